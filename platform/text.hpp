@@ -1,0 +1,46 @@
+// Text <-> number conversion. Values travel between windows as field texts,
+// so the digits written here are behaviour: one formatter and one parser serve
+// every window.
+#pragma once
+
+#include "platform/value.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Default form: whole finite numbers as plain integers ("-1", "10000000000",
+// -0 as "0"); "Inf", "-Inf", "NaN"; any other value with %g at 10
+// significant digits, so what a user typed survives the trip through a field.
+std::string num2str(double x);
+// Complex scalars as "a+bi" / "a-bi" with each part in the default form.
+std::string num2str(cdouble z);
+// Rows: elements in the default form separated by two blanks; matrices one
+// row per line.
+std::string num2str(const Value& v);
+// With a precision: %.{precision}g.
+std::string num2str(double x, int precision);
+// With a printf-style format for one double ("%6.2f").
+std::string num2str(double x, const std::string& format);
+
+// The shortest text that reads back to exactly the same double, for numbers
+// written straight into a field's String.
+std::string shortestText(double x);
+
+// One number filling the whole text (blanks around allowed), else NaN.
+// Accepts "Inf", "-Inf", "NaN" and complex "a+bi" (real part returned when
+// the imaginary part is zero; NaN otherwise).
+double str2double(std::string_view text);
+
+// A pure parser, never an evaluator: numbers (signed decimals with exponent,
+// "Inf", "NaN", "pi", complex "1+2i", "3j"), rows and matrices with blanks,
+// tabs, commas, optional brackets and ";" or newlines between rows. Anything
+// else gives the empty value.
+Value str2num(std::string_view text);
+
+// printf-style formatting of doubles and texts, for the few fixed formats the
+// system writes ("%s", "%g", "%d", "%f" with flags, width and precision).
+std::string sprintf(const std::string& format, const std::vector<Value>& args);
+
+} // namespace platform
