@@ -29,6 +29,8 @@ using cdouble = std::complex<double>;
 using Directions = Eigen::Matrix<double, Eigen::Dynamic, 3>;
 // Fields at directions, one complex vector per row, global components.
 using Fields = Eigen::Matrix<cdouble, Eigen::Dynamic, 3>;
+// Mesh nodes, one point per row, global axes.
+using Nodes = Eigen::Matrix<double, Eigen::Dynamic, 3>;
 
 // One element's pattern parameters.
 struct CosqElement {

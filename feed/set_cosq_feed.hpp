@@ -40,7 +40,6 @@
 
 namespace feed {
 
-using Nodes = Eigen::Matrix<double, Eigen::Dynamic, 3>;
 using Triangles = Eigen::Matrix<Eigen::Index, Eigen::Dynamic, 3>; // 1-based node indices
 
 struct CosqFeedInput {

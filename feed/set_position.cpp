@@ -14,8 +14,6 @@ namespace feed {
 
 namespace {
 
-using Nodes = Eigen::Matrix<double, Eigen::Dynamic, 3>;
-
 // Angle between z_f and the vector from the feed to a node, in [0, pi].
 double angleFromAxis(const Eigen::Vector3d& node, const Eigen::Vector3d& feed, const Eigen::Vector3d& zf) {
     const Eigen::Vector3d v = node - feed;

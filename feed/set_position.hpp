@@ -21,6 +21,7 @@
 // `array`, then call set_cosq_feed(thoff, thtra, qoff, qtra).
 #pragma once
 
+#include "feed/f_cosq.hpp"
 #include "platform/value.hpp"
 
 #include <Eigen/Dense>
@@ -30,7 +31,7 @@
 namespace feed {
 
 struct PositionInput {
-    Eigen::Matrix<double, Eigen::Dynamic, 3> nodes; // N x 3, global x, y, z
+    Nodes nodes;                                    // N x 3, global x, y, z
     int element = 1;                                // 1-based element number
     platform::Value elements;                       // the element cell being edited
     Eigen::Vector3d feed = Eigen::Vector3d::Zero();   // feed point
@@ -71,7 +72,6 @@ struct RimAngles {
 // the transverse pair the first nodes of largest and smallest y within
 // -|xm - 0.1 ymax| <= x <= |xm + 0.1 ymax|; each half-angle is the smaller of
 // its pair's angles from the axis.
-RimAngles rim_half_angles(const Eigen::Matrix<double, Eigen::Dynamic, 3>& nodes,
-                          const Eigen::Vector3d& feed, const Eigen::Vector3d& zf);
+RimAngles rim_half_angles(const Nodes& nodes, const Eigen::Vector3d& feed, const Eigen::Vector3d& zf);
 
 } // namespace feed
