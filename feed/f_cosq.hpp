@@ -42,7 +42,7 @@ struct CosqElement {
 
 // The pattern in one unit direction u, global components. Inline so that the
 // sphere quadrature evaluates it without a call per direction.
-inline Eigen::Vector3cd cosq_field(const CosqElement& e, const Eigen::Vector3d& u) {
+[[gnu::always_inline]] inline Eigen::Vector3cd cosq_field(const CosqElement& e, const Eigen::Vector3d& u) {
     const double vx = u.dot(e.frame.col(0));
     const double vy = u.dot(e.frame.col(1));
     double vz = u.dot(e.frame.col(2));
@@ -52,39 +52,40 @@ inline Eigen::Vector3cd cosq_field(const CosqElement& e, const Eigen::Vector3d& 
     if (!(vz > 0.0)) return Eigen::Vector3cd::Zero(); // behind the aperture plane, or NaN
     const double cthi = vz;
     const double sthi = std::sqrt((1.0 - vz) * (1.0 + vz)); // sin(acos(vz)), accurately
-    const double rho = std::hypot(vx, vy);
+    const double rho = std::sqrt(vx * vx + vy * vy); // no overflow: components of a unit vector
     // phi = atan2(vy, vx), taken as 0 on the axis itself.
     const double cphi = rho > 0.0 ? vx / rho : 1.0;
     const double sphi = rho > 0.0 ? vy / rho : 0.0;
     const double cqx = std::pow(cthi, e.qx);
     const double cqy = e.qy == e.qx ? cqx : std::pow(cthi, e.qy);
 
+    if (e.pol == 1 || e.pol == 2) {
+        // Linear codes are real: no complex arithmetic in the sphere sweep.
+        double fx, fy, fz;
+        if (e.pol == 1) {
+            fx = cphi * cphi * cthi * cqx + sphi * sphi * cqy;
+            fy = cphi * sphi * cthi * cqx - sphi * cphi * cqy;
+            fz = -cphi * sthi * cqx;
+        } else {
+            fx = sphi * cphi * cthi * cqy - cphi * sphi * cqx;
+            fy = sphi * sphi * cthi * cqy + cphi * cphi * cqx;
+            fz = -sphi * sthi * cqy;
+        }
+        Eigen::Vector3cd g;
+        for (int k = 0; k < 3; ++k) g(k) = fx * e.frame(k, 0) + fy * e.frame(k, 1) + fz * e.frame(k, 2);
+        return g;
+    }
     cdouble fx, fy, fz;
-    switch (e.pol) {
-    case 1:
-        fx = cphi * cphi * cthi * cqx + sphi * sphi * cqy;
-        fy = cphi * sphi * cthi * cqx - sphi * cphi * cqy;
-        fz = -cphi * sthi * cqx;
-        break;
-    case 2:
-        fx = sphi * cphi * cthi * cqy - cphi * sphi * cqx;
-        fy = sphi * sphi * cthi * cqy + cphi * cphi * cqx;
-        fz = -sphi * sthi * cqy;
-        break;
-    case 3: {
+    if (e.pol == 3) {
         const cdouble w = cqx * cdouble(cphi, sphi) / std::sqrt(2.0);
         fx = cdouble(cphi * cthi, -sphi) * w;
         fy = cdouble(sphi * cthi, cphi) * w;
         fz = -sthi * w;
-        break;
-    }
-    default: { // 4; callers refuse any other code before evaluating
+    } else { // 4; callers refuse any other code before evaluating
         const cdouble w = cqx * cdouble(cphi, -sphi) / std::sqrt(2.0);
         fx = cdouble(cphi * cthi, sphi) * w;
         fy = cdouble(sphi * cthi, -cphi) * w;
         fz = -sthi * w;
-        break;
-    }
     }
     Eigen::Vector3cd g;
     for (int k = 0; k < 3; ++k) g(k) = fx * e.frame(k, 0) + fy * e.frame(k, 1) + fz * e.frame(k, 2);
