@@ -18,7 +18,7 @@ Fields f_cosq(const Directions& p_i, const Eigen::Matrix3d& axis, double qx, dou
     return out;
 }
 
-Fields efield_cosq_feed(const Directions& p_i, const platform::Value& feeddata_record, int n) {
+Fields efield_cosq_feed_core(const Directions& p_i, const platform::Value& feeddata_record, int n) {
     if (n < 1) TOVRA_RAISE("The selected element does not exist.");
     const int pol = polarisation_code(record_at(feeddata_record, feeddata::kPolarisation));
     const platform::Value& elements = record_at(feeddata_record, feeddata::kElements);

@@ -167,11 +167,11 @@ TEST(CosqPattern, SelectedElementOfTheFeedRecordIsEvaluated) {
     fd.setCell(feed::feeddata::kElements, elements);
 
     const Directions p = rows({dirInFrame(f2, 0.4, 0.3), dirInFrame(f2, 1.0, 2.0), Eigen::Vector3d::UnitX()});
-    const feed::Fields got = feed::efield_cosq_feed(p, fd, 2);
+    const feed::Fields got = feed::efield_cosq_feed_core(p, fd, 2);
     EXPECT_EQ(got, f_cosq(p, f2, 3.0, 8.0, 2));
-    EXPECT_THROW(feed::efield_cosq_feed(p, fd, 3), platform::RuntimeError);
+    EXPECT_THROW(feed::efield_cosq_feed_core(p, fd, 3), platform::RuntimeError);
     fd.setCell(feed::feeddata::kPolarisation, platform::Value(7));
-    EXPECT_THROW(feed::efield_cosq_feed(p, fd, 2), platform::RuntimeError);
+    EXPECT_THROW(feed::efield_cosq_feed_core(p, fd, 2), platform::RuntimeError);
 }
 
 TEST(CosqPattern, ExponentsAndGainConstantFromEdgeTapers) {
