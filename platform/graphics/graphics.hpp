@@ -227,6 +227,8 @@ void defineType(const std::string& type, const std::vector<PropDef>& properties)
 // Adds or replaces one property of an existing type.
 void defineProperty(const std::string& type, const PropDef& def);
 bool isType(std::string_view type);
+// The canonical spelling of a property of a type, or "" when it has none.
+std::string canonicalPropertyName(std::string_view type, std::string_view name);
 
 // --- test support ----------------------------------------------------------------
 

@@ -476,4 +476,11 @@ void defineProperty(const std::string& type, const PropDef& def) {
 
 bool isType(std::string_view type) { return detail::findSchema(type) != nullptr; }
 
+std::string canonicalPropertyName(std::string_view type, std::string_view name) {
+    const detail::ClassSchema* c = detail::findSchema(type);
+    if (!c) return {};
+    auto it = c->index.find(detail::lower(name));
+    return it == c->index.end() ? std::string() : c->props[it->second].name;
+}
+
 } // namespace platform::graphics
