@@ -33,11 +33,17 @@ Eigen::Vector3d mapPoint(const SubreflectorDesign& d, const Eigen::Vector3d& M) 
     return {s.xs(0, 0), s.ys(0, 0), s.zs(0, 0)};
 }
 
-// Angles at the feed point of the two rim points, from +z towards +x.
+// Angles at the feed point of the two rim points, from +z towards +x. The
+// subreflector subtends less than a half turn, so when the two directions lie
+// on either side of -z (where atan2 jumps from +pi to -pi) one angle is taken
+// a full turn on: their difference is then the subtended angle and their mean
+// the aim, not the direction opposite to it.
 void rimAngles(const Eigen::Vector3d& feed, const Eigen::Vector3d& Su, const Eigen::Vector3d& Sd,
                double& thu, double& thd) {
     thu = std::atan2(Su(0) - feed(0), Su(2) - feed(2));
     thd = std::atan2(Sd(0) - feed(0), Sd(2) - feed(2));
+    if (thu - thd > std::numbers::pi) thd += 2 * std::numbers::pi;
+    else if (thd - thu > std::numbers::pi) thd -= 2 * std::numbers::pi;
 }
 
 void refuse(const char* message) { TOVRA_RAISE(message); }
