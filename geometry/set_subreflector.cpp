@@ -4,11 +4,13 @@
 #include "geometry/get_subreflector.hpp"
 #include "geometry/vector.hpp"
 
+#include "platform/builtins.hpp"
 #include "platform/error.hpp"
 #include "platform/text.hpp"
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace geometry {
 
@@ -174,10 +176,9 @@ SetSubreflectorResult set_subreflector_core(const SetSubreflectorInput& in) {
 
     // Transverse size: the +y half of the main rim mapped onto the subreflector.
     {
-        constexpr int n = 181;
-        Eigen::ArrayXXd fi(1, n);
-        for (int k = 0; k < n - 1; ++k) fi(0, k) = k * std::numbers::pi / (n - 1);
-        fi(0, n - 1) = std::numbers::pi;
+        const std::vector<double> angles = platform::linspace(0, std::numbers::pi, 181);
+        const Eigen::ArrayXXd fi =
+            Eigen::Map<const Eigen::ArrayXXd>(angles.data(), 1, static_cast<Eigen::Index>(angles.size()));
         const Eigen::ArrayXXd xm = hoff + 0.5 * dx * fi.cos();
         const Eigen::ArrayXXd ym = 0.5 * dy * fi.sin();
         const Eigen::ArrayXXd zm = -f + (xm.square() + ym.square()) / (4 * f);
