@@ -1,0 +1,271 @@
+// trian_farpo, trian_nearpo and trian_nearpo_array: one preparation of the
+// direction-independent triangle terms, then one row per direction or point
+// (OpenMP over rows; a row's triangles are summed in one fixed order).
+#include "solver/kernel_path.hpp"
+#include "solver/po_simd.hpp"
+#include "solver/trian_farpo.hpp"
+#include "solver/trian_i.hpp"
+#include "solver/trian_nearpo.hpp"
+
+#include "platform/error.hpp"
+
+#include <cmath>
+
+namespace solver {
+
+namespace {
+
+using detail::Acc3;
+using detail::PoSoA;
+using detail::WeightColumn;
+
+// The triangle terms, as the formulas name them, plus their padded vector
+// layout.
+struct Prepared {
+    Eigen::Index n = 0;
+    // Per triangle (n x 3 / n x 1), for the scalar path.
+    Eigen::MatrixXd Pc, v1, v2;
+    Eigen::VectorXd alfai, betai;
+    Eigen::MatrixXcd aknkhi;
+    // Vector layout: 17 arrays of npad doubles in one buffer.
+    std::vector<double> buf;
+    PoSoA soa{};
+};
+
+Prepared prepare(double k, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i, bool farRows) {
+    Prepared pr;
+    const Eigen::Index m = T.rows();
+    pr.n = m;
+    if (m > 0) detail::requireCols3(P.cols());
+    const std::vector<int> idx = detail::nodeIndices(T, P.rows());
+    detail::requireRows3(m, Hi.rows(), Hi.cols());
+    detail::requireRows3(m, p_i.rows(), p_i.cols());
+    pr.Pc.resize(m, 3);
+    pr.v1.resize(m, 3);
+    pr.v2.resize(m, 3);
+    pr.alfai.resize(m);
+    pr.betai.resize(m);
+    pr.aknkhi.resize(m, 3);
+    for (Eigen::Index t = 0; t < m; ++t) {
+        const Eigen::Index i1 = idx[static_cast<std::size_t>(3 * t)];
+        const Eigen::Index i2 = idx[static_cast<std::size_t>(3 * t + 1)];
+        const Eigen::Index i3 = idx[static_cast<std::size_t>(3 * t + 2)];
+        double e1[3], e2[3];
+        for (int c = 0; c < 3; ++c) {
+            const double p1 = P(i1, c), p2 = P(i2, c), p3 = P(i3, c);
+            pr.Pc(t, c) = ((p1 + p2) + p3) / 3.0;
+            e1[c] = p2 - p1;
+            e2[c] = p3 - p1;
+            pr.v1(t, c) = e1[c] * k;
+            pr.v2(t, c) = e2[c] * k;
+        }
+        const double nk[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                              e1[0] * e2[1] - e1[1] * e2[0]};
+        const cdouble h[3] = {Hi(t, 0), Hi(t, 1), Hi(t, 2)};
+        pr.aknkhi(t, 0) = nk[1] * h[2] - nk[2] * h[1];
+        pr.aknkhi(t, 1) = nk[2] * h[0] - nk[0] * h[2];
+        pr.aknkhi(t, 2) = nk[0] * h[1] - nk[1] * h[0];
+        pr.alfai(t) = -((pr.v1(t, 0) * p_i(t, 0) + pr.v1(t, 1) * p_i(t, 1)) + pr.v1(t, 2) * p_i(t, 2));
+        pr.betai(t) = -((pr.v2(t, 0) * p_i(t, 0) + pr.v2(t, 1) * p_i(t, 1)) + pr.v2(t, 2) * p_i(t, 2));
+    }
+
+    const std::size_t n = static_cast<std::size_t>(m);
+    const std::size_t npad = (n + 7) / 8 * 8;
+    pr.buf.assign(17 * npad, 0.0);
+    double* a[17];
+    for (int q = 0; q < 17; ++q) a[q] = pr.buf.data() + static_cast<std::size_t>(q) * npad;
+    for (std::size_t t = 0; t < npad; ++t) {
+        if (t >= n) {
+            // Padding: a = 1, b = 2 whatever the direction, no current.
+            a[6][t] = 1.0;
+            a[7][t] = 2.0;
+            continue;
+        }
+        const Eigen::Index e = static_cast<Eigen::Index>(t);
+        for (int c = 0; c < 3; ++c) {
+            a[c][t] = pr.v1(e, c);
+            a[3 + c][t] = pr.v2(e, c);
+            a[8 + c][t] = farRows ? k * pr.Pc(e, c) : pr.Pc(e, c);
+            a[11 + 2 * c][t] = pr.aknkhi(e, c).real();
+            a[12 + 2 * c][t] = pr.aknkhi(e, c).imag();
+        }
+        a[6][t] = pr.alfai(e);
+        a[7][t] = pr.betai(e);
+    }
+    PoSoA& s = pr.soa;
+    s.n = n;
+    s.npad = npad;
+    s.v1x = a[0], s.v1y = a[1], s.v1z = a[2], s.v2x = a[3], s.v2y = a[4], s.v2z = a[5];
+    s.alfai = a[6], s.betai = a[7];
+    s.px = a[8], s.py = a[9], s.pz = a[10];
+    s.hxr = a[11], s.hxi = a[12], s.hyr = a[13], s.hyi = a[14], s.hzr = a[15], s.hzi = a[16];
+    return pr;
+}
+
+inline void addProduct(Acc3& s, const cdouble h[3], double er, double ei) {
+    s.xr += h[0].real() * er - h[0].imag() * ei;
+    s.xi += h[0].real() * ei + h[0].imag() * er;
+    s.yr += h[1].real() * er - h[1].imag() * ei;
+    s.yi += h[1].real() * ei + h[1].imag() * er;
+    s.zr += h[2].real() * er - h[2].imag() * ei;
+    s.zi += h[2].real() * ei + h[2].imag() * er;
+}
+
+// Scalar far row, step by step as the formulas read.
+void farRowScalar(const Prepared& pr, double k, double r1, double r2, double r3, Acc3& s) {
+    s = Acc3{0, 0, 0, 0, 0, 0};
+    for (Eigen::Index t = 0; t < pr.n; ++t) {
+        const double alfa = pr.alfai(t) + ((pr.v1(t, 0) * r1 + pr.v1(t, 1) * r2) + pr.v1(t, 2) * r3);
+        const double beta = pr.betai(t) + ((pr.v2(t, 0) * r1 + pr.v2(t, 1) * r2) + pr.v2(t, 2) * r3);
+        const cdouble ik = trian_i(alfa, beta);
+        const double ph = k * ((pr.Pc(t, 0) * r1 + pr.Pc(t, 1) * r2) + pr.Pc(t, 2) * r3);
+        const double c = std::cos(ph), sn = std::sin(ph);
+        const double er = ik.real() * c - ik.imag() * sn;
+        const double ei = ik.real() * sn + ik.imag() * c;
+        const cdouble h[3] = {pr.aknkhi(t, 0), pr.aknkhi(t, 1), pr.aknkhi(t, 2)};
+        addProduct(s, h, er, ei);
+    }
+}
+
+// Scalar near row, weights read as wfun(t).
+template <typename WeightFn>
+void nearRowScalar(const Prepared& pr, double k, double q1, double q2, double q3, WeightFn wfun, Acc3& hs,
+                   Acc3& es) {
+    hs = Acc3{0, 0, 0, 0, 0, 0};
+    es = hs;
+    for (Eigen::Index t = 0; t < pr.n; ++t) {
+        const double rx = q1 - pr.Pc(t, 0), ry = q2 - pr.Pc(t, 1), rz = q3 - pr.Pc(t, 2);
+        const double R = std::sqrt(rx * rx + ry * ry + rz * rz);
+        const double ux = rx / R, uy = ry / R, uz = rz / R;
+        const double alfa = pr.alfai(t) + ((pr.v1(t, 0) * ux + pr.v1(t, 1) * uy) + pr.v1(t, 2) * uz);
+        const double beta = pr.betai(t) + ((pr.v2(t, 0) * ux + pr.v2(t, 1) * uy) + pr.v2(t, 2) * uz);
+        const cdouble ik = trian_i(alfa, beta) * wfun(t);
+        // ik exp(-j k R) / R
+        const double c = std::cos(k * R), sn = -std::sin(k * R);
+        const double er = (ik.real() * c - ik.imag() * sn) / R;
+        const double ei = (ik.real() * sn + ik.imag() * c) / R;
+        cdouble cc[3];
+        for (int q = 0; q < 3; ++q) {
+            const cdouble a = pr.aknkhi(t, q);
+            cc[q] = {a.real() * er - a.imag() * ei, a.real() * ei + a.imag() * er};
+        }
+        const cdouble hd[3] = {cc[1] * uz - cc[2] * uy, cc[2] * ux - cc[0] * uz, cc[0] * uy - cc[1] * ux};
+        const cdouble ed[3] = {hd[1] * uz - hd[2] * uy, hd[2] * ux - hd[0] * uz, hd[0] * uy - hd[1] * ux};
+        hs.xr += hd[0].real(), hs.xi += hd[0].imag(), hs.yr += hd[1].real();
+        hs.yi += hd[1].imag(), hs.zr += hd[2].real(), hs.zi += hd[2].imag();
+        es.xr += ed[0].real(), es.xi += ed[0].imag(), es.yr += ed[1].real();
+        es.yi += ed[1].imag(), es.zr += ed[2].real(), es.zi += ed[2].imag();
+    }
+}
+
+// c * (x + j y) with c = (0, g): the (j g) factors of the sums.
+inline cdouble timesJ(double g, double x, double y) { return {0.0 * x - g * y, 0.0 * y + g * x}; }
+
+inline void crossCR(const cdouble a[3], const double r[3], cdouble out[3]) {
+    out[0] = a[1] * r[2] - a[2] * r[1];
+    out[1] = a[2] * r[0] - a[0] * r[2];
+    out[2] = a[0] * r[1] - a[1] * r[0];
+}
+
+// Weights of the near rows: none, dense, or runs.
+struct WeightSource {
+    const Eigen::Ref<const Eigen::MatrixXd>* dense = nullptr;
+    const PairWeights* runs = nullptr;
+    WeightColumn column(Eigen::Index i) const {
+        WeightColumn c;
+        if (dense) c.dense = dense->data() + i * dense->outerStride();
+        else if (runs) c = runs->column(static_cast<std::size_t>(i));
+        return c;
+    }
+    double at(Eigen::Index t, Eigen::Index i) const {
+        if (dense) return (*dense)(t, i);
+        if (runs) return runs->at(static_cast<std::size_t>(t), static_cast<std::size_t>(i));
+        return 1.0;
+    }
+};
+
+FieldsEHP nearpo(double wavelength, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i, RealIn Pcp,
+                 const WeightSource& ws) {
+    const double k = kTwoPi / wavelength;
+    const Prepared pr = prepare(k, P, T, Hi, p_i, false);
+    const Eigen::Index np = Pcp.rows();
+    if (np > 0) detail::requireCols3(Pcp.cols());
+    FieldsEHP out;
+    out.E = Eigen::MatrixXcd::Zero(np, 3);
+    out.H = Eigen::MatrixXcd::Zero(np, 3);
+    const KernelPath path = activeKernelPath();
+    const double gH = 1.0 / wavelength;
+    const double gE = kEta / wavelength;
+#pragma omp parallel for schedule(dynamic, 4)
+    for (Eigen::Index i = 0; i < np; ++i) {
+        Acc3 hs{0, 0, 0, 0, 0, 0}, es{0, 0, 0, 0, 0, 0};
+        const double q1 = Pcp(i, 0), q2 = Pcp(i, 1), q3 = Pcp(i, 2);
+        if (path == KernelPath::Scalar) {
+            nearRowScalar(pr, k, q1, q2, q3, [&](Eigen::Index t) { return ws.at(t, i); }, hs, es);
+        } else {
+            const WeightColumn wc = ws.column(i);
+            if (path == KernelPath::Avx512) detail::nearpoRowAvx512(pr.soa, k, q1, q2, q3, wc, &hs, &es);
+            else detail::nearpoRowAvx2(pr.soa, k, q1, q2, q3, wc, &hs, &es);
+        }
+        out.H(i, 0) = timesJ(gH, hs.xr, hs.xi);
+        out.H(i, 1) = timesJ(gH, hs.yr, hs.yi);
+        out.H(i, 2) = timesJ(gH, hs.zr, hs.zi);
+        out.E(i, 0) = timesJ(gE, es.xr, es.xi);
+        out.E(i, 1) = timesJ(gE, es.yr, es.yi);
+        out.E(i, 2) = timesJ(gE, es.zr, es.zi);
+    }
+    out.Poyn = detail::poyntingDirections(out.E, out.H);
+    return out;
+}
+
+} // namespace
+
+Eigen::MatrixXcd trian_farpo(double wavelength, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i, RealIn r) {
+    const double k = kTwoPi / wavelength;
+    const Prepared pr = prepare(k, P, T, Hi, p_i, true);
+    const Eigen::Index nr = r.rows();
+    if (nr > 0) detail::requireCols3(r.cols());
+    Eigen::MatrixXcd Epo = Eigen::MatrixXcd::Zero(nr, 3);
+    const KernelPath path = activeKernelPath();
+    const double g = 1.0 / wavelength;
+#pragma omp parallel for schedule(dynamic, 1)
+    for (Eigen::Index d = 0; d < nr; ++d) {
+        const double rv[3] = {r(d, 0), r(d, 1), r(d, 2)};
+        Acc3 s{0, 0, 0, 0, 0, 0};
+        if (path == KernelPath::Scalar) farRowScalar(pr, k, rv[0], rv[1], rv[2], s);
+        else if (path == KernelPath::Avx512) detail::farpoRowAvx512(pr.soa, rv[0], rv[1], rv[2], &s);
+        else detail::farpoRowAvx2(pr.soa, rv[0], rv[1], rv[2], &s);
+        // hdtemp = (j / wavelength) sum; Hpo = hdtemp x r; Epo = eta (Hpo x r).
+        const cdouble hd[3] = {timesJ(g, s.xr, s.xi), timesJ(g, s.yr, s.yi), timesJ(g, s.zr, s.zi)};
+        cdouble h[3], e[3];
+        crossCR(hd, rv, h);
+        crossCR(h, rv, e);
+        for (int c = 0; c < 3; ++c) Epo(d, c) = kEta * e[c];
+    }
+    return Epo;
+}
+
+FieldsEHP trian_nearpo(double wavelength, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i, RealIn Pcp) {
+    return nearpo(wavelength, P, T, Hi, p_i, Pcp, WeightSource{});
+}
+
+FieldsEHP trian_nearpo_array(double wavelength, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i, RealIn Pcp,
+                             RealIn blo) {
+    if (blo.rows() < T.rows() || blo.cols() < Pcp.rows()) TOVRA_RAISE("Index exceeds matrix dimensions.");
+    WeightSource ws;
+    ws.dense = &blo;
+    return nearpo(wavelength, P, T, Hi, p_i, Pcp, ws);
+}
+
+FieldsEHP trian_nearpo_array(double wavelength, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i, RealIn Pcp,
+                             const PairWeights& blo) {
+    if (blo.rows() < static_cast<std::size_t>(T.rows()) || blo.cols() < static_cast<std::size_t>(Pcp.rows()))
+        TOVRA_RAISE("Index exceeds matrix dimensions.");
+    if (blo.rows() != static_cast<std::size_t>(T.rows()) && !blo.allOnes())
+        TOVRA_RAISE("Matrix dimensions must agree.");
+    WeightSource ws;
+    ws.runs = &blo;
+    return nearpo(wavelength, P, T, Hi, p_i, Pcp, ws);
+}
+
+} // namespace solver

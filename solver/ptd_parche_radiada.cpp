@@ -1,0 +1,103 @@
+#include "solver/ptd_parche_radiada.hpp"
+
+#include <cmath>
+
+namespace solver {
+
+namespace {
+
+// Principal square root of a complex number; a real negative argument (of
+// either zero sign) gives +j sqrt(|x|).
+inline cdouble csqrt(cdouble z) {
+    if (z.imag() == 0.0) {
+        if (z.real() >= 0.0) return {std::sqrt(z.real()), 0.0};
+        return {0.0, std::sqrt(-z.real())};
+    }
+    return std::sqrt(z);
+}
+inline cdouble csqrt(double x) { return csqrt(cdouble(x, 0.0)); }
+
+inline double dot(const double a[3], const double b[3]) { return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]; }
+
+} // namespace
+
+namespace detail {
+
+EdgeSetup edgeSetup(const double vx[3], const double vy[3], const double vz[3], const double zf[3],
+                    const double vi[3], const cdouble hi[3], double dim, double wavel, bool originPhase) {
+    EdgeSetup s{};
+    for (int c = 0; c < 3; ++c) {
+        s.vx[c] = vx[c];
+        s.vy[c] = vy[c];
+        s.vz[c] = vz[c];
+        s.zf[c] = zf[c];
+    }
+    s.cbp = dot(vz, vi);
+    s.sbp = csqrt(1.0 - s.cbp * s.cbp);
+    s.cpp = -dot(vx, vi) / s.sbp;
+    s.delta = 0.5 * dim;
+    s.pk = kTwoPi / wavel;
+    s.viz = dot(vi, vz);
+    const cdouble ei[3] = {kEta * (hi[1] * vi[2] - hi[2] * vi[1]), kEta * (hi[2] * vi[0] - hi[0] * vi[2]),
+                           kEta * (hi[0] * vi[1] - hi[1] * vi[0])};
+    s.eiz = (ei[0] * vz[0] + ei[1] * vz[1]) + ei[2] * vz[2];
+    s.hiz = (hi[0] * vz[0] + hi[1] * vz[1]) + hi[2] * vz[2];
+    s.sq1mcpp = csqrt(1.0 - s.cpp);
+    s.sq1pcpp = csqrt(1.0 + s.cpp);
+    s.originPhase = originPhase;
+    return s;
+}
+
+void edgeField(const EdgeSetup& s, const double w[3], cdouble out[3]) {
+    constexpr double fd = -0.15915494309189535;
+    const double cb = dot(w, s.vz);
+    const cdouble sb = csqrt(1.0 - cb * cb);
+    const cdouble cp = dot(w, s.vx) / sb;
+    const cdouble sp = dot(w, s.vy) / sb;
+    const cdouble cg = (s.sbp * sb) * cp + s.cbp * cb;
+    const cdouble mu = (cg - s.cbp * s.cbp) / (s.sbp * s.sbp) + 0.0001;
+    const cdouble den = s.cpp + mu;
+    const cdouble r1m = csqrt(1.0 - mu);
+    const cdouble de = (s.sq1mcpp / den) * (r1m - s.sq1pcpp);
+    const cdouble dm = (sp / den) * (1.0 - s.sq1pcpp / r1m);
+    const cdouble cbsb = cb / sb;
+    const cdouble dem = (((s.cbp / s.sbp) * s.cpp + cbsb * cp) +
+                         (s.sq1pcpp / r1m) * ((mu * s.cbp) / s.sbp - cbsb * cp)) /
+                        den;
+    const cdouble etajf = (de * s.eiz) / (s.sbp * s.sbp) + ((dem * kEta) * s.hiz) / s.sbp;
+    const cdouble mf = ((dm * kEta) * s.hiz) / (sb * s.sbp);
+    const double wvz[3] = {w[1] * s.vz[2] - w[2] * s.vz[1], w[2] * s.vz[0] - w[0] * s.vz[2],
+                           w[0] * s.vz[1] - w[1] * s.vz[0]};
+    const double wvwvz[3] = {w[1] * wvz[2] - w[2] * wvz[1], w[2] * wvz[0] - w[0] * wvz[2],
+                             w[0] * wvz[1] - w[1] * wvz[0]};
+    const double arg = s.pk * (cb - s.viz) + 1e-06;
+    const double fd2 = ((fd * 2.0) * std::sin(arg * s.delta)) / arg;
+    cdouble desf(1.0, 0.0);
+    if (s.originPhase) {
+        const double ph = s.pk * dot(w, s.zf);
+        desf = {std::cos(ph), std::sin(ph)};
+    }
+    for (int c = 0; c < 3; ++c) out[c] = (fd2 * (etajf * wvwvz[c] + mf * wvz[c])) * desf;
+}
+
+} // namespace detail
+
+Eigen::MatrixXcd ptd_parche_radiada(const Eigen::Vector3d& vx, const Eigen::Vector3d& vy, const Eigen::Vector3d& vz,
+                                    const Eigen::Vector3d& zf, const Eigen::Vector3d& vi, RealIn w,
+                                    const Eigen::Vector3cd& hi, double dim, double wavel) {
+    const Eigen::Index n = w.rows();
+    if (n > 0) detail::requireCols3(w.cols());
+    const cdouble h[3] = {hi(0), hi(1), hi(2)};
+    const detail::EdgeSetup s =
+        detail::edgeSetup(vx.data(), vy.data(), vz.data(), zf.data(), vi.data(), h, dim, wavel, true);
+    Eigen::MatrixXcd out(n, 3);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const double wv[3] = {w(i, 0), w(i, 1), w(i, 2)};
+        cdouble e[3];
+        detail::edgeField(s, wv, e);
+        for (int c = 0; c < 3; ++c) out(i, c) = e[c];
+    }
+    return out;
+}
+
+} // namespace solver
