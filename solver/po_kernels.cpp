@@ -32,7 +32,7 @@ struct Prepared {
     PoSoA soa{};
 };
 
-Prepared prepare(double k, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i, bool farRows) {
+Prepared prepare(double k, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i) {
     Prepared pr;
     const Eigen::Index m = T.rows();
     pr.n = m;
@@ -85,7 +85,7 @@ Prepared prepare(double k, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i, bool fa
         for (int c = 0; c < 3; ++c) {
             a[c][t] = pr.v1(e, c);
             a[3 + c][t] = pr.v2(e, c);
-            a[8 + c][t] = farRows ? k * pr.Pc(e, c) : pr.Pc(e, c);
+            a[8 + c][t] = pr.Pc(e, c);
             a[11 + 2 * c][t] = pr.aknkhi(e, c).real();
             a[12 + 2 * c][t] = pr.aknkhi(e, c).imag();
         }
@@ -187,7 +187,7 @@ struct WeightSource {
 FieldsEHP nearpo(double wavelength, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i, RealIn Pcp,
                  const WeightSource& ws) {
     const double k = kTwoPi / wavelength;
-    const Prepared pr = prepare(k, P, T, Hi, p_i, false);
+    const Prepared pr = prepare(k, P, T, Hi, p_i);
     const Eigen::Index np = Pcp.rows();
     if (np > 0) detail::requireCols3(Pcp.cols());
     FieldsEHP out;
@@ -222,7 +222,7 @@ FieldsEHP nearpo(double wavelength, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i
 
 Eigen::MatrixXcd trian_farpo(double wavelength, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i, RealIn r) {
     const double k = kTwoPi / wavelength;
-    const Prepared pr = prepare(k, P, T, Hi, p_i, true);
+    const Prepared pr = prepare(k, P, T, Hi, p_i);
     const Eigen::Index nr = r.rows();
     if (nr > 0) detail::requireCols3(r.cols());
     Eigen::MatrixXcd Epo = Eigen::MatrixXcd::Zero(nr, 3);
@@ -233,8 +233,8 @@ Eigen::MatrixXcd trian_farpo(double wavelength, RealIn P, RealIn T, ComplexIn Hi
         const double rv[3] = {r(d, 0), r(d, 1), r(d, 2)};
         Acc3 s{0, 0, 0, 0, 0, 0};
         if (path == KernelPath::Scalar) farRowScalar(pr, k, rv[0], rv[1], rv[2], s);
-        else if (path == KernelPath::Avx512) detail::farpoRowAvx512(pr.soa, rv[0], rv[1], rv[2], &s);
-        else detail::farpoRowAvx2(pr.soa, rv[0], rv[1], rv[2], &s);
+        else if (path == KernelPath::Avx512) detail::farpoRowAvx512(pr.soa, k, rv[0], rv[1], rv[2], &s);
+        else detail::farpoRowAvx2(pr.soa, k, rv[0], rv[1], rv[2], &s);
         // hdtemp = (j / wavelength) sum; Hpo = hdtemp x r; Epo = eta (Hpo x r).
         const cdouble hd[3] = {timesJ(g, s.xr, s.xi), timesJ(g, s.yr, s.yi), timesJ(g, s.zr, s.zi)};
         cdouble h[3], e[3];

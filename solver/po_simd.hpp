@@ -19,7 +19,7 @@ struct PoSoA {
     const double *v1x, *v1y, *v1z, *v2x, *v2y, *v2z;
     // -(k (P2 - P1) . p_i) and -(k (P3 - P1) . p_i).
     const double *alfai, *betai;
-    // Far rows: k Pc (so that k Pc . r is the centroid phase). Near rows: Pc.
+    // Centroids.
     const double *px, *py, *pz;
     // ((P2 - P1) x (P3 - P1)) x Hi, real and imaginary parts.
     const double *hxr, *hxi, *hyr, *hyi, *hzr, *hzi;
@@ -45,8 +45,8 @@ struct Acc3 {
 
 // One far-field direction: the sum over triangles of aknkhi * trian_i(a, b) *
 // exp(j k Pc . r).
-void farpoRowAvx2(const PoSoA& t, double rx, double ry, double rz, Acc3* s);
-void farpoRowAvx512(const PoSoA& t, double rx, double ry, double rz, Acc3* s);
+void farpoRowAvx2(const PoSoA& t, double k, double rx, double ry, double rz, Acc3* s);
+void farpoRowAvx512(const PoSoA& t, double k, double rx, double ry, double rz, Acc3* s);
 
 // One observation point: with u the unit vector from each centroid to the
 // point and R the distance, c = aknkhi * w * trian_i(a, b) * exp(-j k R) / R;

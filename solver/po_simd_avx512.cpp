@@ -21,7 +21,8 @@ inline V div(V a, V b) { return _mm512_div_pd(a, b); }
 inline V fmadd(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
 inline V fnmadd(V a, V b, V c) { return _mm512_fnmadd_pd(a, b, c); }
 inline V vabs(V a) { return _mm512_abs_pd(a); }
-inline V vsqrt(V a) { return _mm512_sqrt_pd(a); }
+// The masked form: the plain one trips a false uninitialised warning in GCC 12.
+inline V vsqrt(V a) { return _mm512_maskz_sqrt_pd(static_cast<__mmask8>(0xFF), a); }
 inline void sincos(V x, V& s, V& c) {
     const Sleef___m512d_2 r = Sleef_sincosd8_u10avx512f(x);
     s = r.x;
