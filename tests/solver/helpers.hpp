@@ -8,6 +8,7 @@
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <string>
@@ -181,6 +182,54 @@ inline Eigen::MatrixXd directions(int nth, int nph, double thmax) {
             r.row(i++) << std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th);
         }
     return r;
+}
+
+} // namespace solver_test
+
+namespace solver_test {
+
+// Rim edges of a mesh (edges used by one triangle), one entry per edge:
+// the triangle (1-based) and its end and start node in the triangle's order.
+struct Rim {
+    Eigen::MatrixXd ind_Te; // 1 x K
+    Eigen::MatrixXd Aristas; // K x 2
+};
+inline Rim rimOf(const Mesh& m) {
+    std::vector<std::array<double, 3>> edges; // triangle, end, start
+    auto count = [&](double a, double b) {
+        int n = 0;
+        for (Eigen::Index t = 0; t < m.T.rows(); ++t)
+            for (int e = 0; e < 3; ++e) {
+                const double x = m.T(t, e), y = m.T(t, (e + 1) % 3);
+                if ((x == a && y == b) || (x == b && y == a)) ++n;
+            }
+        return n;
+    };
+    for (Eigen::Index t = 0; t < m.T.rows(); ++t)
+        for (int e = 0; e < 3; ++e) {
+            const double s = m.T(t, e), f = m.T(t, (e + 1) % 3);
+            if (count(s, f) == 1) edges.push_back({static_cast<double>(t + 1), f, s});
+        }
+    Rim r;
+    r.ind_Te.resize(1, static_cast<Eigen::Index>(edges.size()));
+    r.Aristas.resize(static_cast<Eigen::Index>(edges.size()), 2);
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+        const Eigen::Index q = static_cast<Eigen::Index>(k);
+        r.ind_Te(0, q) = edges[k][0];
+        r.Aristas(q, 0) = edges[k][1];
+        r.Aristas(q, 1) = edges[k][2];
+    }
+    return r;
+}
+
+inline Mesh translated(Mesh m, const Eigen::Vector3d& t) {
+    for (Eigen::Index i = 0; i < m.P.rows(); ++i) m.P.row(i) += t.transpose();
+    return m;
+}
+
+inline Mesh flipped(Mesh m) {
+    for (Eigen::Index t = 0; t < m.T.rows(); ++t) std::swap(m.T(t, 1), m.T(t, 2));
+    return m;
 }
 
 } // namespace solver_test
