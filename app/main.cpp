@@ -1,11 +1,9 @@
 #include "app/tovra.hpp"
+#include "platform/program.hpp"
 
-#include <string>
-#include <vector>
+#include <iostream>
 
 int main(int argc, char** argv) {
-    std::vector<platform::Value> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(std::string(argv[i]));
-    app::tovra(args);
-    return 0;
+    app::registerTovra();
+    return platform::runProgram(argc, argv, platform::ProgramHooks{}, std::cout);
 }

@@ -10,4 +10,7 @@ namespace app {
 
 platform::Value tovra(const std::vector<platform::Value>& args);
 
+// Enters `tovra` in the function table.
+void registerTovra();
+
 } // namespace app

@@ -1,0 +1,27 @@
+// MAT-file (level 5) load and save of named values.
+#pragma once
+
+#include "platform/value.hpp"
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+using NamedValues = std::vector<std::pair<std::string, Value>>;
+
+// Writes the values into a new level-5 MAT-file that replaces `path`. The file
+// is written beside the target under a temporary name and renamed over it, so
+// a failed save leaves the previous file as it was. Raises RuntimeError.
+void saveMat(const std::filesystem::path& path, const NamedValues& variables);
+
+// Every variable of a MAT-file, in file order. A file that cannot be opened,
+// is not a MAT-file or is damaged raises RuntimeError with a clear message.
+NamedValues loadMat(const std::filesystem::path& path);
+
+// One variable; raises RuntimeError when the file lacks it.
+Value loadMatVariable(const std::filesystem::path& path, const std::string& name);
+
+} // namespace platform

@@ -1,0 +1,349 @@
+#include "platform/text.hpp"
+
+#include "platform/error.hpp"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <numbers>
+#include <optional>
+
+namespace platform {
+
+namespace {
+
+std::string formatDouble(const char* fmt, double x) {
+    char buf[512];
+    const int n = std::snprintf(buf, sizeof buf, fmt, x);
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < sizeof buf) return std::string(buf, static_cast<std::size_t>(n));
+    std::string out(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), fmt, x);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// --- the number scanner shared by str2double and str2num ---------------------
+
+// Scans an unsigned real literal at s[pos]: digits with an optional point and
+// exponent, "Inf"/"inf", "NaN"/"nan", "pi". Returns nullopt when none starts
+// there; on success pos is past it.
+std::optional<double> scanUnsigned(std::string_view s, std::size_t& pos) {
+    auto word = [&](std::string_view w) {
+        if (s.substr(pos, w.size()) != w) return false;
+        const std::size_t end = pos + w.size();
+        // A name continues with letters or digits: "Infinity" or "pix" are not numbers.
+        // An "i"/"j" suffix is allowed right after ("Infi" is never written, but
+        // "pii"? no): only a lone i/j followed by a non-alphanumeric counts.
+        if (end < s.size() && (std::isalnum(static_cast<unsigned char>(s[end])) || s[end] == '_')) {
+            if ((s[end] == 'i' || s[end] == 'j') &&
+                (end + 1 >= s.size() || !(std::isalnum(static_cast<unsigned char>(s[end + 1])) || s[end + 1] == '_')))
+                return true;
+            return false;
+        }
+        return true;
+    };
+    for (auto [w, v] : {std::pair<std::string_view, double>{"Inf", HUGE_VAL}, {"inf", HUGE_VAL},
+                        {"NaN", std::nan("")}, {"nan", std::nan("")}, {"pi", std::numbers::pi}}) {
+        if (word(w)) {
+            pos += w.size();
+            return v;
+        }
+    }
+    std::size_t p = pos;
+    bool digits = false;
+    while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) { ++p; digits = true; }
+    if (p < s.size() && s[p] == '.') {
+        ++p;
+        while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) { ++p; digits = true; }
+    }
+    if (!digits) return std::nullopt;
+    if (p < s.size() && (s[p] == 'e' || s[p] == 'E' || s[p] == 'd' || s[p] == 'D')) {
+        std::size_t q = p + 1;
+        if (q < s.size() && (s[q] == '+' || s[q] == '-')) ++q;
+        if (q >= s.size() || !std::isdigit(static_cast<unsigned char>(s[q]))) return std::nullopt;
+        while (q < s.size() && std::isdigit(static_cast<unsigned char>(s[q]))) ++q;
+        p = q;
+    }
+    std::string lit(s.substr(pos, p - pos));
+    for (char& c : lit)
+        if (c == 'd' || c == 'D') c = 'e';
+    pos = p;
+    return std::strtod(lit.c_str(), nullptr);
+}
+
+// One term: an unsigned literal with an optional imaginary suffix, or a lone
+// imaginary unit.
+std::optional<cdouble> scanTerm(std::string_view s, std::size_t& pos) {
+    auto isSuffix = [&](std::size_t p) {
+        return p < s.size() && (s[p] == 'i' || s[p] == 'j') &&
+               (p + 1 >= s.size() || !(std::isalnum(static_cast<unsigned char>(s[p + 1])) || s[p + 1] == '_'));
+    };
+    if (isSuffix(pos)) {
+        ++pos;
+        return cdouble(0.0, 1.0);
+    }
+    auto x = scanUnsigned(s, pos);
+    if (!x) return std::nullopt;
+    if (isSuffix(pos)) {
+        ++pos;
+        return cdouble(0.0, *x);
+    }
+    // A letter glued to a number ("2x", "3pi") is not a number.
+    if (pos < s.size() && (std::isalpha(static_cast<unsigned char>(s[pos])) || s[pos] == '_')) return std::nullopt;
+    return cdouble(*x, 0.0);
+}
+
+// An element: optional signs, a term, then binary +/- terms. In a row,
+// "1 +2" is two elements and "1 + 2" or "1+2" one, as the array syntax reads
+// them; `inRow` enables that rule.
+std::optional<cdouble> scanElement(std::string_view s, std::size_t& pos, bool inRow) {
+    double sign = 1.0;
+    while (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) {
+        if (s[pos] == '-') sign = -sign;
+        ++pos;
+        while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t')) ++pos;
+    }
+    auto t = scanTerm(s, pos);
+    if (!t) return std::nullopt;
+    cdouble acc = sign * *t;
+    for (;;) {
+        std::size_t p = pos;
+        bool spaceBefore = false;
+        while (p < s.size() && (s[p] == ' ' || s[p] == '\t')) { ++p; spaceBefore = true; }
+        if (p >= s.size() || (s[p] != '+' && s[p] != '-')) break;
+        const bool spaceAfter = p + 1 < s.size() && (s[p + 1] == ' ' || s[p + 1] == '\t');
+        if (inRow && spaceBefore && !spaceAfter) break; // "1 -2": a new element
+        const double op = s[p] == '-' ? -1.0 : 1.0;
+        ++p;
+        double more = 1.0;
+        while (p < s.size() && (s[p] == ' ' || s[p] == '\t' || s[p] == '+' || s[p] == '-')) {
+            if (s[p] == '-') more = -more;
+            ++p;
+        }
+        auto u = scanTerm(s, p);
+        if (!u) return std::nullopt;
+        acc += op * more * *u;
+        pos = p;
+    }
+    return acc;
+}
+
+} // namespace
+
+// --- num2str -------------------------------------------------------------------
+
+std::string num2str(double x) {
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
+    if (x == std::floor(x)) {
+        if (x == 0.0) return "0";
+        return formatDouble("%.0f", x);
+    }
+    return formatDouble("%.10g", x);
+}
+
+std::string num2str(cdouble z) {
+    if (z.imag() == 0.0) return num2str(z.real());
+    std::string im = num2str(std::abs(z.imag()));
+    const bool negative = std::signbit(z.imag()) && !std::isnan(z.imag());
+    return num2str(z.real()) + (negative ? "-" : "+") + im + "i";
+}
+
+std::string num2str(const Value& v) {
+    if (v.isChar()) return v.str();
+    if (v.isEmpty()) return {};
+    if (v.isCell() || v.isStruct()) TOVRA_RAISE("Input to num2str must be numeric.");
+    std::string out;
+    const std::size_t R = v.rows(), C = v.cols();
+    for (std::size_t r = 1; r <= R; ++r) {
+        if (r > 1) out += '\n';
+        for (std::size_t c = 1; c <= C; ++c) {
+            if (c > 1) out += "  ";
+            out += num2str(v.complexAt(r, c));
+        }
+    }
+    return out;
+}
+
+std::string num2str(double x, int precision) {
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
+    if (precision < 1) precision = 1;
+    if (precision > 17) precision = 17;
+    return formatDouble(("%." + std::to_string(precision) + "g").c_str(), x);
+}
+
+std::string num2str(double x, const std::string& format) {
+    return sprintf(format, {Value(x)});
+}
+
+std::string shortestText(double x) {
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
+    if (x == 0.0) return "0";
+    for (int p = 1; p <= 17; ++p) {
+        std::string s = formatDouble(("%." + std::to_string(p) + "g").c_str(), x);
+        if (std::strtod(s.c_str(), nullptr) == x) return s;
+    }
+    return formatDouble("%.17g", x);
+}
+
+// --- parsers -------------------------------------------------------------------
+
+double str2double(std::string_view text) {
+    std::string_view s = trim(text);
+    if (s.empty()) return std::nan("");
+    std::size_t pos = 0;
+    auto z = scanElement(s, pos, false);
+    if (!z || pos != s.size()) return std::nan("");
+    if (z->imag() != 0.0) return std::nan("");
+    return z->real();
+}
+
+Value str2num(std::string_view text) {
+    std::string_view s = trim(text);
+    // Optional outer brackets.
+    if (!s.empty() && s.front() == '[') {
+        if (s.back() != ']') return {};
+        s = trim(s.substr(1, s.size() - 2));
+    }
+    std::vector<std::vector<cdouble>> rows(1);
+    std::size_t pos = 0;
+    bool needSeparator = false;
+    bool afterComma = false;
+    while (pos < s.size()) {
+        const char c = s[pos];
+        if (c == ' ' || c == '\t' || c == '\r') { ++pos; needSeparator = false; continue; }
+        if (c == ',') {
+            if (rows.back().empty() || afterComma) return {}; // leading or doubled comma
+            ++pos;
+            needSeparator = false;
+            afterComma = true;
+            continue;
+        }
+        if (c == ';' || c == '\n') {
+            if (afterComma) return {};
+            ++pos;
+            needSeparator = false;
+            if (!rows.back().empty()) rows.emplace_back();
+            continue;
+        }
+        if (needSeparator) return {};
+        auto z = scanElement(s, pos, true);
+        if (!z) return {};
+        rows.back().push_back(*z);
+        needSeparator = true;
+        afterComma = false;
+        // The element must end at a separator.
+        if (pos < s.size() && !(isBlank(s[pos]) || s[pos] == ',' || s[pos] == ';')) return {};
+    }
+    if (afterComma) return {};
+    if (rows.back().empty()) rows.pop_back();
+    if (rows.empty()) return {};
+    const std::size_t C = rows.front().size();
+    for (const auto& r : rows)
+        if (r.size() != C) return {};
+    const std::size_t R = rows.size();
+    std::vector<double> re(R * C), im(R * C);
+    bool complex = false;
+    for (std::size_t i = 0; i < R; ++i)
+        for (std::size_t j = 0; j < C; ++j) {
+            re[j * R + i] = rows[i][j].real();
+            im[j * R + i] = rows[i][j].imag();
+            complex = complex || rows[i][j].imag() != 0.0;
+        }
+    if (!complex) im.clear();
+    return Value::fromColumnMajor(R, C, std::move(re), std::move(im));
+}
+
+// --- sprintf -------------------------------------------------------------------
+
+std::string sprintf(const std::string& format, const std::vector<Value>& args) {
+    // Flatten the arguments: texts stay whole for %s, numbers go one by one.
+    struct Arg {
+        bool isText;
+        std::string text;
+        double number;
+    };
+    std::vector<Arg> flat;
+    for (const Value& a : args) {
+        if (a.isChar()) flat.push_back({true, a.str(), 0.0});
+        else if (a.isDouble() || a.isLogical())
+            for (std::size_t i = 1; i <= a.numel(); ++i) flat.push_back({false, {}, a(i)});
+        else TOVRA_RAISE("Only numbers and texts can be formatted.");
+    }
+    std::string out;
+    std::size_t next = 0;
+    bool consumedAny = false;
+    do {
+        consumedAny = false;
+        for (std::size_t i = 0; i < format.size(); ++i) {
+            const char c = format[i];
+            if (c != '%') { out += c; continue; }
+            if (i + 1 < format.size() && format[i + 1] == '%') { out += '%'; ++i; continue; }
+            std::size_t j = i + 1;
+            while (j < format.size() && std::string_view("-+ #0").find(format[j]) != std::string_view::npos) ++j;
+            while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) ++j;
+            if (j < format.size() && format[j] == '.') {
+                ++j;
+                while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) ++j;
+            }
+            if (j >= format.size()) { out += format.substr(i); break; }
+            const char conv = format[j];
+            std::string spec = format.substr(i, j - i);
+            i = j;
+            if (next >= flat.size()) {
+                // Out of arguments: the rest of the format stops here, except on
+                // the first pass where conversions print nothing.
+                if (!flat.empty()) goto done;
+                continue;
+            }
+            const Arg& a = flat[next++];
+            consumedAny = true;
+            switch (conv) {
+            case 's': {
+                const std::string t = a.isText ? a.text : shortestText(a.number);
+                const std::string fmt = spec + "s";
+                const int n = std::snprintf(nullptr, 0, fmt.c_str(), t.c_str());
+                if (n > 0) {
+                    std::string piece(static_cast<std::size_t>(n) + 1, '\0');
+                    std::snprintf(piece.data(), piece.size(), fmt.c_str(), t.c_str());
+                    piece.resize(static_cast<std::size_t>(n));
+                    out += piece;
+                }
+                break;
+            }
+            case 'd':
+            case 'i':
+            case 'u':
+                if (a.isText) { out += a.text; break; }
+                if (std::isfinite(a.number) && a.number == std::floor(a.number))
+                    out += formatDouble((spec + ".0f").c_str(), a.number);
+                else
+                    out += formatDouble((spec + "e").c_str(), a.number);
+                break;
+            case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
+                if (a.isText) { out += a.text; break; }
+                if (!std::isfinite(a.number)) { out += num2str(a.number); break; }
+                out += formatDouble((spec + conv).c_str(), a.number);
+                break;
+            default:
+                TOVRA_RAISE("Unsupported format conversion.");
+            }
+        }
+    } while (consumedAny && next < flat.size());
+done:
+    return out;
+}
+
+} // namespace platform

@@ -1,0 +1,134 @@
+#include "platform/text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+using platform::cdouble;
+using platform::num2str;
+using platform::str2double;
+using platform::str2num;
+using platform::Value;
+
+TEST(Num2str, DefaultFormTable) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double x;
+        const char* text;
+    } cases[] = {
+        {0.0, "0"},
+        {-0.0, "0"},
+        {-1.0, "-1"},
+        {1e10, "10000000000"},
+        {123456789.0, "123456789"},
+        {inf, "Inf"},
+        {-inf, "-Inf"},
+        {std::nan(""), "NaN"},
+        {std::numbers::pi, "3.141592654"},
+        {123.45678, "123.45678"},
+        {1.0 / 3.0, "0.3333333333"},
+        {6.1e-17, "6.1e-17"},
+        {0.1, "0.1"},
+        {-2.5, "-2.5"},
+        {1.00004, "1.00004"},
+        {1e-5, "1e-05"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(num2str(c.x), c.text) << c.x;
+}
+
+TEST(Num2str, TypedValuesSurviveTheRoundTrip) {
+    // What a user types (up to 10 significant digits) reads back exactly.
+    for (const char* typed : {"0.12345", "1.00005", "-37.5", "299792458.1", "0.000123456789", "1e-9"}) {
+        const double x = str2double(typed);
+        EXPECT_EQ(str2double(num2str(x)), x) << typed;
+    }
+}
+
+TEST(Num2str, ComplexRowsAndPrecision) {
+    EXPECT_EQ(num2str(cdouble(1, 2)), "1+2i");
+    EXPECT_EQ(num2str(cdouble(0.5, -1.5)), "0.5-1.5i");
+    EXPECT_EQ(num2str(Value::row({1, 2.5, -3})), "1  2.5  -3");
+    EXPECT_EQ(num2str(Value::matrix({{1, 2}, {3, 4}})), "1  2\n3  4");
+    EXPECT_EQ(num2str(Value()), "");
+    EXPECT_EQ(num2str(std::numbers::pi, 4), "3.142");
+    EXPECT_EQ(num2str(2.0, std::string("%6.2f")), "  2.00");
+}
+
+TEST(ShortestText, ReadsBackExactly) {
+    for (double x : {0.1, 1.0 / 3.0, std::numbers::pi, 1e300, -2.5e-300, 12345678901234567.0}) {
+        EXPECT_EQ(std::strtod(platform::shortestText(x).c_str(), nullptr), x);
+    }
+    EXPECT_EQ(platform::shortestText(0.1), "0.1");
+    EXPECT_EQ(platform::shortestText(std::numbers::pi), "3.141592653589793");
+}
+
+TEST(Str2double, WholeTextOrNaN) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* text;
+        double x; // NaN means "not a number"
+    } cases[] = {
+        {"1", 1}, {"  -2.5  ", -2.5}, {"1e3", 1000}, {".5", 0.5}, {"5.", 5}, {"+3", 3},
+        {"Inf", inf}, {"-Inf", -inf}, {"1E-2", 0.01},
+        {"", NAN}, {"abc", NAN}, {"1 2", NAN}, {"1,2", NAN}, {"2x", NAN}, {"1e", NAN},
+        {"1+2i", NAN}, {"3;", NAN}, {"exit", NAN}, {"--", NAN},
+    };
+    for (const auto& c : cases) {
+        const double got = str2double(c.text);
+        if (std::isnan(c.x)) EXPECT_TRUE(std::isnan(got)) << "'" << c.text << "' gave " << got;
+        else EXPECT_EQ(got, c.x) << "'" << c.text << "'";
+    }
+    EXPECT_TRUE(std::isnan(str2double("NaN")));
+}
+
+TEST(Str2num, NumbersRowsMatrices) {
+    EXPECT_EQ(str2num("3"), Value(3.0));
+    EXPECT_EQ(str2num(" -0.25 "), Value(-0.25));
+    EXPECT_EQ(str2num("[1 2 3]"), Value::row({1, 2, 3}));
+    EXPECT_EQ(str2num("1,2;3,4"), Value::matrix({{1, 2}, {3, 4}}));
+    EXPECT_EQ(str2num("1 2\n3 4"), Value::matrix({{1, 2}, {3, 4}}));
+    EXPECT_EQ(str2num("pi"), Value(std::numbers::pi));
+    EXPECT_EQ(str2num("-pi"), Value(-std::numbers::pi));
+    EXPECT_EQ(str2num("1 -2"), Value::row({1, -2}));
+    EXPECT_EQ(str2num("1 - 2"), Value(-1.0));
+    EXPECT_EQ(str2num("1-2"), Value(-1.0));
+    EXPECT_EQ(str2num("Inf"), Value(std::numeric_limits<double>::infinity()));
+    const Value nan = str2num("NaN");
+    ASSERT_EQ(nan.numel(), 1u);
+    EXPECT_TRUE(std::isnan(nan(1)));
+}
+
+TEST(Str2num, ComplexNumbers) {
+    const struct {
+        const char* text;
+        cdouble z;
+    } cases[] = {{"1+2i", {1, 2}}, {"3j", {0, 3}}, {"-1-0.5i", {-1, -0.5}}, {"i", {0, 1}},
+                 {"2.5e1i", {0, 25}}, {"1 + 2j", {1, 2}}};
+    for (const auto& c : cases) {
+        const Value v = str2num(c.text);
+        ASSERT_EQ(v.numel(), 1u) << c.text;
+        EXPECT_FALSE(v.isReal()) << c.text;
+        EXPECT_EQ(v.complexAt(1), c.z) << c.text;
+    }
+}
+
+TEST(Str2num, AnythingElseIsEmptyAndNothingIsEvaluated) {
+    for (const char* hostile : {"", "abc", "exit", "quit", "system('rm -rf /')", "delete(gcf)", "1+", "2*3",
+                                "[1 2", "1 2]", "1;2 3", "x=1", "1e", "2pix", "..", "'1'", "{1}", "1,,2",
+                                "eval('1')", "ones(3)", "--1a", "1 2; 3"}) {
+        const Value v = str2num(hostile);
+        EXPECT_TRUE(v.isEmpty()) << "'" << hostile << "' gave " << platform::describe(v);
+    }
+}
+
+TEST(Sprintf, FixedFormats) {
+    using platform::sprintf;
+    EXPECT_EQ(sprintf("%s\n", {Value("Efar=")}), "Efar=\n");
+    EXPECT_EQ(sprintf("%s %s %s %s\n", {Value("1"), Value("2"), Value("3"), Value("4")}), "1 2 3 4\n");
+    EXPECT_EQ(sprintf("%d", {Value(42.0)}), "42");
+    EXPECT_EQ(sprintf("%5.2f|", {Value::row({1, 2})}), " 1.00| 2.00|");
+    EXPECT_EQ(sprintf("%g", {Value(0.5)}), "0.5");
+    EXPECT_EQ(sprintf("a%%b", {}), "a%b");
+}
