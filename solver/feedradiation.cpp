@@ -1,5 +1,7 @@
 #include "solver/feedradiation.hpp"
 
+#include "feed/records.hpp"
+
 #include "platform/eigen.hpp"
 #include "platform/error.hpp"
 
@@ -8,14 +10,16 @@
 namespace solver {
 
 CosqElement cosqElement(const platform::Value& feeddata, int n) {
-    const platform::Value& d = feeddata.cell(11);
-    const std::size_t index = 10 * static_cast<std::size_t>(n);
+    namespace el = feed::element;
+    const platform::Value& d = feeddata.cell(feed::feeddata::kElements);
+    if (n < 1) TOVRA_RAISE("Index exceeds matrix dimensions.");
+    const std::size_t i = static_cast<std::size_t>(n);
     CosqElement e;
-    e.feed = platform::toVector3(d.cell(index + 1));
-    const Eigen::MatrixXd f = platform::toMatrix(d.cell(index + 2));
+    e.feed = platform::toVector3(d.cell(el::cell(i, el::kFeed)));
+    const Eigen::MatrixXd f = platform::toMatrix(d.cell(el::cell(i, el::kFrame)));
     if (f.rows() != 3 || f.cols() != 3) TOVRA_RAISE("Matrix dimensions must agree.");
     e.frame = f;
-    const platform::Value& qq = d.cell(index + 7);
+    const platform::Value& qq = d.cell(el::cell(i, el::kExponents));
     e.qOff = qq(1);
     e.qTra = qq(2);
     return e;
@@ -77,9 +81,10 @@ Eigen::MatrixXcd feedradiation(RealIn p_i, double wavelength, int pol, const Cos
 
 Eigen::MatrixXcd feedradiation(RealIn p_i, int radiation, const platform::Value& feeddata) {
     const CosqElement el = cosqElement(feeddata, radiation);
-    const double wave = feeddata.cell(2).scalar();
-    const int pol = static_cast<int>(feeddata.cell(3).scalar());
-    if (static_cast<double>(pol) != feeddata.cell(3).scalar()) TOVRA_RAISE("Undefined function or variable 'E'.");
+    const double wave = feeddata.cell(feed::feeddata::kWavelength).scalar();
+    const double code = feeddata.cell(feed::feeddata::kPolarisation).scalar();
+    // A code other than 1 to 4 sets no field.
+    const int pol = code >= 1.0 && code <= 4.0 && code == std::floor(code) ? static_cast<int>(code) : 0;
     return feedradiation(p_i, wave, pol, el);
 }
 

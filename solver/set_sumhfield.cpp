@@ -4,6 +4,9 @@
 #include "solver/set_blocknear.hpp"
 #include "solver/trian_nearpo.hpp"
 
+#include "feed/records.hpp"
+#include "geometry/surface_record.hpp"
+
 #include "platform/eigen.hpp"
 #include "platform/error.hpp"
 #include "platform/progress.hpp"
@@ -23,8 +26,8 @@ struct SurfaceGeometry {
 
 SurfaceGeometry surfaceGeometry(const platform::Value& surface, std::size_t row, bool normals) {
     SurfaceGeometry g;
-    g.P = platform::toMatrix(surface.cell(row, 6));
-    g.T = platform::toMatrix(surface.cell(row, 7));
+    g.P = platform::toMatrix(surface.cell(row, geometry::surface_col::kNode));
+    g.T = platform::toMatrix(surface.cell(row, geometry::surface_col::kTriangle));
     const Eigen::Index m = g.T.rows();
     if (m > 0) detail::requireCols3(g.P.cols());
     const std::vector<int> idx = detail::nodeIndices(g.T, g.P.rows());
@@ -73,12 +76,12 @@ class Solver {
 public:
     Solver(const platform::Value& surfacedata, const platform::Value& feeddata, const SolverHooks& hooks)
         : rec_(surfacedata), feed_(feeddata), hooks_(hooks) {
-        surface_ = rec_.cell(1);
-        nsurf_ = count(rec_.cell(2));
-        incident_ = rec_.cell(3);
-        wavelength_ = feed_.cell(2).scalar();
-        elements_ = feed_.cell(11);
-        nsource_ = count(feed_.cell(12));
+        surface_ = rec_.cell(geometry::surfacedata::kSurface);
+        nsurf_ = count(rec_.cell(geometry::surfacedata::kCount));
+        incident_ = rec_.cell(geometry::surfacedata::kIncident);
+        wavelength_ = feed_.cell(feed::feeddata::kWavelength).scalar();
+        elements_ = feed_.cell(feed::feeddata::kElements);
+        nsource_ = count(feed_.cell(feed::feeddata::kSources));
     }
 
     platform::Value run(FeedKind kind) {
@@ -89,7 +92,8 @@ public:
             const SurfaceGeometry obs = surfaceGeometry(surface_, i + 1, true);
             std::vector<Eigen::Matrix3d> ellipses;
             for (std::size_t e = 1; e <= nsource_; ++e) {
-                const platform::Value& blockage = elements_.cell(10 * e + 10);
+                // The blockage cell: {flag, -, blocking ellipse [centre a b]}.
+                const platform::Value& blockage = elements_.cell(feed::element::cell(e, feed::element::kBlockage));
                 if (blockage.cell(1).scalar() != 0.0) {
                     const Eigen::MatrixXd m = platform::toMatrix(blockage.cell(3));
                     if (m.rows() != 3 || m.cols() != 3) TOVRA_RAISE("Matrix dimensions must agree.");
@@ -131,7 +135,7 @@ private:
         const FieldsEHP po = trian_nearpo_array(wavelength_, rad.P, rad.T, Hi, p_i, obs.Pc, blo);
         Eigen::MatrixXcd Hpo = litTest(po.H, po.Poyn, obs.normal);
         if (hooks_.ptdOn && hooks_.ptdOn()) {
-            const platform::Value& rim = surface_.cell(r, 9);
+            const platform::Value& rim = surface_.cell(r, geometry::surface_col::kRim);
             const Eigen::MatrixXd ind_Te = platform::toMatrix(rim.cell(1));
             const Eigen::MatrixXd Aristas = platform::toMatrix(rim.cell(2));
             const FieldsEHP ptd = ptd_sup_radiada_near(ind_Te, Aristas, rad.P, rad.T, p_i, Hi, obs.Pc, wavelength_);
@@ -145,7 +149,7 @@ private:
     }
 
     void store() {
-        rec_.setCell(3, incident_);
+        rec_.setCell(geometry::surfacedata::kIncident, incident_);
         if (hooks_.storeSurfacedata) hooks_.storeSurfacedata(rec_);
     }
 
