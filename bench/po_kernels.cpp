@@ -202,12 +202,12 @@ void reportAgreement(int64_t set) {
 } // namespace
 
 BENCHMARK(BM_trian_farpo)
-    ->ArgsProduct({{1, 8}, {0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{1, 2, 4, 8}, {0, 1, 2}, {0, 1}})
     ->ArgNames({"threads", "path", "directions"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_trian_nearpo_array)
-    ->ArgsProduct({{1, 8}, {0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{1, 2, 4, 8}, {0, 1, 2}, {0, 1}})
     ->ArgNames({"threads", "path", "blockage"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

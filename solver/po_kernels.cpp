@@ -9,6 +9,7 @@
 
 #include "platform/error.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace solver {
@@ -16,8 +17,22 @@ namespace solver {
 namespace {
 
 using detail::Acc3;
+using detail::LaneSums;
 using detail::PoSoA;
 using detail::WeightColumn;
+
+// The vector rows walk the triangles in ranges of kChunk (about 280 KB of
+// triangle terms, which stays in a core's L2 cache) and pass over each range
+// for kRowBlock rows before moving on, so that the triangle terms are read
+// from memory once per block of rows instead of once per row. Each row keeps
+// its lane sums across ranges: the order of its sum is that of a single pass.
+constexpr std::size_t kChunk = 2048;
+constexpr Eigen::Index kRowBlock = 8;
+
+using FarRange = void (*)(const PoSoA&, double, double, double, double, std::size_t, std::size_t, LaneSums*);
+using NearRange = void (*)(const PoSoA&, double, double, double, double, const WeightColumn&, std::size_t,
+                           std::size_t, LaneSums*);
+using Reduce = void (*)(const LaneSums&, Acc3*, Acc3*);
 
 // The triangle terms, as the formulas name them, plus their padded vector
 // layout.
@@ -196,23 +211,39 @@ FieldsEHP nearpo(double wavelength, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i
     const KernelPath path = activeKernelPath();
     const double gH = 1.0 / wavelength;
     const double gE = kEta / wavelength;
-#pragma omp parallel for schedule(dynamic, 4)
-    for (Eigen::Index i = 0; i < np; ++i) {
-        Acc3 hs{0, 0, 0, 0, 0, 0}, es{0, 0, 0, 0, 0, 0};
-        const double q1 = Pcp(i, 0), q2 = Pcp(i, 1), q3 = Pcp(i, 2);
+    const bool wide = path == KernelPath::Avx512;
+    const NearRange range = wide ? detail::nearpoRangeAvx512 : detail::nearpoRangeAvx2;
+    const Reduce reduce = wide ? detail::reduceSumsAvx512 : detail::reduceSumsAvx2;
+    const Eigen::Index nblocks = (np + kRowBlock - 1) / kRowBlock;
+#pragma omp parallel for schedule(dynamic, 1)
+    for (Eigen::Index blk = 0; blk < nblocks; ++blk) {
+        const Eigen::Index i0 = blk * kRowBlock, i1 = std::min(np, i0 + kRowBlock);
+        Acc3 hs[kRowBlock], es[kRowBlock];
         if (path == KernelPath::Scalar) {
-            nearRowScalar(pr, k, q1, q2, q3, [&](Eigen::Index t) { return ws.at(t, i); }, hs, es);
+            for (Eigen::Index i = i0; i < i1; ++i)
+                nearRowScalar(pr, k, Pcp(i, 0), Pcp(i, 1), Pcp(i, 2), [&](Eigen::Index t) { return ws.at(t, i); },
+                              hs[i - i0], es[i - i0]);
         } else {
-            const WeightColumn wc = ws.column(i);
-            if (path == KernelPath::Avx512) detail::nearpoRowAvx512(pr.soa, k, q1, q2, q3, wc, &hs, &es);
-            else detail::nearpoRowAvx2(pr.soa, k, q1, q2, q3, wc, &hs, &es);
+            LaneSums sums[kRowBlock] = {};
+            WeightColumn cols[kRowBlock];
+            for (Eigen::Index i = i0; i < i1; ++i) cols[i - i0] = ws.column(i);
+            for (std::size_t c0 = 0; c0 < pr.soa.npad; c0 += kChunk) {
+                const std::size_t c1 = std::min(pr.soa.npad, c0 + kChunk);
+                for (Eigen::Index i = i0; i < i1; ++i)
+                    range(pr.soa, k, Pcp(i, 0), Pcp(i, 1), Pcp(i, 2), cols[i - i0], c0, c1, &sums[i - i0]);
+            }
+            for (Eigen::Index i = i0; i < i1; ++i) reduce(sums[i - i0], &hs[i - i0], &es[i - i0]);
         }
-        out.H(i, 0) = timesJ(gH, hs.xr, hs.xi);
-        out.H(i, 1) = timesJ(gH, hs.yr, hs.yi);
-        out.H(i, 2) = timesJ(gH, hs.zr, hs.zi);
-        out.E(i, 0) = timesJ(gE, es.xr, es.xi);
-        out.E(i, 1) = timesJ(gE, es.yr, es.yi);
-        out.E(i, 2) = timesJ(gE, es.zr, es.zi);
+        for (Eigen::Index i = i0; i < i1; ++i) {
+            const Acc3& h = hs[i - i0];
+            const Acc3& e = es[i - i0];
+            out.H(i, 0) = timesJ(gH, h.xr, h.xi);
+            out.H(i, 1) = timesJ(gH, h.yr, h.yi);
+            out.H(i, 2) = timesJ(gH, h.zr, h.zi);
+            out.E(i, 0) = timesJ(gE, e.xr, e.xi);
+            out.E(i, 1) = timesJ(gE, e.yr, e.yi);
+            out.E(i, 2) = timesJ(gE, e.zr, e.zi);
+        }
     }
     out.Poyn = detail::poyntingDirections(out.E, out.H);
     return out;
@@ -228,19 +259,34 @@ Eigen::MatrixXcd trian_farpo(double wavelength, RealIn P, RealIn T, ComplexIn Hi
     Eigen::MatrixXcd Epo = Eigen::MatrixXcd::Zero(nr, 3);
     const KernelPath path = activeKernelPath();
     const double g = 1.0 / wavelength;
+    const bool wide = path == KernelPath::Avx512;
+    const FarRange range = wide ? detail::farpoRangeAvx512 : detail::farpoRangeAvx2;
+    const Reduce reduce = wide ? detail::reduceSumsAvx512 : detail::reduceSumsAvx2;
+    const Eigen::Index nblocks = (nr + kRowBlock - 1) / kRowBlock;
 #pragma omp parallel for schedule(dynamic, 1)
-    for (Eigen::Index d = 0; d < nr; ++d) {
-        const double rv[3] = {r(d, 0), r(d, 1), r(d, 2)};
-        Acc3 s{0, 0, 0, 0, 0, 0};
-        if (path == KernelPath::Scalar) farRowScalar(pr, k, rv[0], rv[1], rv[2], s);
-        else if (path == KernelPath::Avx512) detail::farpoRowAvx512(pr.soa, k, rv[0], rv[1], rv[2], &s);
-        else detail::farpoRowAvx2(pr.soa, k, rv[0], rv[1], rv[2], &s);
-        // hdtemp = (j / wavelength) sum; Hpo = hdtemp x r; Epo = eta (Hpo x r).
-        const cdouble hd[3] = {timesJ(g, s.xr, s.xi), timesJ(g, s.yr, s.yi), timesJ(g, s.zr, s.zi)};
-        cdouble h[3], e[3];
-        crossCR(hd, rv, h);
-        crossCR(h, rv, e);
-        for (int c = 0; c < 3; ++c) Epo(d, c) = kEta * e[c];
+    for (Eigen::Index blk = 0; blk < nblocks; ++blk) {
+        const Eigen::Index d0 = blk * kRowBlock, d1 = std::min(nr, d0 + kRowBlock);
+        Acc3 sum[kRowBlock];
+        if (path == KernelPath::Scalar) {
+            for (Eigen::Index d = d0; d < d1; ++d) farRowScalar(pr, k, r(d, 0), r(d, 1), r(d, 2), sum[d - d0]);
+        } else {
+            LaneSums sums[kRowBlock] = {};
+            for (std::size_t c0 = 0; c0 < pr.soa.npad; c0 += kChunk) {
+                const std::size_t c1 = std::min(pr.soa.npad, c0 + kChunk);
+                for (Eigen::Index d = d0; d < d1; ++d) range(pr.soa, k, r(d, 0), r(d, 1), r(d, 2), c0, c1, &sums[d - d0]);
+            }
+            for (Eigen::Index d = d0; d < d1; ++d) reduce(sums[d - d0], &sum[d - d0], nullptr);
+        }
+        for (Eigen::Index d = d0; d < d1; ++d) {
+            const double rv[3] = {r(d, 0), r(d, 1), r(d, 2)};
+            const Acc3& s = sum[d - d0];
+            // hdtemp = (j / wavelength) sum; Hpo = hdtemp x r; Epo = eta (Hpo x r).
+            const cdouble hd[3] = {timesJ(g, s.xr, s.xi), timesJ(g, s.yr, s.yi), timesJ(g, s.zr, s.zi)};
+            cdouble h[3], e[3];
+            crossCR(hd, rv, h);
+            crossCR(h, rv, e);
+            for (int c = 0; c < 3; ++c) Epo(d, c) = kEta * e[c];
+        }
     }
     return Epo;
 }

@@ -43,18 +43,35 @@ struct Acc3 {
     double xr, xi, yr, yi, zr, zi;
 };
 
-// One far-field direction: the sum over triangles of aknkhi * trian_i(a, b) *
-// exp(j k Pc . r).
-void farpoRowAvx2(const PoSoA& t, double k, double rx, double ry, double rz, Acc3* s);
-void farpoRowAvx512(const PoSoA& t, double k, double rx, double ry, double rz, Acc3* s);
+// The running per-lane sums of one row, carried from one range of triangles
+// to the next, so that a row can be summed range by range (for cache reuse
+// across rows) in exactly the order of one pass. Zero-initialise it.
+struct LaneSums {
+    double v[12][8];     // sums of 12 real quantities, one per lane
+    std::size_t run = 0; // next weight run of the row's column
+};
 
-// One observation point: with u the unit vector from each centroid to the
-// point and R the distance, c = aknkhi * w * trian_i(a, b) * exp(-j k R) / R;
-// h sums c x u and e sums (c x u) x u.
-void nearpoRowAvx2(const PoSoA& t, double k, double qx, double qy, double qz,
-                   const WeightColumn& w, Acc3* h, Acc3* e);
-void nearpoRowAvx512(const PoSoA& t, double k, double qx, double qy, double qz,
-                     const WeightColumn& w, Acc3* h, Acc3* e);
+// One far-field direction over the triangles [begin, end) (multiples of 8):
+// the sum over triangles of aknkhi * trian_i(a, b) * exp(j k Pc . r) in
+// sums 0..5 (x, y, z real and imaginary parts).
+void farpoRangeAvx2(const PoSoA& t, double k, double rx, double ry, double rz, std::size_t begin, std::size_t end,
+                    LaneSums* s);
+void farpoRangeAvx512(const PoSoA& t, double k, double rx, double ry, double rz, std::size_t begin,
+                      std::size_t end, LaneSums* s);
+
+// One observation point over the triangles [begin, end): with u the unit
+// vector from each centroid to the point and R the distance,
+// c = aknkhi * w * trian_i(a, b) * exp(-j k R) / R; sums 0..5 add c x u and
+// sums 6..11 add (c x u) x u.
+void nearpoRangeAvx2(const PoSoA& t, double k, double qx, double qy, double qz, const WeightColumn& w,
+                     std::size_t begin, std::size_t end, LaneSums* s);
+void nearpoRangeAvx512(const PoSoA& t, double k, double qx, double qy, double qz, const WeightColumn& w,
+                       std::size_t begin, std::size_t end, LaneSums* s);
+
+// The lanes of sums 0..5 into a, of 6..11 into b (b may be null), added in
+// the fixed order of the instruction set's width.
+void reduceSumsAvx2(const LaneSums& s, Acc3* a, Acc3* b);
+void reduceSumsAvx512(const LaneSums& s, Acc3* a, Acc3* b);
 
 // trian_i(a, b) * exp(j phase) (defined with the scalar kernels).
 void trianIPhase(double a, double b, double phase, double* re, double* im);

@@ -147,7 +147,7 @@ TEST_P(FarPo, FlatPlateGivesTheClosedFormPattern) {
 }
 
 TEST_P(FarPo, MatchesTheScalarReferenceOnACurvedSurface) {
-    const Mesh m = paraboloid(4.0, 5.0, 12);
+    const Mesh m = paraboloid(4.0, 5.0, 20); // 2,400 triangles: more than one range of the vector rows
     const Incident in = pointSource(m, {0, 0, 0}, {0, 1, 0}, 0.5);
     const Eigen::MatrixXd r = directions(31, 12, 1.5);
     Eigen::MatrixXcd ref;

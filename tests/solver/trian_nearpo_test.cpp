@@ -195,7 +195,7 @@ TEST_P(NearPo, NearFieldTendsToTheFarField) {
 }
 
 TEST_P(NearPo, MatchesTheScalarReference) {
-    const Mesh m = paraboloid(2.0, 2.5, 9);
+    const Mesh m = paraboloid(2.0, 2.5, 20); // more than one range of the vector rows
     const Incident in = pointSource(m, {0, 0, 0}, {1, 0, 0}, 0.25);
     const Mesh obs = plate(9, 4.0, 3.0);
     const Eigen::MatrixXd Pcp = centroids(obs);
