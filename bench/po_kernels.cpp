@@ -221,3 +221,14 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+namespace {
+// The direction-independent preparation alone (one direction).
+void BM_trian_farpo_prepare(benchmark::State& state) {
+    omp_set_num_threads(1);
+    const Surface& m = mainReflector();
+    const Eigen::MatrixXd r = farDirections(0).topRows(1);
+    for (auto _ : state) benchmark::DoNotOptimize(solver::trian_farpo(kLambda, m.P, m.T, m.H, m.dir, r));
+}
+} // namespace
+BENCHMARK(BM_trian_farpo_prepare)->Unit(benchmark::kMillisecond);

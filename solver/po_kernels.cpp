@@ -34,78 +34,82 @@ using NearRange = void (*)(const PoSoA&, double, double, double, double, const W
                            std::size_t, LaneSums*);
 using Reduce = void (*)(const LaneSums&, Acc3*, Acc3*);
 
-// The triangle terms, as the formulas name them, plus their padded vector
-// layout.
+// The triangle terms, as the formulas name them, in a padded vector layout:
+// 17 arrays of npad doubles. The buffer is the calling thread's and is kept
+// between calls: fresh pages of a new multi-megabyte buffer cost more than
+// the preparation itself.
 struct Prepared {
     Eigen::Index n = 0;
-    // Per triangle (n x 3 / n x 1), for the scalar path.
-    Eigen::MatrixXd Pc, v1, v2;
-    Eigen::VectorXd alfai, betai;
-    Eigen::MatrixXcd aknkhi;
-    // Vector layout: 17 arrays of npad doubles in one buffer.
-    std::vector<double> buf;
+    double* a[17] = {};
     PoSoA soa{};
+    // The scalar path reads the same numbers.
+    double v1(Eigen::Index t, int c) const { return a[c][t]; }
+    double v2(Eigen::Index t, int c) const { return a[3 + c][t]; }
+    double alfai(Eigen::Index t) const { return a[6][t]; }
+    double betai(Eigen::Index t) const { return a[7][t]; }
+    double Pc(Eigen::Index t, int c) const { return a[8 + c][t]; }
+    cdouble aknkhi(Eigen::Index t, int c) const { return {a[11 + 2 * c][t], a[12 + 2 * c][t]}; }
 };
+
+double* workspace(std::size_t size) {
+    thread_local std::vector<double> buf;
+    if (buf.size() < size) buf.resize(size);
+    return buf.data();
+}
+
+inline Eigen::Index node(double v, Eigen::Index count) {
+    if (!(v >= 1.0) || v > static_cast<double>(count) || v != std::floor(v))
+        TOVRA_RAISE("Index exceeds matrix dimensions.");
+    return static_cast<Eigen::Index>(v) - 1;
+}
 
 Prepared prepare(double k, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i) {
     Prepared pr;
     const Eigen::Index m = T.rows();
     pr.n = m;
-    if (m > 0) detail::requireCols3(P.cols());
-    const std::vector<int> idx = detail::nodeIndices(T, P.rows());
+    if (m > 0) {
+        detail::requireCols3(P.cols());
+        if (T.cols() < 3) TOVRA_RAISE("Index exceeds matrix dimensions.");
+    }
     detail::requireRows3(m, Hi.rows(), Hi.cols());
     detail::requireRows3(m, p_i.rows(), p_i.cols());
-    pr.Pc.resize(m, 3);
-    pr.v1.resize(m, 3);
-    pr.v2.resize(m, 3);
-    pr.alfai.resize(m);
-    pr.betai.resize(m);
-    pr.aknkhi.resize(m, 3);
+    for (Eigen::Index t = 0; t < m; ++t)
+        for (int c = 0; c < 3; ++c) node(T(t, c), P.rows());
+    const std::size_t n = static_cast<std::size_t>(m);
+    const std::size_t npad = (n + 7) / 8 * 8;
+    double* base = workspace(17 * npad);
+    for (int q = 0; q < 17; ++q) pr.a[q] = base + static_cast<std::size_t>(q) * npad;
+    double* const* a = pr.a;
+#pragma omp parallel for schedule(static) if (m > 4096)
     for (Eigen::Index t = 0; t < m; ++t) {
-        const Eigen::Index i1 = idx[static_cast<std::size_t>(3 * t)];
-        const Eigen::Index i2 = idx[static_cast<std::size_t>(3 * t + 1)];
-        const Eigen::Index i3 = idx[static_cast<std::size_t>(3 * t + 2)];
+        const Eigen::Index i1 = static_cast<Eigen::Index>(T(t, 0)) - 1;
+        const Eigen::Index i2 = static_cast<Eigen::Index>(T(t, 1)) - 1;
+        const Eigen::Index i3 = static_cast<Eigen::Index>(T(t, 2)) - 1;
         double e1[3], e2[3];
         for (int c = 0; c < 3; ++c) {
             const double p1 = P(i1, c), p2 = P(i2, c), p3 = P(i3, c);
-            pr.Pc(t, c) = ((p1 + p2) + p3) / 3.0;
+            a[8 + c][t] = ((p1 + p2) + p3) / 3.0;
             e1[c] = p2 - p1;
             e2[c] = p3 - p1;
-            pr.v1(t, c) = e1[c] * k;
-            pr.v2(t, c) = e2[c] * k;
+            a[c][t] = e1[c] * k;
+            a[3 + c][t] = e2[c] * k;
         }
         const double nk[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
                               e1[0] * e2[1] - e1[1] * e2[0]};
         const cdouble h[3] = {Hi(t, 0), Hi(t, 1), Hi(t, 2)};
-        pr.aknkhi(t, 0) = nk[1] * h[2] - nk[2] * h[1];
-        pr.aknkhi(t, 1) = nk[2] * h[0] - nk[0] * h[2];
-        pr.aknkhi(t, 2) = nk[0] * h[1] - nk[1] * h[0];
-        pr.alfai(t) = -((pr.v1(t, 0) * p_i(t, 0) + pr.v1(t, 1) * p_i(t, 1)) + pr.v1(t, 2) * p_i(t, 2));
-        pr.betai(t) = -((pr.v2(t, 0) * p_i(t, 0) + pr.v2(t, 1) * p_i(t, 1)) + pr.v2(t, 2) * p_i(t, 2));
-    }
-
-    const std::size_t n = static_cast<std::size_t>(m);
-    const std::size_t npad = (n + 7) / 8 * 8;
-    pr.buf.assign(17 * npad, 0.0);
-    double* a[17];
-    for (int q = 0; q < 17; ++q) a[q] = pr.buf.data() + static_cast<std::size_t>(q) * npad;
-    for (std::size_t t = 0; t < npad; ++t) {
-        if (t >= n) {
-            // Padding: a = 1, b = 2 whatever the direction, no current.
-            a[6][t] = 1.0;
-            a[7][t] = 2.0;
-            continue;
-        }
-        const Eigen::Index e = static_cast<Eigen::Index>(t);
+        const cdouble ak[3] = {nk[1] * h[2] - nk[2] * h[1], nk[2] * h[0] - nk[0] * h[2], nk[0] * h[1] - nk[1] * h[0]};
         for (int c = 0; c < 3; ++c) {
-            a[c][t] = pr.v1(e, c);
-            a[3 + c][t] = pr.v2(e, c);
-            a[8 + c][t] = pr.Pc(e, c);
-            a[11 + 2 * c][t] = pr.aknkhi(e, c).real();
-            a[12 + 2 * c][t] = pr.aknkhi(e, c).imag();
+            a[11 + 2 * c][t] = ak[c].real();
+            a[12 + 2 * c][t] = ak[c].imag();
         }
-        a[6][t] = pr.alfai(e);
-        a[7][t] = pr.betai(e);
+        a[6][t] = -((a[0][t] * p_i(t, 0) + a[1][t] * p_i(t, 1)) + a[2][t] * p_i(t, 2));
+        a[7][t] = -((a[3][t] * p_i(t, 0) + a[4][t] * p_i(t, 1)) + a[5][t] * p_i(t, 2));
+    }
+    // Padding: a = 1, b = 2 whatever the direction, no current.
+    for (std::size_t t = n; t < npad; ++t) {
+        for (int q = 0; q < 17; ++q) a[q][t] = 0.0;
+        a[6][t] = 1.0;
+        a[7][t] = 2.0;
     }
     PoSoA& s = pr.soa;
     s.n = n;
