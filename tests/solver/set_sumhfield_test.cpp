@@ -243,6 +243,20 @@ TEST(SetSumhfield, PtdSwitchReadAtEveryStep) {
     EXPECT_TRUE(c.H(with, 2, 1) == H2);
 }
 
+TEST(SetSumhfield, NoSourcesStillWritesTheFeedRecordBack) {
+    const Chain c(2, 0);
+    int stores = 0, feedStores = 0;
+    solver::SolverHooks hooks;
+    hooks.storeSurfacedata = [&](const Value&) { ++stores; };
+    hooks.storeFeeddata = [&](const Value&) { ++feedStores; };
+    solver::set_sumhfield(c.surfacedata, c.feeddata, hooks);
+    EXPECT_EQ(stores, 0);
+    EXPECT_EQ(feedStores, 1);
+    feedStores = 0;
+    solver::set_sumhfield_aperture(c.surfacedata, c.feeddata, hooks);
+    EXPECT_EQ(feedStores, 0); // the aperture solver leaves the feed record alone
+}
+
 // The lit test follows the vertex order of the observing surface.
 TEST(SetSumhfield, ReversedObservingSurfaceIsUnlit) {
     Chain c(2, 1);
