@@ -4,6 +4,7 @@
 // reflector; one thread and all cores, vector and scalar paths. The counter
 // "pairs" is triangle-direction (or triangle-point) pairs per second.
 #include "solver/kernel_path.hpp"
+#include "solver/ptd_sup_radiada.hpp"
 #include "solver/set_blocknear.hpp"
 #include "solver/trian_farpo.hpp"
 #include "solver/trian_nearpo.hpp"
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -223,6 +225,57 @@ int main(int argc, char** argv) {
 }
 
 namespace {
+// The rim of a ring mesh: the outer edge of each outer-ring triangle.
+struct RimRecords {
+    Eigen::MatrixXd ind_Te, Aristas;
+};
+RimRecords outerRim(const Surface& s, int rings) {
+    // Ring R's first triangles of each pair are (outer o, outer o + 1, inner).
+    std::vector<std::array<double, 3>> e;
+    for (Eigen::Index t = 0; t < s.T.rows(); ++t) {
+        const int first = 1 + 3 * (rings - 1) * rings; // first outer-ring node, 0-based
+        if (s.T(t, 0) - 1 >= first && s.T(t, 1) - 1 >= first) e.push_back({double(t + 1), s.T(t, 1), s.T(t, 0)});
+    }
+    RimRecords r;
+    r.ind_Te.resize(1, static_cast<Eigen::Index>(e.size()));
+    r.Aristas.resize(static_cast<Eigen::Index>(e.size()), 2);
+    for (std::size_t k = 0; k < e.size(); ++k) {
+        r.ind_Te(0, static_cast<Eigen::Index>(k)) = e[k][0];
+        r.Aristas.row(static_cast<Eigen::Index>(k)) << e[k][1], e[k][2];
+    }
+    return r;
+}
+
+// The PTD rim of the subreflector at the main reflector's centroids (the
+// current solver's step with PTD on), and the main reflector's rim in the
+// 1,000 hemisphere directions. args: threads
+void BM_ptd_sup_radiada_near(benchmark::State& state) {
+    omp_set_num_threads(static_cast<int>(state.range(0)));
+    const Surface& sub = subReflector();
+    const Surface& main = mainReflector();
+    const RimRecords rim = outerRim(sub, 22);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            solver::ptd_sup_radiada_near(rim.ind_Te, rim.Aristas, sub.P, sub.T, sub.dir, sub.H, main.Pc, kLambda));
+    state.counters["edges"] = static_cast<double>(rim.Aristas.rows());
+    state.counters["pairs"] = benchmark::Counter(static_cast<double>(rim.Aristas.rows()) * static_cast<double>(main.Pc.rows()) *
+                                                     static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+}
+void BM_ptd_sup_radiada_far(benchmark::State& state) {
+    omp_set_num_threads(static_cast<int>(state.range(0)));
+    const Surface& main = mainReflector();
+    const RimRecords rim = outerRim(main, 41);
+    const Eigen::MatrixXd& r = farDirections(0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            solver::ptd_sup_radiada_far(rim.ind_Te, rim.Aristas, main.P, main.T, main.dir, main.H, r, kLambda));
+    state.counters["edges"] = static_cast<double>(rim.Aristas.rows());
+    state.counters["pairs"] = benchmark::Counter(static_cast<double>(rim.Aristas.rows()) * static_cast<double>(r.rows()) *
+                                                     static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+}
+
 // The direction-independent preparation alone (one direction).
 void BM_trian_farpo_prepare(benchmark::State& state) {
     omp_set_num_threads(1);
@@ -232,3 +285,5 @@ void BM_trian_farpo_prepare(benchmark::State& state) {
 }
 } // namespace
 BENCHMARK(BM_trian_farpo_prepare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ptd_sup_radiada_near)->Arg(1)->Arg(8)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ptd_sup_radiada_far)->Arg(1)->Arg(8)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -48,36 +48,70 @@ EdgeSetup edgeSetup(const double vx[3], const double vy[3], const double vz[3], 
     return s;
 }
 
+namespace {
+
+// Plain complex arithmetic for the per-direction coefficients: the library
+// operators recover infinities by Annex G rules out of line, which costs more
+// than the whole kernel; a real divisor divides each part, as the run time
+// does.
+struct C {
+    double re, im;
+    C(double r = 0.0, double i = 0.0) : re(r), im(i) {}
+    C(cdouble z) : re(z.real()), im(z.imag()) {} // NOLINT(google-explicit-constructor)
+};
+inline C operator+(C a, C b) { return {a.re + b.re, a.im + b.im}; }
+inline C operator-(C a, C b) { return {a.re - b.re, a.im - b.im}; }
+inline C operator*(C a, C b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+inline C operator*(C a, double x) { return {a.re * x, a.im * x}; }
+inline C operator*(double x, C a) { return {x * a.re, x * a.im}; }
+inline C operator/(C a, C b) {
+    if (b.im == 0.0) return {a.re / b.re, a.im / b.re};
+    const double den = b.re * b.re + b.im * b.im;
+    return {(a.re * b.re + a.im * b.im) / den, (a.im * b.re - a.re * b.im) / den};
+}
+inline C operator/(double x, C b) { return C(x) / b; }
+inline C sqrtC(C z) {
+    if (z.im == 0.0) return z.re >= 0.0 ? C(std::sqrt(z.re)) : C(0.0, std::sqrt(-z.re));
+    const double r = std::hypot(z.re, z.im);
+    const double t = std::sqrt((r + std::fabs(z.re)) / 2.0);
+    if (z.re >= 0.0) return {t, z.im / (2.0 * t)};
+    return {std::fabs(z.im) / (2.0 * t), std::copysign(t, z.im)};
+}
+
+} // namespace
+
 void edgeField(const EdgeSetup& s, const double w[3], cdouble out[3]) {
     constexpr double fd = -0.15915494309189535;
+    const C sbp = s.sbp, cpp = s.cpp, sq1mcpp = s.sq1mcpp, sq1pcpp = s.sq1pcpp, eiz = s.eiz, hiz = s.hiz;
     const double cb = dot(w, s.vz);
-    const cdouble sb = csqrt(1.0 - cb * cb);
-    const cdouble cp = dot(w, s.vx) / sb;
-    const cdouble sp = dot(w, s.vy) / sb;
-    const cdouble cg = (s.sbp * sb) * cp + s.cbp * cb;
-    const cdouble mu = (cg - s.cbp * s.cbp) / (s.sbp * s.sbp) + 0.0001;
-    const cdouble den = s.cpp + mu;
-    const cdouble r1m = csqrt(1.0 - mu);
-    const cdouble de = (s.sq1mcpp / den) * (r1m - s.sq1pcpp);
-    const cdouble dm = (sp / den) * (1.0 - s.sq1pcpp / r1m);
-    const cdouble cbsb = cb / sb;
-    const cdouble dem = (((s.cbp / s.sbp) * s.cpp + cbsb * cp) +
-                         (s.sq1pcpp / r1m) * ((mu * s.cbp) / s.sbp - cbsb * cp)) /
-                        den;
-    const cdouble etajf = (de * s.eiz) / (s.sbp * s.sbp) + ((dem * kEta) * s.hiz) / s.sbp;
-    const cdouble mf = ((dm * kEta) * s.hiz) / (sb * s.sbp);
+    const C sb = sqrtC(C(1.0 - cb * cb));
+    const C cp = dot(w, s.vx) / sb;
+    const C sp = dot(w, s.vy) / sb;
+    const C cg = (sbp * sb) * cp + C(s.cbp * cb);
+    const C mu = (cg - C(s.cbp * s.cbp)) / (sbp * sbp) + C(0.0001);
+    const C den = cpp + mu;
+    const C r1m = sqrtC(C(1.0) - mu);
+    const C de = (sq1mcpp / den) * (r1m - sq1pcpp);
+    const C dm = (sp / den) * (C(1.0) - sq1pcpp / r1m);
+    const C cbsb = cb / sb;
+    const C dem = (((C(s.cbp) / sbp) * cpp + cbsb * cp) + (sq1pcpp / r1m) * ((mu * s.cbp) / sbp - cbsb * cp)) / den;
+    const C etajf = (de * eiz) / (sbp * sbp) + ((dem * kEta) * hiz) / sbp;
+    const C mf = ((dm * kEta) * hiz) / (sb * sbp);
     const double wvz[3] = {w[1] * s.vz[2] - w[2] * s.vz[1], w[2] * s.vz[0] - w[0] * s.vz[2],
                            w[0] * s.vz[1] - w[1] * s.vz[0]};
     const double wvwvz[3] = {w[1] * wvz[2] - w[2] * wvz[1], w[2] * wvz[0] - w[0] * wvz[2],
                              w[0] * wvz[1] - w[1] * wvz[0]};
     const double arg = s.pk * (cb - s.viz) + 1e-06;
     const double fd2 = ((fd * 2.0) * std::sin(arg * s.delta)) / arg;
-    cdouble desf(1.0, 0.0);
+    C desf(1.0, 0.0);
     if (s.originPhase) {
         const double ph = s.pk * dot(w, s.zf);
-        desf = {std::cos(ph), std::sin(ph)};
+        desf = C(std::cos(ph), std::sin(ph));
     }
-    for (int c = 0; c < 3; ++c) out[c] = (fd2 * (etajf * wvwvz[c] + mf * wvz[c])) * desf;
+    for (int c = 0; c < 3; ++c) {
+        const C e = (fd2 * (etajf * wvwvz[c] + mf * wvz[c])) * desf;
+        out[c] = cdouble(e.re, e.im);
+    }
 }
 
 } // namespace detail
