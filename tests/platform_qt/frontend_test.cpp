@@ -365,10 +365,15 @@ TEST_F(QtFront, FileDialogsAnswerWithNameAndFolder) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString target = dir.filePath("result.txt");
+    // The dialog opens inside the call; answer it once it is on screen.
     auto answer = [target](bool accept) {
-        QTimer::singleShot(50, [target, accept] {
+        auto* poll = new QTimer;
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [poll, target, accept] {
             auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
+            if (!d || !d->isVisible()) return;
+            poll->stop();
+            poll->deleteLater();
             EXPECT_EQ(d->windowTitle().toStdString(), "Pick a file");
             EXPECT_TRUE(d->nameFilters().contains("Text files (*.txt)"));
             if (accept) {
@@ -378,6 +383,7 @@ TEST_F(QtFront, FileDialogsAnswerWithNameAndFolder) {
                 d->reject();
             }
         });
+        poll->start();
     };
     answer(true);
     const auto c = gui::uiputfile({{"*.txt", "Text files"}}, "Pick a file");
