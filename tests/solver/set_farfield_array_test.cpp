@@ -11,6 +11,7 @@
 #include "platform/text.hpp"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <functional>
@@ -391,6 +392,23 @@ TEST(FarField, AnalysisRecord) {
     in.ranges = {123, 0, 7, 0, 10, 3};
     in.analysis = a.analysis;
     EXPECT_EQ(solver::set_farfield_array_core(in).analysis.cell(4), Value::row({123, 0, 7, 0, 10, 3}));
+}
+
+TEST(FarField, ResultDoesNotDependOnTheThreadCount) {
+    // Beta = 0 (+x) runs along the x edges of the plates' rims: their edge
+    // terms give no field along their own line, so the grid is finite.
+    const Antenna a(2, 2);
+    solver::FarFieldInput in = request(a);
+    in.cut = 4;
+    in.ranges = {0, 360, 9, 0, 180, 7};
+    in.spillover = in.blockage = in.ptd = true;
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const Value one = solver::set_farfield_array_core(in).analysis;
+    omp_set_num_threads(3);
+    const Value three = solver::set_farfield_array_core(in).analysis;
+    omp_set_num_threads(threads);
+    EXPECT_TRUE(one == three);
 }
 
 TEST(FarField, RefusedRequests) {
