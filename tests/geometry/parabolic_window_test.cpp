@@ -507,3 +507,56 @@ TEST_F(GeometryWindow, ADamagedStoredDesignIsRefusedBeforeAnythingChanges) {
     EXPECT_EQ(std::count(calls().names.begin(), calls().names.end(), "disable_all"), 1)
         << "only the new design disabled the workflow";
 }
+
+TEST_F(GeometryWindow, TheDispatcherReportsErrorsAndKeepsTheWindow) {
+    const g::Handle fig = openNew(2);
+    const Value h = g::guidata(fig);
+    auto& t = platform::functions();
+    const Value units = Value(control("popunits"));
+
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(t.call("parabolic", 0, {Value("popunits_Callback"), units, Value(), h, Value(1.0)}).empty());
+    const std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_NE(console.find("\"parabolic/popunits_Callback\" was called with more than the declared number of inputs (3)."),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(errorDialogs(), 1u);
+
+    // The caller that wanted a result then has none to take.
+    EXPECT_THROW(t.call("parabolic", 1, {Value("parabolic_CloseRequestFcn"), Value(fig), Value(), h}),
+                 platform::RuntimeError);
+    EXPECT_NE(lastError().find("outputs (0)."), std::string::npos) << lastError();
+    EXPECT_EQ(window(), fig);
+
+    t.call("parabolic", 0, {Value("no_such_function"), Value(fig), Value(), h});
+    EXPECT_NE(lastError().find("no_such_function"), std::string::npos);
+    EXPECT_EQ(errorDialogs(), 3u);
+
+    // A program function by name runs: the sketch is drawn again.
+    const Value before = g::findobj({Value(fig), Value("Type"), Value("line")});
+    t.call("parabolic", 0, {Value("plot_parabolic")});
+    const Value after = g::findobj({Value(fig), Value("Type"), Value("line")});
+    EXPECT_EQ(after.numel(), before.numel());
+    EXPECT_NE(after, before);
+    EXPECT_EQ(errorDialogs(), 3u);
+
+    // The close request itself ends the window.
+    EXPECT_TRUE(t.call("parabolic", 0, {Value("parabolic_CloseRequestFcn"), Value(fig), Value(), h}).empty());
+    EXPECT_EQ(window(), 0.0);
+}
+
+TEST_F(GeometryWindow, ARefusedCommitStoresNothing) {
+    openNew(3);
+    // A ring list whose chosen entry is no count.
+    g::set(control("nrings"), "String", Value::cellColumn({Value("2"), Value("ten")}));
+    g::set(control("nrings"), "Value", Value(2.0));
+    const std::vector<Value> before = holders();
+    calls().names.clear();
+    EXPECT_TRUE(press("pushokparabolic"));
+    EXPECT_EQ(errorDialogs(), 1u);
+    EXPECT_NE(lastError().find("rings"), std::string::npos);
+    EXPECT_NE(window(), 0.0) << "the window stays open";
+    expectHolders(before);
+    EXPECT_EQ(platform::globals()["Save_project"], Value(0.0));
+    EXPECT_TRUE(calls().names.empty());
+}
