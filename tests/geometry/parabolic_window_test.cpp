@@ -6,6 +6,7 @@
 #include "geometry/set_parabolic.hpp"
 #include "geometry/set_subreflector.hpp"
 #include "geometry/surface_record.hpp"
+#include "geometry/trian_subreflector.hpp"
 #include "geometry/trian_surfaces.hpp"
 
 #include "platform/error.hpp"
@@ -523,8 +524,10 @@ TEST_F(GeometryWindow, TheDispatcherReportsErrorsAndKeepsTheWindow) {
     EXPECT_EQ(errorDialogs(), 1u);
 
     // The caller that wanted a result then has none to take.
+    testing::internal::CaptureStderr();
     EXPECT_THROW(t.call("parabolic", 1, {Value("parabolic_CloseRequestFcn"), Value(fig), Value(), h}),
                  platform::RuntimeError);
+    testing::internal::GetCapturedStderr();
     EXPECT_NE(lastError().find("outputs (0)."), std::string::npos) << lastError();
     EXPECT_EQ(window(), fig);
 
@@ -559,4 +562,35 @@ TEST_F(GeometryWindow, ARefusedCommitStoresNothing) {
     expectHolders(before);
     EXPECT_EQ(platform::globals()["Save_project"], Value(0.0));
     EXPECT_TRUE(calls().names.empty());
+}
+
+TEST_F(GeometryWindow, FormStateFunctionsWithoutAWindowDoNothing) {
+    auto& t = platform::functions();
+    const std::vector<Value> before = holders();
+    EXPECT_NO_THROW(t.call("enable_subreflector", 0, {}));
+    EXPECT_NO_THROW(t.call("disable_subreflector", 0, {}));
+    EXPECT_NO_THROW(t.call("hot_parabolic", 0, {Value("fin")}));
+    EXPECT_THROW(t.call("plot_parabolic", 0, {}), platform::RuntimeError) << "nothing to draw into";
+    expectHolders(before);
+}
+
+TEST_F(GeometryWindow, TheMeshersByName) {
+    openNew(3);
+    auto& t = platform::functions();
+    const platform::Results main = t.call("trian_parabolic", 2, {Value(0.5), Value(0.5), Value(1.0), Value(0.0), Value(3.0)});
+    const platform::Results sub = t.call("trian_subreflector", 2, {main[0], main[1]});
+    geometry::TrianSubreflectorInput in;
+    in.datart = g::get(control("raypath"), "UserData");
+    in.popsubreflector = 2;
+    const geometry::Mesh want = geometry::trian_subreflector_core(geometry::nodesFromValue(main[0]),
+                                                                   geometry::trianglesFromValue(main[1], 37), in);
+    EXPECT_EQ(sub[0], geometry::nodesToValue(want.P));
+    EXPECT_EQ(sub[1], geometry::trianglesToValue(want.T));
+
+    // trian_surfaces meshes the working record; the project's analysis
+    // record gets the aperture box.
+    t.call("trian_surfaces", 0, {});
+    EXPECT_EQ(working().cell(geometry::surfacedata::kCount), Value(2.0));
+    EXPECT_EQ(mainGet("pushanalysis", "UserData"), Value::cellRow({Value::row({-0.5, 0.5, -0.5, 0.5})}));
+    EXPECT_TRUE(mainGet("surfacedata", "UserData").cell(1).isEmpty());
 }
