@@ -34,13 +34,6 @@ const Value& arg(const Args& a, std::size_t k) {
     return a[k];
 }
 
-int typeCode() {
-    const double v = gw::value("popsubreflector");
-    for (int k = 1; k <= 7; ++k)
-        if (v == k) return k;
-    return 0;
-}
-
 void redraw() { plot_parabolic(); }
 
 void closeWindow(const Args& a) {
@@ -96,7 +89,7 @@ Results sizey_Callback(int, const Args& a) {
 Results popsubreflector_Callback(int, const Args&) {
     gw::setWorkingRecord(Value::cellRow({Value(), Value()}));
     TypeChangeInput in;
-    in.newType = typeCode();
+    in.newType = gw::subreflectorTypeCode();
     in.previousKind = gw::workingKind();
     in.previousSliderMin = gw::get("slidertiltfocal", "Min").scalar();
     if (in.previousKind == 3 || in.previousKind == 4) {
@@ -130,13 +123,13 @@ void writeConicEdit(const ConicEdit& r) {
 }
 
 Results eccen_Callback(int, const Args&) {
-    writeConicEdit(eccentricityEdit(gw::number("eccen"), typeCode(), gw::numberOrNaN("tiltfocal"),
+    writeConicEdit(eccentricityEdit(gw::number("eccen"), gw::subreflectorTypeCode(), gw::numberOrNaN("tiltfocal"),
                                     gw::workingKind()));
     return {};
 }
 
 Results magnification_Callback(int, const Args&) {
-    writeConicEdit(magnificationEdit(gw::number("magnification"), gw::number("eccen"), typeCode(),
+    writeConicEdit(magnificationEdit(gw::number("magnification"), gw::number("eccen"), gw::subreflectorTypeCode(),
                                      gw::numberOrNaN("tiltfocal")));
     return {};
 }
@@ -257,7 +250,7 @@ Results pushokparabolic_Callback(int, const Args&) {
     // commit leaves the project and the window as they were.
     const TrianSurfacesResult mesh = trian_surfaces_core(detail::trianSurfacesInput());
     const double unit = gw::value("popunits");
-    const int type = typeCode();
+    const int type = gw::subreflectorTypeCode();
     const double kind = gw::workingKind();
 
     Value record = mesh.surfacedata;

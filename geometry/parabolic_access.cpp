@@ -91,6 +91,13 @@ double value(std::string_view tag) {
     return v.isDouble() && v.numel() == 1 ? v.scalar() : std::numeric_limits<double>::quiet_NaN();
 }
 
+int subreflectorTypeCode() {
+    const double v = value("popsubreflector");
+    for (int k = 1; k <= 7; ++k)
+        if (v == k) return k;
+    return 0;
+}
+
 void setText(std::string_view tag, const Value& t) {
     const Handle h = requireControl(tag);
     g::set(h, "String", t);

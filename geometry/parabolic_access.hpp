@@ -53,6 +53,9 @@ std::optional<double> number(std::string_view tag);
 double numberOrNaN(std::string_view tag);
 // A control's Value as a number (NaN when it is not one number).
 double value(std::string_view tag);
+// The subreflector type the window shows (`popsubreflector` Value 1 to 7),
+// 0 for any other Value.
+int subreflectorTypeCode();
 
 // Writes from the window's routines; each becomes the field's accepted value.
 void setText(std::string_view tag, const Value& text);

@@ -52,13 +52,6 @@ LineLook parseSpec(std::string_view spec) {
 
 Value row(const std::vector<double>& xs) { return Value::row(xs); }
 
-int typeCode() {
-    const double v = gw::value("popsubreflector");
-    for (int k = 1; k <= 7; ++k)
-        if (v == k) return k;
-    return 0;
-}
-
 // The pointer over the sketch: design z and x from the axes' CurrentPoint
 // (elements 1 and 3, the front point's two data coordinates).
 std::pair<double, double> pointer() {
@@ -111,7 +104,7 @@ void plot_parabolic() {
     in.focal = gw::numberOrNaN("focal");
     in.offset = gw::numberOrNaN("offset");
     in.sizex = gw::numberOrNaN("sizex");
-    in.type = typeCode();
+    in.type = gw::subreflectorTypeCode();
     if (in.type >= 2) {
         in.interfocal = gw::numberOrNaN("interfocal");
         in.eccen = gw::numberOrNaN("eccen");
@@ -218,7 +211,7 @@ void hot_vertexsub() {
     motionStep([] {
         const auto [h, v] = pointer();
         const double fs = gw::numberOrNaN("interfocal"), tilt = gw::numberOrNaN("tiltfocal");
-        const auto e = dragSubreflectorVertex(h, v, fs, tilt, typeCode());
+        const auto e = dragSubreflectorVertex(h, v, fs, tilt, gw::subreflectorTypeCode());
         if (!e) return;
         gw::setNumber("eccen", *e);
         tailFromFields();
