@@ -75,7 +75,7 @@ TEST(Sketch, SingleParaboloid) {
 TEST(Sketch, DualSystemsDrawTheSubreflectorAndTheFeed) {
     for (const auto& [type, e] : std::vector<std::pair<int, double>>{{2, 2}, {3, 0.5}, {4, 2}, {5, 0.5}}) {
         SCOPED_TRACE(type);
-        const SketchInput in = dual(type, e, type == 5 ? 180 : 10);
+        const SketchInput in = dual(type, e, type == 5 ? 180 : type == 4 ? 0 : 10);
         const auto lines = sketch_parabolic(in);
         const auto hs = handles(lines);
         ASSERT_EQ(hs.size(), 5u);
@@ -93,12 +93,10 @@ TEST(Sketch, DualSystemsDrawTheSubreflectorAndTheFeed) {
         for (int k : {0, 4}) {
             const int s = k == 0 ? 1 : 3;
             EXPECT_NEAR(rays.h[k] * rays.v[s] - rays.v[k] * rays.h[s], 0.0, 1e-12);
-            if (type != 4) {
-                // One path length from the aperture plane to the feed.
-                const double path = -rays.h[k] + std::hypot(rays.h[s] - rays.h[k], rays.v[s] - rays.v[k]) +
-                                    std::hypot(zf - rays.h[s], xf - rays.v[s]);
-                EXPECT_NEAR(path, in.raypath, 1e-12);
-            }
+            // One path length from the aperture plane to the feed.
+            const double path = -rays.h[k] + std::hypot(rays.h[s] - rays.h[k], rays.v[s] - rays.v[k]) +
+                                std::hypot(zf - rays.h[s], xf - rays.v[s]);
+            EXPECT_NEAR(path, in.raypath, 1e-12);
         }
         // The vertex handle lies on the subreflector's axis at a = c / e from
         // the foci's midpoint.

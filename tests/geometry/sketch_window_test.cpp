@@ -99,10 +99,16 @@ TEST_F(SketchDragging, TheFeedSetsDistanceAndTilt) {
     drag(geometry::kHandleFeed, {{-2, 0}});
     EXPECT_EQ(text("interfocal"), "2");
     EXPECT_EQ(text("tiltfocal"), "0");
-    drag(geometry::kHandleFeed, {{-3, 4}});
-    EXPECT_EQ(text("interfocal"), "5");
+    drag(geometry::kHandleFeed, {{-0.6, 0.8}});
+    EXPECT_EQ(text("interfocal"), "1");
     EXPECT_EQ(text("tiltfocal"), "-50") << "held inside the slider's range";
     EXPECT_EQ(value("slidertiltfocal"), -50.0);
+    // A feed so far off that the hyperboloid would lie behind the main
+    // reflector: that position is skipped.
+    const Value record = working();
+    drag(geometry::kHandleFeed, {{-3, 4}});
+    EXPECT_EQ(text("interfocal"), "1");
+    EXPECT_EQ(working(), record);
     g::set(control("radiotilt"), "Value", Value(1.0));
     drag(geometry::kHandleFeed, {{-0.6, 0}});
     EXPECT_EQ(text("interfocal"), "0.6");
