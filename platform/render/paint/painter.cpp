@@ -1,0 +1,67 @@
+#include "platform/render/paint/painter.hpp"
+
+#include "platform/error.hpp"
+#include "platform/render/color.hpp"
+#include "platform/render/paint/internal.hpp"
+#include "platform/render/view.hpp"
+
+#include <QGuiApplication>
+
+namespace platform::render {
+
+namespace {
+
+const Eigen::MatrixXd& mapOf(const Figure& f) {
+    static const Eigen::MatrixXd jet = jetColormap(64);
+    return f.colormap.rows() > 0 && f.colormap.cols() == 3 ? f.colormap : jet;
+}
+
+void needApplication() {
+    if (!QGuiApplication::instance()) TOVRA_RAISE("Drawing needs the application's GUI object.");
+}
+
+} // namespace
+
+void drawAxes(QPainter& painter, const Figure& figure, const Axes& axes, QSize figureSize) {
+    const Projection proj = makeProjection(axes, figureSize.width(), figureSize.height());
+    detail::drawAxesDecorations(painter, axes, proj);
+    detail::drawChildren(painter, figure, axes, proj, mapOf(figure));
+    detail::drawTitle(painter, axes, proj);
+    detail::drawLegend(painter, axes, proj);
+}
+
+void drawFigure(QPainter& painter, const Figure& figure, QSize size) {
+    needApplication();
+    painter.save();
+    painter.fillRect(QRect(QPoint(0, 0), size), detail::toQColor(figure.color));
+    for (const Axes& a : figure.axes) drawAxes(painter, figure, a, size);
+    for (const Colorbar& c : figure.colorbars)
+        detail::drawColorbar(painter, c, mapOf(figure), size.width(), size.height());
+    painter.restore();
+}
+
+QImage renderFigure(const Figure& figure, QSize size) {
+    needApplication();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    drawFigure(painter, figure, size);
+    painter.end();
+    return image;
+}
+
+QImage renderAxes(const Figure& figure, std::size_t axesIndex, QSize size) {
+    needApplication();
+    if (axesIndex >= figure.axes.size()) TOVRA_RAISE("The figure has no such axes.");
+    Figure one;
+    one.color = figure.color;
+    one.colormap = figure.colormap;
+    one.axes.push_back(figure.axes[axesIndex]);
+    one.axes.back().position = Axes{}.position;
+    return renderFigure(one, size);
+}
+
+void savePng(const QImage& image, const std::string& path) {
+    if (!image.save(QString::fromStdString(path), "PNG")) TOVRA_RAISE("Cannot write the image file " + path + ".");
+}
+
+} // namespace platform::render
