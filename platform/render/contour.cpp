@@ -62,19 +62,24 @@ std::vector<ContourLine> contourLines(const Eigen::MatrixXd& x, const Eigen::Mat
     if (m < 2 || n < 2 || x.rows() != m || x.cols() != n || y.rows() != m || y.cols() != n) return out;
 
     // Crossings are keyed by the grid edge they lie on, so the two cells that
-    // share an edge share the crossing and the line runs on through both.
-    auto hKey = [n](Eigen::Index i, Eigen::Index j) { return (static_cast<long long>(i) * n + j) * 2; };
-    auto vKey = [n](Eigen::Index i, Eigen::Index j) { return (static_cast<long long>(i) * n + j) * 2 + 1; };
+    // share an edge share the crossing and the line runs on through both. A
+    // crossing on a grid node (a value equal to the level) is keyed by the
+    // node, which every cell around it shares.
+    auto hKey = [n](Eigen::Index i, Eigen::Index j) { return (static_cast<long long>(i) * n + j) * 3; };
+    auto vKey = [n](Eigen::Index i, Eigen::Index j) { return (static_cast<long long>(i) * n + j) * 3 + 1; };
+    auto nodeKey = [n](Eigen::Index i, Eigen::Index j) { return (static_cast<long long>(i) * n + j) * 3 + 2; };
 
     for (double level : levels) {
         std::unordered_map<long long, Crossing> crossings;
         std::vector<Segment> segments;
         auto cross = [&](long long key, Eigen::Index i0, Eigen::Index j0, Eigen::Index i1, Eigen::Index j1) {
-            auto it = crossings.find(key);
-            if (it != crossings.end()) return key;
             const double v0 = z(i0, j0);
             const double v1 = z(i1, j1);
             const double t = v1 == v0 ? 0.5 : (level - v0) / (v1 - v0);
+            if (t <= 0) key = nodeKey(i0, j0);
+            if (t >= 1) key = nodeKey(i1, j1);
+            auto it = crossings.find(key);
+            if (it != crossings.end()) return key;
             Crossing c;
             c.p = {x(i0, j0) + t * (x(i1, j1) - x(i0, j0)), y(i0, j0) + t * (y(i1, j1) - y(i0, j0))};
             crossings.emplace(key, c);
@@ -92,7 +97,10 @@ std::vector<ContourLine> contourLines(const Eigen::MatrixXd& x, const Eigen::Mat
                 auto e1 = [&] { return cross(vKey(i, j + 1), i, j + 1, i + 1, j + 1); }; // b-c
                 auto e2 = [&] { return cross(hKey(i + 1, j), i + 1, j, i + 1, j + 1); }; // d-c
                 auto e3 = [&] { return cross(vKey(i, j), i, j, i + 1, j); };         // a-d
-                auto add = [&](long long p, long long q) { segments.push_back({p, q}); };
+                // Both crossings on one node: the level only touches the cell.
+                auto add = [&](long long p, long long q) {
+                    if (p != q) segments.push_back({p, q});
+                };
                 switch (code) {
                 case 1: case 14: add(e3(), e0()); break;
                 case 2: case 13: add(e0(), e1()); break;
@@ -120,8 +128,13 @@ std::vector<ContourLine> contourLines(const Eigen::MatrixXd& x, const Eigen::Mat
         }
         for (int s = 0; s < static_cast<int>(segments.size()); ++s) {
             for (long long key : {segments[s].a, segments[s].b}) {
+                // A node where more than two pieces meet links the first two;
+                // the others are walked as lines of their own.
                 Crossing& c = crossings[key];
-                (c.seg[0] < 0 ? c.seg[0] : c.seg[1]) = s;
+                if (c.seg[0] < 0)
+                    c.seg[0] = s;
+                else if (c.seg[1] < 0)
+                    c.seg[1] = s;
             }
         }
         std::vector<char> used(segments.size(), 0);
@@ -136,7 +149,7 @@ std::vector<ContourLine> contourLines(const Eigen::MatrixXd& x, const Eigen::Mat
                 line.points.push_back(crossings[next].p);
                 at = next;
                 const Crossing& c = crossings[at];
-                s = c.seg[0] == s ? c.seg[1] : c.seg[0];
+                s = c.seg[0] == s ? c.seg[1] : c.seg[1] == s ? c.seg[0] : -1;
             }
             out.push_back(std::move(line));
         };

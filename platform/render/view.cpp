@@ -166,14 +166,27 @@ std::array<double, 2> axisLimits(const Axes& axes, int axis) {
 
 namespace {
 
+// Sine and cosine of degrees, exact at multiples of 90 so that the plain
+// views (view(2), side views) have exact axes and equal CurrentPoint rows.
+double sind(double d) {
+    const double r = std::fmod(d, 360.0);
+    if (std::fmod(r, 90.0) == 0) {
+        const int q = static_cast<int>(r / 90) % 4;
+        return (q == 1 || q == -3) ? 1 : (q == 3 || q == -1) ? -1 : 0;
+    }
+    return std::sin(d * kDeg);
+}
+
+double cosd(double d) { return sind(d + 90); }
+
 // The basis of a view given by azimuth and elevation. The elevation is not
 // limited: past 90 degrees the camera goes over the top and the picture is
 // upside down.
 void viewBasis(double az, double el, Eigen::Vector3d& right, Eigen::Vector3d& up, Eigen::Vector3d& back) {
-    const double a = az * kDeg, e = el * kDeg;
-    right = {std::cos(a), std::sin(a), 0};
-    up = {-std::sin(e) * std::sin(a), std::sin(e) * std::cos(a), std::cos(e)};
-    back = {std::cos(e) * std::sin(a), -std::cos(e) * std::cos(a), std::sin(e)};
+    const double sa = sind(az), ca = cosd(az), se = sind(el), ce = cosd(el);
+    right = {ca, sa, 0};
+    up = {-se * sa, se * ca, ce};
+    back = {ce * sa, -ce * ca, se};
 }
 
 } // namespace

@@ -8,30 +8,31 @@ namespace platform::render::detail {
 
 namespace {
 
-// Pixel points of the axes' lines, for finding the emptiest corner.
+// Pixel points along the axes' lines, every few pixels, for finding the
+// emptiest place.
 std::vector<QPointF> dataPoints(const Axes& axes, const Projection& proj) {
     std::vector<QPointF> out;
     for (const Item& item : axes.children) {
         const auto* l = std::get_if<Line>(&item);
         if (!l || !l->visible) continue;
         const std::size_t n = std::min(l->x.size(), l->y.size());
-        const std::size_t step = std::max<std::size_t>(1, n / 2000);
-        for (std::size_t i = 0; i < n; i += step) {
+        std::optional<QPointF> prev;
+        for (std::size_t i = 0; i < n && out.size() < 200000; ++i) {
             const double z = l->z.empty() ? 0.0 : (i < l->z.size() ? l->z[i] : NAN);
             const Eigen::Vector3d d{l->x[i], l->y[i], z};
-            if (!d.allFinite()) continue;
-            const Eigen::Vector3d q = proj.toPixel(d);
-            out.emplace_back(q.x(), q.y());
-            // The line between samples counts too: add midpoints.
-            if (i + step < n) {
-                const double z2 = l->z.empty() ? 0.0 : (i + step < l->z.size() ? l->z[i + step] : NAN);
-                const Eigen::Vector3d d2{l->x[i + step], l->y[i + step], z2};
-                if (d2.allFinite()) {
-                    const Eigen::Vector3d q2 = proj.toPixel(d2);
-                    for (int s = 1; s < 4; ++s)
-                        out.emplace_back(q.x() + (q2.x() - q.x()) * s / 4, q.y() + (q2.y() - q.y()) * s / 4);
-                }
+            if (!d.allFinite()) {
+                prev.reset();
+                continue;
             }
+            const Eigen::Vector3d q = proj.toPixel(d);
+            const QPointF pt(q.x(), q.y());
+            if (prev && l->lineStyle != LineStyle::None) {
+                const double len = std::hypot(pt.x() - prev->x(), pt.y() - prev->y());
+                const int steps = std::min(2000, static_cast<int>(len / 4));
+                for (int s = 1; s < steps; ++s) out.push_back(*prev + (pt - *prev) * (static_cast<double>(s) / steps));
+            }
+            out.push_back(pt);
+            prev = pt;
         }
     }
     return out;
