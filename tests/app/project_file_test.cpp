@@ -1,0 +1,75 @@
+#include "app/project_file.hpp"
+#include "platform/error.hpp"
+#include "platform/matfile.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using platform::Dims;
+using platform::Value;
+
+namespace {
+
+// A project as New leaves it, with a few records filled in.
+Value sampleProject() {
+    Value report = Value::cellRow({Value::cellRow({Value("2"), Value("1.5")}), Value(), Value::cellRow({Value(2.0), Value(1.0), Value(1.0), Value()}),
+                                   Value::cellRow({Value(1.0), Value(1.0)}), Value::cellRow({Value(1.0), Value(0.0)})});
+    Value incident;
+    incident.setCell(Dims{2, 1, 2}, Value::fromColumnMajor(1, 3, {1, 2, 3}, {0.5, -0.5, 0}));
+    Value surfacedata = Value::cellRow({Value::cellArray(1, 9), Value(1.0), incident, Value()});
+    Value p = Value::cellArray(1, 11);
+    p.setCell(app::project::kSurfacedata, surfacedata);
+    p.setCell(app::project::kGConfigureValue, Value(1.0));
+    p.setCell(app::project::kTagTextFeedValue, Value(2.0));
+    p.setCell(app::project::kHoldPlotData, Value::cellArray(0, 0));
+    p.setCell(app::project::kReportData, report);
+    return p;
+}
+
+class ProjectFileTest : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() /
+                   ("tovra_project_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+};
+
+} // namespace
+
+TEST_F(ProjectFileTest, RoundTrip) {
+    const Value p = sampleProject();
+    app::writeProjectFile(dir / "a.mat", p);
+    EXPECT_EQ(app::readProjectFile(dir / "a.mat"), p);
+    EXPECT_EQ(app::projectPoFlag(p), Value(1.0));
+}
+
+TEST_F(ProjectFileTest, InvalidProjectsAreRefusedWithAReason) {
+    struct Case {
+        const char* what;
+        Value data;
+    };
+    Value shortCell = Value::cellArray(1, 10);
+    Value notCell = Value(1.0);
+    Value shortReport = sampleProject();
+    shortReport.setCell(11, Value::cellArray(1, 4));
+    Value textCode = sampleProject();
+    textCode.setCell(3, Value("1"));
+    Value vectorCode = sampleProject();
+    vectorCode.setCell(4, Value::row({1, 2}));
+    Value noFlag = sampleProject();
+    noFlag.cellMut(11).setCell(5, Value());
+    const Case cases[] = {{"short", shortCell}, {"not a cell", notCell}, {"short report", shortReport},
+                          {"text code", textCode}, {"vector code", vectorCode}, {"no PO flag", noFlag}};
+    for (const auto& c : cases) {
+        EXPECT_FALSE(app::projectDataProblem(c.data).empty()) << c.what;
+        platform::saveMat(dir / "bad.mat", {{"project_data", c.data}});
+        EXPECT_THROW((void)app::readProjectFile(dir / "bad.mat"), platform::RuntimeError) << c.what;
+    }
+    platform::saveMat(dir / "other.mat", {{"something_else", sampleProject()}});
+    EXPECT_THROW((void)app::readProjectFile(dir / "other.mat"), platform::RuntimeError);
+    std::ofstream(dir / "text.mat") << "not a project";
+    EXPECT_THROW((void)app::readProjectFile(dir / "text.mat"), platform::RuntimeError);
+}
