@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace platform::render::detail {
 
@@ -103,13 +104,15 @@ std::vector<CVert> clipPolygon(std::vector<CVert> poly, const ClipBox& box) {
 
 enum class FillMode : std::uint8_t { None, Solid, InterpScalar, InterpRgb };
 
+// A face: its corners are indices into the vertex pool, which faces share.
 struct FaceDraw {
-    std::uint32_t first = 0;
+    std::uint32_t first = 0; // into Buffers::corners
     std::uint16_t count = 0;
     FillMode fill = FillMode::None;
-    QColor fillColor;
-    QColor edgeColor; // invalid: no edge
-    int style = 0;    // into faceStyles
+    QRgb fillColor = 0; // Solid fill not from the map
+    int fillIndex = -1; // Solid fill from the map: its row
+    QRgb edgeColor = 0; // alpha 0: no edge
+    int style = 0;      // into faceStyles
 };
 
 struct FaceStyle {
@@ -139,10 +142,10 @@ struct MarkDraw {
 enum class Kind : std::uint8_t { Face, Segment, Mark, Image };
 
 struct Key {
-    double depth;
-    std::uint64_t order;
-    Kind kind;
+    float depth;
+    std::uint32_t order;
     std::uint32_t index;
+    Kind kind;
 };
 
 struct LabelDraw {
@@ -153,16 +156,15 @@ struct LabelDraw {
     double fontSize;
 };
 
-// Everything that is drawn, gathered from the children.
-struct Frame {
-    const Projection& proj;
-    const Eigen::MatrixXd& map;
-    std::array<double, 2> clim;
-    ClipBox box;
-    bool sorted = false; // faces present: depth-sorted primitives
-
+// The primitive buffers. They are kept from one picture to the next: a
+// rotation redraws the same scene many times, and fresh buffers of this size
+// cost more in page faults than the drawing itself.
+struct Buffers {
+    // The vertex pool: pixel, depth and colour value of every face corner.
     std::vector<QPointF> pts;
+    std::vector<float> depths;
     std::vector<Vec3> vals;
+    std::vector<std::uint32_t> corners;
     std::vector<FaceDraw> faces;
     std::vector<FaceStyle> faceStyles;
     std::vector<SegDraw> segs;
@@ -173,8 +175,71 @@ struct Frame {
     std::vector<Key> keys;
     std::vector<LabelDraw> labels;
 
-    Frame(const Projection& p, const Eigen::MatrixXd& m, std::array<double, 2> c)
-        : proj(p), map(m), clim(c), box(clipBox(p.view)) {}
+    void clear() {
+        pts.clear();
+        depths.clear();
+        vals.clear();
+        corners.clear();
+        faces.clear();
+        faceStyles.clear();
+        segs.clear();
+        pens.clear();
+        marks.clear();
+        markStyles.clear();
+        images.clear();
+        keys.clear();
+        labels.clear();
+    }
+};
+
+// Everything that is drawn, gathered from the children.
+struct Frame {
+    const Projection& proj;
+    const Eigen::MatrixXd& map;
+    std::array<double, 2> clim;
+    ClipBox box;
+    bool sorted = false; // faces present: depth-sorted primitives
+
+    Buffers& buf;
+    std::vector<QPointF>& pts;
+    std::vector<float>& depths;
+    std::vector<Vec3>& vals;
+    std::vector<std::uint32_t>& corners;
+    std::vector<FaceDraw>& faces;
+    std::vector<FaceStyle>& faceStyles;
+    std::vector<SegDraw>& segs;
+    std::vector<QPen>& pens;
+    std::vector<MarkDraw>& marks;
+    std::vector<MarkStyle>& markStyles;
+    std::vector<const Image*>& images;
+    std::vector<Key>& keys;
+    std::vector<LabelDraw>& labels;
+
+    Frame(const Projection& p, const Eigen::MatrixXd& m, std::array<double, 2> c, Buffers& b)
+        : proj(p), map(m), clim(c), box(clipBox(p.view)), buf(b), pts(b.pts), depths(b.depths), vals(b.vals),
+          corners(b.corners), faces(b.faces),
+          faceStyles(b.faceStyles), segs(b.segs), pens(b.pens), marks(b.marks), markStyles(b.markStyles),
+          images(b.images), keys(b.keys), labels(b.labels) {
+        buf.clear();
+    }
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+
+    // Brushes of the map's colours at one opacity, made once per picture.
+    mutable double brushAlpha = -1;
+    mutable std::vector<QBrush> brushes;
+    int mapIndex(double v) const { return colormapIndex(v, clim[0], clim[1], static_cast<int>(map.rows())); }
+    const QBrush* mapBrush(double v, double alpha) const { return brushAt(mapIndex(v), alpha); }
+    const QBrush* brushAt(int i, double alpha) const {
+        const int m = static_cast<int>(map.rows());
+        if (i < 0 || i >= m) return nullptr;
+        if (alpha != brushAlpha || static_cast<int>(brushes.size()) != m) {
+            brushes.clear();
+            for (int k = 0; k < m; ++k) brushes.emplace_back(toQColor(map.row(k).transpose(), alpha));
+            brushAlpha = alpha;
+        }
+        return &brushes[static_cast<std::size_t>(i)];
+    }
 
     std::optional<QColor> scalarColor(double v, double alpha) const {
         auto c = mapScalar(v, clim, map);
@@ -236,14 +301,46 @@ int addPen(Frame& f, const QPen& pen) {
 
 // A polyline in pixels, either drawn at once or split into depth-sorted
 // segments that keep their dash phase.
-void emitPolyline(Frame& f, QPainter& p, const std::vector<Vec3>& piece, int pen, std::uint64_t order) {
+void emitPolyline(Frame& f, QPainter& p, const std::vector<Vec3>& piece, int pen, std::uint32_t order) {
     if (!f.sorted) {
+        // Points closer than half a pixel to the last one kept add nothing
+        // to the picture (a long cut has many per pixel).
         QPolygonF poly;
         poly.reserve(static_cast<qsizetype>(piece.size()));
-        for (const auto& n : piece) poly << pix(f.proj, n);
-        p.setPen(f.pens[pen]);
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+            const QPointF q = pix(f.proj, piece[i]);
+            if (!poly.isEmpty() && i + 1 < piece.size()) {
+                const QPointF d = q - poly.back();
+                if (d.x() * d.x() + d.y() * d.y() < 0.25) continue;
+            }
+            poly << q;
+        }
+        QPen qp = f.pens[pen];
         p.setBrush(Qt::NoBrush);
-        p.drawPolyline(poly);
+        if (qp.widthF() <= 1.5 || poly.size() < 64) {
+            p.setPen(qp);
+            p.drawPolyline(poly);
+            return;
+        }
+        // Wide polylines of many points are slow to stroke as one path;
+        // single segments whose square ends overlap at the joints look the
+        // same and draw far faster. Dashed ones keep their phase from segment
+        // to segment.
+        const bool dashed = qp.style() == Qt::CustomDashLine;
+        if (!dashed) {
+            qp.setCapStyle(Qt::SquareCap);
+            p.setPen(qp);
+            for (qsizetype i = 0; i + 1 < poly.size(); ++i) p.drawLine(poly[i], poly[i + 1]);
+            return;
+        }
+        double along = 0;
+        for (qsizetype i = 0; i + 1 < poly.size(); ++i) {
+            qp.setDashOffset(along / qp.widthF());
+            p.setPen(qp);
+            p.drawLine(poly[i], poly[i + 1]);
+            const QPointF d = poly[i + 1] - poly[i];
+            along += std::sqrt(d.x() * d.x() + d.y() * d.y());
+        }
         return;
     }
     double along = 0;
@@ -257,13 +354,13 @@ void emitPolyline(Frame& f, QPainter& p, const std::vector<Vec3>& piece, int pen
         s.dashOffset = along / width;
         along += std::hypot(s.b.x() - s.a.x(), s.b.y() - s.a.y());
         f.segs.push_back(s);
-        f.keys.push_back({(d0 + d1) / 2, order, Kind::Segment, static_cast<std::uint32_t>(f.segs.size() - 1)});
+        f.keys.push_back({static_cast<float>((d0 + d1) / 2), order, static_cast<std::uint32_t>(f.segs.size() - 1), Kind::Segment});
     }
 }
 
 void drawMarkRun(QPainter& p, const MarkStyle& st, const std::vector<QPointF>& at);
 
-void addLine(Frame& f, QPainter& p, const Line& line, std::uint64_t order) {
+void addLine(Frame& f, QPainter& p, const Line& line, std::uint32_t order) {
     const std::size_t n = std::min(line.x.size(), line.y.size());
     if (n == 0) return;
     std::vector<Vec3> pts(n);
@@ -297,7 +394,7 @@ void addLine(Frame& f, QPainter& p, const Line& line, std::uint64_t order) {
             for (std::size_t i = 0; i < at.size(); ++i) {
                 f.marks.push_back({at[i], s});
                 // Markers sit on their line: after its segments at the same depth.
-                f.keys.push_back({depth[i], order + 1, Kind::Mark, static_cast<std::uint32_t>(f.marks.size() - 1)});
+                f.keys.push_back({static_cast<float>(depth[i]), order + 1, static_cast<std::uint32_t>(f.marks.size() - 1), Kind::Mark});
             }
         }
     }
@@ -358,38 +455,57 @@ std::optional<QColor> valueColor(const Frame& f, const Vec3& v, bool rgb, double
     return f.scalarColor(v.x(), alpha);
 }
 
-// One face given by its corners (normalised) and their colour values.
-void addFace(Frame& f, std::vector<CVert>& corners, FillMode fill, const QColor& fillColor,
-             const QColor& edgeColor, int style, std::uint64_t order) {
-    bool allInside = true;
-    for (const auto& c : corners)
-        if (!f.box.inside(c.n)) {
-            allInside = false;
-            break;
-        }
-    if (!allInside) corners = clipPolygon(std::move(corners), f.box);
-    if (corners.size() < 2) return;
+// Puts a vertex into the pool; returns its index.
+std::uint32_t poolVertex(Frame& f, const Vec3& n, const Vec3& value) {
+    double d;
+    f.pts.push_back(pix(f.proj, n, &d));
+    f.depths.push_back(static_cast<float>(d));
+    f.vals.push_back(value);
+    return static_cast<std::uint32_t>(f.pts.size() - 1);
+}
+
+// The colours of one face, worked out before it is stored.
+struct FaceColors {
+    FillMode fill = FillMode::None;
+    QRgb fillColor = 0;
+    int fillIndex = -1;
+    QRgb edgeColor = 0;
+};
+
+// One face given by pool indices of its corners; `clip` holds the corners
+// (normalised, with values) when some lie outside the box.
+void addFace(Frame& f, const std::uint32_t* pool, std::size_t count, std::vector<CVert>* clip,
+             const FaceColors& c, int style, std::uint32_t order) {
     FaceDraw fd;
-    fd.first = static_cast<std::uint32_t>(f.pts.size());
-    fd.count = static_cast<std::uint16_t>(std::min<std::size_t>(corners.size(), 65535));
-    fd.fill = fill;
-    fd.fillColor = fillColor;
-    fd.edgeColor = edgeColor;
+    fd.first = static_cast<std::uint32_t>(f.corners.size());
+    fd.fill = count == 2 ? FillMode::None : c.fill;
+    fd.fillColor = c.fillColor;
+    fd.fillIndex = c.fillIndex;
+    fd.edgeColor = c.edgeColor;
     fd.style = style;
     double depth = 0;
-    for (std::size_t i = 0; i < fd.count; ++i) {
-        double d;
-        f.pts.push_back(pix(f.proj, corners[i].n, &d));
-        f.vals.push_back(corners[i].value);
-        depth += d;
+    if (clip) {
+        const std::vector<CVert> kept = clipPolygon(std::move(*clip), f.box);
+        if (kept.size() < 2) return;
+        for (const auto& v : kept) {
+            const std::uint32_t k = poolVertex(f, v.n, v.value);
+            f.corners.push_back(k);
+            depth += f.depths[k];
+        }
+        fd.count = static_cast<std::uint16_t>(std::min<std::size_t>(kept.size(), 65535));
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            f.corners.push_back(pool[i]);
+            depth += f.depths[pool[i]];
+        }
+        fd.count = static_cast<std::uint16_t>(std::min<std::size_t>(count, 65535));
     }
     depth /= fd.count;
     f.faces.push_back(fd);
-    f.keys.push_back({depth, order, Kind::Face, static_cast<std::uint32_t>(f.faces.size() - 1)});
+    f.keys.push_back({static_cast<float>(depth), order, static_cast<std::uint32_t>(f.faces.size() - 1), Kind::Face});
 }
 
-int addFaceStyle(Frame& f, double faceAlpha, const Paint& edge, double edgeAlpha, double widthPts,
-                 LineStyle style) {
+int addFaceStyle(Frame& f, double faceAlpha, const Paint& edge, double widthPts, LineStyle style) {
     FaceStyle fs;
     fs.faceAlpha = faceAlpha;
     if (edge.mode != Paint::Mode::None && style != LineStyle::None) {
@@ -397,58 +513,82 @@ int addFaceStyle(Frame& f, double faceAlpha, const Paint& edge, double edgeAlpha
     } else {
         fs.edgePen = QPen(Qt::NoPen);
     }
-    (void)edgeAlpha;
     f.faceStyles.push_back(fs);
     return static_cast<int>(f.faceStyles.size() - 1);
 }
 
-QColor edgeColorFor(const Frame& f, const Paint& edge, double edgeAlpha, LineStyle style,
-                    const std::optional<QColor>& flatColor, const std::optional<QColor>& meanColor) {
-    if (style == LineStyle::None) return {};
-    switch (edge.mode) {
-    case Paint::Mode::None: return {};
-    case Paint::Mode::Fixed: return toQColor(edge.rgb, edgeAlpha);
-    case Paint::Mode::Flat:
-        if (flatColor) {
-            QColor c = *flatColor;
-            c.setAlphaF(static_cast<float>(edgeAlpha));
-            return c;
-        }
-        return {};
-    case Paint::Mode::Interp:
-        if (meanColor) {
-            QColor c = *meanColor;
-            c.setAlphaF(static_cast<float>(edgeAlpha));
-            return c;
-        }
-        return {};
-    }
-    (void)f;
-    return {};
+QRgb withAlpha(const QColor& c, double alpha) {
+    QColor out = c;
+    out.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
+    return out.rgba();
 }
 
-void addPatch(Frame& f, const Patch& patch, std::uint64_t order) {
+// The edge colour of a face (alpha 0 for none). `flat` and `mean` give the
+// face's own colour and the mean of its corners when the edges take them.
+QRgb edgeColorFor(const Paint& edge, double edgeAlpha, LineStyle style, const std::function<std::optional<QColor>()>& flat,
+                  const std::function<std::optional<QColor>()>& mean) {
+    if (style == LineStyle::None) return 0;
+    switch (edge.mode) {
+    case Paint::Mode::None: return 0;
+    case Paint::Mode::Fixed: return toQColor(edge.rgb, edgeAlpha).rgba();
+    case Paint::Mode::Flat:
+        if (auto c = flat()) return withAlpha(*c, edgeAlpha);
+        return 0;
+    case Paint::Mode::Interp:
+        if (auto c = mean()) return withAlpha(*c, edgeAlpha);
+        return 0;
+    }
+    return 0;
+}
+
+// The fill of a face whose colour is a datum: from the map (scalar) or as
+// given (RGB). False when the datum is NaN: such faces are not drawn.
+bool dataFill(const Frame& f, const Vec3& v, bool rgb, double alpha, FaceColors& c) {
+    c.fill = FillMode::Solid;
+    if (rgb) {
+        c.fillColor = toQColor(v, alpha).rgba();
+        return true;
+    }
+    c.fillIndex = f.mapIndex(v.x());
+    return c.fillIndex >= 0;
+}
+
+void addPatch(Frame& f, const Patch& patch, std::uint32_t order) {
     const Eigen::Index nv = patch.vertices.rows();
     const Eigen::Index nf = patch.faces.rows();
     if (nv == 0 || nf == 0) return;
+    const bool interp = patch.faceColor.mode == Paint::Mode::Interp;
+    const ColorSource src = colorSource(patch.colorData, nv, nf, interp);
+    const bool perVertex = src.per == ColorSource::Per::Vertex;
+
+    // Every vertex once into the pool; faces refer to them.
     std::vector<Vec3> nrm(static_cast<std::size_t>(nv));
-    std::vector<char> ok(static_cast<std::size_t>(nv));
+    std::vector<char> ok(static_cast<std::size_t>(nv)), in(static_cast<std::size_t>(nv));
+    std::vector<std::uint32_t> slot(static_cast<std::size_t>(nv), 0);
+    f.pts.reserve(f.pts.size() + static_cast<std::size_t>(nv));
+    f.depths.reserve(f.depths.size() + static_cast<std::size_t>(nv));
+    f.vals.reserve(f.vals.size() + static_cast<std::size_t>(nv));
+    f.corners.reserve(f.corners.size() + static_cast<std::size_t>(nf * patch.faces.cols()));
+    f.faces.reserve(f.faces.size() + static_cast<std::size_t>(nf));
+    f.keys.reserve(f.keys.size() + static_cast<std::size_t>(nf));
     for (Eigen::Index i = 0; i < nv; ++i) {
         const double z = patch.vertices.cols() > 2 ? patch.vertices(i, 2) : 0.0;
         const Vec3 p{patch.vertices(i, 0), patch.vertices(i, 1), z};
         ok[i] = p.allFinite();
-        nrm[i] = ok[i] ? f.proj.view.toNormalised(p) : Vec3::Zero();
+        if (!ok[i]) continue;
+        nrm[i] = f.proj.view.toNormalised(p);
+        in[i] = f.box.inside(nrm[i]);
+        slot[i] = poolVertex(f, nrm[i], perVertex ? colorValue(patch.colorData, src, i) : Vec3::Zero());
     }
-    const bool interp = patch.faceColor.mode == Paint::Mode::Interp;
-    const ColorSource src = colorSource(patch.colorData, nv, nf, interp);
-    const int style = addFaceStyle(f, patch.faceAlpha, patch.edgeColor, patch.edgeAlpha, patch.lineWidth,
-                                   patch.lineStyle);
+    const int style = addFaceStyle(f, patch.faceAlpha, patch.edgeColor, patch.lineWidth, patch.lineStyle);
     const double alpha = patch.faceAlpha;
-    std::vector<int> idx;
-    std::vector<CVert> corners;
+    std::vector<std::uint32_t> idx;
+    std::vector<int> verts;
+    std::vector<CVert> clip;
     for (Eigen::Index fi = 0; fi < nf; ++fi) {
-        idx.clear();
+        verts.clear();
         bool bad = false;
+        bool allIn = true;
         for (Eigen::Index k = 0; k < patch.faces.cols(); ++k) {
             const int v = patch.faces(fi, k);
             if (v < 0) break; // padding of a short face
@@ -456,125 +596,132 @@ void addPatch(Frame& f, const Patch& patch, std::uint64_t order) {
                 bad = true;
                 break;
             }
-            idx.push_back(v);
+            verts.push_back(v);
+            allIn = allIn && in[v];
         }
-        if (bad || idx.size() < 2) continue;
+        if (bad || verts.size() < 2) continue;
 
-        // Colour values of the corners, and the face's flat colour.
-        corners.clear();
-        std::optional<QColor> flatColor;
+        // The face's own colour datum: the whole patch's, its own, or (flat
+        // colouring of per-vertex data) its first corner's.
         Vec3 flatValue = Vec3::Zero();
-        bool haveFlat = false;
-        switch (src.per) {
-        case ColorSource::Per::None: break;
-        case ColorSource::Per::Uniform: flatValue = colorValue(patch.colorData, src, 0), haveFlat = true; break;
-        case ColorSource::Per::Face: flatValue = colorValue(patch.colorData, src, fi), haveFlat = true; break;
-        case ColorSource::Per::Vertex:
-            // Flat colouring of per-vertex data takes the first corner's.
-            flatValue = colorValue(patch.colorData, src, idx[0]);
-            haveFlat = true;
-            break;
-        }
-        if (haveFlat) flatColor = valueColor(f, flatValue, src.rgb, alpha);
-        Vec3 sum = Vec3::Zero();
-        for (int v : idx) {
-            const Vec3 val = src.per == ColorSource::Per::Vertex ? colorValue(patch.colorData, src, v) : flatValue;
-            sum += val;
-            corners.push_back({nrm[v], val});
-        }
-        const std::optional<QColor> meanColor =
-            haveFlat ? valueColor(f, sum / static_cast<double>(idx.size()), src.rgb, 1) : std::nullopt;
+        const bool haveFlat = src.per != ColorSource::Per::None;
+        if (src.per == ColorSource::Per::Uniform) flatValue = colorValue(patch.colorData, src, 0);
+        if (src.per == ColorSource::Per::Face) flatValue = colorValue(patch.colorData, src, fi);
+        if (perVertex) flatValue = colorValue(patch.colorData, src, verts[0]);
 
-        FillMode fill = FillMode::None;
-        QColor fillColor;
+        FaceColors c;
         switch (patch.faceColor.mode) {
         case Paint::Mode::None: break;
         case Paint::Mode::Fixed:
-            fill = FillMode::Solid;
-            fillColor = toQColor(patch.faceColor.rgb, alpha);
+            c.fill = FillMode::Solid;
+            c.fillColor = toQColor(patch.faceColor.rgb, alpha).rgba();
             break;
         case Paint::Mode::Flat:
-            if (flatColor) {
-                fill = FillMode::Solid;
-                fillColor = *flatColor;
-            }
+            if (!haveFlat || !dataFill(f, flatValue, src.rgb, alpha, c)) continue;
             break;
         case Paint::Mode::Interp:
-            if (src.per == ColorSource::Per::Vertex) {
-                fill = src.rgb ? FillMode::InterpRgb : FillMode::InterpScalar;
-            } else if (flatColor) {
-                fill = FillMode::Solid;
-                fillColor = *flatColor;
+            if (perVertex) {
+                c.fill = src.rgb ? FillMode::InterpRgb : FillMode::InterpScalar;
+                if (!src.rgb) {
+                    double sum = 0;
+                    for (int v : verts) sum += patch.colorData(v, 0);
+                    if (std::isnan(sum)) continue;
+                }
+            } else if (!haveFlat || !dataFill(f, flatValue, src.rgb, alpha, c)) {
+                continue;
             }
             break;
         }
-        // A face whose colour datum is NaN is not drawn at all.
-        if ((patch.faceColor.mode == Paint::Mode::Flat || patch.faceColor.mode == Paint::Mode::Interp) &&
-            fill == FillMode::None)
-            continue;
-        const QColor edge =
-            edgeColorFor(f, patch.edgeColor, patch.edgeAlpha, patch.lineStyle, flatColor, meanColor);
-        if (fill == FillMode::None && !edge.isValid()) continue;
-        if (idx.size() == 2) fill = FillMode::None;
-        addFace(f, corners, fill, fillColor, edge, style, order);
+        c.edgeColor = edgeColorFor(
+            patch.edgeColor, patch.edgeAlpha, patch.lineStyle,
+            [&]() -> std::optional<QColor> { return haveFlat ? valueColor(f, flatValue, src.rgb, 1) : std::nullopt; },
+            [&]() -> std::optional<QColor> {
+                if (!haveFlat) return std::nullopt;
+                Vec3 sum = Vec3::Zero();
+                for (int v : verts) sum += perVertex ? colorValue(patch.colorData, src, v) : flatValue;
+                return valueColor(f, sum / static_cast<double>(verts.size()), src.rgb, 1);
+            });
+        if (c.fill == FillMode::None && qAlpha(c.edgeColor) == 0) continue;
+        if (allIn) {
+            idx.clear();
+            for (int v : verts) idx.push_back(slot[v]);
+            addFace(f, idx.data(), idx.size(), nullptr, c, style, order);
+        } else {
+            clip.clear();
+            for (int v : verts) clip.push_back({nrm[v], f.vals[slot[v]]});
+            addFace(f, nullptr, 0, &clip, c, style, order);
+        }
     }
 }
 
-void addSurface(Frame& f, const Surface& s, std::uint64_t order) {
+void addSurface(Frame& f, const Surface& s, std::uint32_t order) {
     const Eigen::Index m = s.z.rows();
     const Eigen::Index n = s.z.cols();
     if (m < 2 || n < 2 || s.x.rows() != m || s.x.cols() != n || s.y.rows() != m || s.y.cols() != n) return;
     const Eigen::MatrixXd& c = (s.c.rows() == m && s.c.cols() == n) ? s.c : s.z;
-    const int style = addFaceStyle(f, s.faceAlpha, s.edgeColor, s.edgeAlpha, s.lineWidth, s.lineStyle);
-    std::vector<CVert> corners;
+    const int style = addFaceStyle(f, s.faceAlpha, s.edgeColor, s.lineWidth, s.lineStyle);
+    // Grid nodes into the pool, column by column.
+    std::vector<Vec3> nrm(static_cast<std::size_t>(m * n));
+    std::vector<char> ok(nrm.size()), in(nrm.size());
+    std::vector<std::uint32_t> slot(nrm.size(), 0);
+    for (Eigen::Index j = 0; j < n; ++j)
+        for (Eigen::Index i = 0; i < m; ++i) {
+            const std::size_t k = static_cast<std::size_t>(j * m + i);
+            const Vec3 p{s.x(i, j), s.y(i, j), s.z(i, j)};
+            ok[k] = p.allFinite();
+            if (!ok[k]) continue;
+            nrm[k] = f.proj.view.toNormalised(p);
+            in[k] = f.box.inside(nrm[k]);
+            slot[k] = poolVertex(f, nrm[k], {c(i, j), 0, 0});
+        }
+    std::vector<CVert> clip;
     for (Eigen::Index j = 0; j + 1 < n; ++j) {
         for (Eigen::Index i = 0; i + 1 < m; ++i) {
-            const Eigen::Index ci[4] = {i, i, i + 1, i + 1};
-            const Eigen::Index cj[4] = {j, j + 1, j + 1, j};
-            corners.clear();
-            bool bad = false;
-            double sum = 0;
-            for (int k = 0; k < 4; ++k) {
-                const Vec3 p{s.x(ci[k], cj[k]), s.y(ci[k], cj[k]), s.z(ci[k], cj[k])};
-                if (!p.allFinite()) {
-                    bad = true;
-                    break;
-                }
-                const double v = c(ci[k], cj[k]);
-                sum += v;
-                corners.push_back({f.proj.view.toNormalised(p), {v, 0, 0}});
-            }
-            if (bad) continue;
-            const std::optional<QColor> flatColor = f.scalarColor(c(i, j), s.faceAlpha);
-            const std::optional<QColor> meanColor = f.scalarColor(sum / 4, 1);
-            FillMode fill = FillMode::None;
-            QColor fillColor;
+            const std::size_t k[4] = {static_cast<std::size_t>(j * m + i), static_cast<std::size_t>((j + 1) * m + i),
+                                      static_cast<std::size_t>((j + 1) * m + i + 1),
+                                      static_cast<std::size_t>(j * m + i + 1)};
+            if (!ok[k[0]] || !ok[k[1]] || !ok[k[2]] || !ok[k[3]]) continue;
+            const double flat = c(i, j);
+            FaceColors fc;
             switch (s.faceColor.mode) {
             case Paint::Mode::None: break;
             case Paint::Mode::Fixed:
-                fill = FillMode::Solid;
-                fillColor = toQColor(s.faceColor.rgb, s.faceAlpha);
+                fc.fill = FillMode::Solid;
+                fc.fillColor = toQColor(s.faceColor.rgb, s.faceAlpha).rgba();
                 break;
             case Paint::Mode::Flat:
-                if (flatColor) {
-                    fill = FillMode::Solid;
-                    fillColor = *flatColor;
-                }
+                if (!dataFill(f, {flat, 0, 0}, false, s.faceAlpha, fc)) continue;
                 break;
             case Paint::Mode::Interp:
-                if (meanColor) fill = FillMode::InterpScalar;
+                if (std::isnan(f.vals[slot[k[0]]].x() + f.vals[slot[k[1]]].x() + f.vals[slot[k[2]]].x() +
+                               f.vals[slot[k[3]]].x()))
+                    continue;
+                fc.fill = FillMode::InterpScalar;
                 break;
             }
-            const QColor edge = edgeColorFor(f, s.edgeColor, s.edgeAlpha, s.lineStyle, flatColor, meanColor);
-            if (fill == FillMode::None && !edge.isValid()) continue;
-            addFace(f, corners, fill, fillColor, edge, style, order);
+            fc.edgeColor = edgeColorFor(
+                s.edgeColor, s.edgeAlpha, s.lineStyle, [&] { return f.scalarColor(flat, 1); },
+                [&] {
+                    double sum = 0;
+                    for (std::size_t q : k) sum += f.vals[slot[q]].x();
+                    return f.scalarColor(sum / 4, 1);
+                });
+            if (fc.fill == FillMode::None && qAlpha(fc.edgeColor) == 0) continue;
+            if (in[k[0]] && in[k[1]] && in[k[2]] && in[k[3]]) {
+                const std::uint32_t idx[4] = {slot[k[0]], slot[k[1]], slot[k[2]], slot[k[3]]};
+                addFace(f, idx, 4, nullptr, fc, style, order);
+            } else {
+                clip.clear();
+                for (std::size_t q : k) clip.push_back({nrm[q], f.vals[slot[q]]});
+                addFace(f, nullptr, 0, &clip, fc, style, order);
+            }
         }
     }
 }
 
 // ---- Contours and images --------------------------------------------------
 
-void addContours(Frame& f, QPainter& p, const ContourGroup& g, std::uint64_t order) {
+void addContours(Frame& f, QPainter& p, const ContourGroup& g, std::uint32_t order) {
     const double z = g.zPlane.value_or(0.0);
     const QFont labelFont = fontFor(g.labelFontSize, false);
     for (const auto& line : g.lines) {
@@ -688,11 +835,28 @@ void fillTriangle(QPainter& p, const Frame& f, const QPointF& a, const QPointF& 
         return dx * dx + dy * dy;
     };
     const double longest = std::max({len2(a, b), len2(b, c), len2(c, a)});
-    // Small on screen: one colour, the mean, is all the eye can tell.
-    if (longest <= 16 || depth <= 0) {
-        if (auto col = valueColor(f, (va + vb + vc) / 3, rgb, alpha)) {
+    // Small on screen, or the corners of nearly one colour: the mean colour
+    // is all the eye can tell.
+    bool uniform = false;
+    if (!rgb) {
+        const int m = static_cast<int>(f.map.rows());
+        const int ia = colormapIndex(va.x(), f.clim[0], f.clim[1], m);
+        const int ib = colormapIndex(vb.x(), f.clim[0], f.clim[1], m);
+        const int ic = colormapIndex(vc.x(), f.clim[0], f.clim[1], m);
+        uniform = std::max({ia, ib, ic}) - std::min({ia, ib, ic}) <= 1;
+    } else {
+        uniform = std::max({(va - vb).cwiseAbs().maxCoeff(), (vb - vc).cwiseAbs().maxCoeff(),
+                            (vc - va).cwiseAbs().maxCoeff()}) < 4.0 / 255;
+    }
+    if (uniform || longest <= 36 || depth <= 0) {
+        const QPointF t[3] = {a, b, c};
+        if (!rgb) {
+            if (const QBrush* br = f.mapBrush((va.x() + vb.x() + vc.x()) / 3, alpha)) {
+                p.setBrush(*br);
+                p.drawConvexPolygon(t, 3);
+            }
+        } else if (auto col = valueColor(f, (va + vb + vc) / 3, rgb, alpha)) {
             p.setBrush(*col);
-            const QPointF t[3] = {a, b, c};
             p.drawConvexPolygon(t, 3);
         }
         return;
@@ -718,28 +882,41 @@ struct PainterState {
 
 void drawFace(PainterState& st, const Frame& f, const FaceDraw& fd) {
     QPainter& p = st.p;
-    const QPointF* pts = f.pts.data() + fd.first;
+    QPointF local[8];
+    std::vector<QPointF> many;
+    QPointF* pts = local;
+    if (fd.count > 8) {
+        many.resize(fd.count);
+        pts = many.data();
+    }
+    const std::uint32_t* ci = f.corners.data() + fd.first;
+    for (int k = 0; k < fd.count; ++k) pts[k] = f.pts[ci[k]];
     const FaceStyle& style = f.faceStyles[fd.style];
     if (fd.fill != FillMode::None) {
         st.antialias(false);
         p.setPen(Qt::NoPen);
         if (fd.fill == FillMode::Solid) {
-            p.setBrush(fd.fillColor);
+            if (fd.fillIndex >= 0) {
+                p.setBrush(*f.brushAt(fd.fillIndex, style.faceAlpha));
+            } else {
+                p.setBrush(QColor::fromRgba(fd.fillColor));
+            }
             if (fd.count == 3)
                 p.drawConvexPolygon(pts, 3);
             else
                 p.drawPolygon(pts, fd.count);
         } else {
-            const Vec3* v = f.vals.data() + fd.first;
             const bool rgb = fd.fill == FillMode::InterpRgb;
+            const Vec3& v0 = f.vals[ci[0]];
             for (int k = 1; k + 1 < fd.count; ++k)
-                fillTriangle(p, f, pts[0], pts[k], pts[k + 1], v[0], v[k], v[k + 1], rgb, style.faceAlpha, 6);
+                fillTriangle(p, f, pts[0], pts[k], pts[k + 1], v0, f.vals[ci[k]], f.vals[ci[k + 1]], rgb,
+                             style.faceAlpha, 6);
         }
     }
-    if (fd.edgeColor.isValid() && style.edgePen.style() != Qt::NoPen) {
+    if (qAlpha(fd.edgeColor) != 0 && style.edgePen.style() != Qt::NoPen) {
         st.antialias(true);
         QPen pen = style.edgePen;
-        pen.setColor(fd.edgeColor);
+        pen.setColor(QColor::fromRgba(fd.edgeColor));
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         if (fd.count == 2)
@@ -750,9 +927,13 @@ void drawFace(PainterState& st, const Frame& f, const FaceDraw& fd) {
 }
 
 void drawSorted(QPainter& p, Frame& f) {
-    std::stable_sort(f.keys.begin(), f.keys.end(), [](const Key& a, const Key& b) {
+    // Keys are unique by (order, kind, index), so the order of equal depths
+    // is fixed without a stable sort.
+    std::sort(f.keys.begin(), f.keys.end(), [](const Key& a, const Key& b) {
         if (a.depth != b.depth) return a.depth < b.depth;
-        return a.order < b.order;
+        if (a.order != b.order) return a.order < b.order;
+        if (a.kind != b.kind) return a.kind < b.kind;
+        return a.index < b.index;
     });
     PainterState st{p};
     for (const Key& k : f.keys) {
@@ -795,11 +976,12 @@ bool hasFaces(const Axes& axes) {
 void drawChildren(QPainter& p, const Figure& figure, const Axes& axes, const Projection& proj,
                   const Eigen::MatrixXd& colormap) {
     (void)figure;
-    Frame f(proj, colormap, colorLimits(axes));
+    static thread_local Buffers buffers;
+    Frame f(proj, colormap, colorLimits(axes), buffers);
     f.sorted = hasFaces(axes);
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
-    std::uint64_t order = 0;
+    std::uint32_t order = 0;
     for (const Item& item : axes.children) {
         order += 2;
         if (const auto* l = std::get_if<Line>(&item)) {
@@ -818,7 +1000,7 @@ void drawChildren(QPainter& p, const Figure& figure, const Axes& axes, const Pro
             } else {
                 f.images.push_back(im);
                 const Vec3 c{(im->xData[0] + im->xData[1]) / 2, (im->yData[0] + im->yData[1]) / 2, 0};
-                f.keys.push_back({proj.toPixel(c).z(), order, Kind::Image, static_cast<std::uint32_t>(f.images.size() - 1)});
+                f.keys.push_back({static_cast<float>(proj.toPixel(c).z()), order, static_cast<std::uint32_t>(f.images.size() - 1), Kind::Image});
             }
         }
     }

@@ -16,23 +16,28 @@ std::vector<QPointF> dataPoints(const Axes& axes, const Projection& proj) {
         const auto* l = std::get_if<Line>(&item);
         if (!l || !l->visible) continue;
         const std::size_t n = std::min(l->x.size(), l->y.size());
-        std::optional<QPointF> prev;
+        bool havePrev = false;
+        QPointF prev;
         for (std::size_t i = 0; i < n && out.size() < 200000; ++i) {
             const double z = l->z.empty() ? 0.0 : (i < l->z.size() ? l->z[i] : NAN);
             const Eigen::Vector3d d{l->x[i], l->y[i], z};
             if (!d.allFinite()) {
-                prev.reset();
+                havePrev = false;
                 continue;
             }
             const Eigen::Vector3d q = proj.toPixel(d);
             const QPointF pt(q.x(), q.y());
-            if (prev && l->lineStyle != LineStyle::None) {
-                const double len = std::hypot(pt.x() - prev->x(), pt.y() - prev->y());
-                const int steps = std::min(2000, static_cast<int>(len / 4));
-                for (int s = 1; s < steps; ++s) out.push_back(*prev + (pt - *prev) * (static_cast<double>(s) / steps));
+            const QPointF step = pt - prev;
+            const double len2 = step.x() * step.x() + step.y() * step.y();
+            // Points within a few pixels of the last one add nothing.
+            if (havePrev && len2 < 9) continue;
+            if (havePrev && l->lineStyle != LineStyle::None) {
+                const int steps = std::min(2000, static_cast<int>(std::sqrt(len2) / 4));
+                for (int s = 1; s < steps; ++s) out.push_back(prev + step * (static_cast<double>(s) / steps));
             }
             out.push_back(pt);
             prev = pt;
+            havePrev = true;
         }
     }
     return out;
