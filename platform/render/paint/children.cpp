@@ -14,6 +14,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 
@@ -418,7 +419,15 @@ void drawMarkRun(QPainter& p, const MarkStyle& st, const std::vector<QPointF>& a
         drawMarker(sp, st.marker, side / 2.0, side / 2.0, st.size, st.lineWidth, st.edge, st.face);
     }
     const double half = side / 2.0;
-    for (const auto& q : at) p.drawImage(QPointF(std::round(q.x() - half), std::round(q.y() - half)), sprite);
+    // A stamp on the very pixel of the previous one changes nothing (dense
+    // cuts put many samples on one pixel).
+    QPoint last(INT_MIN, INT_MIN);
+    for (const auto& q : at) {
+        const QPoint to(static_cast<int>(std::lround(q.x() - half)), static_cast<int>(std::lround(q.y() - half)));
+        if (to == last) continue;
+        p.drawImage(to, sprite);
+        last = to;
+    }
 }
 
 // ---- Faces ----------------------------------------------------------------
