@@ -517,3 +517,11 @@ TEST(Tex, SymbolsScriptsAndPlainText) {
     EXPECT_EQ(detail::parseTex("50%")[0].text, QStringLiteral("50%"));
     EXPECT_EQ(detail::parseTex("\\unknown")[0].text, QStringLiteral("\\unknown"));
 }
+
+TEST(Tex, LinesStackDownwards) {
+    const QFont f = detail::fontFor(10, false);
+    const QSizeF one = detail::textExtent("Maximun", true, f);
+    const QSizeF two = detail::textExtent("Maximun\nGain", true, f);
+    EXPECT_DOUBLE_EQ(two.height(), 2 * one.height());
+    EXPECT_DOUBLE_EQ(two.width(), one.width());
+}

@@ -237,34 +237,60 @@ Layout layoutText(const std::string& s, bool tex, const QFont& font) {
     return out;
 }
 
+std::vector<std::string> splitLines(const std::string& s) {
+    std::vector<std::string> out(1);
+    for (char c : s) {
+        if (c == '\n')
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
 } // namespace
 
 QSizeF textExtent(const std::string& s, bool tex, const QFont& font) {
-    const Layout l = layoutText(s, tex, font);
-    return {l.width, l.ascent + l.descent};
+    double width = 0, height = 0;
+    for (const std::string& line : splitLines(s)) {
+        const Layout l = layoutText(line, tex, font);
+        width = std::max(width, l.width);
+        height += l.ascent + l.descent;
+    }
+    return {width, height};
 }
 
 void drawText(QPainter& p, double x, double y, const std::string& s, bool tex, const QFont& font,
               const QColor& color, HAlign h, VAlign v, double rotationDeg) {
     if (s.empty()) return;
-    const Layout l = layoutText(s, tex, font);
-    double x0 = 0;
-    if (h == HAlign::Center) x0 = -l.width / 2;
-    if (h == HAlign::Right) x0 = -l.width;
-    double base = 0; // baseline relative to the anchor, y down
+    // Several lines stack downwards; the alignment places the whole block.
+    const std::vector<std::string> lines = splitLines(s);
+    std::vector<Layout> layouts;
+    for (const std::string& line : lines) layouts.push_back(layoutText(line, tex, font));
+    const double lineHeight = layouts.front().ascent + layouts.front().descent;
+    const double block = lineHeight * static_cast<double>(lines.size());
+    const double ascent = layouts.front().ascent;
+    double firstBase = 0; // the first baseline relative to the anchor, y down
     switch (v) {
-    case VAlign::Top: base = l.ascent; break;
-    case VAlign::Middle: base = (l.ascent - l.descent) / 2; break;
-    case VAlign::Bottom: base = -l.descent; break;
-    case VAlign::Baseline: base = 0; break;
+    case VAlign::Top: firstBase = ascent; break;
+    case VAlign::Middle: firstBase = ascent - block / 2; break;
+    case VAlign::Bottom: firstBase = ascent - block; break;
+    case VAlign::Baseline: firstBase = -(block - lineHeight); break;
     }
     p.save();
     p.translate(x, y);
     if (rotationDeg != 0) p.rotate(-rotationDeg);
     p.setPen(color);
-    for (const auto& piece : l.pieces) {
-        p.setFont(piece.font);
-        p.drawText(QPointF(x0 + piece.x, base + piece.dy), piece.text);
+    for (std::size_t k = 0; k < layouts.size(); ++k) {
+        const Layout& l = layouts[k];
+        double x0 = 0;
+        if (h == HAlign::Center) x0 = -l.width / 2;
+        if (h == HAlign::Right) x0 = -l.width;
+        const double base = firstBase + lineHeight * static_cast<double>(k);
+        for (const auto& piece : l.pieces) {
+            p.setFont(piece.font);
+            p.drawText(QPointF(x0 + piece.x, base + piece.dy), piece.text);
+        }
     }
     p.restore();
 }
