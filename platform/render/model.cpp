@@ -490,6 +490,14 @@ private:
 
 } // namespace
 
+std::array<double, 2> deviceFromFigure(double figureHeight, double x, double y) {
+    return {x - 0.5, figureHeight - y + 0.5};
+}
+
+std::array<double, 2> figureFromDevice(double figureHeight, double x, double y) {
+    return {x + 0.5, figureHeight - y + 0.5};
+}
+
 ObjectId idOf(g::Handle h) { return std::bit_cast<ObjectId>(h); }
 g::Handle handleOf(ObjectId id) { return std::bit_cast<g::Handle>(id); }
 
@@ -569,17 +577,21 @@ void connectObjectModel() {
     static Watcher watcher;
     g::addObserver(&watcher);
     g::setAutoResolver([](g::Handle h) { resolveAutomatic(h); });
+    // Mouse positions come as the figure's pixels, counted from 1 at the
+    // lower left: pixel (x, y) has its centre at device (x - 0.5, H - y + 0.5).
     g::events::setPointMapper([](g::Handle ax, double x, double y) -> Value {
         const auto fig = g::figureOf(ax);
         if (!fig) return Value::zeros(2, 3);
         const auto size = figurePixels(*fig);
         const Projection p = makeProjection(axesScene(ax, false), size[0], size[1]);
-        return fromMatrix(currentPoint(p, x, size[1] - y));
+        const auto d = deviceFromFigure(size[1], x, y);
+        return fromMatrix(currentPoint(p, d[0], d[1]));
     });
     g::events::setHitTester([](g::Handle fig, double x, double y) -> std::optional<g::Handle> {
         const auto size = figurePixels(fig);
         const Figure scene = figureScene(fig, true);
-        const auto hit = hitTest(scene, size[0], size[1], x, size[1] - y);
+        const auto d = deviceFromFigure(size[1], x, y);
+        const auto hit = hitTest(scene, size[0], size[1], d[0], d[1]);
         if (!hit) return std::nullopt;
         return handleOf(hit->object != 0 ? hit->object : hit->axes);
     });

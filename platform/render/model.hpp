@@ -9,6 +9,12 @@
 
 namespace platform::render {
 
+// Mouse positions in the figure's pixels (1-based from the lower left, as
+// the front end reports them) and device pixels (from the top left, as the
+// painter draws).
+std::array<double, 2> deviceFromFigure(double figureHeight, double x, double y);
+std::array<double, 2> figureFromDevice(double figureHeight, double x, double y);
+
 // Installs the hooks and the renderer's own object type ("contour": a
 // contour plot with XData, YData, ZData, LevelList, ContourMatrix,
 // LineColor, ShowText, ZLocation). Call once at start-up; calling again

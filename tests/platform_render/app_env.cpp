@@ -1,7 +1,11 @@
-// Drawing text needs a QGuiApplication; one lives for the whole test run.
-#include <QGuiApplication>
+// Drawing text needs a Qt application; one lives for the whole test run.
+// A widget application, so that the tests can also open real windows.
+#include <QApplication>
 
 #include <gtest/gtest.h>
+
+// The system's font library keeps a cache it never frees.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 
@@ -11,15 +15,9 @@ public:
         static int argc = 1;
         static char name[] = "tovra_platform_render_tests";
         static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance()) app_ = new QGuiApplication(argc, argv);
+        // Never destroyed: Qt's own statics go first at process exit.
+        if (!QCoreApplication::instance()) new QApplication(argc, argv);
     }
-    void TearDown() override {
-        delete app_;
-        app_ = nullptr;
-    }
-
-private:
-    QGuiApplication* app_ = nullptr;
 };
 
 const auto* const registered = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);

@@ -376,7 +376,8 @@ TEST_F(Plotting, CurrentPointOfTheDrawnPointThroughTheMouse) {
             }
     ASSERT_GT(n, 10);
     // The mouse reports figure pixels from the lower left, y up.
-    g::events::mouseMove(fig, sx / n, 420 - sy / n);
+    const auto at = r::figureFromDevice(420, sx / n, sy / n);
+    g::events::mouseMove(fig, at[0], at[1]);
     const Value cp = g::get(ax, "CurrentPoint");
     ASSERT_EQ(cp.rows(), 2u);
     EXPECT_NEAR(cp(1, 1), 3.7, 0.05);
@@ -392,14 +393,15 @@ TEST_F(Plotting, APressOnAMarkerHitsItsLine) {
     const double hidden = pl::plot(ax, {Value(8.0), Value(5.0), Value("ob"), Value("HitTest"), Value("off")})(1);
     pl::axis(ax, {row({0, 10, 0, 10})});
     const r::Projection p = r::makeProjection(r::axesSceneOf(ax), 560, 420);
-    const Eigen::Vector3d at = p.toPixel({3, 5, 0});
-    g::events::mouseDown(fig, at.x(), 420 - at.y());
+    auto press = [&](const Eigen::Vector3d& q) {
+        const auto f = r::figureFromDevice(420, q.x(), q.y());
+        g::events::mouseDown(fig, f[0], f[1]);
+    };
+    press(p.toPixel({3, 5, 0}));
     EXPECT_EQ(g::get(fig, "CurrentObject").scalar(), handle);
-    const Eigen::Vector3d off = p.toPixel({8, 5, 0});
-    g::events::mouseDown(fig, off.x(), 420 - off.y());
+    press(p.toPixel({8, 5, 0}));
     EXPECT_NE(g::get(fig, "CurrentObject").scalar(), hidden) << "HitTest off";
-    const Eigen::Vector3d empty = p.toPixel({5, 8, 0});
-    g::events::mouseDown(fig, empty.x(), 420 - empty.y());
+    press(p.toPixel({5, 8, 0}));
     EXPECT_EQ(g::get(fig, "CurrentObject").scalar(), ax);
     g::events::mouseDown(fig, 5, 5);
     EXPECT_EQ(g::get(fig, "CurrentObject").scalar(), fig);
@@ -461,7 +463,8 @@ TEST_F(Plotting, ACutPlotAsTheFieldPlotsDrawIt) {
     dump(fig, "model_cut");
     const r::Projection p = r::makeProjection(r::axesSceneOf(ax), 560, 420);
     const Eigen::Vector3d at = p.toPixel({0, 30, 0});
-    g::events::mouseDown(fig, at.x(), 420 - at.y());
+    const auto f = r::figureFromDevice(420, at.x(), at.y());
+    g::events::mouseDown(fig, f[0], f[1]);
     EXPECT_EQ(g::get(fig, "CurrentObject").scalar(), cursor) << "the cursor marker lies on top";
 }
 

@@ -2,10 +2,13 @@
 
 #include "platform/error.hpp"
 #include "platform/render/color.hpp"
+#include "platform/render/model.hpp"
 #include "platform/render/paint/internal.hpp"
 #include "platform/render/view.hpp"
 
 #include <QGuiApplication>
+
+#include <cmath>
 
 namespace platform::render {
 
@@ -59,6 +62,30 @@ QImage renderAxes(const Figure& figure, std::size_t axesIndex, QSize size) {
     one.axes.back().position = Axes{}.position;
     return renderFigure(one, size);
 }
+
+void paintAxesObject(QPainter& painter, graphics::Handle axes, QSize figureSize) {
+    needApplication();
+    if (!graphics::isHandle(axes) || graphics::type(axes) != "axes") return;
+    const auto fig = graphics::figureOf(axes);
+    if (!fig) return;
+    const Figure whole = sceneOf(*fig);
+    painter.save();
+    if (colorbarPeer(axes)) {
+        for (const Colorbar& c : whole.colorbars)
+            if (c.id == idOf(axes)) detail::drawColorbar(painter, c, mapOf(whole), figureSize.width(), figureSize.height());
+    } else {
+        for (const Axes& a : whole.axes)
+            if (a.id == idOf(axes)) drawAxes(painter, whole, a, figureSize);
+    }
+    painter.restore();
+}
+
+QImage renderFigureObject(graphics::Handle figure) {
+    const auto size = figurePixels(figure);
+    return renderFigureObject(figure, QSize(static_cast<int>(std::lround(size[0])), static_cast<int>(std::lround(size[1]))));
+}
+
+QImage renderFigureObject(graphics::Handle figure, QSize size) { return renderFigure(sceneOf(figure), size); }
 
 void savePng(const QImage& image, const std::string& path) {
     if (!image.save(QString::fromStdString(path), "PNG")) TOVRA_RAISE("Cannot write the image file " + path + ".");
