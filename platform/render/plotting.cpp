@@ -286,6 +286,21 @@ Handle text(Handle ax, const std::vector<Value>& args) {
     return g::create("text", ax, props);
 }
 
+Handle image(Handle ax, const Value& cdata, const std::vector<Value>& pairs) {
+    needAxes(ax);
+    const auto& d = cdata.dims();
+    if (cdata.isEmpty() || d.size() < 2) TOVRA_RAISE("Image data must be a matrix.");
+    const double m = static_cast<double>(d[0]), n = static_cast<double>(d[1]);
+    newplot(ax);
+    std::vector<Value> props{Value("CData"), cdata, Value("XData"), Value::row({1, n}), Value("YData"), Value::row({1, m})};
+    props.insert(props.end(), pairs.begin(), pairs.end());
+    const Handle h = g::create("image", ax, props);
+    g::set(ax, "YDir", Value("reverse"));
+    g::set(ax, "XLim", Value::row({0.5, n + 0.5}));
+    g::set(ax, "YLim", Value::row({0.5, m + 0.5}));
+    return h;
+}
+
 Value surfc(Handle ax, const Value& x, const Value& y, const Value& z) {
     needAxes(ax);
     if (z.rows() < 2 || z.cols() < 2) TOVRA_RAISE("Z must be a matrix, not a scalar or vector.");

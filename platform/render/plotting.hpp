@@ -4,7 +4,7 @@
 // arrays, line specifications and property/value pairs, all Values.
 //
 // The reset rule: with hold off (the axes' NextPlot "replace"), plot, plot3,
-// surfc and contour first clear the axes and reset them (children, title and
+// surfc, contour and image first clear the axes and reset them (children, title and
 // labels, colour bar and legend go; grid, box, limits, camera, aspect, view
 // and colours return to their defaults; Position, Units, Tag, UserData and
 // callbacks stay; Visible comes back on). plot3 and surfc then show the
@@ -36,6 +36,11 @@ Handle line(Handle ax, const std::vector<Value>& args);
 Handle patch(Handle ax, const std::vector<Value>& pairs);
 // text(ax, {x, y[, z], string, pairs...}): adds a text.
 Handle text(Handle ax, const std::vector<Value>& args);
+
+// image(ax, cdata, {pairs...}): the picture (m x n indices into the figure's
+// colour map, or m x n x 3 RGB) over x 1..n and y 1..m, row 1 at the top
+// (YDir reverse), the limits fitted to its pixels. A high-level call.
+Handle image(Handle ax, const Value& cdata, const std::vector<Value>& pairs = {});
 
 // surfc(ax, x, y, z): the surface of z (x along its columns, y along its
 // rows), coloured by height, with contour lines under it at the lower z

@@ -527,3 +527,20 @@ TEST_F(Plotting, APatternWithItsColourBar) {
     EXPECT_GT(top.red(), 100);
     EXPECT_LT(top.blue(), 30);
 }
+
+TEST_F(Plotting, AnImageFillsItsAxesRowOneOnTop) {
+    // Indices into the figure's map: 1 (first colour) on row 1, 64 on row 2.
+    const Value c = Value::matrix({{1, 1, 1}, {64, 64, 64}});
+    const double h = pl::image(ax, c);
+    EXPECT_EQ(g::type(h), "image");
+    EXPECT_EQ(str(ax, "YDir"), "reverse");
+    EXPECT_EQ(g::get(ax, "XLim"), row({0.5, 3.5}));
+    EXPECT_EQ(g::get(ax, "YLim"), row({0.5, 2.5}));
+    g::set(ax, "Visible", Value("off"));
+    g::set(ax, "Position", row({0, 0, 1, 1}));
+    const QImage img = r::renderFigure(r::sceneOf(fig), QSize(560, 420));
+    const Value map = g::get(fig, "Colormap");
+    const QColor top = img.pixelColor(280, 100), bottom = img.pixelColor(280, 320);
+    EXPECT_NEAR(top.blueF(), map(1, 3), 0.01);
+    EXPECT_NEAR(bottom.redF(), map(64, 1), 0.01);
+}
