@@ -2,7 +2,11 @@
 // 3-D pattern of 181 x 361 samples (about 130,000 interpolated, translucent
 // triangles) and a 10,000-point cut with markers, each into a 1200 x 900
 // image.
+#include "platform/eigen.hpp"
+#include "platform/graphics/graphics.hpp"
+#include "platform/render/model.hpp"
 #include "platform/render/paint/painter.hpp"
+#include "platform/render/plotting.hpp"
 #include "platform/render/view.hpp"
 
 #include <QGuiApplication>
@@ -134,6 +138,34 @@ void BM_Cut10000Markers(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Cut10000Markers)->Unit(benchmark::kMillisecond);
+
+// The same pattern held by the object model, as a window redraws it: the
+// scene read from the objects (the patch's vertex, face and colour arrays
+// converted) and drawn, the colour bar included.
+void BM_PatternThroughTheModel(benchmark::State& state) {
+    namespace g = platform::graphics;
+    namespace pl = platform::plotting;
+    connectObjectModel();
+    const Figure f = pattern3D();
+    const Patch& p = std::get<Patch>(f.axes[0].children[0]);
+    const double fig = g::figure({platform::Value("Position"), platform::Value::row({1, 1, 1200, 900})});
+    const double ax = g::gca();
+    Eigen::MatrixXd faces = p.faces.cast<double>().array() + 1;
+    pl::patch(ax, {platform::Value("Vertices"), platform::fromMatrix(p.vertices), platform::Value("Faces"),
+                   platform::fromMatrix(faces), platform::Value("FaceVertexCData"), platform::fromMatrix(p.colorData),
+                   platform::Value("FaceColor"), platform::Value("interp"), platform::Value("FaceAlpha"),
+                   platform::Value(0.8), platform::Value("EdgeColor"), platform::Value("none")});
+    pl::view(ax, {platform::Value(3.0)});
+    pl::grid(ax, "on");
+    pl::colorbar(ax);
+    (void)renderFigureObject(fig);
+    for (auto _ : state) {
+        QImage img = renderFigureObject(fig);
+        benchmark::DoNotOptimize(img.bits());
+    }
+    g::resetAll();
+}
+BENCHMARK(BM_PatternThroughTheModel)->Unit(benchmark::kMillisecond);
 
 // One mouse-rotation step: the projection alone, as the rotation tool asks
 // for CurrentPoint between redraws.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <unordered_map>
 
 namespace platform::render {
 
@@ -155,20 +156,60 @@ Line lineOf(g::Handle h) {
     return l;
 }
 
+// The converted arrays of large objects, kept while the object's property
+// values stay the same payloads (a window redraws the same patch many
+// times). Holding a copy of each value pins its payload, so an unchanged
+// address means unchanged data.
+struct PatchArrays {
+    Value vertices, faces, colors;
+    Eigen::MatrixXd v, c;
+    Eigen::MatrixXi f;
+};
+
+std::unordered_map<g::Handle, PatchArrays>& patchCache() {
+    static std::unordered_map<g::Handle, PatchArrays> cache;
+    return cache;
+}
+
+bool samePayload(const Value& a, const Value& b) {
+    if (a.kind() != b.kind() || a.dims() != b.dims()) return false;
+    if (a.isDouble()) return &a.real() == &b.real();
+    return a == b;
+}
+
+const PatchArrays& patchArrays(g::Handle h) {
+    PatchArrays& pa = patchCache()[h];
+    const Value vertices = g::get(h, "Vertices"), faces = g::get(h, "Faces"), colors = g::get(h, "FaceVertexCData");
+    if (!samePayload(vertices, pa.vertices) || pa.v.size() == 0) {
+        pa.vertices = vertices;
+        pa.v = matrixOf(vertices);
+        if (pa.v.cols() < 2) pa.v.resize(0, 3);
+    }
+    if (!samePayload(faces, pa.faces) || pa.f.size() == 0) {
+        pa.faces = faces;
+        const Eigen::MatrixXd fd = matrixOf(faces);
+        pa.f.resize(fd.rows(), fd.cols());
+        for (Eigen::Index i = 0; i < fd.rows(); ++i)
+            for (Eigen::Index k = 0; k < fd.cols(); ++k) {
+                const double f = fd(i, k);
+                // 1-based vertex numbers; NaN pads a short face.
+                pa.f(i, k) = std::isfinite(f) && f >= 1 ? static_cast<int>(f) - 1 : -1;
+            }
+    }
+    if (!samePayload(colors, pa.colors) || (pa.c.size() == 0 && !colors.isEmpty())) {
+        pa.colors = colors;
+        pa.c = matrixOf(colors);
+    }
+    return pa;
+}
+
 Patch patchOf(g::Handle h) {
     Patch p;
     p.id = idOf(h);
-    p.vertices = matrixOf(g::get(h, "Vertices"));
-    if (p.vertices.cols() < 2) p.vertices.resize(0, 3);
-    const Eigen::MatrixXd faces = matrixOf(g::get(h, "Faces"));
-    p.faces.resize(faces.rows(), faces.cols());
-    for (Eigen::Index i = 0; i < faces.rows(); ++i)
-        for (Eigen::Index k = 0; k < faces.cols(); ++k) {
-            const double f = faces(i, k);
-            // 1-based vertex numbers; NaN pads a short face.
-            p.faces(i, k) = std::isfinite(f) && f >= 1 ? static_cast<int>(f) - 1 : -1;
-        }
-    p.colorData = matrixOf(g::get(h, "FaceVertexCData"));
+    const PatchArrays& pa = patchArrays(h);
+    p.vertices = pa.v;
+    p.faces = pa.f;
+    p.colorData = pa.c;
     p.faceColor = paintOf(g::get(h, "FaceColor"));
     p.edgeColor = paintOf(g::get(h, "EdgeColor"));
     p.faceAlpha = alphaOf(g::get(h, "FaceAlpha"));
@@ -410,14 +451,9 @@ Figure figureScene(g::Handle fig, bool hitTestOnly) {
     if (!hitTestOnly) {
         for (const auto& [bar, peer] : bars) {
             if (!g::isHandle(peer)) continue;
-            Colorbar c;
-            c.id = idOf(bar);
-            const Value pos = g::positionIn(bar, "normalized");
-            c.position = {pos(1), pos(2), pos(3), pos(4)};
-            c.limits = colorLimits(axesScene(peer, false));
-            c.fontSize = num(bar, "FontSize");
-            c.color = rgbOf(g::get(bar, "YColor"));
-            c.visible = on(bar, "Visible");
+            Colorbar c = colorbarSceneOf(bar);
+            for (const Axes& a : f.axes)
+                if (a.id == idOf(peer)) c.limits = colorLimits(a);
             f.colorbars.push_back(c);
         }
     }
@@ -464,6 +500,7 @@ public:
             recomputeContour(h);
     }
     void deleting(g::Handle h) override {
+        patchCache().erase(h);
         if (!g::isHandle(h) || g::type(h) != "axes") return;
         if (auto peer = colorbarPeer(h)) {
             // A colour bar going gives its axes back the room it took.
@@ -521,6 +558,17 @@ std::optional<g::Handle> colorbarPeer(g::Handle bar) {
 }
 
 Axes axesSceneOf(g::Handle axes) { return axesScene(axes, false); }
+
+Colorbar colorbarSceneOf(g::Handle bar) {
+    Colorbar c;
+    c.id = idOf(bar);
+    const Value pos = g::positionIn(bar, "normalized");
+    c.position = {pos(1), pos(2), pos(3), pos(4)};
+    c.fontSize = num(bar, "FontSize");
+    c.color = rgbOf(g::get(bar, "YColor"));
+    c.visible = on(bar, "Visible");
+    return c;
+}
 
 Figure sceneOf(g::Handle figure) { return figureScene(figure, false); }
 

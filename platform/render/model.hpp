@@ -28,6 +28,9 @@ Figure sceneOf(graphics::Handle figure);
 
 // The scene of one axes (no colour bars).
 Axes axesSceneOf(graphics::Handle axes);
+// A colour bar's own part of its scene (position, font, colour, visibility);
+// its limits are left for the caller to take from its axes.
+Colorbar colorbarSceneOf(graphics::Handle bar);
 
 // The object handle behind a scene id, and back.
 ObjectId idOf(graphics::Handle h);

@@ -1,5 +1,6 @@
 #include "platform/render/paint/painter.hpp"
 
+#include "platform/eigen.hpp"
 #include "platform/error.hpp"
 #include "platform/render/color.hpp"
 #include "platform/render/model.hpp"
@@ -68,14 +69,20 @@ void paintAxesObject(QPainter& painter, graphics::Handle axes, QSize figureSize)
     if (!graphics::isHandle(axes) || graphics::type(axes) != "axes") return;
     const auto fig = graphics::figureOf(axes);
     if (!fig) return;
-    const Figure whole = sceneOf(*fig);
+    // Only what this axes shows is read from the model: a large patch costs
+    // its conversion once per picture, not once per axes of the figure.
+    Figure one;
+    one.colormap = toMatrix(graphics::get(*fig, "Colormap"));
     painter.save();
-    if (colorbarPeer(axes)) {
-        for (const Colorbar& c : whole.colorbars)
-            if (c.id == idOf(axes)) detail::drawColorbar(painter, c, mapOf(whole), figureSize.width(), figureSize.height());
+    if (const auto peer = colorbarPeer(axes)) {
+        if (graphics::isHandle(*peer)) {
+            Colorbar c = colorbarSceneOf(axes);
+            c.limits = colorLimits(axesSceneOf(*peer));
+            detail::drawColorbar(painter, c, mapOf(one), figureSize.width(), figureSize.height());
+        }
     } else {
-        for (const Axes& a : whole.axes)
-            if (a.id == idOf(axes)) drawAxes(painter, whole, a, figureSize);
+        one.axes.push_back(axesSceneOf(axes));
+        drawAxes(painter, one, one.axes.front(), figureSize);
     }
     painter.restore();
 }
