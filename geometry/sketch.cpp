@@ -6,9 +6,7 @@
 
 #include "platform/builtins.hpp"
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace geometry {
 
@@ -19,20 +17,6 @@ SketchLine line(std::vector<double> h, std::vector<double> v, const char* spec, 
 }
 
 std::vector<double> toVector(const Eigen::ArrayXXd& a) { return {a.data(), a.data() + a.size()}; }
-
-// The smallest nice step (1, 2, 5 x 10^k) that cuts [lo, hi], rounded
-// outward to its multiples, into at most maxIntervals intervals.
-double niceStep(double lo, double hi, int maxIntervals) {
-    const double raw = (hi - lo) / maxIntervals;
-    double p = std::pow(10.0, std::floor(std::log10(raw)));
-    for (;;) {
-        for (double m : {1.0, 2.0, 5.0}) {
-            const double step = m * p;
-            if (std::ceil(hi / step) - std::floor(lo / step) <= maxIntervals) return step;
-        }
-        p *= 10;
-    }
-}
 
 } // namespace
 
@@ -118,35 +102,6 @@ std::vector<SketchLine> sketch_parabolic(const SketchInput& in) {
     out.push_back(line({zmd}, {xmd}, "ob", kHandleLowerEdge));
     out.push_back(line({zmu}, {xmu}, "ob", kHandleUpperEdge));
     return out;
-}
-
-std::array<double, 2> niceLimits(double lo, double hi, bool anyData) {
-    if (!anyData) return {0.0, 1.0};
-    if (!(hi > lo)) {
-        lo -= 1;
-        hi += 1;
-    }
-    const double step = niceStep(lo, hi, 10);
-    return {std::floor(lo / step) * step, std::ceil(hi / step) * step};
-}
-
-std::array<double, 4> sketchAutoLimits(const std::vector<SketchLine>& lines) {
-    constexpr double inf = std::numeric_limits<double>::infinity();
-    double hlo = inf, hhi = -inf, vlo = inf, vhi = -inf;
-    bool any = false;
-    for (const SketchLine& l : lines) {
-        for (std::size_t k = 0; k < l.h.size() && k < l.v.size(); ++k) {
-            if (!std::isfinite(l.h[k]) || !std::isfinite(l.v[k])) continue;
-            any = true;
-            hlo = std::min(hlo, l.h[k]);
-            hhi = std::max(hhi, l.h[k]);
-            vlo = std::min(vlo, l.v[k]);
-            vhi = std::max(vhi, l.v[k]);
-        }
-    }
-    const auto h = niceLimits(hlo, hhi, any);
-    const auto v = niceLimits(vlo, vhi, any);
-    return {h[0], h[1], v[0], v[1]};
 }
 
 SketchWindow autoSketchWindow(const std::array<double, 4>& lim) {

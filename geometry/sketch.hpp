@@ -6,8 +6,8 @@
 // `plot_parabolic()` reads the window's fields into SketchInput (focal,
 // offset, sizex, the type, and for the dual types interfocal, eccen, raypath,
 // tiltfocal), draws these lines in order, then sets the square sketch window
-// (autoSketchWindow from the limits an equal-aspect fit reports, or the three
-// typed axis entries).
+// (autoSketchWindow from the limits the axes report after `axis equal`, or
+// the three typed axis entries).
 #pragma once
 
 #include <Eigen/Dense>
@@ -43,16 +43,6 @@ inline constexpr const char* kHandleLowerEdge = "hot_parabolic('edgedo')";
 inline constexpr const char* kHandleUpperEdge = "hot_parabolic('edgeup')";
 inline constexpr const char* kHandleFeed = "hot_parabolic('feedsub')";
 inline constexpr const char* kHandleSubVertex = "hot_parabolic('vertexsub')";
-
-// Limits an axis takes automatically over a data extent: rounded outward to
-// the 1, 2 or 5 x 10^k step that cuts it into at most ten intervals; a single
-// value v gives [v - 1, v + 1] rounded outward, no finite data [0 1].
-std::array<double, 2> niceLimits(double lo, double hi, bool anyData);
-
-// The automatic limits of the sketch lines at equal data aspect, as the axes
-// report them: {horizontal lo, hi, vertical lo, hi}. Non-finite points are
-// left out, as the drawing leaves them out.
-std::array<double, 4> sketchAutoLimits(const std::vector<SketchLine>& lines);
 
 struct SketchWindow {
     double size = 1, zmin = 0, xmin = 0;

@@ -8,6 +8,7 @@
 #include "geometry/sketch_drag.hpp"
 
 #include "platform/error.hpp"
+#include "platform/render/plotting.hpp"
 
 #include <cmath>
 #include <functional>
@@ -18,37 +19,9 @@ namespace geometry {
 
 using platform::Value;
 namespace g = platform::graphics;
+namespace plotting = platform::plotting;
 
 namespace {
-
-struct LineLook {
-    std::string color = "b";
-    std::string style = "-";
-    std::string marker = "none";
-};
-
-// A line specification ("r", "*r", "ob", "g:") as colour, line style and
-// marker; a marker without a style draws no line.
-LineLook parseSpec(std::string_view spec) {
-    LineLook look;
-    bool style = false, marker = false;
-    for (std::size_t i = 0; i < spec.size(); ++i) {
-        const char c = spec[i];
-        if (std::string_view("rgbcmykw").find(c) != std::string_view::npos) {
-            look.color = std::string(1, c);
-        } else if (c == '-' || c == ':') {
-            std::string s(1, c);
-            if (i + 1 < spec.size() && (spec[i + 1] == '-' || spec[i + 1] == '.') && c == '-') s += spec[++i];
-            look.style = s;
-            style = true;
-        } else if (std::string_view("o*+.xsd^v<>ph").find(c) != std::string_view::npos) {
-            look.marker = std::string(1, c);
-            marker = true;
-        }
-    }
-    if (marker && !style) look.style = "none";
-    return look;
-}
 
 Value row(const std::vector<double>& xs) { return Value::row(xs); }
 
@@ -113,23 +86,14 @@ void plot_parabolic() {
     }
     const std::vector<SketchLine> lines = sketch_parabolic(in);
 
-    // A plot with hold off: the previous drawing goes and the axes return to
-    // their automatic settings.
-    std::vector<double> old;
-    for (g::Handle h : g::children(ax)) old.push_back(h);
-    g::deleteObjects(Value::column(old));
-    g::set(ax, "XLimMode", Value("auto"));
-    g::set(ax, "YLimMode", Value("auto"));
-    g::set(ax, "DataAspectRatioMode", Value("auto"));
-    g::set(ax, "XGrid", Value("off"));
-    g::set(ax, "YGrid", Value("off"));
-
+    // The first plot, with hold off, replaces the previous drawing and
+    // returns the axes to their automatic settings.
+    plotting::hold(ax, "off");
+    bool first = true;
     for (const SketchLine& l : lines) {
-        const LineLook look = parseSpec(l.spec);
-        const g::Handle h = g::create("line", ax,
-                                      {Value("XData"), row(l.h), Value("YData"), row(l.v), Value("Color"),
-                                       Value(look.color), Value("LineStyle"), Value(look.style),
-                                       Value("Marker"), Value(look.marker)});
+        const Value h = plotting::plot(ax, {row(l.h), row(l.v), Value(l.spec)});
+        if (first) plotting::hold(ax, "on");
+        first = false;
         if (!l.buttonDown.empty()) g::set(h, "ButtonDownFcn", Value(l.buttonDown));
     }
 
@@ -141,16 +105,16 @@ void plot_parabolic() {
     if (manual) {
         w = {*size, *zmin, *xmin};
     } else {
-        g::set(ax, "DataAspectRatio", Value::row({1, 1, 1}));
-        w = autoSketchWindow(sketchAutoLimits(lines));
+        plotting::axis(ax, {Value("equal")});
+        const Value lim = plotting::axis(ax);
+        w = autoSketchWindow({lim(1), lim(2), lim(3), lim(4)});
         gw::setNumber("axissize", w.size);
         gw::setNumber("axiszmin", w.zmin);
         gw::setNumber("axisxmin", w.xmin);
     }
-    g::set(ax, "XLim", Value::row({w.zmin, w.zmin + w.size}));
-    g::set(ax, "YLim", Value::row({w.xmin, w.xmin + w.size}));
-    g::set(ax, "XGrid", Value("on"));
-    g::set(ax, "YGrid", Value("on"));
+    plotting::axis(ax, {Value::row({w.zmin, w.zmin + w.size, w.xmin, w.xmin + w.size})});
+    plotting::grid(ax);
+    plotting::hold(ax, "off");
 }
 
 void hot_parabolic(const std::string& action) {

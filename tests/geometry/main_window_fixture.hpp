@@ -13,6 +13,8 @@
 #include "platform/gui/layout.hpp"
 #include "platform/gui/scripted.hpp"
 #include "platform/registry.hpp"
+#include "platform/render/model.hpp"
+#include "platform/render/view.hpp"
 #include "platform/text.hpp"
 
 #include <gtest/gtest.h>
@@ -72,25 +74,10 @@ protected:
                                        return Results{};
                                    }});
         buildMainWindow();
-        // An identity point mapper (pixels are data units) and a hit tester
-        // that finds the nearest drag handle of the sketch.
-        g::events::setPointMapper([](g::Handle, double x, double y) {
-            return Value::matrix({{x, y, 1}, {x, y, -1}});
-        });
-        g::events::setHitTester([](g::Handle fig, double x, double y) -> std::optional<g::Handle> {
-            std::optional<g::Handle> best;
-            double bestD = 1e-3;
-            for (double h : g::findobj({Value(fig), Value("Type"), Value("line")}).toVector()) {
-                if (g::get(h, "ButtonDownFcn").str().empty()) continue;
-                const double d = std::hypot(g::get(h, "XData").scalar() - x, g::get(h, "YData").scalar() - y);
-                if (d < bestD) best = h, bestD = d;
-            }
-            return best;
-        });
+        // The renderer's mouse mapping and hit testing, as on screen.
+        platform::render::connectObjectModel();
     }
     void TearDown() override {
-        g::events::setPointMapper(nullptr);
-        g::events::setHitTester(nullptr);
         g::setCallbackErrorHandler(nullptr);
         g::resetAll();
     }
@@ -177,6 +164,16 @@ protected:
     }
 
     g::Handle window() const { return gui::openWindow("parabolic"); }
+    g::Handle sketchAxes() const { return g::findobj({Value(window()), Value("Type"), Value("axes")}).scalar(); }
+    // The figure pixel (as the mouse reports it) over a point (z, x) of the sketch.
+    std::pair<double, double> pixelOf(double z, double x) const {
+        const g::Handle fig = window();
+        const auto size = platform::render::figurePixels(fig);
+        const auto p = platform::render::makeProjection(platform::render::axesSceneOf(sketchAxes()), size[0], size[1]);
+        const Eigen::Vector3d d = p.toPixel({z, x, 0});
+        const auto f = platform::render::figureFromDevice(size[1], d(0), d(1));
+        return {f[0], f[1]};
+    }
     g::Handle control(const char* tag) const { return gui::findInFigure(window(), tag); }
     std::string text(const char* tag) const { return g::get(control(tag), "String").str(); }
     double value(const char* tag) const { return g::get(control(tag), "Value").scalar(); }

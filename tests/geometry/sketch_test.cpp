@@ -123,18 +123,10 @@ TEST(Sketch, ParaboloidalTypesMarkTheBeamCentre) {
 }
 
 TEST(Sketch, AutomaticWindowFollowsTheVerticalRange) {
-    const auto n = niceLimits(-1.0, 0.5, true);
-    EXPECT_EQ(n[0], -1.0);
-    EXPECT_NEAR(n[1], 0.6, 1e-15);
-    EXPECT_EQ(niceLimits(0.0, 0.0, true), (std::array<double, 2>{-1.0, 1.0}));
-    EXPECT_EQ(niceLimits(0.0, 0.0, false), (std::array<double, 2>{0.0, 1.0}));
     const SketchWindow w = autoSketchWindow({-1.0, 0.0, -0.6, 0.6});
     EXPECT_DOUBLE_EQ(w.size, 1.44);
     EXPECT_DOUBLE_EQ(w.xmin, -0.72);
     EXPECT_DOUBLE_EQ(w.zmin, -1.22);
-    SketchLine bad{{1.0, NAN}, {2.0, 5.0}, "r", ""};
-    EXPECT_EQ(sketchAutoLimits({bad}), (std::array<double, 4>{0.0, 2.0, 1.0, 3.0}))
-        << "non-finite points are left out";
 }
 
 TEST(SketchDrag, RimEdges) {

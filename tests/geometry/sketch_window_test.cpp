@@ -27,17 +27,31 @@ std::pair<double, double> handleAt(g::Handle fig, const char* text) {
 class SketchDragging : public GeometryWindow {
 protected:
     g::Handle fig = 0;
+    bool down(double z, double x) {
+        const auto [px, py] = pixelOf(z, x);
+        return g::events::mouseDown(fig, px, py);
+    }
+    void move(double z, double x) {
+        const auto [px, py] = pixelOf(z, x);
+        g::events::mouseMove(fig, px, py);
+    }
+    void up(double z, double x) {
+        const auto [px, py] = pixelOf(z, x);
+        g::events::mouseUp(fig, px, py);
+    }
+    // Press on a handle, move through the points, release at the last.
     void drag(const char* handle, std::initializer_list<std::pair<double, double>> moves) {
-        const auto [z, x] = handleAt(fig, handle);
-        ASSERT_TRUE(g::events::mouseDown(fig, z, x));
-        for (const auto& [mz, mx] : moves) g::events::mouseMove(fig, mz, mx);
-        g::events::mouseUp(fig, moves.size() ? std::data(moves)[moves.size() - 1].first : z,
-                           moves.size() ? std::data(moves)[moves.size() - 1].second : x);
+        auto [z, x] = handleAt(fig, handle);
+        ASSERT_TRUE(down(z, x));
+        ASSERT_EQ(g::get(fig, "WindowButtonUpFcn").str(), "hot_parabolic('fin')") << "the press hit " << handle;
+        for (const auto& [mz, mx] : moves) {
+            move(mz, mx);
+            z = mz;
+            x = mx;
+        }
+        up(z, x);
     }
-    Value limits() const {
-        const g::Handle ax = g::findobj({Value(fig), Value("Type"), Value("axes")}).scalar();
-        return Value::cellRow({g::get(ax, "XLim"), g::get(ax, "YLim")});
-    }
+    Value limits() const { return Value::cellRow({g::get(sketchAxes(), "XLim"), g::get(sketchAxes(), "YLim")}); }
 };
 
 TEST_F(SketchDragging, TheVertexSetsTheFocalLength) {
@@ -45,16 +59,16 @@ TEST_F(SketchDragging, TheVertexSetsTheFocalLength) {
     const Value square = limits();
     const auto [z, x] = handleAt(fig, geometry::kHandleVertex);
     EXPECT_EQ(z, -1.0);
-    ASSERT_TRUE(g::events::mouseDown(fig, z, x));
+    ASSERT_TRUE(down(z, x));
     EXPECT_EQ(value("radioaxisman"), 1.0);
     EXPECT_EQ(value("radioaxisauto"), 0.0);
     EXPECT_EQ(g::get(fig, "WindowButtonMotionFcn").str(), "hot_focal");
     EXPECT_EQ(g::get(fig, "WindowButtonUpFcn").str(), "hot_parabolic('fin')");
 
-    g::events::mouseMove(fig, -2, 0.3);
+    move(-2, 0.3);
     EXPECT_EQ(text("focal"), "2");
     EXPECT_EQ(text("raypath"), "4.45") << "the subreflector follows";
-    EXPECT_EQ(handleAt(fig, geometry::kHandleVertex).first, -2.0);
+    EXPECT_NEAR(handleAt(fig, geometry::kHandleVertex).first, -2.0, 1e-9);
     EXPECT_EQ(limits(), square) << "the square stays fixed during a drag";
     geometry::SetParabolicInput in;
     in.f = 2;
@@ -63,16 +77,16 @@ TEST_F(SketchDragging, TheVertexSetsTheFocalLength) {
 
     // A pointer on the focus gives no paraboloid: that position is skipped.
     const Value record = working();
-    g::events::mouseMove(fig, 0, 0.3);
+    move(0, 0.3);
     EXPECT_EQ(text("focal"), "2");
     EXPECT_EQ(working(), record);
     EXPECT_EQ(errorDialogs(), 0u);
 
-    g::events::mouseUp(fig, -2, 0.3);
+    up(-2, 0.3);
     for (const char* slot : {"WindowButtonMotionFcn", "WindowButtonDownFcn", "WindowButtonUpFcn"})
         EXPECT_TRUE(g::get(fig, slot).str().empty()) << slot;
     EXPECT_EQ(value("radioaxisman"), 1.0);
-    g::events::mouseMove(fig, -3, 0);
+    move(-1.5, 0);
     EXPECT_EQ(text("focal"), "2") << "no handler after the release";
 }
 
@@ -96,6 +110,10 @@ TEST_F(SketchDragging, TheFeedSetsDistanceAndTilt) {
     fig = openNew(3);
     const auto [z, x] = handleAt(fig, geometry::kHandleFeed);
     EXPECT_NEAR(z, -0.9, 1e-15);
+    // A wide sketch window, so that the far positions stay in view.
+    type("axiszmin", "-8");
+    type("axisxmin", "-5");
+    type("axissize", "10");
     drag(geometry::kHandleFeed, {{-2, 0}});
     EXPECT_EQ(text("interfocal"), "2");
     EXPECT_EQ(text("tiltfocal"), "0");
