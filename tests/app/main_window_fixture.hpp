@@ -1,0 +1,96 @@
+// The main window started headless with the scripted front end, and test
+// doubles of the windows that later folders provide, registered in the
+// function table for one test only.
+#pragma once
+
+#include "app/main_window.hpp"
+#include "app/tovra.hpp"
+
+#include "platform/graphics/events.hpp"
+#include "platform/graphics/graphics.hpp"
+#include "platform/gui/scripted.hpp"
+#include "platform/registry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+namespace g = platform::graphics;
+namespace gui = platform::gui;
+using platform::Args;
+using platform::Results;
+using platform::Value;
+using Handle = g::Handle;
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g::resetAll();
+        platform::globals().reset();
+        savedTable_ = platform::functions();
+        app::registerTovra();
+        frontend = std::make_unique<gui::ScriptedFrontend>();
+    }
+
+    void TearDown() override {
+        frontend.reset();
+        g::resetAll();
+        platform::functions() = savedTable_;
+        platform::globals().reset();
+    }
+
+    // Starts the program's main window and accepts the disclaimer.
+    Handle start() {
+        frontend->answerWait(gui::ScriptedFrontend::press("pushbutton1"));
+        const Results r = app::tovra(1, {});
+        main = r.at(0).scalar();
+        return main;
+    }
+
+    // Starts it and runs New, so that a project is open.
+    Handle startProject() {
+        start();
+        press("pushbutton_New");
+        return main;
+    }
+
+    Handle control(const std::string& tag) const { return gui::findInFigure(main, tag); }
+    Value get(const std::string& tag, const char* property) const { return g::get(control(tag), property); }
+    void set(const std::string& tag, const char* property, const Value& v) const { g::set(control(tag), property, v); }
+    std::string text(const std::string& tag) const { return get(tag, "String").str(); }
+    std::string enable(const std::string& tag) const { return get(tag, "Enable").str(); }
+    std::string title() const { return g::get(main, "Name").str(); }
+
+    // The user's actions on the main window. The callback runs as the
+    // dispatcher runs it: an error is reported and shown, never thrown.
+    void press(const std::string& tag) { g::events::press(control(tag)); }
+    void choose(const std::string& tag, double index) { g::events::choose(control(tag), index); }
+
+    // A window function of a later folder: records its call and, for an
+    // opener, returns a figure of its own.
+    void registerDouble(const std::string& name, int nargin = 0, bool opensFigure = false) {
+        platform::functions().add({name, nargin, opensFigure ? 1 : 0, [this, name, opensFigure](int, const Args& a) {
+                                       calls.push_back(name);
+                                       callArgs.push_back(a);
+                                       if (!opensFigure) return Results{};
+                                       const Handle f = g::figure({Value("Tag"), Value(name)});
+                                       return Results{Value(f)};
+                                   }});
+    }
+
+    Value& global(const char* name) { return platform::globals()[name]; }
+
+    std::unique_ptr<gui::ScriptedFrontend> frontend;
+    Handle main = 0;
+    std::vector<std::string> calls;
+    std::vector<Args> callArgs;
+
+private:
+    platform::FunctionTable savedTable_;
+};
+
+} // namespace apptest
