@@ -84,6 +84,43 @@ protected:
 
     Value& global(const char* name) { return platform::globals()[name]; }
 
+    // A committed geometry as the geometry window's OK leaves it: one row per
+    // surface with `triangles[i]` triangles, the feed position kept in
+    // back_data, the surface marked as defined.
+    void defineGeometry(double code, double kind, std::vector<std::size_t> triangles = {4}) {
+        Value surface = Value::cellArray(triangles.size(), 9);
+        for (std::size_t i = 1; i <= triangles.size(); ++i) {
+            surface.setCell(i, 1, Value::column({0, 0, 0}));
+            surface.setCell(i, 2, Value::eye(3));
+            surface.setCell(i, 3, Value::column({0, 0, 1}));
+            surface.setCell(i, 4, Value(0.5));
+            surface.setCell(i, 5, Value(0.4));
+            surface.setCell(i, 6, Value::zeros(3, 3));
+            surface.setCell(i, 7, Value::ones(triangles[i - 1], 3));
+        }
+        const Value back = Value::cellRow({Value::column({0, 0, 0}), Value::eye(3), Value::column({0, 0, 1})});
+        set("surfacedata", "UserData",
+            Value::cellRow({surface, Value(static_cast<double>(triangles.size())), Value::cellArray(1, 2), back}));
+        set("g_configure", "Value", Value(code));
+        set("edit_surface", "UserData", Value::cellRow({Value(kind), Value(1.0)}));
+    }
+
+    static Value elementCell(double x) { return Value::cellRow({Value::column({x, 0, 0}), Value::eye(3)}); }
+
+    // A stored feed of a kind, with its currents computed or not.
+    void defineFeed(double kind, bool computed) {
+        set("tag_text_feed", "Value", Value(kind));
+        set("edit_feed", "UserData",
+            Value::cellRow({Value(kind), Value(1.0), Value(computed ? 1.0 : 0.0), elementCell(7)}));
+        set("feeddata", "UserData", Value::cellRow({Value(4.0), Value(0.03)}));
+        set("text_feed_g", "UserData",
+            Value::cellRow({Value("1"), Value("0.030"), Value("10"), Value("No"), Value("Linear X"), Value("GHz"),
+                            Value("m")}));
+    }
+
+    Value editFeed() const { return get("edit_feed", "UserData"); }
+    Value editSurface() const { return get("edit_surface", "UserData"); }
+
     std::unique_ptr<gui::ScriptedFrontend> frontend;
     Handle main = 0;
     std::vector<std::string> calls;
