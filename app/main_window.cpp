@@ -16,6 +16,13 @@ Handle mainWindow() {
 Value mainObjects(std::string_view tag) {
     const Handle fig = mainWindow();
     if (!fig) return Value::zeros(0, 1);
+    // The window's handles table names every tagged object of the layout;
+    // a search of the window finds anything added later.
+    const Value handles = g::guidata(fig);
+    if (handles.isStruct() && handles.hasField(tag)) {
+        const Value& h = handles.field(tag);
+        if (h.isDouble() && !h.isEmpty() && g::ishandle(h).isTrue()) return h;
+    }
     return g::findall({Value(fig), Value("Tag"), Value(std::string(tag))});
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <exception>
+#include <map>
 
 namespace app {
 
@@ -15,6 +16,9 @@ using platform::Value;
 
 std::optional<Value> readPicture(const std::string& name) {
     const auto path = platform::gui::resourceDirectory() / (name + ".png");
+    // Our pictures do not change while the program runs: each is decoded once.
+    static std::map<std::string, Value> decoded;
+    if (auto it = decoded.find(path.string()); it != decoded.end()) return it->second;
     QImage image;
     if (!image.load(QString::fromStdString(path.string()))) return std::nullopt;
     image = image.convertToFormat(QImage::Format_RGB888);
@@ -27,7 +31,9 @@ std::optional<Value> readPicture(const std::string& name) {
         for (std::size_t c = 0; c < cols; ++c)
             for (std::size_t k = 0; k < 3; ++k) px[r + c * rows + k * rows * cols] = line[3 * c + k] / 255.0;
     }
-    return Value::fromColumnMajor(platform::Dims{rows, cols, 3}, std::move(px));
+    Value picture = Value::fromColumnMajor(platform::Dims{rows, cols, 3}, std::move(px));
+    decoded.emplace(path.string(), picture);
+    return picture;
 }
 
 void showPicture(g::Handle control, const Value& picture, std::optional<double> left) {

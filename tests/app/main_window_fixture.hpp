@@ -6,7 +6,9 @@
 #include "app/main_window.hpp"
 #include "app/tovra.hpp"
 
+#include "platform/graphics/callback.hpp"
 #include "platform/graphics/events.hpp"
+#include "platform/gui/dialogs.hpp"
 #include "platform/graphics/graphics.hpp"
 #include "platform/gui/scripted.hpp"
 #include "platform/registry.hpp"
@@ -34,9 +36,13 @@ protected:
         savedTable_ = platform::functions();
         app::registerTovra();
         frontend = std::make_unique<gui::ScriptedFrontend>();
+        // As the program does: a failing callback is reported and shown.
+        previousHandler_ = g::setCallbackErrorHandler(nullptr);
+        gui::installCallbackErrorHandler();
     }
 
     void TearDown() override {
+        g::setCallbackErrorHandler(previousHandler_);
         frontend.reset();
         g::resetAll();
         platform::functions() = savedTable_;
@@ -72,7 +78,7 @@ protected:
 
     // A window function of a later folder: records its call and, for an
     // opener, returns a figure of its own.
-    void registerDouble(const std::string& name, int nargin = 0, bool opensFigure = false) {
+    void registerDouble(const std::string& name, int nargin = platform::kVarargs, bool opensFigure = false) {
         platform::functions().add({name, nargin, opensFigure ? 1 : 0, [this, name, opensFigure](int, const Args& a) {
                                        calls.push_back(name);
                                        callArgs.push_back(a);
@@ -80,6 +86,17 @@ protected:
                                        const Handle f = g::figure({Value("Tag"), Value(name)});
                                        return Results{Value(f)};
                                    }});
+    }
+
+    void registerDoubles(std::initializer_list<const char*> names) {
+        for (const char* n : names) registerDouble(n);
+    }
+
+    // The error dialogs shown so far, by message.
+    std::vector<std::string> errors() const {
+        std::vector<std::string> out;
+        for (const auto& d : frontend->dialogs(gui::DialogInfo::Kind::Error)) out.push_back(d.info.message);
+        return out;
     }
 
     Value& global(const char* name) { return platform::globals()[name]; }
@@ -128,6 +145,7 @@ protected:
 
 private:
     platform::FunctionTable savedTable_;
+    g::CallbackErrorHandler previousHandler_;
 };
 
 } // namespace apptest
