@@ -88,6 +88,9 @@ std::string propertyName(Handle h, std::string_view name);
 // ("pixels", "normalized", "points", "inches", "centimeters", "characters"),
 // without touching the object's Units.
 Value positionIn(Handle h, std::string_view units);
+// Writes a rectangle given in other units into Position (converted to the
+// object's Units); observers hear of a Position change.
+void setPositionIn(Handle h, std::string_view units, const Value& rect);
 
 // Writes a value the platform computed itself (an automatic axis limit, a
 // camera setting in auto mode) without switching its mode to manual and

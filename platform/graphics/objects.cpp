@@ -797,6 +797,14 @@ Value positionIn(Handle h, std::string_view units) {
     return convertPosition(o, value(o, ip), value(o, iu).str(), lower(units));
 }
 
+void setPositionIn(Handle h, std::string_view units, const Value& rect) {
+    Object& o = object(h);
+    const std::size_t iu = propIndex(o, "Units");
+    if (propIndex(o, "Position") == std::string::npos || iu == std::string::npos)
+        TOVRA_RAISE("The object has no position.");
+    set(h, "Position", convertPosition(o, rect, lower(units), value(o, iu).str()));
+}
+
 void storeComputed(Handle h, std::string_view name, const Value& v) {
     Object& o = object(h);
     const std::size_t i = propIndex(o, name);

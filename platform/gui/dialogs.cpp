@@ -2,6 +2,7 @@
 
 #include "platform/error.hpp"
 #include "platform/graphics/callback.hpp"
+#include "platform/gui/window.hpp"
 #include "platform/program.hpp"
 
 #include <algorithm>
@@ -67,6 +68,9 @@ std::optional<DialogInfo::Kind> dialogKind(Handle figure) {
 
 void uiwait(Handle figure) {
     if (!g::isHandle(figure) || g::type(figure) != "figure") return;
+    // A window that waits inside its own opening step is still hidden: the
+    // user must see what is waited for.
+    if (g::isappdata(figure, kOpeningKey) && !dialogKind(figure)) g::set(figure, "Visible", Value("on"));
     g::set(figure, "waitstatus", Value("waiting"));
     frontend().wait(figure, [figure] {
         return !g::isHandle(figure) || g::get(figure, "waitstatus").str() != "waiting";

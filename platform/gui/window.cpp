@@ -7,6 +7,8 @@ namespace platform::gui {
 
 namespace g = graphics;
 
+const std::string kOpeningKey = "InGUIInitialization";
+
 bool isCallbackForm(const Args& args) {
     return args.size() > 3 && args[0].isChar() && args[1].isDouble() && args[1].numel() == 1 &&
            g::isHandle(args[1].scalar());
@@ -36,7 +38,15 @@ Results gui_mainfcn(const GuiState& s, int nargout, const Args& args) {
 
     Args opening{Value(fig), Value(), g::guidata(fig)};
     opening.insert(opening.end(), args.begin(), args.end());
-    if (s.openingFcn) s.openingFcn(0, opening);
+    // While the opening step runs, a modal wait on the window shows it first.
+    g::setappdata(fig, kOpeningKey, Value(1.0));
+    try {
+        if (s.openingFcn) s.openingFcn(0, opening);
+    } catch (...) {
+        if (g::isHandle(fig)) g::rmappdata(fig, kOpeningKey);
+        throw;
+    }
+    if (g::isHandle(fig)) g::rmappdata(fig, kOpeningKey);
 
     if (g::isHandle(fig)) g::set(fig, "Visible", Value("on"));
 

@@ -42,4 +42,7 @@ bool isCallbackForm(const Args& args);
 //   pairs.
 Results gui_mainfcn(const GuiState& state, int nargout, const Args& args);
 
+// Set (as application data) on a window while its opening step runs.
+extern const std::string kOpeningKey;
+
 } // namespace platform::gui

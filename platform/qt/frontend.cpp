@@ -1,0 +1,999 @@
+#include "platform/qt/frontend.hpp"
+
+#include "platform/error.hpp"
+#include "platform/graphics/callback.hpp"
+#include "platform/graphics/events.hpp"
+#include "platform/gui/dialogs.hpp"
+#include "platform/program.hpp"
+#include "platform/progress.hpp"
+#include "platform/qt/image.hpp"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <map>
+
+namespace platform::qt {
+
+namespace g = graphics;
+namespace ev = graphics::events;
+
+namespace {
+
+QtFrontend::AxesPainter& axesPainter() {
+    static QtFrontend::AxesPainter p;
+    return p;
+}
+
+std::string str(Handle h, const char* prop) { return g::get(h, prop).str(); }
+
+QColor toColor(const Value& v, QColor fallback = Qt::white) {
+    if (!v.isDouble() || v.numel() != 3) return fallback;
+    return QColor::fromRgbF(static_cast<float>(v(1)), static_cast<float>(v(2)), static_cast<float>(v(3)));
+}
+
+// The lines of a String: a text (rows of a character matrix) or a cell list.
+QStringList lines(const Value& s) {
+    QStringList out;
+    if (s.isCell()) {
+        for (const auto& c : s.cells()) out << (c.isChar() ? QString::fromStdString(c.str()) : QString());
+        return out;
+    }
+    if (!s.isChar() || s.isEmpty()) return out;
+    const std::size_t rows = s.rows(), cols = s.cols();
+    const std::u16string& u = s.u16();
+    for (std::size_t r = 0; r < rows; ++r) {
+        std::u16string line;
+        for (std::size_t c = 0; c < cols; ++c) line.push_back(u[c * rows + r]);
+        QString q = QString::fromStdU16String(line);
+        if (rows > 1) {
+            while (q.endsWith(' ')) q.chop(1);
+        }
+        out << q;
+    }
+    return out;
+}
+
+// Figure pixels are counted from 1 at the lower-left corner, Qt's from 0 at
+// the top-left: convert a [l b w h] rectangle inside a parent of height H.
+QRect toQt(const Value& px, int parentHeight) {
+    const int l = static_cast<int>(std::lround(px(1))) - 1;
+    const int b = static_cast<int>(std::lround(px(2))) - 1;
+    const int w = std::max(0, static_cast<int>(std::lround(px(3))));
+    const int h = std::max(0, static_cast<int>(std::lround(px(4))));
+    return QRect(l, parentHeight - b - h, w, h);
+}
+
+int screenHeight() {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 1024;
+}
+
+bool isPlatformDialog(Handle fig) { return gui::dialogKind(fig).has_value(); }
+
+class FigureView;
+
+// The client area: controls and axes are its children; mouse and keys go to
+// the figure's handlers.
+class Canvas final : public QWidget {
+public:
+    Canvas(FigureView* view, QWidget* parent) : QWidget(parent), view_(view) {
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setAutoFillBackground(true);
+    }
+    void detach() { view_ = nullptr; }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    FigureView* view_;
+};
+
+class AxesView final : public QWidget {
+public:
+    AxesView(Handle axes, QWidget* parent) : QWidget(parent), axes_(axes) {
+        // Clicks on an axes belong to the figure's handlers.
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    Handle axes() const { return axes_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!g::isHandle(axes_)) return;
+        QPainter p(this);
+        if (axesPainter()) {
+            try {
+                axesPainter()(p, axes_, rect());
+            } catch (const std::exception& e) {
+                printExceptionReport(std::cerr, e);
+            }
+            return;
+        }
+        if (str(axes_, "Visible") != "on") return;
+        const Value c = g::get(axes_, "Color");
+        if (c.isDouble()) p.fillRect(rect(), toColor(c));
+        p.setPen(Qt::black);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
+private:
+    Handle axes_;
+};
+
+// A progress dialog the user cannot close or cancel.
+class ProgressView final : public QProgressDialog {
+public:
+    using QProgressDialog::QProgressDialog;
+    bool closing = false;
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        if (closing) QProgressDialog::closeEvent(e);
+        else e->ignore();
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Escape) return;
+        QProgressDialog::keyPressEvent(e);
+    }
+};
+
+class FigureWindow final : public QMainWindow {
+public:
+    explicit FigureWindow(FigureView* view) : view_(view) {}
+    void detach() { view_ = nullptr; }
+    bool closingFromModel = false;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    FigureView* view_;
+};
+
+struct Control {
+    QPointer<QWidget> widget;
+    std::string style; // uicontrol style, "axes"
+};
+
+} // namespace
+
+struct QtFrontend::Impl {
+    QtFrontend* self = nullptr;
+    std::map<Handle, std::unique_ptr<FigureView>> views;
+    std::map<Handle, QPointer<QWidget>> dialogs;
+    gui::WaitbarProgress progress;
+    ProgressReporter* previousProgress = nullptr;
+    gui::Frontend* previousFrontend = nullptr;
+    QEventLoop* mainLoop = nullptr;
+    QObject context;
+    int syncing = 0; // model -> widgets in progress: widget notices are ours
+
+    FigureView* view(Handle fig) const {
+        auto it = views.find(fig);
+        return it == views.end() ? nullptr : it->second.get();
+    }
+    FigureView* viewOf(Handle h) const {
+        auto f = g::isHandle(h) ? g::figureOf(h) : std::nullopt;
+        return f ? view(*f) : nullptr;
+    }
+    void ensureView(Handle fig);
+    void dropView(Handle fig);
+    void checkQuit() {
+        QTimer::singleShot(0, &context, [this] {
+            if (mainLoop && g::figures().empty()) mainLoop->quit();
+        });
+    }
+};
+
+namespace {
+
+class FigureView {
+public:
+    FigureView(QtFrontend::Impl* impl, Handle fig) : impl_(impl), fig_(fig) {
+        win_ = new FigureWindow(this);
+        win_->setAttribute(Qt::WA_DeleteOnClose, false);
+        canvas_ = new Canvas(this, win_);
+        win_->setCentralWidget(canvas_);
+        // Existing children, oldest first.
+        auto kids = g::allchild(fig_);
+        std::reverse(kids.begin(), kids.end());
+        for (Handle k : kids) add(k);
+        rebuildMenus();
+        applyFigure();
+    }
+    ~FigureView() {
+        // Nothing the widgets do on their way out reaches the model.
+        for (auto& [h, c] : controls_)
+            if (c.widget) QObject::disconnect(c.widget, nullptr, nullptr, nullptr);
+        for (auto& [h, a] : actions_)
+            if (a) QObject::disconnect(a, nullptr, nullptr, nullptr);
+        if (win_) {
+            for (QMenu* m : win_->menuBar()->findChildren<QMenu*>()) QObject::disconnect(m, nullptr, nullptr, nullptr);
+            canvas_->detach();
+            win_->detach();
+            win_->closingFromModel = true;
+            win_->hide();
+            win_->deleteLater();
+        }
+    }
+
+    Handle figure() const { return fig_; }
+    FigureWindow* window() const { return win_; }
+    Canvas* canvas() const { return canvas_; }
+    QtFrontend::Impl* impl() const { return impl_; }
+
+    QWidget* widgetOf(Handle h) const {
+        auto it = controls_.find(h);
+        return it == controls_.end() ? nullptr : it->second.widget.data();
+    }
+
+    // --- figure ------------------------------------------------------------
+    void applyFigure() {
+        ++impl_->syncing;
+        const std::string name = str(fig_, "Name");
+        QString title = QString::fromStdString(name);
+        if (str(fig_, "NumberTitle") == "on" && str(fig_, "IntegerHandle") == "on") {
+            const QString num = QString("Figure %1").arg(static_cast<long long>(fig_));
+            title = name.empty() ? num : num + ": " + title;
+        }
+        win_->setWindowTitle(title);
+        QPalette pal = canvas_->palette();
+        pal.setColor(QPalette::Window, toColor(g::get(fig_, "Color"), QColor(204, 204, 204)));
+        canvas_->setPalette(pal);
+        const bool modal = str(fig_, "WindowStyle") == "modal";
+        const Qt::WindowModality want = modal ? Qt::ApplicationModal : Qt::NonModal;
+        const bool visible = str(fig_, "Visible") == "on";
+        if (win_->windowModality() != want) {
+            const bool wasVisible = win_->isVisible();
+            if (wasVisible) win_->hide();
+            win_->setWindowModality(want);
+        }
+        placeWindow();
+        if (visible && !win_->isVisible()) win_->show();
+        if (!visible && win_->isVisible()) win_->hide();
+        --impl_->syncing;
+    }
+
+    void placeWindow() {
+        const Value px = g::positionIn(fig_, "pixels");
+        const int menuH = win_->menuBar()->isHidden() ? 0 : win_->menuBar()->sizeHint().height();
+        const QRect client = toQt(px, screenHeight());
+        ++impl_->syncing;
+        win_->setGeometry(client.x(), client.y() - menuH, client.width(), client.height() + menuH);
+        canvas_->resize(client.width(), client.height());
+        --impl_->syncing;
+        layoutChildren();
+    }
+
+    void layoutChildren() {
+        for (auto& [h, c] : controls_) placeChild(h);
+    }
+
+    int canvasHeight() const {
+        const Value px = g::positionIn(fig_, "pixels");
+        return static_cast<int>(std::lround(px(4)));
+    }
+
+    void placeChild(Handle h) {
+        QWidget* w = widgetOf(h);
+        if (!w || !g::isHandle(h)) return;
+        w->setGeometry(toQt(g::positionIn(h, "pixels"), canvasHeight()));
+    }
+
+    // The user moved or resized the window: the model follows.
+    void windowMovedByUser() {
+        if (impl_->syncing || !g::isHandle(fig_)) return;
+        const QRect geo = win_->geometry();
+        const int menuH = win_->menuBar()->isHidden() ? 0 : win_->menuBar()->height();
+        const QRect client(geo.x(), geo.y() + menuH, canvas_->width(), canvas_->height());
+        const double l = client.x() + 1;
+        const double b = screenHeight() - client.y() - client.height() + 1;
+        const Value px = Value::row({l, b, static_cast<double>(client.width()), static_cast<double>(client.height())});
+        const Value old = g::positionIn(fig_, "pixels");
+        if (std::abs(old(1) - px(1)) < 0.5 && std::abs(old(2) - px(2)) < 0.5 && std::abs(old(3) - px(3)) < 0.5 &&
+            std::abs(old(4) - px(4)) < 0.5)
+            return;
+        const bool resized = std::abs(old(3) - px(3)) >= 0.5 || std::abs(old(4) - px(4)) >= 0.5;
+        ++impl_->syncing;
+        g::setPositionIn(fig_, "pixels", px);
+        --impl_->syncing;
+        layoutChildren();
+        if (resized) g::dispatchCallback(fig_, "ResizeFcn");
+    }
+
+    // --- children ------------------------------------------------------------
+    void add(Handle h) {
+        if (!g::isHandle(h)) return;
+        const std::string t = g::type(h);
+        if (t == "uicontrol") {
+            makeControl(h);
+        } else if (t == "axes") {
+            auto* a = new AxesView(h, canvas_);
+            controls_[h] = Control{a, "axes"};
+            a->lower();
+            syncAxes(h);
+            a->show();
+        } else if (t == "uimenu") {
+            scheduleMenus();
+        }
+    }
+
+    void remove(Handle h) {
+        auto it = controls_.find(h);
+        if (it != controls_.end()) {
+            if (it->second.widget) {
+                it->second.widget->hide();
+                it->second.widget->deleteLater();
+            }
+            controls_.erase(it);
+        }
+        actions_.erase(h);
+    }
+
+    void changed(Handle h, const std::string& prop) {
+        const std::string t = g::type(h);
+        if (t == "uicontrol") {
+            auto it = controls_.find(h);
+            if (it == controls_.end()) return;
+            if (prop == "Style" && it->second.style != str(h, "Style")) {
+                remove(h);
+                makeControl(h);
+                return;
+            }
+            syncControl(h);
+        } else if (t == "axes") {
+            syncAxes(h);
+        } else if (t == "uimenu") {
+            menuChanged(h, prop);
+        } else if (auto a = g::ancestor(h, "axes")) {
+            repaintAxes(*a);
+        }
+    }
+
+    void repaintAxes(Handle axes) {
+        if (QWidget* w = widgetOf(axes)) w->update();
+    }
+
+    void syncAxes(Handle h) {
+        QWidget* w = widgetOf(h);
+        if (!w) return;
+        placeChild(h);
+        w->update();
+    }
+
+    void makeControl(Handle h) {
+        const std::string style = str(h, "Style");
+        QWidget* w = nullptr;
+        if (style == "pushbutton" || style == "togglebutton") {
+            auto* b = new QPushButton(canvas_);
+            b->setCheckable(style == "togglebutton");
+            b->setAutoDefault(false);
+            QObject::connect(b, &QPushButton::clicked, b, [this, h] { pressed(h); });
+            w = b;
+        } else if (style == "radiobutton") {
+            auto* b = new QRadioButton(canvas_);
+            b->setAutoExclusive(false);
+            QObject::connect(b, &QRadioButton::clicked, b, [this, h] { pressed(h); });
+            w = b;
+        } else if (style == "checkbox") {
+            auto* b = new QCheckBox(canvas_);
+            QObject::connect(b, &QCheckBox::clicked, b, [this, h] { pressed(h); });
+            w = b;
+        } else if (style == "edit") {
+            auto* e = new QLineEdit(canvas_);
+            QObject::connect(e, &QLineEdit::editingFinished, e, [this, h, e] {
+                if (!g::isHandle(h)) return;
+                const std::string text = e->text().toStdString();
+                const auto have = lines(g::get(h, "String"));
+                if (have.size() == 1 && have.front().toStdString() == text) return;
+                if (have.isEmpty() && text.empty()) return;
+                ev::type(h, text);
+                resync(h);
+            });
+            w = e;
+        } else if (style == "text") {
+            auto* l = new QLabel(canvas_);
+            l->setWordWrap(true);
+            w = l;
+        } else if (style == "popupmenu") {
+            auto* c = new QComboBox(canvas_);
+            QObject::connect(c, &QComboBox::activated, c, [this, h](int i) {
+                ev::choose(h, i + 1);
+                resync(h);
+            });
+            w = c;
+        } else if (style == "listbox") {
+            auto* l = new QListWidget(canvas_);
+            QObject::connect(l, &QListWidget::currentRowChanged, l, [this, h](int row) {
+                if (row < 0) return;
+                ev::choose(h, row + 1);
+                resync(h);
+            });
+            w = l;
+        } else if (style == "slider") {
+            auto* s = new QSlider(canvas_);
+            s->setRange(0, kSliderSteps);
+            auto report = [this, h, s] {
+                if (!g::isHandle(h)) return;
+                const double mn = g::get(h, "Min").scalar(), mx = g::get(h, "Max").scalar();
+                ev::slide(h, mn + (mx - mn) * s->value() / kSliderSteps);
+                resync(h);
+            };
+            QObject::connect(s, &QSlider::valueChanged, s, [s, report] {
+                if (!s->isSliderDown()) report();
+            });
+            QObject::connect(s, &QSlider::sliderReleased, s, report);
+            w = s;
+        } else { // frame
+            auto* f = new QFrame(canvas_);
+            f->setFrameStyle(QFrame::Panel | QFrame::Raised);
+            f->setAutoFillBackground(true);
+            w = f;
+        }
+        w->installEventFilter(win_);
+        controls_[h] = Control{w, style};
+        if (style == "frame") w->lower();
+        syncControl(h);
+    }
+
+    void resync(Handle h) {
+        if (g::isHandle(h) && controls_.count(h)) syncControl(h);
+    }
+
+    void pressed(Handle h) {
+        ev::press(h);
+        resync(h);
+    }
+
+    void syncControl(Handle h) {
+        Control& c = controls_.at(h);
+        QWidget* w = c.widget;
+        if (!w) return;
+        ++impl_->syncing;
+        const QSignalBlocker block(w);
+        placeChild(h);
+        const std::string style = c.style;
+        const std::string enable = str(h, "Enable");
+        const bool inactive = enable == "inactive";
+        w->setEnabled(enable != "off");
+        // "inactive" looks enabled but takes no input.
+        w->setAttribute(Qt::WA_TransparentForMouseEvents, inactive);
+        w->setFocusPolicy(inactive ? Qt::NoFocus : (style == "text" || style == "frame" ? Qt::NoFocus : Qt::StrongFocus));
+
+        QPalette pal = w->palette();
+        const QColor bg = toColor(g::get(h, "BackgroundColor"), pal.color(QPalette::Button));
+        const QColor fg = toColor(g::get(h, "ForegroundColor"), Qt::black);
+        for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base}) pal.setColor(role, bg);
+        for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) pal.setColor(role, fg);
+        w->setPalette(pal);
+        if (style == "text" || style == "frame" || style == "checkbox" || style == "radiobutton")
+            w->setAutoFillBackground(true);
+        QFont font = w->font();
+        const double size = g::get(h, "FontSize").scalar();
+        if (size > 0) font.setPointSizeF(size);
+        font.setBold(str(h, "FontWeight") == "bold" || str(h, "FontWeight") == "demi");
+        font.setItalic(str(h, "FontAngle") != "normal");
+        w->setFont(font);
+
+        const QStringList text = lines(g::get(h, "String"));
+        const Value value = g::get(h, "Value");
+        const double v = value.numel() >= 1 ? value(1) : 0.0;
+        const std::string align = str(h, "HorizontalAlignment");
+        const Qt::Alignment hAlign = align == "left" ? Qt::AlignLeft : align == "right" ? Qt::AlignRight : Qt::AlignHCenter;
+
+        if (auto* b = dynamic_cast<QAbstractButton*>(w)) {
+            b->setText(text.join(' ').replace("&", "&&"));
+            if (b->isCheckable()) b->setChecked(value.numel() == 1 && v == g::get(h, "Max").scalar());
+            const Value cdata = g::get(h, "CData");
+            if (!cdata.isEmpty()) {
+                const QImage img = cdataToImage(cdata);
+                if (!img.isNull()) {
+                    b->setIcon(QIcon(QPixmap::fromImage(img)));
+                    b->setIconSize(img.size().boundedTo(b->size()));
+                }
+            } else {
+                b->setIcon(QIcon());
+            }
+        } else if (auto* e = dynamic_cast<QLineEdit*>(w)) {
+            e->setText(text.join(' '));
+            e->setReadOnly(inactive);
+            e->setAlignment(hAlign | Qt::AlignVCenter);
+        } else if (auto* l = dynamic_cast<QLabel*>(w)) {
+            l->setText(text.join('\n'));
+            l->setAlignment(hAlign | Qt::AlignTop);
+        } else if (auto* cb = dynamic_cast<QComboBox*>(w)) {
+            cb->clear();
+            cb->addItems(text);
+            // An index beyond the list shows blank; the model keeps it.
+            const bool valid = v >= 1 && v <= text.size() && std::floor(v) == v;
+            cb->setCurrentIndex(valid ? static_cast<int>(v) - 1 : -1);
+        } else if (auto* lw = dynamic_cast<QListWidget*>(w)) {
+            lw->clear();
+            lw->addItems(text);
+            const bool valid = v >= 1 && v <= text.size() && std::floor(v) == v;
+            lw->setCurrentRow(valid ? static_cast<int>(v) - 1 : -1);
+        } else if (auto* s = dynamic_cast<QSlider*>(w)) {
+            const Value px = g::positionIn(h, "pixels");
+            s->setOrientation(px(3) >= px(4) ? Qt::Horizontal : Qt::Vertical);
+            const double mn = g::get(h, "Min").scalar(), mx = g::get(h, "Max").scalar();
+            // Only the drawn position is clamped; the model keeps its Value.
+            const double t = mx > mn ? std::clamp((v - mn) / (mx - mn), 0.0, 1.0) : 0.0;
+            s->setValue(static_cast<int>(std::lround(t * kSliderSteps)));
+        }
+        w->setVisible(str(h, "Visible") == "on");
+        --impl_->syncing;
+    }
+
+    // --- menus -------------------------------------------------------------------
+    void scheduleMenus() {
+        if (menusScheduled_) return;
+        menusScheduled_ = true;
+        // Rebuilt after the current event: a menu callback may change the
+        // very menu whose action is running.
+        QTimer::singleShot(0, &guard_, [this] {
+            menusScheduled_ = false;
+            rebuildMenus();
+        });
+    }
+
+    void menuChanged(Handle h, const std::string& prop) {
+        auto it = actions_.find(h);
+        if (it == actions_.end() || !it->second || (prop != "Checked" && prop != "Enable" && prop != "Label")) {
+            scheduleMenus();
+            return;
+        }
+        QAction* a = it->second;
+        a->setText(QString::fromStdString(str(h, "Label")));
+        a->setEnabled(str(h, "Enable") == "on");
+        a->setChecked(str(h, "Checked") == "on");
+    }
+
+    static std::vector<Handle> menuChildren(Handle parent) {
+        std::vector<Handle> out;
+        for (Handle k : g::allchild(parent))
+            if (g::type(k) == "uimenu") out.push_back(k);
+        std::reverse(out.begin(), out.end()); // creation order
+        std::stable_sort(out.begin(), out.end(), [](Handle a, Handle b) {
+            return g::get(a, "Position").scalar() < g::get(b, "Position").scalar();
+        });
+        return out;
+    }
+
+    void fillMenu(QMenu* menu, Handle parent) {
+        for (Handle k : menuChildren(parent)) {
+            if (str(k, "Visible") != "on") continue;
+            if (str(k, "Separator") == "on") menu->addSeparator();
+            const QString label = QString::fromStdString(str(k, "Label"));
+            QAction* a = nullptr;
+            if (!menuChildren(k).empty()) {
+                QMenu* sub = menu->addMenu(label);
+                fillMenu(sub, k);
+                a = sub->menuAction();
+                QObject::connect(sub, &QMenu::aboutToShow, sub, [k] { ev::press(k); });
+            } else {
+                a = menu->addAction(label);
+                a->setCheckable(true);
+                QObject::connect(a, &QAction::triggered, a, [this, k] {
+                    ev::press(k);
+                    if (auto it = actions_.find(k); it != actions_.end() && it->second && g::isHandle(k))
+                        it->second->setChecked(str(k, "Checked") == "on");
+                });
+            }
+            a->setEnabled(str(k, "Enable") == "on");
+            a->setChecked(str(k, "Checked") == "on");
+            actions_[k] = a;
+        }
+    }
+
+    void rebuildMenus() {
+        if (!g::isHandle(fig_)) return;
+        QMenuBar* bar = win_->menuBar();
+        bar->clear();
+        actions_.clear();
+        const auto tops = menuChildren(fig_);
+        bool any = false;
+        for (Handle k : tops) {
+            if (str(k, "Visible") != "on") continue;
+            any = true;
+            QMenu* m = bar->addMenu(QString::fromStdString(str(k, "Label")));
+            QObject::connect(m, &QMenu::aboutToShow, m, [k] { ev::press(k); });
+            fillMenu(m, k);
+            m->menuAction()->setEnabled(str(k, "Enable") == "on");
+            actions_[k] = m->menuAction();
+        }
+        const bool was = !bar->isHidden();
+        bar->setVisible(any);
+        if (was != any) placeWindow();
+    }
+
+    QAction* actionOf(Handle h) const {
+        auto it = actions_.find(h);
+        return it == actions_.end() ? nullptr : it->second.data();
+    }
+
+private:
+    static constexpr int kSliderSteps = 10000;
+    QtFrontend::Impl* impl_;
+    Handle fig_;
+    FigureWindow* win_ = nullptr;
+    Canvas* canvas_ = nullptr;
+    std::map<Handle, Control> controls_;
+    std::map<Handle, QPointer<QAction>> actions_;
+    bool menusScheduled_ = false;
+    QObject guard_; // timers of this view die with it
+};
+
+// --- events of the window ----------------------------------------------------------------
+
+double figureY(const Canvas* c, int qy) { return static_cast<double>(c->height() - qy); }
+
+void Canvas::mousePressEvent(QMouseEvent* e) {
+    if (!view_) return;
+    const QPoint p = e->position().toPoint();
+    ev::mouseDown(view_->figure(), p.x() + 1, figureY(this, p.y()));
+}
+
+void Canvas::mouseMoveEvent(QMouseEvent* e) {
+    if (!view_) return;
+    const QPoint p = e->position().toPoint();
+    ev::mouseMove(view_->figure(), p.x() + 1, figureY(this, p.y()));
+}
+
+void Canvas::mouseReleaseEvent(QMouseEvent* e) {
+    // Qt keeps the pointer grabbed while a button is down, so the release
+    // arrives here even outside the window.
+    if (!view_) return;
+    const QPoint p = e->position().toPoint();
+    ev::mouseUp(view_->figure(), p.x() + 1, figureY(this, p.y()));
+}
+
+void FigureWindow::closeEvent(QCloseEvent* e) {
+    // The close box asks the figure; its close request decides.
+    e->ignore();
+    if (closingFromModel || !view_) return;
+    ev::closeBox(view_->figure());
+}
+
+void FigureWindow::keyPressEvent(QKeyEvent* e) {
+    if (!view_) return;
+    // Keys a control left unused arrive here too; the figure's handler hears
+    // only keys pressed on the figure itself (the controls' own are filtered).
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != this && focus != view_->canvas()) return;
+    const Handle fig = view_->figure();
+    ev::key(fig, keyName(e->key(), e->text()), e->text().toStdString());
+}
+
+void FigureWindow::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    if (view_) view_->windowMovedByUser();
+}
+
+void FigureWindow::moveEvent(QMoveEvent* e) {
+    QMainWindow::moveEvent(e);
+    if (view_) view_->windowMovedByUser();
+}
+
+bool FigureWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() != QEvent::KeyPress || !view_) return QMainWindow::eventFilter(watched, e);
+    auto* k = static_cast<QKeyEvent*>(e);
+    const bool edit = qobject_cast<QLineEdit*>(watched) != nullptr;
+    const bool button = qobject_cast<QAbstractButton*>(watched) != nullptr;
+    const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+    // Escape always reaches the figure; Return unless an edit is taking it;
+    // other keys only from buttons, which have no use for them.
+    if (k->key() == Qt::Key_Escape || (enter && !edit) || (button && !enter && k->key() != Qt::Key_Space)) {
+        ev::key(view_->figure(), keyName(k->key(), k->text()), k->text().toStdString());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+} // namespace
+
+// --- the front end ------------------------------------------------------------------------------
+
+void QtFrontend::Impl::ensureView(Handle fig) {
+    if (view(fig) || !g::isHandle(fig) || isPlatformDialog(fig)) return;
+    views[fig] = std::make_unique<FigureView>(this, fig);
+}
+
+void QtFrontend::Impl::dropView(Handle fig) {
+    auto it = views.find(fig);
+    if (it == views.end()) return;
+    views.erase(it);
+}
+
+QtFrontend::QtFrontend() : d_(std::make_unique<Impl>()) {
+    if (!QApplication::instance()) TOVRA_RAISE("The Qt front end needs a QApplication.");
+    d_->self = this;
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (const QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect geo = s->geometry();
+        g::storeComputed(g::kRoot, "ScreenSize", Value::row({1, 1, static_cast<double>(geo.width()),
+                                                             static_cast<double>(geo.height())}));
+        g::storeComputed(g::kRoot, "ScreenPixelsPerInch", Value(s->logicalDotsPerInch()));
+    }
+    const QColor window = QApplication::palette().color(QPalette::Window);
+    g::set(g::kRoot, "defaultUicontrolBackgroundColor", Value::row({window.redF(), window.greenF(), window.blueF()}));
+    d_->previousFrontend = gui::setFrontend(this);
+    d_->previousProgress = setProgress(&d_->progress);
+    gui::installCallbackErrorHandler();
+    g::addObserver(this);
+    for (Handle f : g::figures())
+        if (!isPlatformDialog(f) && str(f, "Visible") == "on") d_->ensureView(f);
+}
+
+QtFrontend::~QtFrontend() {
+    g::removeObserver(this);
+    setProgress(d_->previousProgress);
+    gui::setFrontend(d_->previousFrontend);
+    d_->views.clear();
+    for (auto& [h, w] : d_->dialogs)
+        if (w) w->deleteLater();
+    d_->dialogs.clear();
+}
+
+void QtFrontend::runUntilNoFigures() {
+    if (g::figures().empty()) return;
+    QEventLoop loop;
+    d_->mainLoop = &loop;
+    loop.exec();
+    d_->mainLoop = nullptr;
+}
+
+QWidget* QtFrontend::window(Handle figure) const {
+    FigureView* v = d_->view(figure);
+    return v ? v->window() : nullptr;
+}
+
+QWidget* QtFrontend::widget(Handle object) const {
+    FigureView* v = d_->viewOf(object);
+    return v ? v->widgetOf(object) : nullptr;
+}
+
+QWidget* QtFrontend::dialog(Handle dlg) const {
+    auto it = d_->dialogs.find(dlg);
+    return it == d_->dialogs.end() ? nullptr : it->second.data();
+}
+
+QImage QtFrontend::grab(Handle figure) {
+    FigureView* v = d_->view(figure);
+    if (!v) return {};
+    QCoreApplication::processEvents();
+    return v->window()->grab().toImage();
+}
+
+void QtFrontend::setAxesPainter(AxesPainter painter) { axesPainter() = std::move(painter); }
+
+void QtFrontend::repaint(Handle axes) {
+    if (FigureView* v = d_->viewOf(axes)) v->repaintAxes(axes);
+}
+
+// --- waits and dialogs ------------------------------------------------------------------------------
+
+void QtFrontend::wait(Handle, const std::function<bool()>& done) {
+    QEventLoop loop;
+    while (!done()) loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+}
+
+void QtFrontend::pause(double seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(std::lround(seconds * 1000)), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+std::optional<std::filesystem::path> QtFrontend::chooseFile(const gui::FileRequest& req) {
+    QStringList parts;
+    for (const auto& f : req.filters)
+        parts << QString::fromStdString(f.description) + " (" + QString::fromStdString(f.pattern) + ")";
+    const QString filter = parts.join(";;");
+    const QString title = QString::fromStdString(req.title);
+    const QString file = req.save ? QFileDialog::getSaveFileName(nullptr, title, QString(), filter)
+                                  : QFileDialog::getOpenFileName(nullptr, title, QString(), filter);
+    if (file.isEmpty()) return std::nullopt;
+    return std::filesystem::path(file.toStdString());
+}
+
+void QtFrontend::dialogOpened(Handle h, const gui::DialogInfo& info) {
+    using K = gui::DialogInfo::Kind;
+    if (info.kind == K::Progress) {
+        auto* pd = new ProgressView(QString::fromStdString(info.message), QString(), 0, 1000);
+        pd->setCancelButton(nullptr);
+        pd->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        // Application-modal: no second OK can start while the computation runs.
+        pd->setWindowModality(Qt::ApplicationModal);
+        pd->setMinimumDuration(0);
+        pd->setAutoClose(false);
+        pd->setAutoReset(false);
+        pd->setValue(static_cast<int>(std::lround(info.fraction * 1000)));
+        pd->show();
+        d_->dialogs[h] = pd;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return;
+    }
+    const QMessageBox::Icon icon = info.kind == K::Error     ? QMessageBox::Critical
+                                   : info.icon == "warn"    ? QMessageBox::Warning
+                                   : info.icon == "error"   ? QMessageBox::Critical
+                                   : info.icon == "help"    ? QMessageBox::Information
+                                                            : QMessageBox::NoIcon;
+    auto* box = new QMessageBox(icon, QString::fromStdString(info.title), QString::fromStdString(info.message),
+                                QMessageBox::Ok);
+    box->setWindowModality(info.modal ? Qt::ApplicationModal : Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, &d_->context, [this, h] {
+        d_->dialogs.erase(h);
+        // The user dismissed it: the dialog's figure goes, which ends a wait on it.
+        if (g::isHandle(h)) g::deleteObject(h);
+    });
+    d_->dialogs[h] = box;
+    box->show();
+}
+
+void QtFrontend::progressMoved(Handle h, double fraction) {
+    auto it = d_->dialogs.find(h);
+    if (it == d_->dialogs.end() || !it->second) return;
+    if (auto* pd = dynamic_cast<ProgressView*>(it->second.data())) {
+        // A modal progress dialog processes events as it moves, so it repaints
+        // while the computation runs inside its callback.
+        pd->setValue(static_cast<int>(std::lround(fraction * 1000)));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+void QtFrontend::dialogClosed(Handle h) {
+    auto it = d_->dialogs.find(h);
+    if (it == d_->dialogs.end()) return;
+    QPointer<QWidget> w = it->second;
+    d_->dialogs.erase(it);
+    if (!w) return;
+    if (auto* pd = dynamic_cast<ProgressView*>(w.data())) {
+        pd->closing = true;
+        pd->hide();
+        pd->deleteLater();
+    } else {
+        w->close();
+    }
+    d_->checkQuit();
+}
+
+// --- following the model ---------------------------------------------------------------------------
+
+void QtFrontend::created(Handle h) {
+    if (!g::isHandle(h)) return;
+    const std::string t = g::type(h);
+    if (t == "figure") {
+        if (!isPlatformDialog(h) && str(h, "Visible") == "on") d_->ensureView(h);
+        return;
+    }
+    if (FigureView* v = d_->viewOf(h)) {
+        if (t == "uicontrol" || t == "axes" || t == "uimenu") {
+            if (g::parentOf(h) == *g::figureOf(h) || t == "uimenu") v->add(h);
+        } else if (auto a = g::ancestor(h, "axes")) {
+            v->repaintAxes(*a);
+        }
+    }
+}
+
+void QtFrontend::changed(Handle h, const std::string& prop) {
+    if (!g::isHandle(h) || h == g::kRoot) return;
+    const std::string t = g::type(h);
+    if (t == "figure") {
+        if (isPlatformDialog(h)) return;
+        FigureView* v = d_->view(h);
+        if (!v) {
+            if (prop == "Visible" && str(h, "Visible") == "on") d_->ensureView(h);
+            return;
+        }
+        if (prop == "Position" || prop == "Units") {
+            if (!d_->syncing) v->placeWindow();
+        } else if (prop != "CurrentPoint" && prop != "CurrentObject" && prop != "CurrentKey" &&
+                   prop != "CurrentCharacter" && prop != "CurrentAxes" && prop != "waitstatus" &&
+                   prop != "UserData" && prop.find("Fcn") == std::string::npos) {
+            v->applyFigure();
+        }
+        if (prop == "Colormap") {
+            for (Handle k : g::allchild(h))
+                if (g::type(k) == "axes") v->repaintAxes(k);
+        }
+        return;
+    }
+    if (FigureView* v = d_->viewOf(h)) v->changed(h, prop);
+}
+
+void QtFrontend::deleting(Handle h) {
+    if (!g::isHandle(h)) return;
+    const std::string t = g::type(h);
+    if (t == "figure") {
+        d_->dropView(h);
+        d_->checkQuit();
+        return;
+    }
+    if (FigureView* v = d_->viewOf(h)) {
+        if (t == "uicontrol" || t == "axes") v->remove(h);
+        else if (t == "uimenu") {
+            v->remove(h);
+            v->scheduleMenus();
+        } else if (auto a = g::ancestor(h, "axes")) {
+            v->repaintAxes(*a);
+        }
+    }
+}
+
+void QtFrontend::raised(Handle h) {
+    if (FigureView* v = d_->view(h)) {
+        v->window()->raise();
+        v->window()->activateWindow();
+    }
+}
+
+// --- keys ---------------------------------------------------------------------------------------------
+
+std::string keyName(int key, const QString& text) {
+    switch (key) {
+    case Qt::Key_Escape: return "escape";
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return "return";
+    case Qt::Key_Space: return "space";
+    case Qt::Key_Tab: return "tab";
+    case Qt::Key_Backspace: return "backspace";
+    case Qt::Key_Delete: return "delete";
+    case Qt::Key_Insert: return "insert";
+    case Qt::Key_Home: return "home";
+    case Qt::Key_End: return "end";
+    case Qt::Key_PageUp: return "pageup";
+    case Qt::Key_PageDown: return "pagedown";
+    case Qt::Key_Up: return "uparrow";
+    case Qt::Key_Down: return "downarrow";
+    case Qt::Key_Left: return "leftarrow";
+    case Qt::Key_Right: return "rightarrow";
+    case Qt::Key_Shift: return "shift";
+    case Qt::Key_Control: return "control";
+    case Qt::Key_Alt: return "alt";
+    default: break;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return "f" + std::to_string(key - Qt::Key_F1 + 1);
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return std::string(1, static_cast<char>('a' + (key - Qt::Key_A)));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return std::string(1, static_cast<char>('0' + (key - Qt::Key_0)));
+    return text.toLower().toStdString();
+}
+
+} // namespace platform::qt

@@ -1,0 +1,392 @@
+#include "../platform/demo_window.hpp"
+
+#include "platform/error.hpp"
+#include "platform/graphics/callback.hpp"
+#include "platform/graphics/events.hpp"
+#include "platform/gui/dialogs.hpp"
+#include "platform/gui/layout.hpp"
+#include "platform/gui/scripted.hpp"
+#include "platform/progress.hpp"
+#include "platform/qt/frontend.hpp"
+#include "platform/qt/image.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace platform {
+inline void PrintTo(const Value& v, std::ostream* os) { *os << describe(v); }
+} // namespace platform
+
+// The system's font library keeps a cache it never frees.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+namespace g = platform::graphics;
+namespace gui = platform::gui;
+namespace qt = platform::qt;
+using platform::Value;
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "tovra_platform_qt_tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt's own statics go first at process exit.
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+class QtFront : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        g::resetAll();
+        gui::setLayoutDirectory(std::filesystem::path(TOVRA_FIXTURES_DIR) / "layouts");
+        demo::registerDemo();
+        demo::log() = demo::Log{};
+        front = std::make_unique<qt::QtFrontend>();
+    }
+    void TearDown() override {
+        g::resetAll();
+        front.reset();
+        QCoreApplication::processEvents();
+        g::setCallbackErrorHandler(nullptr);
+    }
+    g::Handle openDemo() {
+        const g::Handle fig = platform::functions().call("demo", 1, {})[0].scalar();
+        QCoreApplication::processEvents();
+        return fig;
+    }
+    g::Handle tag(g::Handle fig, const char* t) { return g::guidata(fig).field(t).scalar(); }
+    template <typename W>
+    W* widget(g::Handle h) {
+        auto* w = qobject_cast<W*>(front->widget(h));
+        EXPECT_NE(w, nullptr);
+        return w;
+    }
+    void click(QWidget* w) {
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<qt::QtFrontend> front;
+};
+
+TEST_F(QtFront, AFigureBecomesAWindowWithAWidgetPerControl) {
+    const g::Handle fig = openDemo();
+    auto* win = qobject_cast<QMainWindow*>(front->window(fig));
+    ASSERT_NE(win, nullptr);
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_EQ(win->windowTitle().toStdString(), "Figure 1: Demo window");
+    EXPECT_EQ(win->centralWidget()->size(), QSize(440, 320));
+
+    // Lower-left pixel positions, y up, map onto the client area.
+    auto* ok = widget<QPushButton>(tag(fig, "ok"));
+    EXPECT_EQ(ok->geometry(), QRect(319, 320 - 19 - 28, 90, 28));
+    EXPECT_EQ(ok->text().toStdString(), "OK");
+    EXPECT_EQ(widget<QLabel>(tag(fig, "label"))->text().toStdString(), "Two\nlines");
+    EXPECT_EQ(widget<QComboBox>(tag(fig, "choice"))->count(), 3);
+    EXPECT_EQ(widget<QListWidget>(tag(fig, "items"))->count(), 3);
+    EXPECT_EQ(widget<QLineEdit>(tag(fig, "entry"))->text().toStdString(), "1.5");
+    EXPECT_TRUE(widget<QRadioButton>(tag(fig, "radio_a"))->isChecked());
+    EXPECT_FALSE(widget<QRadioButton>(tag(fig, "radio_a"))->autoExclusive());
+    EXPECT_TRUE(widget<QPushButton>(tag(fig, "toggle"))->isCheckable());
+    EXPECT_EQ(widget<QSlider>(tag(fig, "level"))->orientation(), Qt::Horizontal);
+    EXPECT_FALSE(widget<QLabel>(tag(fig, "holder"))->isVisible()) << "hidden holders stay hidden";
+    ASSERT_NE(front->widget(tag(fig, "axes1")), nullptr);
+    EXPECT_EQ(win->menuBar()->actions().size(), 1);
+}
+
+TEST_F(QtFront, ClicksAndTypingRunTheCallbacksAndChangeTheModel) {
+    const g::Handle fig = openDemo();
+    auto& calls = demo::log().calls;
+    calls.clear();
+    auto* entry = widget<QLineEdit>(tag(fig, "entry"));
+    entry->setFocus();
+    entry->selectAll();
+    QTest::keyClicks(entry, "2.5");
+    QTest::keyClick(entry, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g::get(tag(fig, "entry"), "String").str(), "2.5");
+    EXPECT_EQ(g::get(tag(fig, "holder"), "UserData").scalar(), 2.5);
+
+    click(widget<QPushButton>(tag(fig, "ok")));
+    EXPECT_EQ(g::get(tag(fig, "label"), "String").str(), "2.5");
+    EXPECT_EQ(widget<QLabel>(tag(fig, "label"))->text().toStdString(), "2.5") << "the widget follows the model";
+
+    click(widget<QCheckBox>(tag(fig, "check")));
+    EXPECT_EQ(g::get(tag(fig, "check"), "Value").scalar(), 1.0);
+    click(widget<QRadioButton>(tag(fig, "radio_b")));
+    EXPECT_EQ(g::get(tag(fig, "radio_a"), "Value").scalar(), 0.0);
+    EXPECT_FALSE(widget<QRadioButton>(tag(fig, "radio_a"))->isChecked()) << "the window's code keeps the pair exclusive";
+    EXPECT_TRUE(widget<QRadioButton>(tag(fig, "radio_b"))->isChecked());
+
+    auto* combo = widget<QComboBox>(tag(fig, "choice"));
+    emit combo->activated(2); // what a pick from the list sends
+    EXPECT_EQ(g::get(tag(fig, "choice"), "Value").scalar(), 3.0);
+    const std::vector<std::string> want{"entry", "ok", "check 1", "radio b", "choice 3"};
+    EXPECT_EQ(calls, want);
+}
+
+TEST_F(QtFront, ASetFromCodeNeverRunsACallback) {
+    const g::Handle fig = openDemo();
+    demo::log().calls.clear();
+    g::set(tag(fig, "check"), "Value", Value(1.0));
+    g::set(tag(fig, "choice"), "Value", Value(7.0));
+    g::set(tag(fig, "items"), "Value", Value(3.0));
+    g::set(tag(fig, "level"), "Value", Value(50.0));
+    g::set(tag(fig, "entry"), "String", Value("typed by code"));
+    g::set(tag(fig, "toggle"), "Value", Value(1.0));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(demo::log().calls.empty());
+    EXPECT_TRUE(widget<QCheckBox>(tag(fig, "check"))->isChecked());
+    EXPECT_EQ(widget<QComboBox>(tag(fig, "choice"))->currentIndex(), -1) << "an index beyond the list shows blank";
+    EXPECT_EQ(g::get(tag(fig, "choice"), "Value").scalar(), 7.0);
+    EXPECT_EQ(widget<QListWidget>(tag(fig, "items"))->currentRow(), 2);
+    auto* slider = widget<QSlider>(tag(fig, "level"));
+    EXPECT_EQ(slider->value(), slider->maximum()) << "only the drawn position is clamped";
+    EXPECT_EQ(g::get(tag(fig, "level"), "Value").scalar(), 50.0);
+    EXPECT_EQ(widget<QLineEdit>(tag(fig, "entry"))->text().toStdString(), "typed by code");
+    EXPECT_TRUE(widget<QPushButton>(tag(fig, "toggle"))->isChecked());
+
+    // Moving the slider is a user action: its callback runs.
+    slider->setValue(slider->maximum() / 2);
+    EXPECT_EQ(g::get(tag(fig, "level"), "Value").scalar(), 5.0);
+    EXPECT_EQ(demo::log().calls, std::vector<std::string>{"level 5"});
+}
+
+TEST_F(QtFront, EnableStatesAndVisibility) {
+    const g::Handle fig = openDemo();
+    demo::log().calls.clear();
+    const g::Handle ok = tag(fig, "ok");
+    auto* button = widget<QPushButton>(ok);
+    g::set(ok, "Enable", Value("Inactive"));
+    EXPECT_TRUE(button->isEnabled()) << "inactive looks enabled";
+    click(button);
+    g::set(ok, "Enable", Value("OFF"));
+    EXPECT_FALSE(button->isEnabled());
+    click(button);
+    EXPECT_TRUE(demo::log().calls.empty()) << "neither takes input";
+    g::set(ok, "Enable", Value("on"));
+    g::set(ok, "Visible", Value("off"));
+    EXPECT_FALSE(button->isVisible());
+    g::set(ok, "Visible", Value("on"), "Position", Value::row({11, 21, 50, 20}));
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->geometry(), QRect(10, 320 - 20 - 20, 50, 20));
+    EXPECT_TRUE(widget<QLineEdit>(tag(fig, "entry"))->isEnabled());
+    g::set(tag(fig, "entry"), "Enable", Value("inactive"));
+    EXPECT_TRUE(widget<QLineEdit>(tag(fig, "entry"))->isReadOnly());
+}
+
+TEST_F(QtFront, MenusCarryCheckMarks) {
+    const g::Handle fig = openDemo();
+    auto* win = qobject_cast<QMainWindow*>(front->window(fig));
+    ASSERT_NE(win, nullptr);
+    QMenu* view = win->menuBar()->actions().at(0)->menu();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->title().toStdString(), "View");
+    QAction* grid = view->actions().at(0);
+    EXPECT_EQ(grid->text().toStdString(), "Grid");
+    EXPECT_FALSE(grid->isChecked());
+    grid->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g::get(tag(fig, "menu_grid"), "Checked").str(), "on");
+    EXPECT_TRUE(grid->isChecked());
+    g::set(tag(fig, "menu_grid"), "Checked", Value("off"));
+    EXPECT_FALSE(grid->isChecked());
+    g::set(tag(fig, "menu_grid"), "Enable", Value("off"));
+    EXPECT_FALSE(grid->isEnabled());
+
+    // New items appear once the event loop has run.
+    g::create("uimenu", tag(fig, "menu_view"), {Value("Label"), Value("Box"), Value("Checked"), Value("on")});
+    QCoreApplication::processEvents();
+    view = win->menuBar()->actions().at(0)->menu();
+    ASSERT_EQ(view->actions().size(), 2);
+    EXPECT_TRUE(view->actions().at(1)->isChecked());
+}
+
+TEST_F(QtFront, MouseAndKeysReachTheFiguresHandlers) {
+    const g::Handle fig = openDemo();
+    std::vector<Value> points;
+    platform::functions().add(platform::FunctionEntry{"qt_motion", 0, 0, [&](int, const platform::Args&) {
+                                                          points.push_back(g::get(g::gcbf(), "CurrentPoint"));
+                                                          return platform::Results{};
+                                                      }});
+    g::set(fig, "WindowButtonDownFcn", Value("qt_motion"));
+    g::set(fig, "WindowButtonUpFcn", Value("qt_motion"));
+    QWidget* canvas = qobject_cast<QMainWindow*>(front->window(fig))->centralWidget();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(4, 5));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(6, 7));
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0], Value::row({5, 315})) << "figure pixels from the lower left, y up";
+    EXPECT_EQ(points[1], Value::row({7, 313}));
+
+    demo::log().calls.clear();
+    QTest::keyClick(front->window(fig), Qt::Key_Escape);
+    QTest::keyClick(widget<QPushButton>(tag(fig, "ok")), Qt::Key_Return);
+    EXPECT_EQ(demo::log().calls, (std::vector<std::string>{"key escape", "key return"}));
+    EXPECT_EQ(qt::keyName(Qt::Key_Up, ""), "uparrow");
+    EXPECT_EQ(qt::keyName(Qt::Key_A, "A"), "a");
+}
+
+TEST_F(QtFront, TheCloseBoxRunsTheCloseRequest) {
+    const g::Handle fig = openDemo();
+    QPointer<QWidget> win = front->window(fig);
+    win->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(g::isHandle(fig));
+    EXPECT_EQ(demo::log().calls.back(), "close");
+    EXPECT_EQ(front->window(fig), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(win.isNull()) << "the window goes with its figure";
+
+    // A close request that keeps the window keeps it on screen.
+    const g::Handle keep = g::figure({Value("CloseRequestFcn"), Value("")});
+    QCoreApplication::processEvents();
+    front->window(keep)->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(g::isHandle(keep));
+    EXPECT_TRUE(front->window(keep)->isVisible());
+}
+
+TEST_F(QtFront, AModalQuestionWaitsInANestedLoop) {
+    QTimer::singleShot(0, [this] {
+        const Value q = g::findall({Value("Tag"), Value("demo_question")});
+        ASSERT_EQ(q.numel(), 1u);
+        QWidget* w = front->window(q(1));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->windowModality(), Qt::ApplicationModal);
+        click(widget<QPushButton>(gui::findInFigure(q(1), "pushbutton2")));
+    });
+    const auto answer = platform::functions().call("demo_question", 1, {});
+    EXPECT_EQ(answer.at(0).str(), "No");
+    EXPECT_TRUE(g::findall({Value("Tag"), Value("demo_question")}).isEmpty());
+
+    QTimer::singleShot(0, [this] {
+        const Value q = g::findall({Value("Tag"), Value("demo_question")});
+        QTest::keyClick(front->window(q(1)), Qt::Key_Escape);
+    });
+    EXPECT_EQ(platform::functions().call("demo_question", 1, {}).at(0).str(), "No");
+}
+
+TEST_F(QtFront, MessageDialogsAndWaitsOnThem) {
+    const g::Handle e = gui::errordlg("Needs a value in Phi", "Error");
+    QCoreApplication::processEvents();
+    auto* box = qobject_cast<QMessageBox*>(front->dialog(e));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);
+    EXPECT_EQ(box->text().toStdString(), "Needs a value in Phi");
+    EXPECT_EQ(front->window(e), nullptr) << "no figure window for a platform dialog";
+
+    const g::Handle m = gui::msgbox("Please, recalculate", "Warning", "warn");
+    auto* mbox = qobject_cast<QMessageBox*>(front->dialog(m));
+    ASSERT_NE(mbox, nullptr);
+    EXPECT_EQ(mbox->windowModality(), Qt::ApplicationModal);
+    QTimer::singleShot(0, [mbox] { mbox->button(QMessageBox::Ok)->click(); });
+    gui::uiwait(m);
+    EXPECT_FALSE(g::isHandle(m)) << "OK ends the wait and the dialog";
+
+    EXPECT_TRUE(g::close(e));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(front->dialog(e), nullptr);
+}
+
+TEST_F(QtFront, TheProgressDialogRepaintsDuringACallback) {
+    const g::Handle fig = openDemo();
+    int seen = 0;
+    bool modal = false;
+    platform::functions().add(platform::FunctionEntry{"qt_long", platform::kVarargs, 0, [&](int, const platform::Args&) {
+                                                          platform::ProgressScope scope("Calculating PO fields");
+                                                          for (int i = 1; i <= 4; ++i) {
+                                                              scope.update(i / 4.0);
+                                                              auto bars = gui::openWaitbars();
+                                                              auto* pd = qobject_cast<QProgressDialog*>(
+                                                                  front->dialog(bars.back()));
+                                                              if (pd && pd->isVisible()) {
+                                                                  seen = pd->value();
+                                                                  modal = pd->windowModality() == Qt::ApplicationModal;
+                                                              }
+                                                          }
+                                                          return platform::Results{};
+                                                      }});
+    g::set(tag(fig, "ok"), "Callback", Value("qt_long"));
+    click(widget<QPushButton>(tag(fig, "ok")));
+    EXPECT_EQ(seen, 1000);
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(gui::openWaitbars().empty());
+    EXPECT_EQ(g::gcf(), fig) << "the progress dialog never became current";
+}
+
+TEST_F(QtFront, TheEventLoopEndsWhenTheLastFigureCloses) {
+    const g::Handle a = openDemo();
+    const g::Handle b = g::figure();
+    QCoreApplication::processEvents();
+    QTimer::singleShot(0, [a] { g::events::closeBox(a); });
+    QTimer::singleShot(10, [b] { g::close(b); });
+    front->runUntilNoFigures();
+    EXPECT_TRUE(g::figures().empty());
+    front->runUntilNoFigures(); // no figure: returns at once
+}
+
+TEST_F(QtFront, AWindowGrabsIntoAnImage) {
+    const g::Handle fig = openDemo();
+    const QImage img = front->grab(fig);
+    ASSERT_FALSE(img.isNull());
+    const int menu = qobject_cast<QMainWindow*>(front->window(fig))->menuBar()->height();
+    EXPECT_EQ(img.width(), 440);
+    EXPECT_EQ(img.height(), 320 + menu);
+    // Outside the frame the figure's own colour shows.
+    EXPECT_EQ(img.pixelColor(3, img.height() - 3), QColor(192, 192, 192));
+    // The axes placeholder is white while the renderer is not installed.
+    EXPECT_EQ(img.pixelColor(170 + 100, menu + 320 - 70 - 80), QColor(255, 255, 255));
+}
+
+TEST_F(QtFront, ImagesReadIntoCData) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage pic(3, 2, QImage::Format_RGB888);
+    pic.fill(QColor(255, 0, 0));
+    pic.setPixelColor(2, 1, QColor(0, 0, 255));
+    ASSERT_TRUE(pic.save(dir.filePath("p4.bmp")));
+    ASSERT_TRUE(pic.save(dir.filePath("logo3.jpg"), "JPEG", 100));
+    gui::setResourceDirectory(dir.path().toStdString());
+    const Value bmp = qt::imread("p4", "BMP");
+    EXPECT_EQ(bmp.dims(), (platform::Dims{2, 3, 3}));
+    EXPECT_EQ(bmp(1), 1.0) << "red at the top left";
+    EXPECT_EQ(bmp(2 + 2 * 2 + 2 * 6), 1.0) << "blue at row 2, column 3";
+    const Value jpg = qt::imread("logo3", "JPEG");
+    EXPECT_EQ(jpg.dims(), (platform::Dims{2, 3, 3}));
+    EXPECT_THROW(qt::imread("p6", "bmp"), platform::RuntimeError);
+    EXPECT_THROW(qt::imread("p4", "tiffy"), platform::RuntimeError);
+    gui::setResourceDirectory(std::filesystem::path(TOVRA_SOURCE_DIR) / "resources");
+
+    // A picture on a push button.
+    const g::Handle fig = openDemo();
+    g::set(tag(fig, "ok"), "CData", bmp);
+    EXPECT_FALSE(widget<QPushButton>(tag(fig, "ok"))->icon().isNull());
+    EXPECT_EQ(qt::imageToCData(qt::cdataToImage(bmp)), bmp);
+    const Value indexed = Value::matrix({{1, 2}});
+    const QImage mapped = qt::cdataToImage(indexed, Value::matrix({{0, 0, 0}, {1, 1, 1}}));
+    EXPECT_EQ(mapped.pixelColor(1, 0), QColor(255, 255, 255));
+}
+
+} // namespace
