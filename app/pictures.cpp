@@ -2,9 +2,7 @@
 
 #include "platform/gui/layout.hpp"
 #include "platform/matfile.hpp"
-
-#include <QImage>
-#include <QString>
+#include "platform/qt/image.hpp"
 
 #include <exception>
 #include <map>
@@ -15,25 +13,18 @@ namespace g = platform::graphics;
 using platform::Value;
 
 std::optional<Value> readPicture(const std::string& name) {
-    const auto path = platform::gui::resourceDirectory() / (name + ".png");
+    const auto key = (platform::gui::resourceDirectory() / name).string();
     // Our pictures do not change while the program runs: each is decoded once.
     static std::map<std::string, Value> decoded;
-    if (auto it = decoded.find(path.string()); it != decoded.end()) return it->second;
-    QImage image;
-    if (!image.load(QString::fromStdString(path.string()))) return std::nullopt;
-    image = image.convertToFormat(QImage::Format_RGB888);
-    const auto rows = static_cast<std::size_t>(image.height());
-    const auto cols = static_cast<std::size_t>(image.width());
-    if (rows == 0 || cols == 0) return std::nullopt;
-    std::vector<double> px(rows * cols * 3);
-    for (std::size_t r = 0; r < rows; ++r) {
-        const uchar* line = image.constScanLine(static_cast<int>(r));
-        for (std::size_t c = 0; c < cols; ++c)
-            for (std::size_t k = 0; k < 3; ++k) px[r + c * rows + k * rows * cols] = line[3 * c + k] / 255.0;
+    if (auto it = decoded.find(key); it != decoded.end()) return it->second;
+    try {
+        Value picture = platform::qt::imread(name, "PNG");
+        if (picture.ndims() != 3 || picture.isEmpty()) return std::nullopt;
+        decoded.emplace(key, picture);
+        return picture;
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
-    Value picture = Value::fromColumnMajor(platform::Dims{rows, cols, 3}, std::move(px));
-    decoded.emplace(path.string(), picture);
-    return picture;
 }
 
 void showPicture(g::Handle control, const Value& picture, std::optional<double> left) {

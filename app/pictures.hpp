@@ -1,6 +1,7 @@
-// Our own pictures (resources/*.png) and the question icon of the modal
-// dialogs (resources/dialogicons.mat), read at run time. A picture that is
-// missing or unreadable is simply not shown: it never stops a command.
+// Our own pictures (resources/*.png, read through the platform's imread) and
+// the question icon of the modal dialogs (resources/dialogicons.mat), read at
+// run time. A picture that is missing or unreadable is simply not shown: it
+// never stops a command.
 #pragma once
 
 #include "platform/graphics/graphics.hpp"
