@@ -19,17 +19,11 @@ namespace {
 
 std::vector<gui::FileFilter> projectFilters() { return {{"*.mat", "TOVRA FILES"}, {"*.*", "ALL FILES"}}; }
 
-// The project file functions, called by name: they live with the project file.
-bool writeProject(const std::string& path) {
-    if (!available({"save_projectm"}, "project file writer")) return false;
-    callByName("save_projectm", 0, {Value(path)});
-    return true;
-}
+// The project file functions are reached by name, as every window reaches
+// them; a write that fails raises, and the command stops there.
+void writeProject(const std::string& path) { callByName("save_projectm", 0, {Value(path)}); }
 
-void openProject() {
-    if (!available({"open_projectm"}, "project file reader")) return;
-    callByName("open_projectm");
-}
+void openProject() { callByName("open_projectm"); }
 
 // The project picture, shown when a project is started.
 void showProjectPicture() {
@@ -90,7 +84,7 @@ bool saveProject() {
     if (saveState() == 0) return true;
     const Value name = global("project_name");
     if (!name.isChar() || name.str() == " ") return saveProjectAs();
-    if (!writeProject(name.str())) return false;
+    writeProject(name.str());
     if (saveState() == 1) {
         const Value title = mainGet(kMainTag, "Name");
         std::string t = title.isChar() ? title.str() : std::string();
@@ -105,7 +99,7 @@ bool saveProjectAs() {
     const auto choice = gui::uiputfile(projectFilters(), "Pick a file");
     if (!choice) return false;
     const std::string path = choice->folder + choice->name;
-    if (!writeProject(path)) return false;
+    writeProject(path);
     global("P_Path") = Value(choice->folder);
     global("P_Name") = Value(choice->name);
     global("project_name") = Value(path);

@@ -5,6 +5,7 @@
 #include "app/main_window.hpp"
 #include "app/panels.hpp"
 #include "app/project_commands.hpp"
+#include "app/project_io.hpp"
 #include "app/workflow.hpp"
 
 #include "platform/error.hpp"
@@ -160,6 +161,7 @@ void registerTovra(platform::FunctionTable& table) {
                    centerw(a[0].str());
                    return Results{};
                }});
+    registerProjectFile(table);
 }
 
 } // namespace app

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/main_window.hpp"
+#include "app/panels.hpp"
 #include "app/tovra.hpp"
 
 #include "platform/graphics/callback.hpp"
