@@ -101,6 +101,17 @@ int screenHeight() {
 
 bool isPlatformDialog(Handle fig) { return gui::dialogKind(fig).has_value(); }
 
+// Qt must never see an exception leave an event handler; the callbacks
+// themselves are already guarded, this catches the model's own refusals.
+template <typename F>
+void guarded(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        printExceptionReport(std::cerr, e);
+    }
+}
+
 class FigureView;
 
 // The client area: controls and axes are its children; mouse and keys go to
@@ -406,27 +417,29 @@ public:
             auto* b = new QPushButton(canvas_);
             b->setCheckable(style == "togglebutton");
             b->setAutoDefault(false);
-            QObject::connect(b, &QPushButton::clicked, b, [this, h] { pressed(h); });
+            QObject::connect(b, &QPushButton::clicked, b, [this, h] { guarded([&] { pressed(h); }); });
             w = b;
         } else if (style == "radiobutton") {
             auto* b = new QRadioButton(canvas_);
             b->setAutoExclusive(false);
-            QObject::connect(b, &QRadioButton::clicked, b, [this, h] { pressed(h); });
+            QObject::connect(b, &QRadioButton::clicked, b, [this, h] { guarded([&] { pressed(h); }); });
             w = b;
         } else if (style == "checkbox") {
             auto* b = new QCheckBox(canvas_);
-            QObject::connect(b, &QCheckBox::clicked, b, [this, h] { pressed(h); });
+            QObject::connect(b, &QCheckBox::clicked, b, [this, h] { guarded([&] { pressed(h); }); });
             w = b;
         } else if (style == "edit") {
             auto* e = new QLineEdit(canvas_);
             QObject::connect(e, &QLineEdit::editingFinished, e, [this, h, e] {
-                if (!g::isHandle(h)) return;
-                const std::string text = e->text().toStdString();
-                const auto have = lines(g::get(h, "String"));
-                if (have.size() == 1 && have.front().toStdString() == text) return;
-                if (have.isEmpty() && text.empty()) return;
-                ev::type(h, text);
-                resync(h);
+                guarded([&] {
+                    if (!g::isHandle(h)) return;
+                    const std::string text = e->text().toStdString();
+                    const auto have = lines(g::get(h, "String"));
+                    if (have.size() == 1 && have.front().toStdString() == text) return;
+                    if (have.isEmpty() && text.empty()) return;
+                    ev::type(h, text);
+                    resync(h);
+                });
             });
             w = e;
         } else if (style == "text") {
@@ -436,26 +449,32 @@ public:
         } else if (style == "popupmenu") {
             auto* c = new QComboBox(canvas_);
             QObject::connect(c, &QComboBox::activated, c, [this, h](int i) {
-                ev::choose(h, i + 1);
-                resync(h);
+                guarded([&] {
+                    ev::choose(h, i + 1);
+                    resync(h);
+                });
             });
             w = c;
         } else if (style == "listbox") {
             auto* l = new QListWidget(canvas_);
             QObject::connect(l, &QListWidget::currentRowChanged, l, [this, h](int row) {
                 if (row < 0) return;
-                ev::choose(h, row + 1);
-                resync(h);
+                guarded([&] {
+                    ev::choose(h, row + 1);
+                    resync(h);
+                });
             });
             w = l;
         } else if (style == "slider") {
             auto* s = new QSlider(canvas_);
             s->setRange(0, kSliderSteps);
             auto report = [this, h, s] {
-                if (!g::isHandle(h)) return;
-                const double mn = g::get(h, "Min").scalar(), mx = g::get(h, "Max").scalar();
-                ev::slide(h, mn + (mx - mn) * s->value() / kSliderSteps);
-                resync(h);
+                guarded([&] {
+                    if (!g::isHandle(h)) return;
+                    const double mn = g::get(h, "Min").scalar(), mx = g::get(h, "Max").scalar();
+                    ev::slide(h, mn + (mx - mn) * s->value() / kSliderSteps);
+                    resync(h);
+                });
             };
             QObject::connect(s, &QSlider::valueChanged, s, [s, report] {
                 if (!s->isSliderDown()) report();
@@ -607,14 +626,16 @@ public:
                 QMenu* sub = menu->addMenu(label);
                 fillMenu(sub, k);
                 a = sub->menuAction();
-                QObject::connect(sub, &QMenu::aboutToShow, sub, [k] { ev::press(k); });
+                QObject::connect(sub, &QMenu::aboutToShow, sub, [k] { guarded([&] { ev::press(k); }); });
             } else {
                 a = menu->addAction(label);
                 a->setCheckable(true);
                 QObject::connect(a, &QAction::triggered, a, [this, k] {
-                    ev::press(k);
-                    if (auto it = actions_.find(k); it != actions_.end() && it->second && g::isHandle(k))
-                        it->second->setChecked(str(k, "Checked") == "on");
+                    guarded([&] {
+                        ev::press(k);
+                        if (auto it = actions_.find(k); it != actions_.end() && it->second && g::isHandle(k))
+                            it->second->setChecked(str(k, "Checked") == "on");
+                    });
                 });
             }
             a->setEnabled(str(k, "Enable") == "on");
@@ -634,7 +655,7 @@ public:
             if (str(k, "Visible") != "on") continue;
             any = true;
             QMenu* m = bar->addMenu(QString::fromStdString(str(k, "Label")));
-            QObject::connect(m, &QMenu::aboutToShow, m, [k] { ev::press(k); });
+            QObject::connect(m, &QMenu::aboutToShow, m, [k] { guarded([&] { ev::press(k); }); });
             fillMenu(m, k);
             m->menuAction()->setEnabled(str(k, "Enable") == "on");
             actions_[k] = m->menuAction();
@@ -668,13 +689,13 @@ double figureY(const Canvas* c, int qy) { return static_cast<double>(c->height()
 void Canvas::mousePressEvent(QMouseEvent* e) {
     if (!view_) return;
     const QPoint p = e->position().toPoint();
-    ev::mouseDown(view_->figure(), p.x() + 1, figureY(this, p.y()));
+    guarded([&] { ev::mouseDown(view_->figure(), p.x() + 1, figureY(this, p.y())); });
 }
 
 void Canvas::mouseMoveEvent(QMouseEvent* e) {
     if (!view_) return;
     const QPoint p = e->position().toPoint();
-    ev::mouseMove(view_->figure(), p.x() + 1, figureY(this, p.y()));
+    guarded([&] { ev::mouseMove(view_->figure(), p.x() + 1, figureY(this, p.y())); });
 }
 
 void Canvas::mouseReleaseEvent(QMouseEvent* e) {
@@ -682,14 +703,14 @@ void Canvas::mouseReleaseEvent(QMouseEvent* e) {
     // arrives here even outside the window.
     if (!view_) return;
     const QPoint p = e->position().toPoint();
-    ev::mouseUp(view_->figure(), p.x() + 1, figureY(this, p.y()));
+    guarded([&] { ev::mouseUp(view_->figure(), p.x() + 1, figureY(this, p.y())); });
 }
 
 void FigureWindow::closeEvent(QCloseEvent* e) {
     // The close box asks the figure; its close request decides.
     e->ignore();
     if (closingFromModel || !view_) return;
-    ev::closeBox(view_->figure());
+    guarded([&] { ev::closeBox(view_->figure()); });
 }
 
 void FigureWindow::keyPressEvent(QKeyEvent* e) {
@@ -699,17 +720,17 @@ void FigureWindow::keyPressEvent(QKeyEvent* e) {
     const QWidget* focus = QApplication::focusWidget();
     if (focus && focus != this && focus != view_->canvas()) return;
     const Handle fig = view_->figure();
-    ev::key(fig, keyName(e->key(), e->text()), e->text().toStdString());
+    guarded([&] { ev::key(fig, keyName(e->key(), e->text()), e->text().toStdString()); });
 }
 
 void FigureWindow::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
-    if (view_) view_->windowMovedByUser();
+    if (view_) guarded([&] { view_->windowMovedByUser(); });
 }
 
 void FigureWindow::moveEvent(QMoveEvent* e) {
     QMainWindow::moveEvent(e);
-    if (view_) view_->windowMovedByUser();
+    if (view_) guarded([&] { view_->windowMovedByUser(); });
 }
 
 bool FigureWindow::eventFilter(QObject* watched, QEvent* e) {
@@ -721,7 +742,7 @@ bool FigureWindow::eventFilter(QObject* watched, QEvent* e) {
     // Escape always reaches the figure; Return unless an edit is taking it;
     // other keys only from buttons, which have no use for them.
     if (k->key() == Qt::Key_Escape || (enter && !edit) || (button && !enter && k->key() != Qt::Key_Space)) {
-        ev::key(view_->figure(), keyName(k->key(), k->text()), k->text().toStdString());
+        guarded([&] { ev::key(view_->figure(), keyName(k->key(), k->text()), k->text().toStdString()); });
         return true;
     }
     return QMainWindow::eventFilter(watched, e);
@@ -862,7 +883,9 @@ void QtFrontend::dialogOpened(Handle h, const gui::DialogInfo& info) {
     QObject::connect(box, &QMessageBox::finished, &d_->context, [this, h] {
         d_->dialogs.erase(h);
         // The user dismissed it: the dialog's figure goes, which ends a wait on it.
-        if (g::isHandle(h)) g::deleteObject(h);
+        guarded([&] {
+            if (g::isHandle(h)) g::deleteObject(h);
+        });
     });
     d_->dialogs[h] = box;
     box->show();

@@ -185,6 +185,23 @@ TEST_F(Graphics, FindobjByTagAcrossFiguresAndByOtherProperties) {
     EXPECT_EQ(g::findobj({Value("ForegroundColor"), Value("k")}).numel(), 5u) << "colour names match RGB";
 }
 
+TEST_F(Graphics, CallbackVisibleHandlesAreFoundOnlyDuringCallbacks) {
+    const auto f = g::figure({"Tag", "win", "HandleVisibility", "callback"});
+    EXPECT_TRUE(g::findobj("Tag", Value("win")).isEmpty());
+    EXPECT_EQ(g::get(g::kRoot, "CurrentFigure").scalar(), f);
+    double found = 0;
+    platform::functions().add(platform::FunctionEntry{"look", 0, 0, [&](int, const platform::Args&) {
+                                                          const Value hit = g::findobj("Tag", Value("win"));
+                                                          found = hit.isEmpty() ? -1 : hit(1);
+                                                          return platform::Results{};
+                                                      }});
+    const auto b = g::create("uicontrol", f, {"Callback", "look"});
+    g::runCallback(b, "Callback");
+    EXPECT_EQ(found, f);
+    g::set(g::kRoot, "ShowHiddenHandles", Value("on"));
+    EXPECT_EQ(g::findobj("Tag", Value("win")).numel(), 1u);
+}
+
 TEST_F(Graphics, DeleteSkipsTheCloseRequestAndCloseRunsIt) {
     record("on_close", 3);
     record("on_delete", 3);

@@ -144,6 +144,25 @@ TEST_F(Gui, AWindowIsOpenAtMostOnceAndItsOpeningRunsOnEveryCall) {
     EXPECT_EQ(g::findobj("Tag", Value("demo")).numel(), 1u);
 }
 
+TEST_F(Gui, AnOpeningStepMayDeleteItsWindow) {
+    // As a declined question does: the output step then gets no handles.
+    Value handlesSeen = Value("unset");
+    const gui::GuiState state{"demo", true,
+                              [](int, const platform::Args& a) {
+                                  g::deleteObject(a[0].scalar());
+                                  return platform::Results{};
+                              },
+                              [&](int, const platform::Args& a) {
+                                  handlesSeen = a[2];
+                                  return platform::Results{Value()};
+                              }};
+    const auto r = gui::gui_mainfcn(state, 1, {});
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_TRUE(r[0].isEmpty());
+    EXPECT_TRUE(handlesSeen.isEmpty());
+    EXPECT_TRUE(g::figures().empty());
+}
+
 TEST_F(Gui, OpenfigPolicies) {
     const g::Handle a = gui::openfig("demo_question", gui::OpenPolicy::New);
     const g::Handle b = gui::openfig("demo_question", gui::OpenPolicy::New);

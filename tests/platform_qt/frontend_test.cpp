@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -358,6 +359,39 @@ TEST_F(QtFront, AWindowGrabsIntoAnImage) {
     EXPECT_EQ(img.pixelColor(3, img.height() - 3), QColor(192, 192, 192));
     // The axes placeholder is white while the renderer is not installed.
     EXPECT_EQ(img.pixelColor(170 + 100, menu + 320 - 70 - 80), QColor(255, 255, 255));
+}
+
+TEST_F(QtFront, FileDialogsAnswerWithNameAndFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath("result.txt");
+    // The dialog opens inside the call; answer it once it is on screen.
+    auto answer = [target](bool accept) {
+        auto* poll = new QTimer;
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [poll, target, accept] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible()) return;
+            poll->stop();
+            poll->deleteLater();
+            EXPECT_EQ(d->windowTitle().toStdString(), "Pick a file");
+            EXPECT_TRUE(d->nameFilters().contains("Text files (*.txt)"));
+            if (accept) {
+                d->selectFile(target);
+                QMetaObject::invokeMethod(d, "accept");
+            } else {
+                d->reject();
+            }
+        });
+        poll->start();
+    };
+    answer(true);
+    const auto c = gui::uiputfile({{"*.txt", "Text files"}}, "Pick a file");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->name, "result.txt");
+    EXPECT_EQ(c->folder, dir.path().toStdString() + "/");
+    answer(false);
+    EXPECT_FALSE(gui::uigetfile({{"*.txt", "Text files"}}, "Pick a file"));
 }
 
 TEST_F(QtFront, ImagesReadIntoCData) {

@@ -1,0 +1,49 @@
+// Vector PO rows for AVX-512 (8 doubles per register).
+#include "solver/po_simd.hpp"
+
+#include <immintrin.h>
+#include <sleef.h>
+
+namespace solver::detail {
+
+namespace {
+
+constexpr int W = 8;
+using V = __m512d;
+
+inline V set1(double x) { return _mm512_set1_pd(x); }
+inline V loadu(const double* p) { return _mm512_loadu_pd(p); }
+inline void storeu(double* p, V x) { _mm512_storeu_pd(p, x); }
+inline V add(V a, V b) { return _mm512_add_pd(a, b); }
+inline V sub(V a, V b) { return _mm512_sub_pd(a, b); }
+inline V mul(V a, V b) { return _mm512_mul_pd(a, b); }
+inline V div(V a, V b) { return _mm512_div_pd(a, b); }
+inline V fmadd(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
+inline V fnmadd(V a, V b, V c) { return _mm512_fnmadd_pd(a, b, c); }
+inline V vabs(V a) { return _mm512_abs_pd(a); }
+// The masked form: the plain one trips a false uninitialised warning in GCC 12.
+inline V vsqrt(V a) { return _mm512_maskz_sqrt_pd(static_cast<__mmask8>(0xFF), a); }
+inline void sincos(V x, V& s, V& c) {
+    const Sleef___m512d_2 r = Sleef_sincosd8_u10avx512f(x);
+    s = r.x;
+    c = r.y;
+}
+inline int smallMask(V a, V b, V tol) {
+    const __mmask8 m = static_cast<__mmask8>(_mm512_cmp_pd_mask(vabs(a), tol, _CMP_LT_OQ) |
+                                             _mm512_cmp_pd_mask(vabs(b), tol, _CMP_LT_OQ) |
+                                             _mm512_cmp_pd_mask(vabs(sub(a, b)), tol, _CMP_LT_OQ));
+    return static_cast<int>(m);
+}
+inline double reduce(V x) {
+    double l[W];
+    storeu(l, x);
+    return ((l[0] + l[1]) + (l[2] + l[3])) + ((l[4] + l[5]) + (l[6] + l[7]));
+}
+
+} // namespace
+
+#define TOVRA_ROW(name) name##Avx512
+#include "solver/po_simd_body.inc"
+#undef TOVRA_ROW
+
+} // namespace solver::detail
