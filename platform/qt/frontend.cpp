@@ -155,10 +155,12 @@ protected:
             return;
         }
         if (str(axes_, "Visible") != "on") return;
+        // The widget covers the figure; the axes box is its Position.
+        const QRect box = toQt(g::positionIn(axes_, "pixels"), height());
         const Value c = g::get(axes_, "Color");
-        if (c.isDouble()) p.fillRect(rect(), toColor(c));
+        if (c.isDouble()) p.fillRect(box, toColor(c));
         p.setPen(Qt::black);
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        p.drawRect(box.adjusted(0, 0, -1, -1));
     }
 
 private:
@@ -326,6 +328,13 @@ public:
     void placeChild(Handle h) {
         QWidget* w = widgetOf(h);
         if (!w || !g::isHandle(h)) return;
+        if (g::type(h) == "axes") {
+            // An axes draws its tick labels, labels and title outside its
+            // Position: its widget covers the whole figure.
+            const Value px = g::positionIn(fig_, "pixels");
+            w->setGeometry(0, 0, static_cast<int>(std::lround(px(3))), canvasHeight());
+            return;
+        }
         w->setGeometry(toQt(g::positionIn(h, "pixels"), canvasHeight()));
     }
 
@@ -521,7 +530,15 @@ public:
         const QColor bg = toColor(g::get(h, "BackgroundColor"), pal.color(QPalette::Button));
         const QColor fg = toColor(g::get(h, "ForegroundColor"), Qt::black);
         for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base}) pal.setColor(role, bg);
-        for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) pal.setColor(role, fg);
+        // A disabled control must look disabled: its text goes half way to
+        // the background instead of keeping the foreground colour.
+        const QColor dim((fg.red() + bg.red() * 2) / 3, (fg.green() + bg.green() * 2) / 3,
+                         (fg.blue() + bg.blue() * 2) / 3);
+        for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+            pal.setColor(QPalette::Active, role, fg);
+            pal.setColor(QPalette::Inactive, role, fg);
+            pal.setColor(QPalette::Disabled, role, dim);
+        }
         w->setPalette(pal);
         if (style == "text" || style == "frame" || style == "checkbox" || style == "radiobutton")
             w->setAutoFillBackground(true);
