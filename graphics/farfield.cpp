@@ -255,6 +255,11 @@ void plotw_farfield(double op) {
     } else if (cutvalue == 3) {
         p::xlabel(ax, Value("v"), {bold(), boldPair});
         p::ylabel(ax, Value("u"), {bold(), boldPair});
+    } else if (cutvalue == 4) {
+        // The sphere's axes carry direction components, not u and v: labels
+        // left from an earlier map must not stay on it.
+        p::xlabel(ax, Value(""));
+        p::ylabel(ax, Value(""));
     }
     const Value level(mag ? "dBi" : "Degs");
     if (cutvalue == 3 || cutvalue == 4) p::zlabel(ax, level, {bold(), boldPair});

@@ -165,8 +165,14 @@ TEST_F(FarFieldTest, SurfaceFormWhenThreeDViewIsOn) {
 }
 
 TEST_F(FarFieldTest, XSymmetrySphereKeepsBothBoxesAndUnitRadius) {
+    computed(5, uvRecord(6, 5));
+    open();
+    // The u-v map left only the co-polar box on.
+    set("tag_crosspolar", "Value", Value(1.0));
     computed(6, xsymRecord(7, 5));
     open();
+    EXPECT_EQ(g::get(Handle(g::get(axes(), "XLabel").scalar()), "String").str(), "");
+    EXPECT_EQ(g::get(Handle(g::get(axes(), "YLabel").scalar()), "String").str(), "");
     const auto patches = ofType(axes(), "patch");
     ASSERT_EQ(patches.size(), 1u);
     EXPECT_EQ(g::get(patches[0], "Tag").str(), "fig3d");
