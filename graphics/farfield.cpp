@@ -7,6 +7,7 @@
 #include "platform/text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace graphics {
@@ -38,16 +39,12 @@ Handle marker(Handle ax, const std::vector<double>& xs, const std::vector<double
     return h(1);
 }
 
-struct Cut {
-    bool drawCop = false;
-    bool drawXtp = false;
-};
-
+// One cut: the curves, the legend, the limits with margins, the cursor
+// objects of each shown curve and the cut-plot record (ranges in cells 3-4
+// and 6-7) in this window's `a_lobe`.
 void drawCut(Handle ax, const Value& farfield, const std::vector<double>& cop, const std::vector<double>& xtp,
-             const std::string& measurement, bool showcop, bool showxtp, int cutvalue, double showmag, double u1,
-             double u2, double v1, double v2) {
-    const double angleMin = cutvalue == 2 ? u1 : v1;
-    const double angleMax = cutvalue == 2 ? u2 : v2;
+             const std::string& measurement, bool showcop, bool showxtp, int cutvalue, double showmag,
+             double angleMin, double angleMax, double v1, double v2, double u1, double u2) {
     const std::size_t n = cop.size();
     if (n == 0) return;
     const std::size_t px = argmax(xtp), pc = argmax(cop);
@@ -188,7 +185,8 @@ void plotw_farfield(double op) {
 
     double contours = number(getOwn("radiobutton_contour", "Value"));
     if (cutvalue == 1 || cutvalue == 2) {
-        drawCut(ax, farfield, E1, E2, measurement, showcop, showxtp, cutvalue, showmag, u1, u2, v1, v2);
+        drawCut(ax, farfield, E1, E2, measurement, showcop, showxtp, cutvalue, showmag, cutvalue == 2 ? u1 : v1,
+                cutvalue == 2 ? u2 : v2, v1, v2, u1, u2);
     } else if ((cutvalue == 3 || cutvalue == 4) && (showcop || showxtp)) {
         const std::vector<double>& Ex = showcop ? E1 : E2;
         if (cutvalue == 3) setOwn(showcop ? "tag_crosspolar" : "tag_copolar", "Value", Value(0.0));
@@ -281,6 +279,90 @@ void plotw_farfield(double op) {
         g::set(bar, "Position", si);
     }
     g::set(ax, "Color", Value::row({0.6, 0.773, 0.8}));
+}
+
+void plotw_nearfield(double op) {
+    const double showWindow = number(getOwn("tag_show", "Value"));
+    double az = 0, ez = 0;
+    if (showWindow != 0) {
+        const Handle fig = g::figure({Value("Tag"), Value("plotsurfaces")});
+        const Value names = getOwn("tag_graphics", "String");
+        const auto i = static_cast<std::size_t>(number(getOwn("tag_graphics", "Value"), 1));
+        const Value name = names.isCell() && i >= 1 && i <= names.numel() ? names.cell(i) : Value(" ");
+        g::set(g::findobj("Tag", Value("plotsurfaces")), "Name", name);
+        g::set(fig, "Renderer", Value("zbuffer"));
+        az = number(getOwn("t_AZ", "Value"));
+        ez = number(getOwn("t_EL", "Value"));
+    }
+    bool plotColorbar = false;
+    const Value c = getHolder("pushanalysis", "UserData");
+    const Value kindPair = element(c, 3);
+    const Value ap = element(c, 4);
+    const Value field = element(c, 5);
+    if (kindPair.numel() < 2 || ap.numel() < 9 || !field.isNumeric() || field.cols() < 4)
+        TOVRA_RAISE("The analysis record holds no near-field table to plot.");
+    const int cutvalue = static_cast<int>(kindPair(2));
+    const std::vector<double> x = platform::linspace(ap(1), ap(2), ap(3));
+    const std::vector<double> y = platform::linspace(ap(4), ap(5), ap(6));
+    const std::vector<double> z = platform::linspace(ap(7), ap(8), ap(9));
+    const std::vector<double> e1m = column(field, 1), e2m = column(field, 3);
+    // Unwrapped along the table, in degrees.
+    std::vector<double> p1 = platform::unwrap(column(field, 2)), p2 = platform::unwrap(column(field, 4));
+    for (double& v : p1) v /= kDeg;
+    for (double& v : p2) v /= kDeg;
+    const std::size_t n = e1m.size();
+    std::vector<double> nf;
+    nf.reserve(4 * n);
+    for (const std::vector<double>* col : std::array<const std::vector<double>*, 4>{&e1m, &e2m, &p1, &p2}) nf.insert(nf.end(), col->begin(), col->end());
+    const Value nearfield = Value::fromColumnMajor(n, 4, nf);
+    const double showmag = number(getOwn("tag_magnitude", "Value"), 1);
+    const bool mag = showmag == 1;
+    const std::vector<double>& E1 = mag ? e1m : p1;
+    const std::vector<double>& E2 = mag ? e2m : p2;
+    const std::string measurement = mag ? "(Mag)" : "(Phase)";
+    const bool showcop = number(getOwn("tag_copolar", "Value")) == 1;
+    const bool showxtp = number(getOwn("tag_crosspolar", "Value")) == 1;
+    const Handle ax = currentAxes();
+    p::hold(ax, "off");
+    double show3dview = 0;
+    if (cutvalue >= 1 && cutvalue <= 3 && n > 0) {
+        const std::vector<double>& swept = cutvalue == 1 ? y : cutvalue == 2 ? x : z;
+        if (!swept.empty()) {
+            const double lo = *std::min_element(swept.begin(), swept.end());
+            const double hi = *std::max_element(swept.begin(), swept.end());
+            drawCut(ax, nearfield, E1, E2, measurement, showcop, showxtp, cutvalue, showmag, lo, hi, lo, hi, lo, hi);
+        }
+    } else if (cutvalue >= 4 && cutvalue <= 6 && (showcop || showxtp)) {
+        const std::vector<double>& a = cutvalue == 6 ? y : x;
+        const std::vector<double>& b = cutvalue == 4 ? y : z;
+        const std::vector<double>& Ex = showcop ? E1 : E2;
+        show3dview = number(getOwn("tag_3dview", "Value"));
+        // Surface and contour plots need a grid of at least 2 x 2.
+        if (a.size() >= 2 && b.size() >= 2 && a.size() * b.size() == Ex.size()) {
+            const Value E = Value::fromColumnMajor(b.size(), a.size(), Ex);
+            if (show3dview == 1) {
+                p::surfc(ax, Value::row(a), Value::row(b), E);
+                p::view(ax, {Value(-60.0), Value(30.0)});
+                plotColorbar = true;
+            } else {
+                p::contour(ax, Value::row(a), Value::row(b), E);
+            }
+        }
+    }
+    p::hold(ax, "off");
+    if (op >= 1 && op <= 3) p::view(ax, {Value(0.0), Value(90.0)});
+    else if (op >= 4 && op <= 6 && show3dview < 1) p::view(ax, {Value(0.0), Value(90.0)});
+    if (showWindow != 0) p::view(ax, {Value::row({az, ez})});
+    if (plotColorbar) {
+        const Handle bar = p::colorbar(ax);
+        g::set(bar, "Visible", Value("on"));
+        g::set(bar, "FontSize", Value(8.0));
+        g::set(bar, "Tag", Value("colorbar"));
+        Value si = g::get(bar, "Position");
+        si.set(3, 0.03);
+        g::set(bar, "Position", si);
+    }
+    g::set(currentAxes(), "Color", Value::row({0.6, 0.773, 0.8}));
 }
 
 } // namespace graphics

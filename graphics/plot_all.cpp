@@ -160,8 +160,8 @@ void tag_graphics_Callback(const Args& a) {
         plotw_farfield(option - 2);
         p::axis(currentAxes(), {Value("normal")});
     } else if (option >= 7 && option <= 12) {
-        // The near-field plots are not part of this build: the axes stay empty.
-        p::cla(w);
+        plotw_nearfield(option - 6);
+        p::axis(currentAxes(), {Value("normal")});
     }
     const Handle ax = currentAxes();
     const Value view = g::get(ax, "View");
@@ -405,6 +405,10 @@ void registerGraphicsFunctions(platform::FunctionTable& table) {
                }});
     table.add({"init_plot_all", 0, 0, [](int, const Args&) {
                    init_plot_all();
+                   return Results{};
+               }});
+    table.add({"plotw_nearfield", 2, 0, [](int, const Args& a) {
+                   plotw_nearfield(a.empty() ? 0 : number(a[0]));
                    return Results{};
                }});
     table.add({"plotw_farfield", 2, 0, [](int, const Args& a) {

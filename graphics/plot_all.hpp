@@ -28,6 +28,10 @@ void init_plot_all();
 // axes; `op` is the display kind - 2 and only picks the final view.
 void plotw_farfield(double op);
 
+// Draws the current analysis record (a near-field result): axis samples as
+// cuts, planes as a surface or contour map; `op` is the display kind - 6.
+void plotw_nearfield(double op);
+
 // Widens [xmin xmax ymin ymax] by 3 % (x) and 7 % (y) of the larger end
 // magnitude; ends at 0 first move 0.001 outwards.
 std::vector<double> set_axis(double xmin, double xmax, double ymin, double ymax);

@@ -71,7 +71,10 @@ class ControlStates : public GraphicsTest, public ::testing::WithParamInterface<
 
 Value recordFor(int kind) {
     if (kind <= 6) return farRecord(kind - 2, {0, 0, 1, -10, 10, 5}, lobeTable(range(-10, 10, 5), 20));
-    Value r = farRecord(kind - 6, {0, 0, 1, -10, 10, 5}, lobeTable(range(-10, 10, 5), 20));
+    // Five samples along each swept axis, a 5 x 5 grid on a plane.
+    const bool plane = kind >= 10;
+    Value r = farRecord(kind - 6, {-1, 1, 5, -1, 1, 5, 0, 1, plane ? 5.0 : 5.0},
+                        lobeTable(range(-10, 10, plane ? 25 : 5), 20));
     r.setCell(3, Value::row({2, double(kind - 6)}));
     return r;
 }

@@ -107,7 +107,6 @@ protected:
         return r.at(0).scalar();
     }
 
-    Handle win() { return fig; }
     Value own(const char* tag) { return g::findobj({Value(g::findobj("Tag", Value("figure1"))), Value("Tag"), Value(tag)}); }
     Value get(const char* tag, const char* prop) { return g::get(Handle(own(tag)(1)), prop); }
     void set(const char* tag, const char* prop, const Value& v) { g::set(own(tag), prop, v); }
@@ -129,7 +128,6 @@ protected:
     }
 
     Handle main = 0;
-    Handle fig = 0;
 
 private:
     platform::FunctionTable saved_;
