@@ -1,5 +1,6 @@
 #include "graphics/common.hpp"
 #include "graphics/display.hpp"
+#include "graphics/geometry_plots.hpp"
 #include "graphics/plot_all.hpp"
 
 #include "platform/text.hpp"
@@ -169,6 +170,8 @@ void set_display() {
     // that a kind never shows a record of another kind.
     for (int k = 3; k <= 12; ++k)
         if (an[static_cast<std::size_t>(k - 1)] > 0 && lastRecord(k).isEmpty()) an[static_cast<std::size_t>(k - 1)] = 0;
+    // The fed surface only while its fields belong to the surfaces' triangles.
+    if (an[1] > 0 && !fieldsMatchSurfaces()) an[1] = 0;
     const std::size_t records = storeRows(getHolder("hold_plot_data", "UserData"));
     if (records == 0) an[12] = 0;
 

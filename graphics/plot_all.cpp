@@ -2,6 +2,7 @@
 
 #include "graphics/common.hpp"
 #include "graphics/display.hpp"
+#include "graphics/geometry_plots.hpp"
 
 #include "platform/error.hpp"
 #include "platform/gui/window.hpp"
@@ -152,10 +153,14 @@ void tag_graphics_Callback(const Args& a) {
         g::deleteObject(bar);
     }
     g::set(w, "Visible", Value("on"));
-    if (option == 1 || option == 2) {
+    if (option == 1) {
         p::legendOff(w);
-        p::cla(w);
-        p::axis(w, {Value("equal")});
+        plot_surfacefiles();
+        p::axis(currentAxes(), {Value("equal")});
+    } else if (option == 2) {
+        p::legendOff(w);
+        plot_fsurface_i(w);
+        p::axis(currentAxes(), {Value("equal")});
     } else if (option >= 3 && option <= 6) {
         plotw_farfield(option - 2);
         p::axis(currentAxes(), {Value("normal")});
@@ -407,6 +412,29 @@ void registerGraphicsFunctions(platform::FunctionTable& table) {
                    init_plot_all();
                    return Results{};
                }});
+    table.add({"plot_surfacefiles", 0, 0, [](int, const Args&) {
+                   plot_surfacefiles();
+                   return Results{};
+               }});
+    table.add({"plot_fsurface_i", 1, 0, [](int, const Args& a) {
+                   plot_fsurface_i(a.empty() ? g::gca() : Handle(number(a[0])));
+                   return Results{};
+               }});
+    table.add({"get_hfield2plot", 1, 1, [](int, const Args& a) {
+                   if (a.empty()) TOVRA_RAISE("get_hfield2plot needs the field rows.");
+                   return Results{get_hfield2plot(a[0])};
+               }});
+    {
+        platform::FunctionEntry e{"plot_surfacefiles/plot_feeds", 2, 0, [](int, const Args& a) {
+                                      plot_feeds(a.empty() ? 1 : number(a[0]));
+                                      return Results{};
+                                  }};
+        e.line = 152;
+        table.add(e);
+        e.name = "plot_fsurface_i/plot_feeds";
+        e.line = 100;
+        table.add(std::move(e));
+    }
     table.add({"plotw_nearfield", 2, 0, [](int, const Args& a) {
                    plotw_nearfield(a.empty() ? 0 : number(a[0]));
                    return Results{};
