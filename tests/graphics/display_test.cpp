@@ -57,8 +57,18 @@ TEST_F(GraphicsTest, FeedSourcesAndSurfaceLists) {
     EXPECT_EQ(str("N_feeds"), "Nº Sources:2");
     EXPECT_EQ(cellTexts(get("i_sour", "String")), (std::vector<std::string>{"All", "1", "2"}));
     EXPECT_EQ(cellTexts(get("i_surf", "String")), (std::vector<std::string>{"All", "1", "2", "3"}));
-    EXPECT_EQ(cellTexts(get("tag_display", "String")), (std::vector<std::string>{"Geometry Surface", "Fed Surface"}));
+    // No incident fields stored: no fed surface to show.
+    EXPECT_EQ(cellTexts(get("tag_display", "String")), (std::vector<std::string>{"Geometry Surface"}));
     EXPECT_EQ(str("text_superficie"), "Nº surfaces:3");
+}
+
+TEST_F(GraphicsTest, FedSurfaceOnlyWhileFieldsMatchTheTriangles) {
+    geometry(*this, 2, 1);
+    open();
+    EXPECT_EQ(cellTexts(get("tag_display", "String")), (std::vector<std::string>{"Geometry Surface", "Fed Surface"}));
+    geometry(*this, 2, 1, 5);
+    open();
+    EXPECT_EQ(cellTexts(get("tag_display", "String")), (std::vector<std::string>{"Geometry Surface"}));
 }
 
 struct GroupCase {

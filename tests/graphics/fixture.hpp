@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -56,14 +57,14 @@ inline std::vector<double> range(double a, double b, std::size_t n) {
 }
 
 class GraphicsTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         g::resetAll();
         saved_ = platform::functions();
         graphics::registerGraphicsFunctions();
         main = g::figure({Value("Tag"), Value("tovra"), Value("Visible"), Value("off")});
         for (const char* tag : {"tag_plot", "tag_text_analysis", "tag_text_feed", "get_analysis", "pushanalysis",
-                                "hold_plot_data", "surfacedata", "feeddata"})
+                                "hold_plot_data", "surfacedata", "feeddata", "g_configure"})
             g::create("uicontrol", main, {Value("Tag"), Value(tag), Value("Style"), Value("text")});
         setMain("tag_plot", "Value", Value(1.0));
         setMain("tag_text_analysis", "Value", Value::zeros(1, 14));
@@ -81,6 +82,7 @@ protected:
         platform::functions() = saved_;
     }
 
+    void setMainPublic(const char* tag, const char* prop, const Value& v) { setMain(tag, prop, v); }
     void setMain(const char* tag, const char* prop, const Value& v) {
         g::set(g::findobj({Value(main), Value("Tag"), Value(tag)}), prop, v);
     }
@@ -138,6 +140,74 @@ inline std::vector<std::string> cellTexts(const Value& v) {
     if (!v.isCell()) return out;
     for (std::size_t i = 1; i <= v.numel(); ++i) out.push_back(v.cell(i).str());
     return out;
+}
+
+} // namespace graphicstest
+
+namespace graphicstest {
+
+// A flat square of 2 x 2 cells (8 triangles, 9 nodes) at height x = h.
+inline Value squareNodes(double h) {
+    std::vector<double> p;
+    std::vector<double> xs, ys, zs;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            xs.push_back(h);
+            ys.push_back(i - 1.0);
+            zs.push_back(j - 1.0);
+        }
+    p.insert(p.end(), xs.begin(), xs.end());
+    p.insert(p.end(), ys.begin(), ys.end());
+    p.insert(p.end(), zs.begin(), zs.end());
+    return Value::fromColumnMajor(9, 3, p);
+}
+
+inline Value squareTriangles() {
+    std::vector<std::array<double, 4>> rows;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) {
+            const double a = j * 3 + i + 1;
+            rows.push_back({a, a + 1, a + 3, 0});
+            rows.push_back({a + 1, a + 4, a + 3, 0});
+        }
+    std::vector<double> t(rows.size() * 4);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < 4; ++c) t[c * rows.size() + r] = rows[r][c];
+    return Value::fromColumnMajor(rows.size(), 4, t);
+}
+
+// Geometry of `nSurf` squares and a feed of `nSour` sources whose incident
+// fields have `rows` rows (8 matches the triangles).
+inline void geometry(GraphicsTest& t, std::size_t nSurf, std::size_t nSour, std::size_t rows = 8) {
+    Value surface = Value::cellArray(nSurf, 7);
+    for (std::size_t k = 1; k <= nSurf; ++k) {
+        surface.setCell(k, 2, Value::eye(3));
+        surface.setCell(k, 6, squareNodes(double(k)));
+        surface.setCell(k, 7, squareTriangles());
+    }
+    Value incident = Value::cellArray(platform::Dims{nSurf + 1, nSour, 2});
+    for (std::size_t j = 1; j <= nSurf; ++j)
+        for (std::size_t s = 1; s <= nSour; ++s) {
+            Value h = Value::complexZeros(rows, 3);
+            for (std::size_t r = 1; r <= rows; ++r) h.set(r, 1, platform::cdouble(double(r) * double(s), 0));
+            incident.setCell(platform::Dims{j, s, 1}, h);
+        }
+    Value data = Value::cellArray(1, 3);
+    data.setCell(1, surface);
+    data.setCell(2, Value(double(nSurf)));
+    data.setCell(3, incident);
+    t.setMainPublic("surfacedata", "UserData", data);
+    Value elements = Value::cellArray(1, 10 * nSour + 3);
+    for (std::size_t i = 1; i <= nSour; ++i) {
+        elements.setCell(10 * i + 1, Value::column({0, double(i), 0}));
+        elements.setCell(10 * i + 3, Value::column({2, double(i), 0}));
+    }
+    Value feed = Value::cellArray(1, 12);
+    feed.setCell(11, elements);
+    feed.setCell(12, Value(double(nSour)));
+    t.setMainPublic("feeddata", "UserData", feed);
+    t.setMainPublic("tag_text_feed", "Value", Value(1.0));
+    t.setMainPublic("g_configure", "Value", Value(1.0));
 }
 
 } // namespace graphicstest
