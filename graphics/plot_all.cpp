@@ -141,6 +141,10 @@ void tag_graphics_Callback(const Args& a) {
         return;
     }
     p::hold(w, "off");
+    // The limits applied after the last drawing are manual; the patch-based
+    // plots do not reset the axes, so without this they would be drawn
+    // inside the previous picture's limits.
+    for (const char* mode : {"XLimMode", "YLimMode", "ZLimMode"}) g::set(w, mode, Value("auto"));
     if (option == 13) {
         option = static_cast<int>(number(getHolder("tag_plot", "Value"), 0));
         setOwn("list_plot", "Value", getHolder("get_analysis", "Value"));

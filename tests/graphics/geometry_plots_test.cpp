@@ -36,9 +36,16 @@ TEST_F(GraphicsTest, GeometryDrawsEverySurfaceAndFeedMarkers) {
 }
 
 TEST_F(GraphicsTest, FedSurfaceColoursTrianglesByLevel) {
+    // A far-field cut first leaves its limits behind as manual limits.
+    computed(3, farRecord(1, {0, 0, 1, -90, 90, 5}, Value::zeros(5, 4)));
     geometry(*this, 2, 2);
+    open();
     setMain("tag_plot", "Value", Value(2.0));
     open();
+    // The squares (plot z from 1 to 2) must lie inside the new limits.
+    const Value zl = g::get(axes(), "ZLim");
+    EXPECT_LE(zl(1), 1);
+    EXPECT_GE(zl(2), 2);
     const auto patches = ofType(axes(), "patch");
     ASSERT_EQ(patches.size(), 2u);
     const Value L = g::get(patches[0], "FaceVertexCData");

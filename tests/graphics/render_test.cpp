@@ -91,4 +91,44 @@ TEST_F(RenderTest, EveryFarFieldKindRenders) {
     shoot("kind6_xsym_sphere");
 }
 
+TEST_F(RenderTest, NearFieldAndGeometryKindsRender) {
+    std::vector<double> t(4 * 41);
+    for (std::size_t k = 0; k < 41; ++k) {
+        const double d = double(k) - 20;
+        t[k] = -0.04 * d * d;
+        t[41 + k] = 0.1 * double(k);
+        t[82 + k] = -25 - 0.02 * d * d;
+        t[123 + k] = 0;
+    }
+    Value cut = farRecord(1, {0, 0, 1, -0.5, 0.5, 41, 1, 1, 1}, Value::fromColumnMajor(41, 4, t));
+    cut.setCell(3, Value::row({2, 1}));
+    computed(7, cut);
+    open();
+    shoot("kind7_near_y");
+    const std::size_t nx = 31, ny = 21, n = nx * ny;
+    std::vector<double> p(4 * n);
+    for (std::size_t i = 0; i < nx; ++i)
+        for (std::size_t j = 0; j < ny; ++j) {
+            const double x = -1 + 2 * double(i) / double(nx - 1), y = -1 + 2 * double(j) / double(ny - 1);
+            p[i * ny + j] = -12 * (x * x + 2 * y * y);
+            p[2 * n + i * ny + j] = -30;
+        }
+    Value plane = farRecord(4, {-1, 1, double(nx), -1, 1, double(ny), 0.5, 0.5, 1}, Value::fromColumnMajor(n, 4, p));
+    plane.setCell(3, Value::row({2, 4}));
+    computed(10, plane);
+    open();
+    set("tag_3dview", "Value", Value(1.0));
+    click("tag_3dview", "tag_3dview_Callback");
+    shoot("kind10_near_xy_surface");
+    geometry(*this, 2, 2);
+    set("tag_show_feed", "Value", Value(1.0));
+    set("tag_view_target", "Value", Value(1.0));
+    setMain("tag_plot", "Value", Value(1.0));
+    open();
+    shoot("kind1_geometry");
+    setMain("tag_plot", "Value", Value(2.0));
+    open();
+    shoot("kind2_fed_surface");
+}
+
 } // namespace
