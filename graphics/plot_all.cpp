@@ -124,8 +124,8 @@ void tag_graphics_Callback(const Args& a) {
     const Value n = getOwn("tag_display", "UserData");
     for (std::size_t i = 1; i <= n.numel(); ++i)
         if (n(i) == option) setOwn("tag_display", "Value", Value(double(i)));
-    // The kind lists count the geometry (and, with a feed, the fed surface)
-    // as available on their own grounds, so those two never hide the axes.
+    // The flags decide, not the lists: the lists offer the geometry even
+    // before one is defined, and drawing it then would fail.
     const double flag = option >= 1 && option <= 14 && std::size_t(option) <= flags.numel() && flags.isNumeric()
                             ? flags(std::size_t(option))
                             : 0.0;
@@ -135,7 +135,7 @@ void tag_graphics_Callback(const Args& a) {
     if (plotAxes.numel() > 0) g::axes(w);
     bool offered = false;
     for (std::size_t i = 1; i <= n.numel(); ++i) offered = offered || n(i) == option;
-    if ((flag < 1 && option > 2) || !offered) {
+    if (flag < 1 || !offered) {
         g::set(w, "Visible", Value("off"));
         p::cla(w);
         return;

@@ -146,12 +146,25 @@ TEST_F(GraphicsTest, RecordedDataDrawsTheRecordsOwnKind) {
 TEST_F(GraphicsTest, RecordedDataWithoutRecordsFallsBackToGeometry) {
     setMain("tag_plot", "Value", Value(13.0));
     Value flags = Value::zeros(1, 14);
+    flags.set(1, 1.0);
     flags.set(13, 1.0);
     setMain("tag_text_analysis", "Value", flags);
+    geometry(*this, 1, 1);
     open();
     EXPECT_EQ(get("tag_graphics", "Value").scalar(), 1);
+    EXPECT_EQ(ofType(axes(), "patch").size(), 1u);
     EXPECT_EQ(str("Title_label"), "Geometry Surface");
     EXPECT_EQ(g::get(axes(), "Visible").str(), "on");
+}
+
+TEST_F(GraphicsTest, GeometryBeforeAnyIsDefinedHidesTheAxes) {
+    // A new project: kind 1 is listed but its flag is 0, and there is no
+    // surface to draw.
+    setMain("surfacedata", "UserData", Value::zeros(0, 0));
+    open();
+    EXPECT_EQ(cellTexts(get("tag_display", "String")), (std::vector<std::string>{"Geometry Surface"}));
+    EXPECT_EQ(g::get(axes(), "Visible").str(), "off");
+    EXPECT_EQ(str("text_superficie"), "Nº surfaces:0");
 }
 
 TEST_F(GraphicsTest, UnavailableKindHidesAndClearsTheAxes) {

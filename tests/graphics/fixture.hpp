@@ -208,6 +208,11 @@ inline void geometry(GraphicsTest& t, std::size_t nSurf, std::size_t nSour, std:
     t.setMainPublic("feeddata", "UserData", feed);
     t.setMainPublic("tag_text_feed", "Value", Value(1.0));
     t.setMainPublic("g_configure", "Value", Value(1.0));
+    // As the summary refreshes do once geometry and currents exist.
+    Value flags = t.getMain("tag_text_analysis", "Value");
+    flags.set(1, 1.0);
+    flags.set(2, 1.0);
+    t.setMainPublic("tag_text_analysis", "Value", flags);
 }
 
 } // namespace graphicstest
