@@ -2,6 +2,7 @@
 
 #include "app/tovra.hpp"
 #include "geometry/functions.hpp"
+#include "graphics/plot_all.hpp"
 #include "solver/register_functions.hpp"
 
 namespace app {
@@ -10,6 +11,7 @@ void registerAll(platform::FunctionTable& table) {
     registerTovra(table);
     geometry::registerGeometryFunctions(table);
     solver::registerSolverFunctions(table);
+    graphics::registerGraphicsFunctions(table);
 }
 
 } // namespace app
