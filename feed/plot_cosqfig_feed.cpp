@@ -9,12 +9,11 @@
 
 #include "platform/eigen.hpp"
 #include "platform/error.hpp"
+#include "platform/render/plotting.hpp"
 #include "platform/text.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <string>
-#include <vector>
 
 namespace feed {
 
@@ -24,81 +23,27 @@ using aw::Handle;
 
 namespace {
 
-constexpr const char* kBarLink = "tovraColorbar";
-constexpr const char* kBarPeer = "tovraColorbarPeer";
+namespace plt = platform::plotting;
 
-// A fresh high-level plot with hold off: everything the axes held goes (the
-// title and labels stay, emptied), and the look returns to its defaults with
-// a 3-D view.
-void freshPlot(Handle ax) {
-    std::vector<double> labels;
-    for (const char* l : {"Title", "XLabel", "YLabel", "ZLabel"}) labels.push_back(g::get(ax, l).scalar());
-    std::vector<double> kids;
-    for (Handle k : g::allchild(ax))
-        if (std::find(labels.begin(), labels.end(), k) == labels.end()) kids.push_back(k);
-    g::deleteObjects(Value::column(kids));
-    if (g::isappdata(ax, kBarLink)) {
-        const Value bar = g::getappdata(ax, kBarLink);
-        if (!bar.isEmpty() && g::isHandle(bar.scalar())) g::deleteObject(bar.scalar());
-        g::rmappdata(ax, kBarLink);
-    }
-    for (const char* mode : {"XLimMode", "YLimMode", "ZLimMode", "CLimMode", "DataAspectRatioMode",
-                             "PlotBoxAspectRatioMode", "CameraPositionMode", "CameraTargetMode",
-                             "CameraUpVectorMode", "CameraViewAngleMode"})
-        g::set(ax, mode, Value("auto"));
-    for (const char* grid : {"XGrid", "YGrid", "ZGrid"}) g::set(ax, grid, Value("off"));
-    g::set(ax, "View", Value::row({-37.5, 30}));
-    for (double l : labels) g::set(l, "String", Value::emptyText());
+// One plot3 point or segment in display coordinates (global y, z, x).
+void plotDisplay(Handle ax, const Eigen::Vector3d& a, const Eigen::Vector3d& b, const char* spec) {
+    plt::plot3(ax, {Value::row({a(1), b(1)}), Value::row({a(2), b(2)}), Value::row({a(0), b(0)}), Value(spec)});
 }
-
-Handle line3(Handle ax, const Eigen::Vector3d& a, const Eigen::Vector3d& b, const char* color, const char* style,
-             const char* marker, bool segment) {
-    const Value x = segment ? Value::row({a(0), b(0)}) : Value(a(0));
-    const Value y = segment ? Value::row({a(1), b(1)}) : Value(a(1));
-    const Value z = segment ? Value::row({a(2), b(2)}) : Value(a(2));
-    return g::create("line", ax,
-                     {Value("XData"), x, Value("YData"), y, Value("ZData"), z, Value("Color"), Value(color),
-                      Value("LineStyle"), Value(style), Value("Marker"), Value(marker)});
+void plotDisplay(Handle ax, const Eigen::Vector3d& a, const char* spec) {
+    plt::plot3(ax, {Value(a(1)), Value(a(2)), Value(a(0)), Value(spec)});
 }
-
-// Display coordinates of a global point: (y, z, x).
-Eigen::Vector3d display(const Eigen::Vector3d& p) { return {p(1), p(2), p(0)}; }
 
 } // namespace
 
-// The colour bar sits to the right of the axes, which leave room for it in
-// the window's layout.
 void aw::enable_colorbar(Handle ax) {
-    const Handle fig = g::parentOf(ax);
-    const Value p = g::positionIn(ax, "normalized");
-    const Handle bar = g::create("axes", fig,
-                                 {Value("Units"), Value("normalized"),
-                                  Value("Position"), Value::row({p(1) + p(3) + 0.02, p(2), 0.06, p(4)}),
-                                  Value("Box"), Value("on"), Value("Visible"), Value("on")});
-    g::setappdata(bar, kBarPeer, Value(ax));
-    g::setappdata(ax, kBarLink, Value(bar));
+    const Handle bar = plt::colorbar(ax);
     g::set(bar, "Visible", Value("on"));
     g::set(bar, "FontSize", Value(8.0));
     Value pos = g::get(bar, "Position");
     pos.set(3, 0.025);
     g::set(bar, "Position", pos);
     g::set(bar, "Tag", Value("Colorbar1"));
-    g::axes(ax);
 }
-
-namespace {
-
-void axisMode(Handle ax, const char* mode) {
-    if (std::string(mode) == "equal") {
-        g::set(ax, "DataAspectRatio", Value::row({1, 1, 1}));
-        g::set(ax, "PlotBoxAspectRatioMode", Value("auto"));
-    } else {
-        g::set(ax, "PlotBoxAspectRatio", Value::row({1, 1, 1}));
-        g::set(ax, "DataAspectRatioMode", Value("auto"));
-    }
-}
-
-} // namespace
 
 namespace aw {
 
@@ -118,32 +63,31 @@ void drawPreview(Handle ax, const Nodes& P, const Triangles& T, const Fields& H,
         level(t) = std::fmax(db, -20.0);
     }
 
-    freshPlot(ax);
-    // The first node, unmapped, as the fresh plot's one point.
-    line3(ax, P.row(0).transpose(), P.row(0).transpose(), "b", "-", "none", false);
+    // A fresh plot (hold off) clears the previous preview; its one point is
+    // the first node, unmapped.
+    plt::hold(ax, "off");
+    plt::plot3(ax, {Value(P(0, 0)), Value(P(0, 1)), Value(P(0, 2))});
+    plt::hold(ax, "on");
     Eigen::MatrixXd vertices(P.rows(), 3);
     vertices.col(0) = P.col(1);
     vertices.col(1) = P.col(2);
     vertices.col(2) = P.col(0);
-    g::create("patch", ax,
-              {Value("Vertices"), platform::fromMatrix(vertices), Value("Faces"),
-               platform::fromMatrix(T.leftCols(3).cast<double>()), Value("FaceVertexCData"),
-               platform::fromMatrix(level), Value("FaceColor"), Value("flat"), Value("EdgeColor"),
-               Value("black")});
+    plt::patch(ax, {Value("Vertices"), platform::fromMatrix(vertices), Value("Faces"),
+                    platform::fromMatrix(T.leftCols(3).cast<double>()), Value("FaceVertexCData"),
+                    platform::fromMatrix(level), Value("FaceColor"), Value("flat"), Value("EdgeColor"),
+                    Value("black")});
     enable_colorbar(ax);
-    for (int i = 1; i <= n; ++i) {
-        if (i == s) continue;
-        const Eigen::Vector3d f = display(element_point(cell, static_cast<std::size_t>(i), element::kFeed));
-        line3(ax, f, f, "b", "none", "o", false);
-    }
-    const Eigen::Vector3d f = display(element_point(cell, static_cast<std::size_t>(s), element::kFeed));
-    const Eigen::Vector3d t = display(element_point(cell, static_cast<std::size_t>(s), element::kTarget));
-    line3(ax, f, f, "r", "none", "o", false);
-    line3(ax, f, t, "r", "-.", "none", true);
-    for (const char* grid : {"XGrid", "YGrid", "ZGrid"}) g::set(ax, grid, Value("on"));
-    axisMode(ax, "square");
-    axisMode(ax, "equal");
-    g::set(ax, "NextPlot", Value("replace"));
+    plt::hold(ax, "on");
+    for (int i = 1; i <= n; ++i)
+        if (i != s) plotDisplay(ax, element_point(cell, static_cast<std::size_t>(i), element::kFeed), "bo");
+    const Eigen::Vector3d f = element_point(cell, static_cast<std::size_t>(s), element::kFeed);
+    const Eigen::Vector3d t = element_point(cell, static_cast<std::size_t>(s), element::kTarget);
+    plotDisplay(ax, f, "ro");
+    plotDisplay(ax, f, t, "r-.");
+    plt::grid(ax);
+    plt::axis(ax, {Value("square")});
+    plt::axis(ax, {Value("equal")});
+    plt::hold(ax, "off");
 }
 
 } // namespace aw

@@ -6,6 +6,7 @@
 #include "feed/holders.hpp"
 
 #include "platform/graphics/graphics.hpp"
+#include "platform/render/plotting.hpp"
 
 namespace solver {
 
@@ -25,15 +26,7 @@ void finishAxes() {
     if (!fig) return;
     const Value ax = g::get(*fig, "CurrentAxes");
     if (ax.isEmpty() || !g::isHandle(ax.scalar())) return;
-    const double h = ax.scalar();
-    auto equal = [h] {
-        g::set(h, "DataAspectRatio", Value::row({1, 1, 1}));
-        g::set(h, "PlotBoxAspectRatioMode", Value("auto"));
-    };
-    equal();
-    g::set(h, "PlotBoxAspectRatio", Value::row({1, 1, 1}));
-    g::set(h, "DataAspectRatioMode", Value("auto"));
-    equal();
+    for (const char* mode : {"equal", "square", "equal"}) platform::plotting::axis(ax.scalar(), {Value(mode)});
 }
 
 } // namespace
