@@ -184,6 +184,32 @@ void showElement(const Value& cell, int e) {
     for (int c = 0; c < 3; ++c) setText(targetTags[c], platform::num2str(t(c)));
 }
 
+namespace {
+constexpr const char* kAccepted = "tovraAcceptedEntries";
+} // namespace
+
+void acceptEntries() {
+    const Handle fig = window();
+    if (!fig) return;
+    const Value edits = g::findall({Value(fig), Value("Style"), Value("edit")});
+    Value list = Value::cellArray(edits.numel(), 2);
+    for (std::size_t i = 1; i <= edits.numel(); ++i) {
+        list.setCell(i, 1, Value(edits(i)));
+        list.setCell(i, 2, g::get(edits(i), "String"));
+    }
+    g::setappdata(fig, kAccepted, list);
+}
+
+void restoreEntries() {
+    const Handle fig = window();
+    if (!fig || !g::isappdata(fig, kAccepted)) return;
+    const Value list = g::getappdata(fig, kAccepted);
+    for (std::size_t i = 1; i <= list.rows(); ++i) {
+        const Handle h = list.cell(i, 1).scalar();
+        if (g::isHandle(h)) g::set(h, "String", list.cell(i, 2));
+    }
+}
+
 Handle previewAxes() {
     const Handle fig = requireWindow();
     if (const Handle ax = gui::findInFigure(fig, "axes_off"); ax && g::type(ax) == "axes") return ax;

@@ -91,6 +91,11 @@ void setupAndWrite(const Value& cell, int k, double thoff, double thtra, double 
 // its feed point and aim point in the six position fields.
 void showElement(const Value& cell, int e);
 
+// The texts of the window's entry fields as the last callback that ended
+// well left them; an entry a failed callback refused goes back to its text.
+void acceptEntries();
+void restoreEntries();
+
 // The preview axes of the window (tagged `axes_off`).
 Handle previewAxes();
 

@@ -10,6 +10,7 @@
 #include "platform/text.hpp"
 
 #include <cmath>
+#include <complex>
 #include <string>
 #include <vector>
 
@@ -73,50 +74,71 @@ void positionField(const char* tag) {
 // --- tapers and exponents --------------------------------------------------------------------
 
 struct Planes {
-    double thoff = 0, thtra = 0;
-    Eigen::Vector2d exponents; // the pair in force: the fallback of an invalid entry
+    double th[2] = {0, 0};    // rim half-angles, offset and transverse plane
+    Eigen::Vector2d exponents; // the pair in force
 };
 
 Planes planes(const Value& cell, int k) {
     const auto i = static_cast<std::size_t>(k);
     Planes p;
-    p.thoff = record_scalar(record_at(cell, element::cell(i, element::kThetaOff)), "rim half-angle");
-    p.thtra = record_scalar(record_at(cell, element::cell(i, element::kThetaTra)), "rim half-angle");
+    p.th[0] = record_scalar(record_at(cell, element::cell(i, element::kThetaOff)), "rim half-angle");
+    p.th[1] = record_scalar(record_at(cell, element::cell(i, element::kThetaTra)), "rim half-angle");
     p.exponents = element_pair(cell, i, element::kExponents);
     return p;
 }
 
-// A taper edit: the edited plane's valid taper is stored in the element and
-// both exponents follow from the taper fields (an invalid one falls back to
-// the exponent in force).
-void taperField(bool offsetPlane) {
+constexpr const char* kTaperTags[2] = {"array_taperoff", "array_tapertra"};
+constexpr const char* kExponentTags[2] = {"array_qoff", "array_qtra"};
+
+// What a taper field asks for in plane p. A field that still shows the
+// taper in force (as the set-up wrote it) asks for the exponent in force, so
+// an entry in one plane never changes the other plane by the digits its
+// fields do not show; an invalid entry falls back to the pair in force.
+struct PlaneEntry {
+    double q = 0;
+    std::optional<double> taper; // the taper to keep, when the entry gives one
+};
+
+PlaneEntry taperEntry(const Planes& pl, int p) {
+    const double q = pl.exponents(p);
+    const std::complex<double> inForce = taper_from_exponent(q, pl.th[p]);
+    const std::string t = text(kTaperTags[p]);
+    if (t == platform::num2str(inForce)) return {q, inForce.real()};
+    if (const auto v = oneNumber(platform::str2num(t))) return {exponent_from_taper(*v, pl.th[p]), *v};
+    return {q, std::nullopt};
+}
+
+double exponentEntry(const Planes& pl, int p) {
+    const double q = pl.exponents(p);
+    const std::string t = text(kExponentTags[p]);
+    if (t == platform::num2str(q)) return q;
+    return oneNumber(platform::str2num(t)).value_or(q);
+}
+
+// A taper edit: the edited plane's taper is kept by the element and both
+// exponents follow from the taper fields.
+void taperField(int plane) {
     const int k = selected();
     Value cell = elementCell();
     const Planes pl = planes(cell, k);
-    const auto tOff = fieldNumber("array_taperoff");
-    const auto tTra = fieldNumber("array_tapertra");
-    const double qoff = tOff ? exponent_from_taper(*tOff, pl.thoff) : pl.exponents(0);
-    const double qtra = tTra ? exponent_from_taper(*tTra, pl.thtra) : pl.exponents(1);
-    const auto& edited = offsetPlane ? tOff : tTra;
-    if (edited) {
+    const PlaneEntry e[2] = {taperEntry(pl, 0), taperEntry(pl, 1)};
+    if (e[plane].taper) {
         const std::size_t slot = element::cell(static_cast<std::size_t>(k), element::kTapers);
         Eigen::Vector2d tapers = element_pair(cell, static_cast<std::size_t>(k), element::kTapers);
-        tapers(offsetPlane ? 0 : 1) = *edited;
+        tapers(plane) = *e[plane].taper;
         cell.setCell(slot, Value::row({tapers(0), tapers(1)}));
     }
-    setupAndWrite(cell, k, pl.thoff, pl.thtra, qoff, qtra);
+    setupAndWrite(cell, k, pl.th[0], pl.th[1], e[0].q, e[1].q);
 }
 
 // An exponent edit: the exponents enter the element, then the edited
-// plane's taper is stored from the taper its exponent gives.
-void exponentField(bool offsetPlane) {
+// plane keeps the taper its exponent gives.
+void exponentField(int plane) {
     const int k = selected();
     const Value cell = elementCell();
     const Planes pl = planes(cell, k);
-    const auto qoff = fieldNumber("array_qoff");
-    const auto qtra = fieldNumber("array_qtra");
-    setupAndWrite(cell, k, pl.thoff, pl.thtra, qoff.value_or(pl.exponents(0)), qtra.value_or(pl.exponents(1)));
-    taperField(offsetPlane);
+    setupAndWrite(cell, k, pl.th[0], pl.th[1], exponentEntry(pl, 0), exponentEntry(pl, 1));
+    taperField(plane);
 }
 
 // --- the element list -------------------------------------------------------------------------
@@ -198,10 +220,10 @@ void array_targetz_Callback(const Args&) { positionField("array_targetz"); }
 
 // --- tapers and exponents ---------------------------------------------------------------------------------
 
-void array_taperoff_Callback(const Args&) { taperField(true); }
-void array_tapertra_Callback(const Args&) { taperField(false); }
-void array_qoff_Callback(const Args&) { exponentField(true); }
-void array_qtra_Callback(const Args&) { exponentField(false); }
+void array_taperoff_Callback(const Args&) { taperField(0); }
+void array_tapertra_Callback(const Args&) { taperField(1); }
+void array_qoff_Callback(const Args&) { exponentField(0); }
+void array_qtra_Callback(const Args&) { exponentField(1); }
 
 // --- the element list ---------------------------------------------------------------------------------------
 

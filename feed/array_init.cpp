@@ -68,6 +68,7 @@ template <typename F>
 void filling(F&& fill) {
     try {
         fill();
+        aw::acceptEntries();
     } catch (...) {
         if (const aw::Handle fig = aw::window()) g::close(fig);
         throw;

@@ -161,9 +161,12 @@ Results array(int nargout, const Args& args) {
     if (!gui::isCallbackForm(args)) return gui::gui_mainfcn(state, nargout, args);
     const WindowSnapshot before(aw::window());
     try {
-        return gui::gui_mainfcn(state, nargout, args);
+        Results r = gui::gui_mainfcn(state, nargout, args);
+        aw::acceptEntries();
+        return r;
     } catch (...) {
         before.restore();
+        aw::restoreEntries();
         throw;
     }
 }
