@@ -1,7 +1,10 @@
 #include "app/tovra.hpp"
+#include "feed/array_window.hpp"
 #include "platform/gui/url.hpp"
 #include "platform/program.hpp"
 #include "platform/qt/frontend.hpp"
+#include "solver/register_functions.hpp"
+#include "solver/set_sumhfield_window.hpp"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -17,6 +20,9 @@ int main(int argc, char** argv) {
     platform::gui::setUrlOpener(
         [](const std::string& url) { return QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); });
     app::registerTovra();
+    feed::registerFeedFunctions();
+    solver::registerSolverFunctions();
+    solver::registerSolverWindowFunctions();
     platform::ProgramHooks hooks{[&] { front.runUntilNoFigures(); }};
     return platform::runProgram(argc, argv, hooks, std::cout);
 }
