@@ -1,10 +1,9 @@
-#include "app/tovra.hpp"
-#include "feed/array_window.hpp"
+#include "app/register_all.hpp"
 #include "platform/gui/url.hpp"
 #include "platform/program.hpp"
 #include "platform/qt/frontend.hpp"
-#include "solver/register_functions.hpp"
-#include "solver/set_sumhfield_window.hpp"
+#include "platform/render/model.hpp"
+#include "platform/render/paint/painter.hpp"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -19,10 +18,11 @@ int main(int argc, char** argv) {
     // The help page is opened by the desktop's own browser, never a shell.
     platform::gui::setUrlOpener(
         [](const std::string& url) { return QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); });
-    app::registerTovra();
-    feed::registerFeedFunctions();
-    solver::registerSolverFunctions();
-    solver::registerSolverWindowFunctions();
+    platform::render::connectObjectModel();
+    platform::qt::QtFrontend::setAxesPainter([](QPainter& p, platform::graphics::Handle axes, const QRect& area) {
+        platform::render::paintAxesObject(p, axes, area.size());
+    });
+    app::registerAll();
     platform::ProgramHooks hooks{[&] { front.runUntilNoFigures(); }};
     return platform::runProgram(argc, argv, hooks, std::cout);
 }

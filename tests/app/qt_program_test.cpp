@@ -32,18 +32,34 @@ QApplication& application() {
 
 // Presses a control of the window tagged `figureTag` as soon as that window
 // is open (checked from the running event loop, modal waits included).
+// Runs `step` from the event loop every 20 ms until it returns true. The
+// timer belongs to the application and deletes itself, so nothing outlives
+// the test.
+void pollUntil(std::function<bool()> step) {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, step = std::move(step)] {
+        // Stopped while the step runs: a step may open a modal wait, whose
+        // event loop must not run the step again.
+        timer->stop();
+        if (step()) timer->deleteLater();
+        else timer->start();
+    });
+    timer->start();
+}
+
+// Presses a control of the window tagged `figureTag` as soon as that window
+// is open (checked from the running event loop, modal waits included).
 void pressWhenOpen(const std::string& figureTag, const std::string& control) {
-    auto attempt = std::make_shared<std::function<void()>>();
-    *attempt = [=] {
+    pollUntil([figureTag, control] {
         for (g::Handle f : g::figures()) {
             if (g::get(f, "Tag").str() == figureTag) {
                 g::events::press(platform::gui::findInFigure(f, control));
-                return;
+                return true;
             }
         }
-        QTimer::singleShot(20, *attempt);
-    };
-    QTimer::singleShot(20, *attempt);
+        return false;
+    });
 }
 
 class QtProgramTest : public ::testing::Test {
@@ -88,19 +104,15 @@ TEST_F(QtProgramTest, AcceptedDisclaimerShowsTheMainWindowUntilTheUserLeaves) {
     pressWhenOpen("ventana_disclaimer", "pushbutton1");
     // Once the main window is up, leave through the exit button and the
     // exit question.
-    auto leave = std::make_shared<std::function<void()>>();
     QImage shot;
-    *leave = [&, leave] {
+    pollUntil([&] {
         const g::Handle m = app::mainWindow();
-        if (!m || !front.window(m)) {
-            QTimer::singleShot(20, *leave);
-            return;
-        }
+        if (!m || !front.window(m)) return false;
         shot = front.grab(m);
         pressWhenOpen("exit", "Yes_exit");
         g::events::press(platform::gui::findInFigure(m, "exit_tovra"));
-    };
-    QTimer::singleShot(20, *leave);
+        return true;
+    });
     std::ostringstream report;
     EXPECT_EQ(run(front, report), 0);
     EXPECT_TRUE(g::figures().empty());

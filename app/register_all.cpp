@@ -1,0 +1,19 @@
+#include "app/register_all.hpp"
+
+#include "app/tovra.hpp"
+#include "feed/array_window.hpp"
+#include "geometry/functions.hpp"
+#include "solver/register_functions.hpp"
+#include "solver/set_sumhfield_window.hpp"
+
+namespace app {
+
+void registerAll(platform::FunctionTable& table) {
+    registerTovra(table);
+    geometry::registerGeometryFunctions(table);
+    solver::registerSolverFunctions(table);
+    feed::registerFeedFunctions(table);
+    solver::registerSolverWindowFunctions(table);
+}
+
+} // namespace app
