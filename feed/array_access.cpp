@@ -6,7 +6,6 @@
 
 #include "platform/error.hpp"
 #include "platform/gui/layout.hpp"
-#include "platform/gui/scripted.hpp"
 #include "platform/text.hpp"
 
 #include <cmath>
@@ -26,8 +25,18 @@ Handle requireWindow() {
     return fig;
 }
 
+namespace {
+
+// The object of the window carrying the tag (hidden ones included), or 0.
+Handle inWindow(Handle fig, const char* tag) {
+    const Value hits = g::findall({Value(fig), Value("Tag"), Value(tag)});
+    return hits.isEmpty() ? 0 : hits(1);
+}
+
+} // namespace
+
 Handle control(const char* tag) {
-    const Handle h = gui::findInFigure(requireWindow(), tag);
+    const Handle h = inWindow(requireWindow(), tag);
     if (!h) TOVRA_RAISE(std::string("The cos-q feed window has no control tagged ") + tag + ".");
     return h;
 }
@@ -212,7 +221,7 @@ void restoreEntries() {
 
 Handle previewAxes() {
     const Handle fig = requireWindow();
-    if (const Handle ax = gui::findInFigure(fig, "axes_off"); ax && g::type(ax) == "axes") return ax;
+    if (const Handle ax = inWindow(fig, "axes_off"); ax && g::type(ax) == "axes") return ax;
     for (Handle h : g::allchild(fig))
         if (g::type(h) == "axes" && g::get(h, "Tag").str().empty()) return h;
     TOVRA_RAISE("The cos-q feed window has no preview axes.");
