@@ -1,13 +1,13 @@
-// Defining a cos-q array from the main window on a committed geometry: the
-// feed-kind popup opens the cos-q feed window, its OK computes the currents
-// and the main window shows the feed; Cancel leaves the project alone.
+// Defining a cos-q array from the main window on a geometry committed in the
+// geometry window: the feed-kind popup opens the cos-q feed window, its OK
+// computes the currents and the main window shows the feed; a geometry change
+// brings the stored array back; Cancel leaves the project alone.
 #include "main_window_fixture.hpp"
 
 #include "app/workflow.hpp"
 
 #include "feed/array_window.hpp"
-#include "geometry/set_parabolic.hpp"
-#include "geometry/trian_surfaces.hpp"
+#include "geometry/functions.hpp"
 #include "solver/set_sumhfield_window.hpp"
 
 #include "platform/gui/layout.hpp"
@@ -20,6 +20,7 @@ class CosqFeedFromMainWindow : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
+        geometry::registerGeometryFunctions();
         feed::registerFeedFunctions();
         solver::registerSolverWindowFunctions();
         previous = platform::setProgress(&progress);
@@ -31,31 +32,15 @@ protected:
         MainWindowTest::TearDown();
     }
 
-    // A single offset paraboloid, meshed, as the geometry window's OK stores it.
+    // A Cassegrain system designed and committed in the geometry window.
     void commitGeometry() {
-        geometry::SetParabolicInput p;
-        p.f = 1;
-        p.hoff = 0.7;
-        p.popreflector = 2;
-        p.surfacedata = get("surfacedata", "UserData");
-        geometry::TrianSurfacesInput in;
-        in.offset = 0.7;
-        in.nrings = 4;
-        in.surfacedata = geometry::set_parabolic_core(p).surfacedata;
-        const Value record = geometry::trian_surfaces_core(in).surfacedata;
-        set("surfacedata", "UserData", record);
-        const Value& surface = record.cell(1);
-        Value elements = Value::cellArray(1, 20);
-        for (std::size_t c = 1; c <= 3; ++c) elements.setCell(10 + c, surface.cell(1, c));
-        elements.setCell(20, Value::cellRow({Value(0.0)}));
-        Value feed = Value::cellArray(1, 12);
-        feed.setCell(1, Value(4.0));
-        feed.setCell(11, elements);
-        feed.setCell(12, Value(1.0));
-        set("feeddata", "UserData", feed);
-        set("edit_surface", "UserData", Value::cellRow({Value(1.0), Value(1.0)}));
-        set("g_configure", "Value", Value(1.0));
-        app::enable_all();
+        press("radiobutton_newgeometry");
+        choose("popreflector", 3);
+        ASSERT_NE(gui::openWindow("parabolic"), 0.0);
+        g::events::press(gui::findInFigure(gui::openWindow("parabolic"), "pushokparabolic"));
+        ASSERT_EQ(gui::openWindow("parabolic"), 0.0);
+        ASSERT_TRUE(errors().empty()) << errors()[0];
+        press("radiobutton_setfeed");
     }
 
     Handle array() const { return gui::openWindow("array"); }
@@ -82,6 +67,32 @@ TEST_F(CosqFeedFromMainWindow, AnArrayIsDefinedAndItsCurrentsComputed) {
     EXPECT_EQ(enable("push_far_field"), "on");
     EXPECT_EQ(title().back(), '*');
     EXPECT_EQ(global("Save_project"), Value(1.0));
+    EXPECT_EQ(get("surfacedata", "UserData").cell(3).dims(), (platform::Dims{3, 2, 2}))
+        << "both surfaces and the back-radiated field, for both elements";
+}
+
+TEST_F(CosqFeedFromMainWindow, AGeometryChangeReopensTheStoredArray) {
+    choose("popupmenu_choosefeed", 4);
+    pressIn("array_addnew");
+    pressIn("array_addnew");
+    pressIn("array_ok");
+    ASSERT_TRUE(errors().empty()) << errors()[0];
+    // A new focal length: the currents no longer fit, the user is warned and
+    // the cos-q window comes back with the stored array of three elements.
+    press("edit_surface");
+    const Handle geo = gui::openWindow("parabolic");
+    ASSERT_NE(geo, 0.0);
+    g::events::type(gui::findInFigure(geo, "focal"), "1.2");
+    g::events::press(gui::findInFigure(geo, "pushokparabolic"));
+    ASSERT_TRUE(errors().empty()) << errors()[0];
+    ASSERT_NE(array(), 0.0);
+    EXPECT_EQ(g::get(gui::findInFigure(array(), "n_source"), "UserData"), Value(3.0));
+    EXPECT_EQ(get("edit_feed", "UserData").cell(3), Value(0.0));
+    pressIn("array_ok");
+    ASSERT_TRUE(errors().empty()) << errors()[0];
+    EXPECT_EQ(get("edit_feed", "UserData").cell(3), Value(1.0));
+    EXPECT_EQ(get("feeddata", "UserData").cell(12), Value(3.0));
+    EXPECT_EQ(text("af_nsources"), "3");
 }
 
 TEST_F(CosqFeedFromMainWindow, CancelLeavesTheStoredFeed) {
