@@ -1,9 +1,28 @@
-#include "app/tovra.hpp"
+#include "app/register_all.hpp"
+#include "platform/gui/url.hpp"
 #include "platform/program.hpp"
+#include "platform/qt/frontend.hpp"
+#include "platform/render/model.hpp"
+#include "platform/render/paint/painter.hpp"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QString>
+#include <QUrl>
 
 #include <iostream>
 
 int main(int argc, char** argv) {
-    app::registerTovra();
-    return platform::runProgram(argc, argv, platform::ProgramHooks{}, std::cout);
+    QApplication qapp(argc, argv);
+    platform::qt::QtFrontend front;
+    // The help page is opened by the desktop's own browser, never a shell.
+    platform::gui::setUrlOpener(
+        [](const std::string& url) { return QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); });
+    platform::render::connectObjectModel();
+    platform::qt::QtFrontend::setAxesPainter([](QPainter& p, platform::graphics::Handle axes, const QRect& area) {
+        platform::render::paintAxesObject(p, axes, area.size());
+    });
+    app::registerAll();
+    platform::ProgramHooks hooks{[&] { front.runUntilNoFigures(); }};
+    return platform::runProgram(argc, argv, hooks, std::cout);
 }

@@ -155,10 +155,12 @@ protected:
             return;
         }
         if (str(axes_, "Visible") != "on") return;
+        // The widget covers the figure; the axes box is its Position.
+        const QRect box = toQt(g::positionIn(axes_, "pixels"), height());
         const Value c = g::get(axes_, "Color");
-        if (c.isDouble()) p.fillRect(rect(), toColor(c));
+        if (c.isDouble()) p.fillRect(box, toColor(c));
         p.setPen(Qt::black);
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        p.drawRect(box.adjusted(0, 0, -1, -1));
     }
 
 private:
@@ -326,6 +328,13 @@ public:
     void placeChild(Handle h) {
         QWidget* w = widgetOf(h);
         if (!w || !g::isHandle(h)) return;
+        if (g::type(h) == "axes") {
+            // An axes draws its tick labels, labels and title outside its
+            // Position: its widget covers the whole figure.
+            const Value px = g::positionIn(fig_, "pixels");
+            w->setGeometry(0, 0, static_cast<int>(std::lround(px(3))), canvasHeight());
+            return;
+        }
         w->setGeometry(toQt(g::positionIn(h, "pixels"), canvasHeight()));
     }
 

@@ -48,6 +48,8 @@ public:
 
     // How an axes is drawn: the renderer installs itself here. Without one,
     // an axes shows its background colour and a frame while it is visible.
+    // `area` is the whole figure (the axes draw at their Position in it, with
+    // their labels around).
     using AxesPainter = std::function<void(QPainter& painter, Handle axes, const QRect& area)>;
     static void setAxesPainter(AxesPainter painter);
     // Asks for the axes to be drawn again (the renderer's objects changed).

@@ -1,0 +1,190 @@
+// The feed commands of the main window: the new-feed radio, the feed kind
+// popup and its menu entries, the fed-surface view and feed editing.
+#include "app/main_window.hpp"
+#include "app/panels.hpp"
+#include "app/tovra.hpp"
+#include "app/workflow.hpp"
+
+#include "platform/gui/dialogs.hpp"
+#include "platform/text.hpp"
+
+#include <array>
+
+namespace app {
+
+namespace g = platform::graphics;
+namespace gui = platform::gui;
+
+namespace {
+
+constexpr const char* kNoSurfaces = "ERROR: \u00a1No surfaces configurated!";
+
+// Row 1 of the stored surface matrix when a geometry has been committed:
+// the surface the feed illuminates, with a 3-element feed point and target.
+bool geometryDefined() {
+    if (!equals(element(mainGet("edit_surface", "UserData"), cells::kSurfaceDefined), 1)) return false;
+    const Value surface = element(mainGet("surfacedata", "UserData"), cells::kSurface);
+    if (!surface.isCell() || surface.ndims() != 2 || surface.rows() < 1 || surface.cols() < cells::kTargetColumn)
+        return false;
+    return surface.cell(1, cells::kFeedColumn).numel() == 3 && surface.cell(1, cells::kTargetColumn).numel() == 3;
+}
+
+const char* feedWindow(double kind) {
+    if (kind == 3) return "file-defined feed window";
+    if (kind == 5) return "aperture feed window";
+    return "cos-q feed window";
+}
+
+void clearCurrents() {
+    Value editFeed = asCell(mainGet("edit_feed", "UserData"));
+    editFeed.setCell(cells::kCurrentsComputed, Value(0.0));
+    mainSet("edit_feed", "UserData", editFeed);
+}
+
+// Shows a point in three text controls of whatever window carries them.
+void showPoint(const Value& p, std::array<const char*, 3> tags) {
+    for (std::size_t k = 0; k < 3; ++k)
+        g::set(g::findobj("Tag", Value(tags[k])), "String", Value(platform::num2str(p(k + 1))));
+}
+
+void chooseFeed(const Args& a) {
+    const Value& handles = a[2];
+    const Value popup = handles.isStruct() && handles.hasField("popupmenu_choosefeed")
+                            ? handles.field("popupmenu_choosefeed")
+                            : mainObjects("popupmenu_choosefeed");
+    const double option = popup.isEmpty() ? 1 : numberOr(g::get(popup(1), "Value"), 1);
+    const bool isKind = option >= 2 && option <= 5;
+    if (isKind) {
+        // A feed is placed on the stored geometry: without one there is
+        // nothing to place it on.
+        if (!geometryDefined()) {
+            gui::errordlg(kNoSurfaces, "Currents Error");
+            mainSet("popupmenu_choosefeed", "Enable", Value("off"));
+            mainSet("popupmenu_choosefeed", "Value", Value(1.0));
+            mainSet("radiobutton_setfeed", "Value", Value(0.0));
+            return;
+        }
+        static const std::array<std::array<const char*, 2>, 4> functions{
+            {{"array", "set_array_single"}, {"feedfile", "set_feedfile"}, {"array", "set_array"},
+             {"aperture", "set_aperture"}}};
+        const auto& f = functions[static_cast<std::size_t>(option) - 2];
+        if (!available({f[0], f[1]}, feedWindow(option))) return;
+    }
+    disable_all();
+    mainSet("tag_text_feed", "Value", Value(option));
+    mainSet("popupmenu_choosefeed", "Enable", Value("off"));
+    mainSet("popupmenu_choosefeed", "Value", Value(1.0));
+    if (option == 2) {
+        callByName("array");
+        callByName("set_array_single");
+    } else if (option == 3) {
+        callByName("feedfile");
+        callByName("set_feedfile");
+        for (const char* n : {"feed_nth", "feed_dth", "feed_nph", "feed_dph", "feed_gain"}) global(n) = Value(0.0);
+    } else if (option == 4) {
+        callByName("array");
+        callByName("set_array");
+    } else if (option == 5) {
+        callByName("aperture");
+        callByName("set_aperture");
+    } else {
+        enable_geometry();
+    }
+    if (isKind) {
+        const Value surface = element(mainGet("surfacedata", "UserData"), cells::kSurface);
+        if (surface.isCell() && surface.rows() >= 1 && surface.cols() >= cells::kTargetColumn) {
+            const Value& feed = surface.cell(1, cells::kFeedColumn);
+            const Value& target = surface.cell(1, cells::kTargetColumn);
+            if (feed.numel() == 3) showPoint(feed, {"xfeed", "yfeed", "zfeed"});
+            if (target.numel() == 3) showPoint(target, {"xtarget", "ytarget", "ztarget"});
+        }
+    }
+    mainSet("radiobutton_setfeed", "Value", Value(0.0));
+    if (option == 2 || option == 4) {
+        // The cos-q initialisers have already replaced the stored element
+        // cell and incident fields: the currents no longer describe them.
+        clearCurrents();
+        feedconfupdate();
+        // The workflow stays off while the feed window is open.
+        disable_all();
+    }
+}
+
+void newFeed(const Args&) {
+    const bool set = numberOr(mainGet("radiobutton_setfeed", "Value"), 0) != 0;
+    if (set) {
+        if (!equals(element(mainGet("edit_surface", "UserData"), cells::kSurfaceDefined), 1)) {
+            gui::errordlg(kNoSurfaces, "Currents Error");
+            mainSet("radiobutton_setfeed", "Value", Value(0.0));
+            mainSet("popupmenu_choosefeed", "Enable", Value("off"));
+            mainSet("popupmenu_choosefeed", "Value", Value(1.0));
+            mainSet("Tag_csetfeed", "Enable", Value("off"));
+            mainSet("edit_feed", "Enable", Value("off"));
+        } else {
+            mainSet("popupmenu_choosefeed", "Enable", Value("on"));
+            mainSet("popupmenu_choosefeed", "Value", Value(1.0));
+        }
+    } else {
+        mainSet("popupmenu_choosefeed", "Enable", Value("off"));
+        mainSet("popupmenu_choosefeed", "Value", Value(1.0));
+    }
+    // The feed position of the illuminated surface goes back to the one the
+    // last geometry commit stored (a feed editor may have moved it). Before
+    // any commit there is nothing to go back to.
+    Value a = mainGet("surfacedata", "UserData");
+    const Value back = element(a, cells::kBackData);
+    const Value surface = element(a, cells::kSurface);
+    if (back.isCell() && back.numel() >= 3 && surface.isCell() && surface.ndims() == 2 && surface.rows() >= 1) {
+        Value s = surface;
+        s.setCell(1, cells::kFeedColumn, back.cell(1));
+        s.setCell(1, cells::kFsystemColumn, back.cell(2));
+        s.setCell(1, cells::kTargetColumn, back.cell(3));
+        a.setCell(cells::kSurface, s);
+        mainSet("surfacedata", "UserData", a);
+    }
+    // A new feed starts without currents, and the panel says so.
+    clearCurrents();
+    feedconfupdate();
+}
+
+void viewFedSurface(const Args&) {
+    if (!available({"plot_all"}, "graphics window")) return;
+    mainSet("tag_plot", "Value", Value(2.0));
+    callByName("plot_all");
+}
+
+void editFeed(const Args&) {
+    const double kind = elementNumber(mainGet("edit_feed", "UserData"), cells::kFeedKind, 0);
+    const char* window = nullptr;
+    const char* init = nullptr;
+    if (kind == 2) window = "array", init = "set_edit_array_single";
+    else if (kind == 3) window = "feedfile", init = "set_feedfile";
+    else if (kind == 4) window = "array", init = "set_edit_array";
+    else if (kind == 5) window = "aperture", init = "set_edit_aperture";
+    if (!window || !available({window, init}, feedWindow(kind))) return;
+    callByName(window);
+    callByName(init);
+}
+
+MainCallback menuSet(const char* tag, double value, void (*command)(const Args&)) {
+    return [tag, value, command](const Args& a) {
+        mainSet(tag, "Value", Value(value));
+        command(a);
+    };
+}
+
+} // namespace
+
+void registerFeedCommands(platform::FunctionTable& table) {
+    addMainLocal(table, "popupmenu_choosefeed_Callback", chooseFeed);
+    addMainLocal(table, "radiobutton_setfeed_Callback", newFeed);
+    addMainLocal(table, "Tag_csetfeed_Callback", viewFedSurface);
+    addMainLocal(table, "edit_feed_Callback", editFeed);
+    addMainLocal(table, "Menu_set_feed_Callback", menuSet("radiobutton_setfeed", 1, newFeed));
+    addMainLocal(table, "Menu_fcosq_Callback", menuSet("popupmenu_choosefeed", 2, chooseFeed));
+    addMainLocal(table, "Menu_ffiledefined_Callback", menuSet("popupmenu_choosefeed", 3, chooseFeed));
+    addMainLocal(table, "Menu_fcosq_array_Callback", menuSet("popupmenu_choosefeed", 4, chooseFeed));
+    addMainLocal(table, "Menu_f_electriccurrent_Callback", menuSet("popupmenu_choosefeed", 5, chooseFeed));
+}
+
+} // namespace app

@@ -1,0 +1,149 @@
+// The geometry commands of the main window: new geometry, the choice of its
+// kind, editing, viewing and exporting it, and the tolerance editor.
+#include "app/main_window.hpp"
+#include "app/panels.hpp"
+#include "app/tovra.hpp"
+#include "app/workflow.hpp"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kGeometryWindow = "geometry window";
+constexpr const char* kSurfaceWindow = "file-defined surfaces window";
+
+// The window functions a kind of the geometry popup needs.
+bool kindAvailable(double kind) {
+    if (kind == 2) return available({"parabolic", "set_parabolic", "disable_subreflector", "plot_parabolic"},
+                                    kGeometryWindow);
+    if (kind == 3 || kind == 4)
+        return available({"parabolic", "set_parabolic", "enable_subreflector", "set_subreflector", "plot_parabolic"},
+                         kGeometryWindow);
+    if (kind == 5) return available({"open_surface", "set_surface"}, kSurfaceWindow);
+    return true;
+}
+
+void newGeometry(const Args&) {
+    mainSet("radiobutton_newgeometry", "Value", Value(1.0));
+    mainSet("surfacedata", "UserData",
+            Value::cellRow({Value(), Value(0.0), Value::cellRow({Value(), Value()})}));
+    mainSet("g_configure", "Value", Value(0.0));
+    mainSet("popreflector", "String",
+            Value::cellColumn({Value("Select Geometry"), Value("Parabolic: Single"), Value("Parabolic: Cassegrain"),
+                               Value("Parabolic: Gregorian"), Value("File Defined")}));
+    mainSet("popreflector", "Value", Value(1.0));
+    mainSet("popreflector", "Enable", Value("on"));
+    Value editSurface = asCell(mainGet("edit_surface", "UserData"));
+    editSurface.setCell(cells::kGeometryKind, Value(0.0));
+    editSurface.setCell(cells::kSurfaceDefined, Value(0.0));
+    mainSet("edit_surface", "UserData", editSurface);
+    mainSet("Tag_csetfeed", "Enable", Value("off"));
+    mainSet("edit_feed", "Enable", Value("off"));
+    gconfupdate();
+}
+
+void mainReflectorPreset() {
+    callByName("parabolic");
+    callByName("set_parabolic", 0, {Value(1.0), Value(0.0), Value(1.0), Value(1.0)});
+}
+
+void chooseKind(const Args&) {
+    const bool choosing = numberOr(mainGet("radiobutton_newgeometry", "Value"), 0) != 0;
+    const double kind = numberOr(mainGet("popreflector", "Value"), 1);
+    // A window this build lacks stops the command before anything changes.
+    if (choosing && !kindAvailable(kind)) return;
+    disable_all();
+    if (choosing) {
+        if (kind == 2) {
+            mainReflectorPreset();
+            callByName("disable_subreflector");
+            callByName("plot_parabolic");
+        } else if (kind == 3 || kind == 4) {
+            mainReflectorPreset();
+            callByName("enable_subreflector");
+            callByName("set_subreflector",
+                       0, {Value(0.9), Value(kind == 3 ? 2.0 : 0.5), Value(0.0), Value(kind == 3 ? "cass" : "greg")});
+            callByName("plot_parabolic");
+        } else if (kind == 5) {
+            callByName("open_surface");
+            callByName("set_surface");
+        } else {
+            mainSet("radiobutton_newgeometry", "Enable", Value("on"));
+        }
+    }
+    mainSet("radiobutton_newgeometry", "Value", Value(0.0));
+    mainSet("popreflector", "Enable", Value("off"));
+    mainSet("pushtolerance", "UserData", Value::cellRow({Value(0.0)}));
+}
+
+void editGeometry(const Args&) {
+    const double kind = elementNumber(mainGet("edit_surface", "UserData"), cells::kGeometryKind, 0);
+    if (kind == 6) {
+        if (!available({"open_surface", "edit_open_surface"}, kSurfaceWindow)) return;
+        callByName("open_surface");
+        callByName("edit_open_surface");
+    } else {
+        if (!available({"parabolic", "set_edit_parabolic", "update_subreflector", "plot_parabolic"}, kGeometryWindow))
+            return;
+        callByName("parabolic");
+        callByName("set_edit_parabolic");
+        callByName("update_subreflector");
+        callByName("plot_parabolic");
+    }
+}
+
+void viewGeometry(const Args&) {
+    if (!available({"plot_all"}, "graphics window")) return;
+    mainSet("tag_plot", "Value", Value(1.0));
+    callByName("plot_all");
+}
+
+void exportSurfaces(const Args&) {
+    if (!available({"save_surfaces", "set_save_surfaces"}, "surface export window")) return;
+    callByName("save_surfaces");
+    callByName("set_save_surfaces");
+}
+
+void tolerances(const Args&) {
+    if (!available({"tolerance", "set_tolerance"}, "tolerance editor")) return;
+    callByName("tolerance");
+    callByName("set_tolerance");
+}
+
+// A geometry kind from the menu: the same as the new-geometry radio and the
+// kind chosen in the popup.
+MainCallback menuKind(double kind) {
+    return [kind](const Args& a) {
+        if (!kindAvailable(kind)) return;
+        newGeometry(a);
+        mainSet("popreflector", "Value", Value(kind));
+        chooseKind(a);
+    };
+}
+
+MainCallback whenSurfaceDefined(void (*command)(const Args&)) {
+    return [command](const Args& a) {
+        const Value defined = element(mainGet("edit_surface", "UserData"), cells::kSurfaceDefined);
+        if (numberOr(defined, 0) != 0) command(a);
+    };
+}
+
+} // namespace
+
+void registerGeometryCommands(platform::FunctionTable& table) {
+    addMainLocal(table, "radiobutton_newgeometry_Callback", newGeometry);
+    addMainLocal(table, "popreflector_Callback", chooseKind);
+    addMainLocal(table, "edit_surface_Callback", editGeometry);
+    addMainLocal(table, "Tag_gview_surface_Callback", viewGeometry);
+    addMainLocal(table, "tag_gsave_surface_Callback", exportSurfaces);
+    addMainLocal(table, "Tag_tolerances_Callback", tolerances);
+    addMainLocal(table, "Menu_Single_Parabolic_Callback", menuKind(2));
+    addMainLocal(table, "Menu_Dual_Cassegrain_Callback", menuKind(3));
+    addMainLocal(table, "Menu_Dual_Gregorian_Callback", menuKind(4));
+    addMainLocal(table, "Menu_single_file_defined_Callback", menuKind(5));
+    addMainLocal(table, "Menu_gview_surface_Callback", whenSurfaceDefined(viewGeometry));
+    addMainLocal(table, "Menu_g_save_surface_Callback", whenSurfaceDefined(exportSurfaces));
+    addMainLocal(table, "Menu_Tolerance_Callback", whenSurfaceDefined(tolerances));
+}
+
+} // namespace app

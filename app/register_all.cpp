@@ -1,0 +1,15 @@
+#include "app/register_all.hpp"
+
+#include "app/tovra.hpp"
+#include "geometry/functions.hpp"
+#include "solver/register_functions.hpp"
+
+namespace app {
+
+void registerAll(platform::FunctionTable& table) {
+    registerTovra(table);
+    geometry::registerGeometryFunctions(table);
+    solver::registerSolverFunctions(table);
+}
+
+} // namespace app

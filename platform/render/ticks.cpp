@@ -1,0 +1,126 @@
+#include "platform/render/ticks.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace platform::render {
+
+namespace {
+
+// The nice steps as mantissa (1, 2, 5) and power of ten.
+struct Step {
+    int mantissa;
+    int power;
+    double value() const { return mantissa * std::pow(10.0, power); }
+};
+
+Step nextStep(Step s) {
+    if (s.mantissa == 1) return {2, s.power};
+    if (s.mantissa == 2) return {5, s.power};
+    return {1, s.power + 1};
+}
+
+long long floorDiv(double x, double step) {
+    // A tolerance keeps values that sit on a multiple from stepping outward
+    // through rounding (0.3 / 0.1 is 2.9999999999999996).
+    return static_cast<long long>(std::floor(x / step + 1e-9));
+}
+
+long long ceilDiv(double x, double step) { return static_cast<long long>(std::ceil(x / step - 1e-9)); }
+
+Step smallestStep(double lo, double hi, int maxIntervals) {
+    maxIntervals = std::max(maxIntervals, 1);
+    const double span = hi - lo;
+    Step s{1, static_cast<int>(std::floor(std::log10(span / maxIntervals))) - 1};
+    for (int guard = 0; guard < 64; ++guard) {
+        const double v = s.value();
+        if (ceilDiv(hi, v) - floorDiv(lo, v) <= maxIntervals) return s;
+        s = nextStep(s);
+    }
+    return s;
+}
+
+} // namespace
+
+double stepMultiple(long long k, double step) {
+    // Write the step as m * 10^p with a whole m and build k*m first, so the
+    // one rounding left is that of the power of ten.
+    const int p = static_cast<int>(std::floor(std::log10(step) + 1e-9));
+    const double m = std::round(step / std::pow(10.0, p));
+    const double km = static_cast<double>(k) * m;
+    return p >= 0 ? km * std::pow(10.0, p) : km / std::pow(10.0, -p);
+}
+
+double niceStep(double lo, double hi, int maxIntervals) {
+    if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi)) return 1;
+    return smallestStep(lo, hi, maxIntervals).value();
+}
+
+std::array<double, 2> autoLimits(double lo, double hi, bool anyData) {
+    if (!anyData || !std::isfinite(lo) || !std::isfinite(hi)) return {0, 1};
+    if (hi < lo) std::swap(lo, hi);
+    if (hi == lo) {
+        lo -= 1;
+        hi += 1;
+    }
+    const double step = niceStep(lo, hi, 10);
+    return {stepMultiple(floorDiv(lo, step), step), stepMultiple(ceilDiv(hi, step), step)};
+}
+
+std::vector<double> ticks(double lo, double hi, int maxIntervals) {
+    std::vector<double> out;
+    if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi)) return out;
+    // Ticks need not reach the ends (the limits may be tight), so the step
+    // is chosen by the span alone.
+    maxIntervals = std::max(maxIntervals, 1);
+    Step st{1, static_cast<int>(std::floor(std::log10((hi - lo) / maxIntervals))) - 1};
+    while ((hi - lo) / st.value() > maxIntervals * (1 + 1e-9)) st = nextStep(st);
+    const double step = st.value();
+    // Ticks only inside the limits: round the ends inward.
+    const long long k0 = ceilDiv(lo, step);
+    const long long k1 = floorDiv(hi, step);
+    for (long long k = k0; k <= k1; ++k) out.push_back(stepMultiple(k, step));
+    return out;
+}
+
+TickLabels tickLabels(const std::vector<double>& values) {
+    TickLabels out;
+    if (values.empty()) return out;
+    double step = 0;
+    double biggest = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        biggest = std::max(biggest, std::abs(values[i]));
+        if (i > 0) step = step == 0 ? values[i] - values[i - 1] : std::min(step, values[i] - values[i - 1]);
+    }
+    if (step <= 0) step = biggest > 0 ? biggest : 1;
+    double scale = 1;
+    if (biggest >= 1e5 || step < 1e-4) {
+        out.exponent = static_cast<int>(std::floor(std::log10(biggest > 0 ? biggest : step)));
+        scale = std::pow(10.0, out.exponent);
+    }
+    const double scaledStep = step / scale;
+    int decimals = 0;
+    if (scaledStep < 1) decimals = static_cast<int>(std::ceil(-std::log10(scaledStep) - 1e-9));
+    // A step of 0.25 (from tight limits) needs one more digit than 0.2.
+    for (; decimals < 12; ++decimals) {
+        const double q = scaledStep * std::pow(10.0, decimals);
+        if (std::abs(q - std::round(q)) < 1e-6 * std::max(1.0, q)) break;
+    }
+    for (double v : values) {
+        char buf[64];
+        double x = v / scale;
+        if (std::abs(x) < 0.5 * std::pow(10.0, -decimals)) x = 0; // no "-0"
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
+        std::string label(buf);
+        // "1.0" reads "1" and "0.50" reads "0.5", as a number is written.
+        if (label.find('.') != std::string::npos) {
+            while (label.back() == '0') label.pop_back();
+            if (label.back() == '.') label.pop_back();
+        }
+        out.labels.push_back(std::move(label));
+    }
+    return out;
+}
+
+} // namespace platform::render

@@ -1,0 +1,152 @@
+// The main window started headless with the scripted front end, and test
+// doubles of the windows that later folders provide, registered in the
+// function table for one test only.
+#pragma once
+
+#include "app/main_window.hpp"
+#include "app/panels.hpp"
+#include "app/tovra.hpp"
+
+#include "platform/graphics/callback.hpp"
+#include "platform/graphics/events.hpp"
+#include "platform/gui/dialogs.hpp"
+#include "platform/graphics/graphics.hpp"
+#include "platform/gui/scripted.hpp"
+#include "platform/registry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+namespace g = platform::graphics;
+namespace gui = platform::gui;
+using platform::Args;
+using platform::Results;
+using platform::Value;
+using Handle = g::Handle;
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g::resetAll();
+        platform::globals().reset();
+        savedTable_ = platform::functions();
+        app::registerTovra();
+        frontend = std::make_unique<gui::ScriptedFrontend>();
+        // As the program does: a failing callback is reported and shown.
+        previousHandler_ = g::setCallbackErrorHandler(nullptr);
+        gui::installCallbackErrorHandler();
+    }
+
+    void TearDown() override {
+        g::setCallbackErrorHandler(previousHandler_);
+        frontend.reset();
+        g::resetAll();
+        platform::functions() = savedTable_;
+        platform::globals().reset();
+    }
+
+    // Starts the program's main window and accepts the disclaimer.
+    Handle start() {
+        frontend->answerWait(gui::ScriptedFrontend::press("pushbutton1"));
+        const Results r = app::tovra(1, {});
+        main = r.at(0).scalar();
+        return main;
+    }
+
+    // Starts it and runs New, so that a project is open.
+    Handle startProject() {
+        start();
+        press("pushbutton_New");
+        return main;
+    }
+
+    Handle control(const std::string& tag) const { return gui::findInFigure(main, tag); }
+    Value get(const std::string& tag, const char* property) const { return g::get(control(tag), property); }
+    void set(const std::string& tag, const char* property, const Value& v) const { g::set(control(tag), property, v); }
+    std::string text(const std::string& tag) const { return get(tag, "String").str(); }
+    std::string enable(const std::string& tag) const { return get(tag, "Enable").str(); }
+    std::string title() const { return g::get(main, "Name").str(); }
+
+    // The user's actions on the main window. The callback runs as the
+    // dispatcher runs it: an error is reported and shown, never thrown.
+    void press(const std::string& tag) { g::events::press(control(tag)); }
+    void choose(const std::string& tag, double index) { g::events::choose(control(tag), index); }
+
+    // A window function of a later folder: records its call and, for an
+    // opener, returns a figure of its own.
+    void registerDouble(const std::string& name, int nargin = platform::kVarargs, bool opensFigure = false) {
+        platform::functions().add({name, nargin, opensFigure ? 1 : 0, [this, name, opensFigure](int, const Args& a) {
+                                       calls.push_back(name);
+                                       callArgs.push_back(a);
+                                       if (!opensFigure) return Results{};
+                                       const Handle f = g::figure({Value("Tag"), Value(name)});
+                                       return Results{Value(f)};
+                                   }});
+    }
+
+    void registerDoubles(std::initializer_list<const char*> names) {
+        for (const char* n : names) registerDouble(n);
+    }
+
+    // The error dialogs shown so far, by message.
+    std::vector<std::string> errors() const {
+        std::vector<std::string> out;
+        for (const auto& d : frontend->dialogs(gui::DialogInfo::Kind::Error)) out.push_back(d.info.message);
+        return out;
+    }
+
+    Value& global(const char* name) { return platform::globals()[name]; }
+
+    // A committed geometry as the geometry window's OK leaves it: one row per
+    // surface with `triangles[i]` triangles, the feed position kept in
+    // back_data, the surface marked as defined.
+    void defineGeometry(double code, double kind, std::vector<std::size_t> triangles = {4}) {
+        Value surface = Value::cellArray(triangles.size(), 9);
+        for (std::size_t i = 1; i <= triangles.size(); ++i) {
+            surface.setCell(i, 1, Value::column({0, 0, 0}));
+            surface.setCell(i, 2, Value::eye(3));
+            surface.setCell(i, 3, Value::column({0, 0, 1}));
+            surface.setCell(i, 4, Value(0.5));
+            surface.setCell(i, 5, Value(0.4));
+            surface.setCell(i, 6, Value::zeros(3, 3));
+            surface.setCell(i, 7, Value::ones(triangles[i - 1], 3));
+        }
+        const Value back = Value::cellRow({Value::column({0, 0, 0}), Value::eye(3), Value::column({0, 0, 1})});
+        set("surfacedata", "UserData",
+            Value::cellRow({surface, Value(static_cast<double>(triangles.size())), Value::cellArray(1, 2), back}));
+        set("g_configure", "Value", Value(code));
+        set("edit_surface", "UserData", Value::cellRow({Value(kind), Value(1.0)}));
+    }
+
+    static Value elementCell(double x) { return Value::cellRow({Value::column({x, 0, 0}), Value::eye(3)}); }
+
+    // A stored feed of a kind, with its currents computed or not.
+    void defineFeed(double kind, bool computed) {
+        set("tag_text_feed", "Value", Value(kind));
+        set("edit_feed", "UserData",
+            Value::cellRow({Value(kind), Value(1.0), Value(computed ? 1.0 : 0.0), elementCell(7)}));
+        set("feeddata", "UserData", Value::cellRow({Value(4.0), Value(0.03)}));
+        set("text_feed_g", "UserData",
+            Value::cellRow({Value("1"), Value("0.030"), Value("10"), Value("No"), Value("Linear X"), Value("GHz"),
+                            Value("m")}));
+    }
+
+    Value editFeed() const { return get("edit_feed", "UserData"); }
+    Value editSurface() const { return get("edit_surface", "UserData"); }
+
+    std::unique_ptr<gui::ScriptedFrontend> frontend;
+    Handle main = 0;
+    std::vector<std::string> calls;
+    std::vector<Args> callArgs;
+
+private:
+    platform::FunctionTable savedTable_;
+    g::CallbackErrorHandler previousHandler_;
+};
+
+} // namespace apptest
