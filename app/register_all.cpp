@@ -1,6 +1,7 @@
 #include "app/register_all.hpp"
 
 #include "app/tovra.hpp"
+#include "analysis/analysis_windows.hpp"
 #include "geometry/functions.hpp"
 #include "solver/register_functions.hpp"
 
@@ -10,6 +11,7 @@ void registerAll(platform::FunctionTable& table) {
     registerTovra(table);
     geometry::registerGeometryFunctions(table);
     solver::registerSolverFunctions(table);
+    analysis::registerAnalysisFunctions(table);
 }
 
 } // namespace app

@@ -189,6 +189,7 @@ class AnalysisTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g::resetAll();
+        savedTable_ = platform::functions();
         journal() = Journal{};
         front = std::make_unique<gui::ScriptedFrontend>();
         analysis::registerAnalysisFunctions();
@@ -210,6 +211,7 @@ protected:
     void TearDown() override {
         g::resetAll();
         front.reset();
+        platform::functions() = savedTable_;
     }
 
     // The main window: a figure tagged "tovra" with the record holders.
@@ -275,6 +277,9 @@ protected:
     std::unique_ptr<gui::ScriptedFrontend> front;
     Handle main = 0;
     Value box = Value::row({-2, 4, -1, 3});
+
+private:
+    platform::FunctionTable savedTable_;
 };
 
 } // namespace analysis_test

@@ -98,7 +98,6 @@ TEST_F(Window, ThePlotButtonFollowsTheKindOfTheCurrentRecord) {
     ev::press(plot);
     ASSERT_EQ(errors().size(), 2u);
     EXPECT_EQ(errors()[1], "The near-field plot is not available in this build.");
-    withdraw("plot_farfield");
 }
 
 TEST_F(Window, MagnitudeAndPhaseKeepOneSelectedAndForceAutomaticLimits) {
