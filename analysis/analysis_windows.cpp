@@ -46,11 +46,12 @@ Results openWindow(const char* layout, int nargout) {
 }
 
 // The analysis window a dispatched call belongs to: the figure of the
-// calling object when it is this kind of window, else the open one.
+// calling object when it is an analysis window, else the open window of this
+// layout; 0 leaves the choice to the usual rules.
 Handle windowOfCall(const char* layout, const Args& rest) {
     if (!rest.empty() && rest[0].isDouble() && rest[0].numel() == 1 && g::isHandle(rest[0].scalar())) {
         const auto fig = g::figureOf(rest[0].scalar());
-        if (fig && gui::layoutOf(*fig) == layout) return *fig;
+        if (fig && isAnalysisWindow(*fig)) return *fig;
     }
     return openAnalysisWindow(layout);
 }

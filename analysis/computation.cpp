@@ -18,6 +18,12 @@ bool isCutKind(double kind, int kinds) {
     return false;
 }
 
+// Marks a window while one of its OK steps runs: the pauses let the user
+// press OK again, and a second run inside the first would compute twice.
+constexpr const char* kRunningKey = "analysis_ok_running";
+
+bool running(Handle window) { return g::isappdata(window, kRunningKey); }
+
 // The OK button while the computation runs: a progress caption in exchanged
 // colours, put back afterwards whatever happens.
 class BusyButton {
@@ -25,10 +31,16 @@ public:
     BusyButton(Handle window, const char* tag, const char* caption)
         : window_(window), tag_(tag), label_(get(window, tag, "String")),
           fg_(get(window, tag, "ForegroundColor")), bg_(get(window, tag, "BackgroundColor")) {
+        g::setappdata(window_, kRunningKey, Value(1.0));
         set(window_, tag_, "String", Value(caption));
         if (!bg_.isEmpty()) set(window_, tag_, "ForegroundColor", bg_);
         if (!fg_.isEmpty()) set(window_, tag_, "BackgroundColor", fg_);
     }
+    ~BusyButton() {
+        if (g::isHandle(window_) && running(window_)) g::rmappdata(window_, kRunningKey);
+    }
+    BusyButton(const BusyButton&) = delete;
+    BusyButton& operator=(const BusyButton&) = delete;
     void restore() const {
         if (!g::isHandle(window_)) return;
         set(window_, tag_, "String", label_);
@@ -96,6 +108,7 @@ bool showResult() {
 void farOk(const char* ownExportTag, double pauseBeforeClosing) {
     const Handle w = activeWindow();
     if (!w) TOVRA_RAISE("No analysis window is open.");
+    if (running(w)) return;
     const double kind = number(w, "farcuts", 0);
     if (!isCutKind(kind, 4)) TOVRA_RAISE("Choose a far-field cut kind first.");
 
@@ -127,6 +140,7 @@ void farOkInNearWindow() { farOk("analysis_near_saveEfield", 0.55); }
 void nearOk() {
     const Handle w = activeWindow();
     if (!w) TOVRA_RAISE("No analysis window is open.");
+    if (running(w)) return;
     const double kind = number(w, "nearcuts", 0);
     if (!isCutKind(kind, 6)) TOVRA_RAISE("Choose a near-field cut kind first.");
 

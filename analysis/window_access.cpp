@@ -33,7 +33,7 @@ Handle openAnalysisWindow(const std::string& layout) { return gui::openWindow(la
 
 Handle activeWindow() {
     for (auto it = scopes().rbegin(); it != scopes().rend(); ++it)
-        if (g::isHandle(*it)) return *it;
+        if (*it != 0 && g::isHandle(*it)) return *it;
     const Value cbf = g::gcbf();
     if (cbf.isDouble() && cbf.numel() == 1 && isAnalysisWindow(cbf.scalar())) return cbf.scalar();
     const std::vector<Handle> figs = g::figures();

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,8 @@ struct Journal {
     double plotKindSeen = 0;
     Value recordSeenByPlot;
     int enableAll = 0, disableAll = 0;
+    // Run inside the computation, as a user acting while it runs.
+    std::function<void()> duringComputation;
 };
 
 inline Journal& journal() {
@@ -105,6 +108,11 @@ inline Results driverDouble(bool far) {
     c.blockage = anyWindow("checkblockage", "Value").scalar();
     (far ? j.far : j.near).push_back(c);
     j.calls.push_back(far ? "set_farfield_array" : "set_nearfield_array");
+    if (j.duringComputation) {
+        const auto once = std::move(j.duringComputation);
+        j.duringComputation = nullptr;
+        once();
+    }
     if (j.mode == DriverMode::FailBeforeWriting) TOVRA_RAISE("Driver failed before writing.");
 
     if (far) g::set(g::findobj("Tag", Value("gaindbi")), "String", Value("31.5"));

@@ -172,6 +172,19 @@ TEST_F(Computation, AFailedComputationRestoresTheButtonTheRecordAndTheWorkflow) 
     }
 }
 
+TEST_F(Computation, AnOkPressedWhileTheComputationRunsStartsNoSecondOne) {
+    for (const bool far : {true, false}) {
+        const Handle w = far ? openFar(1) : openNear(1);
+        const char* ok = far ? "farok" : "nearok";
+        journal().duringComputation = [w, ok] { ev::press(in(w, ok)); };
+        ASSERT_TRUE(ev::press(in(w, ok)));
+        EXPECT_EQ((far ? journal().far : journal().near).size(), 1u);
+        EXPECT_EQ(std::count(journal().calls.begin(), journal().calls.end(), "plot_all"), far ? 1 : 2);
+        EXPECT_EQ(analysisWindows(), 0u);
+    }
+    EXPECT_TRUE(errors().empty());
+}
+
 TEST_F(Computation, WithoutAGraphicsWindowTheResultIsKeptAndTheUserIsTold) {
     withdraw("plot_all");
     const Handle w = openFar(1);
