@@ -93,6 +93,7 @@ double numberOr(const Value& v, double otherwise);
 
 // --- other subsystems -------------------------------------------------------------
 
+// Whether the program has the function (an entry without a body has none).
 bool isDefined(const std::string& name);
 // Calls a function by name through the function table with its count checks.
 Results callByName(const std::string& name, int nargout = 0, const Args& args = {});
