@@ -530,13 +530,14 @@ public:
         const QColor bg = toColor(g::get(h, "BackgroundColor"), pal.color(QPalette::Button));
         const QColor fg = toColor(g::get(h, "ForegroundColor"), Qt::black);
         for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base}) pal.setColor(role, bg);
-        // A disabled control's text goes halfway to its background, so that it
-        // reads as disabled whatever colours the control was given.
-        const QColor greyed((fg.red() + bg.red()) / 2, (fg.green() + bg.green()) / 2, (fg.blue() + bg.blue()) / 2);
+        // A disabled control must look disabled: its text goes half way to
+        // the background instead of keeping the foreground colour.
+        const QColor dim((fg.red() + bg.red() * 2) / 3, (fg.green() + bg.green() * 2) / 3,
+                         (fg.blue() + bg.blue() * 2) / 3);
         for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
             pal.setColor(QPalette::Active, role, fg);
             pal.setColor(QPalette::Inactive, role, fg);
-            pal.setColor(QPalette::Disabled, role, greyed);
+            pal.setColor(QPalette::Disabled, role, dim);
         }
         w->setPalette(pal);
         if (style == "text" || style == "frame" || style == "checkbox" || style == "radiobutton")
