@@ -2,6 +2,7 @@
 
 #include "geometry/get_subreflector.hpp"
 #include "geometry/mesh.hpp"
+#include "geometry/parabolic_window.hpp"
 #include "geometry/rectangulotsb.hpp"
 #include "geometry/trian_parabolic.hpp"
 #include "geometry/trianedge.hpp"
@@ -139,6 +140,7 @@ void registerGeometryFunctions(platform::FunctionTable& table) {
                        rectangulotsb(scalar(a, 0), scalar(a, 1), scalar(a, 2), scalar(a, 3)));
                },
                1, 1});
+    registerGeometryWindowFunctions(table);
 }
 
 } // namespace geometry

@@ -1,7 +1,8 @@
-// Calls by name of the geometry functions that need no window: the vector
-// helpers, the line-plane intersection, the subreflector point formulas and
-// the three meshers, with their declared argument and result counts. The
-// window functions of the geometry window register themselves with it.
+// Calls by name of the geometry functions, with their declared argument and
+// result counts: the vector helpers, the line-plane intersection, the
+// subreflector point formulas and the three meshers, and then the geometry
+// window with its local functions, design functions, form state, sketch and
+// drag handlers (registerGeometryWindowFunctions, parabolic_window.hpp).
 #pragma once
 
 #include "platform/registry.hpp"

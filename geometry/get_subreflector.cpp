@@ -85,4 +85,23 @@ Eigen::Vector3d get_subreflector4(double ixtg, double iytg, double iztg, double 
     return {xf + c * ixtg, yf + c * iytg, zf + c * iztg};
 }
 
+bool raysMeetSubreflector(const Component& xm_, const Component& ym_, const Component& zm_,
+                          const ComponentPoints& s, bool constantPath, double xf, double yf, double zf,
+                          double ray_length) {
+    const Shape sh = commonShape({&xm_, &ym_, &zm_});
+    const Eigen::ArrayXXd xm = expand(xm_, sh), ym = expand(ym_, sh), zm = expand(zm_, sh);
+    if (s.xs.rows() != sh.rows || s.xs.cols() != sh.cols) TOVRA_RAISE("Matrix dimensions must agree.");
+    if (!s.xs.allFinite() || !s.ys.allFinite() || !s.zs.allFinite()) return false;
+    if (constantPath) {
+        const Eigen::ArrayXXd L = ray_length + zm;
+        const Eigen::ArrayXXd path =
+            ((xm - s.xs).square() + (ym - s.ys).square() + (zm - s.zs).square()).sqrt() +
+            ((s.xs - xf).square() + (s.ys - yf).square() + (s.zs - zf).square()).sqrt();
+        const Eigen::ArrayXXd scale = 1 + L.abs() + (xm.square() + ym.square() + zm.square()).sqrt() +
+                                      (std::abs(xf) + std::abs(yf) + std::abs(zf));
+        return ((path - L).abs() <= 1e-9 * scale).all();
+    }
+    return (s.xs * xm + s.ys * ym + s.zs * zm < xm.square() + ym.square() + zm.square()).all();
+}
+
 } // namespace geometry

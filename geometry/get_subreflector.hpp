@@ -52,6 +52,17 @@ ComponentPoints get_subreflector3(const Component& xm, const Component& ym, cons
                                   const Component& rx, const Component& ry, const Component& rz,
                                   const Component& raypath);
 
+// Whether every mapped point S is where the ray from its main-reflector point
+// M really meets the subreflector. The closed forms solve a squared relation,
+// which also holds at points behind the main reflector and on the wrong side
+// of the path; such a design has no subreflector for that ray. Constant-path
+// rule (get_subreflector1, with its F' and `ray_length`): |MS| + |SF'| equals
+// ray_length + zm. Paraboloid rule (get_subreflector3, constantPath false):
+// S lies in front of M, S.M < |M|^2.
+bool raysMeetSubreflector(const Component& xm, const Component& ym, const Component& zm,
+                          const ComponentPoints& s, bool constantPath, double xf = 0, double yf = 0,
+                          double zf = 0, double ray_length = 0);
+
 // The rule of get_subreflector2 with `raypath` in place of `dl`, for one ray.
 Eigen::Vector3d get_subreflector4(double ixtg, double iytg, double iztg, double xf, double yf,
                                   double zf, double raypath);

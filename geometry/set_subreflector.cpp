@@ -50,6 +50,30 @@ void rimAngles(const Eigen::Vector3d& feed, const Eigen::Vector3d& Su, const Eig
 
 void refuse(const char* message) { TOVRA_RAISE(message); }
 
+const char* const kBehind =
+    "The subreflector cannot be built for these parameters: some rays of the main reflector "
+    "would meet it behind the reflector or not at all.";
+
+// Points of the main reflector mapped onto the subreflector, as the design
+// maps them.
+ComponentPoints mapPoints(const SubreflectorDesign& d, const Eigen::ArrayXXd& xm, const Eigen::ArrayXXd& ym,
+                          const Eigen::ArrayXXd& zm) {
+    const Eigen::Vector3d& F = d.secondaryFocus;
+    if (isParaboloidal(d.type))
+        return get_subreflector3(xm, ym, zm, F(0), F(1), F(2), d.axis(0), d.axis(1), d.axis(2), d.raypath);
+    return get_subreflector1(xm, ym, zm, F(0), F(1), F(2), d.raypath);
+}
+
+// The closed forms also solve their squared relation where the subreflector
+// would lie behind the main reflector or off the constant path; such a
+// design is no reflector system.
+void requireRaysMeet(const SubreflectorDesign& d, const Eigen::ArrayXXd& xm, const Eigen::ArrayXXd& ym,
+                     const Eigen::ArrayXXd& zm, const ComponentPoints& s) {
+    const Eigen::Vector3d& F = d.secondaryFocus;
+    if (!raysMeetSubreflector(xm, ym, zm, s, !isParaboloidal(d.type), F(0), F(1), F(2), d.raypath))
+        refuse(kBehind);
+}
+
 } // namespace
 
 SetSubreflectorResult set_subreflector_core(const SetSubreflectorInput& in) {
@@ -135,6 +159,15 @@ SetSubreflectorResult set_subreflector_core(const SetSubreflectorInput& in) {
     const Eigen::Vector3d& feed = d.feed;
     const Eigen::Vector3d& Su = d.Su;
     const Eigen::Vector3d& Sd = d.Sd;
+    {
+        // Across the aperture in the offset plane, rim points included.
+        const std::vector<double> xs = platform::linspace(hoff - dx / 2, hoff + dx / 2, 51);
+        const Eigen::ArrayXXd xm =
+            Eigen::Map<const Eigen::ArrayXXd>(xs.data(), 1, static_cast<Eigen::Index>(xs.size()));
+        const Eigen::ArrayXXd ym = Eigen::ArrayXXd::Zero(1, xm.cols());
+        const Eigen::ArrayXXd zm = -f + xm.square() / (4 * f);
+        requireRaysMeet(d, xm, ym, zm, mapPoints(d, xm, ym, zm));
+    }
 
     rimAngles(feed, Su, Sd, d.thu, d.thd);
     d.thsub = std::abs(d.thu - d.thd);
@@ -171,6 +204,10 @@ SetSubreflectorResult set_subreflector_core(const SetSubreflectorInput& in) {
         requireFinite({tu.sum(), td.sum()},
                       "The subreflector cannot be built: a rim ray of the main reflector does not "
                       "meet it.");
+        const Eigen::Vector3d a = mainPoint(hoff + dy / 2, f), b = mainPoint(hoff - dy / 2, f);
+        const Eigen::ArrayXXd xm = (Eigen::ArrayXXd(1, 2) << a(0), b(0)).finished();
+        const Eigen::ArrayXXd zm = (Eigen::ArrayXXd(1, 2) << a(2), b(2)).finished();
+        requireRaysMeet(d, xm, Eigen::ArrayXXd::Zero(1, 2), zm, mapPoints(d, xm, Eigen::ArrayXXd::Zero(1, 2), zm));
     }
     r.subanglesubt = d.thsubt / kDeg;
 
@@ -189,6 +226,7 @@ SetSubreflectorResult set_subreflector_core(const SetSubreflectorInput& in) {
         if (!s.xs.allFinite() || !s.ys.allFinite() || !s.zs.allFinite())
             refuse("The subreflector cannot be built: a rim ray of the main reflector does not "
                    "meet it.");
+        requireRaysMeet(d, xm, ym, zm, mapPoints(d, xm, ym, zm));
         d.sizey = 2 * s.ys.abs().maxCoeff();
     }
     r.sizeysub = d.sizey;

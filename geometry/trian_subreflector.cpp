@@ -21,14 +21,17 @@ Mesh trian_subreflector(const Nodes& P, const Triangles& T, const SubreflectorMa
     const Eigen::ArrayXXd ym = P.col(1).transpose().array();
     const Eigen::ArrayXXd zm = P.col(2).transpose().array();
     ComponentPoints s;
+    bool met = true;
     if (isParaboloidal(m.type)) {
         requireFinite({m.fs, m.tilt, m.raypath}, "The subreflector design must be finite numbers.");
         if (m.fs == 0) TOVRA_RAISE("The interfocal distance must be nonzero.");
         const double xf = -m.fs * std::sin(m.tilt), yf = 0.0, zf = -m.fs * std::cos(m.tilt);
         const double n = std::sqrt(xf * xf + yf * yf + zf * zf);
         s = get_subreflector3(xm, ym, zm, xf, yf, zf, xf / n, yf / n, zf / n, m.raypath);
+        met = raysMeetSubreflector(xm, ym, zm, s, false);
     } else {
         s = get_subreflector1(xm, ym, zm, m.feed(0), m.feed(1), m.feed(2), m.raypath);
+        met = raysMeetSubreflector(xm, ym, zm, s, true, m.feed(0), m.feed(1), m.feed(2), m.raypath);
     }
 
     Mesh out;
@@ -36,9 +39,9 @@ Mesh trian_subreflector(const Nodes& P, const Triangles& T, const SubreflectorMa
     out.P.col(0) = s.xs.matrix().transpose();
     out.P.col(1) = s.ys.matrix().transpose();
     out.P.col(2) = s.zs.matrix().transpose();
-    if (!out.P.allFinite())
+    if (!out.P.allFinite() || !met)
         TOVRA_RAISE("The subreflector cannot be meshed: some rays from the main reflector do not "
-                    "meet it.");
+                    "meet it in front of the reflector.");
     out.T.resize(T.rows(), 3);
     if (T.rows() > 0) {
         out.T.col(0) = T.col(0);

@@ -181,24 +181,22 @@ TEST(SetSubreflector, SubreflectorRimLiesOnTheConic) {
 }
 
 TEST(SetSubreflector, FrameFollowsTheAimDirection) {
-    // A hyperboloid with its feed above the main focus is looked at from above.
-    const auto down = set_subreflector_core(input("cass", 0.9, 2, std::numbers::pi));
-    EXPECT_LT(std::cos(down.design.thsubtg), 0);
-    expectNear(down.design.row.frame.col(1), {0, -1, 0}, 1e-12);
+    // No hyperboloid serves a feed above the main focus: the closed form's
+    // points there lie off the constant path.
+    EXPECT_THROW(set_subreflector_core(input("cass", 0.9, 2, std::numbers::pi)), platform::RuntimeError);
     const auto up = set_subreflector_core(input("cass", 0.9, 2, 0.2));
     EXPECT_GT(std::cos(up.design.thsubtg), 0);
     expectNear(up.design.row.frame.col(1), {0, 1, 0}, 1e-12);
 }
 
 TEST(SetSubreflector, SubtendedAngleIsTheAngleBetweenTheRimRays) {
-    // Also when the rim rays lie on either side of -z, as for a feed above
-    // the main focus looking down at a hyperboloid.
+    // Also for a feed above the main focus.
     struct Case {
         const char* type;
         double e, tilt, offset;
     };
-    const Case cases[] = {{"cass", 2, 0, 1}, {"cass", 2, std::numbers::pi, 0},
-                          {"cass", 2, std::numbers::pi, 0.3}, {"greg", 0.5, -0.4, 0.8},
+    const Case cases[] = {{"cass", 2, 0, 1}, {"greg_inv", 0.5, std::numbers::pi, 0},
+                          {"greg_inv", 0.5, std::numbers::pi, 0.3}, {"greg", 0.5, -0.4, 0.8},
                           {"cass_conf", 1, 0, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " tilt " << c.tilt << " offset " << c.offset);
@@ -294,4 +292,18 @@ TEST(UpdateSubreflector, CallsFollowTheTypePopup) {
     EXPECT_EQ(update_subreflector_core({3, 0.5, 0.9, 180})->tilt, 3.141592653589793);
     const char* names[] = {"cass", "greg", "cass_inv", "greg_inv", "cass_conf", "greg_conf"};
     for (int v = 2; v <= 7; ++v) EXPECT_EQ(update_subreflector_core({double(v), 1, 1, 0})->type, names[v - 2]);
+}
+
+TEST(SetSubreflector, ASubreflectorOffItsConstantPathIsRefused) {
+    // The inverse Cassegrain start design works on a centred aperture; tilted
+    // or moved off the axis, its closed form meets the hyperboloid behind the
+    // main reflector (or off the path), which no ray reaches.
+    EXPECT_NO_THROW(set_subreflector_core(input("cass_inv", 0.9, 2, 0)));
+    EXPECT_THROW(set_subreflector_core(input("cass_inv", 0.9, 2, 10 * kDeg)), platform::RuntimeError);
+    EXPECT_THROW(set_subreflector_core(input("cass_inv", 0.9, 2, 0, 1)), platform::RuntimeError);
+    // The same in the window's terms: the other designs of these parameters stand.
+    for (const char* type : {"cass", "greg", "greg_inv"})
+        EXPECT_NO_THROW(set_subreflector_core(input(type, 0.9, std::string(type) == "cass" ? 2 : 0.5,
+                                                    std::string(type) == "greg_inv" ? std::numbers::pi : 0, 1)))
+            << type;
 }

@@ -133,3 +133,14 @@ TEST(SubreflectorMesh, RaysThatMissTheSurfaceAreRefused) {
     m.P.row(3).setZero();
     EXPECT_THROW(trian_subreflector_core(m.P, m.T, designed("cass", 2, 0)), platform::RuntimeError);
 }
+
+TEST(SubreflectorMesh, NodesWhoseSubreflectorWouldLieBehindTheMainReflectorAreRefused) {
+    // An inverse Cassegrain designed on a small centred aperture, mapped
+    // from a much wider mesh: the closed form puts the outer nodes behind
+    // the main reflector.
+    const TrianSubreflectorInput small = designed("cass_inv", 2, 0, 3, 0);
+    const Mesh own = geometry::trian_parabolic(0.5, 0.45, 1, 0, 4);
+    EXPECT_NO_THROW(trian_subreflector_core(own.P, own.T, small));
+    const Mesh wide = geometry::trian_parabolic(1.5, 1.5, 1, 1, 4);
+    EXPECT_THROW(trian_subreflector_core(wide.P, wide.T, small), platform::RuntimeError);
+}
