@@ -84,6 +84,15 @@ void edgeField(const EdgeSetup& s, const double w[3], cdouble out[3]) {
     constexpr double fd = -0.15915494309189535;
     const C sbp = s.sbp, cpp = s.cpp, sq1mcpp = s.sq1mcpp, sq1pcpp = s.sq1pcpp, eiz = s.eiz, hiz = s.hiz;
     const double cb = dot(w, s.vz);
+    // Along its own line an edge radiates nothing: both radiation vectors,
+    // w x vz and w x (w x vz), vanish there, while the coefficients are 0/0
+    // (their product tends to values that depend on the side of approach).
+    // Any axis-aligned edge meets this in an axis-aligned direction, such as
+    // the horizon of a cut, so the row is given its radiation vectors' zero.
+    if (1.0 - cb * cb == 0.0) {
+        for (int c = 0; c < 3; ++c) out[c] = 0.0;
+        return;
+    }
     const C sb = sqrtC(C(1.0 - cb * cb));
     const C cp = dot(w, s.vx) / sb;
     const C sp = dot(w, s.vy) / sb;

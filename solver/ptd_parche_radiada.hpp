@@ -14,7 +14,8 @@ namespace solver {
 // referred to the global origin (factor exp(+j k w . zf)). Square roots are
 // principal complex roots, so shadow-side coefficients turn complex without
 // a test; the offsets 1e-4 on mu and 1e-6 on the cone argument keep the
-// removable singularities finite; other singular geometry gives NaN or Inf.
+// removable singularities finite; a direction along the edge's own line gets
+// no field from it; other singular geometry gives NaN or Inf.
 Eigen::MatrixXcd ptd_parche_radiada(const Eigen::Vector3d& vx, const Eigen::Vector3d& vy, const Eigen::Vector3d& vz,
                                     const Eigen::Vector3d& zf, const Eigen::Vector3d& vi, RealIn w,
                                     const Eigen::Vector3cd& hi, double dim, double wavel);

@@ -60,11 +60,15 @@ TEST(PtdEdge, SingularGeometry) {
     // Incidence along the edge: every row NaN.
     const Eigen::MatrixXcd along = ptd_parche_radiada(e.vx, e.vy, e.vz, e.zf, e.vz, w, e.hi, e.dim, e.wavel);
     for (Eigen::Index i = 0; i < w.rows(); ++i) EXPECT_TRUE(allNaN(along, i));
-    // A direction along the edge: that row only.
+    // A direction along the edge, either way: the edge radiates nothing
+    // along its own line, and the other rows are untouched.
     Eigen::MatrixXd w2 = w;
     w2.row(2) = e.vz.transpose();
+    w2.row(3) = -e.vz.transpose();
     const Eigen::MatrixXcd f = ptd_parche_radiada(e.vx, e.vy, e.vz, e.zf, e.vi, w2, e.hi, e.dim, e.wavel);
-    EXPECT_TRUE(allNaN(f, 2));
+    EXPECT_TRUE(f.row(2).isZero(0.0) && f.row(3).isZero(0.0));
+    const Eigen::MatrixXcd g = ptd_parche_radiada(e.vx, e.vy, e.vz, e.zf, e.vi, w, e.hi, e.dim, e.wavel);
+    EXPECT_TRUE(f.row(0) == g.row(0) && f.row(4) == g.row(4));
     EXPECT_TRUE(f.row(0).allFinite() && f.row(4).allFinite());
     // On the forward diffraction cone and at the shadow boundary the offsets
     // keep the field finite.

@@ -1,0 +1,225 @@
+// Peak directivities from the far-field driver against aperture theory:
+// D = eta (pi D / lambda)^2, the efficiency eta integrated numerically here.
+#include "solver/set_farfield_array.hpp"
+#include "solver/set_sumhfield.hpp"
+
+#include "feed/acoplo.hpp"
+#include "feed/f_cosq.hpp"
+#include "feed/set_cosq_feed.hpp"
+#include "feed/set_position.hpp"
+#include "geometry/set_parabolic.hpp"
+#include "geometry/trian_parabolic.hpp"
+#include "geometry/trian_surfaces.hpp"
+#include "geometry/trianedge.hpp"
+
+#include "platform/eigen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using platform::Dims;
+using platform::Value;
+constexpr double kPi = std::numbers::pi;
+constexpr double kEta = 376.99111843077515;
+constexpr double kLambda = 1.0; // lengths in wavelengths
+constexpr double kDiameter = 20.0;
+
+double dB(double x) { return 10 * std::log10(x); }
+
+// Largest co-polar level of a far-field result (dBi).
+double peakCopolar(const Value& analysis) { return platform::toMatrix(analysis.cell(5)).col(0).maxCoeff(); }
+
+// A small u-v grid around boresight, where both antennas have their peak.
+solver::FarFieldInput boresight(const Value& surfacedata, const Value& feeddata) {
+    solver::FarFieldInput in;
+    in.cut = 3;
+    in.ranges = {-0.004, 0.004, 5, -0.004, 0.004, 5};
+    in.analysis = Value::cellRow({Value::row({-10, 10, -10, 10}), Value::eye(3)});
+    in.surfacedata = surfacedata;
+    in.feeddata = feeddata;
+    in.feedKind = solver::kFeedCosq;
+    return in;
+}
+
+TEST(Directivity, UniformlyLitCircularAperture) {
+    // A flat disc of diameter 20 wavelengths under a normally incident plane
+    // wave. The feed power is what the disc intercepts, so eta = 1 and the
+    // normalisation is c^2 = 4 pi / (eta0^2 |H|^2 A) in the drivers' units
+    // (|E|^2 of a far field without 1/R is 2 eta0 times its intensity).
+    geometry::Mesh m = geometry::trian_parabolic(kDiameter / 2, kDiameter / 2, 1.0, 0.0, 30);
+    m.P.col(2).setZero();
+    const geometry::RimEdges rim = geometry::trianedge(m.P, m.T);
+    const Eigen::Index nt = m.T.rows();
+    double area = 0;
+    for (Eigen::Index t = 0; t < nt; ++t) {
+        const Eigen::Vector3d a = m.P.row(m.T(t, 0) - 1), b = m.P.row(m.T(t, 1) - 1), c = m.P.row(m.T(t, 2) - 1);
+        area += 0.5 * (b - a).cross(c - a).norm();
+    }
+    Eigen::MatrixXcd H = Eigen::MatrixXcd::Zero(nt, 3);
+    H.col(1).setConstant(-1.0 / kEta); // E along x, travelling down -z
+    Eigen::MatrixXd p = Eigen::MatrixXd::Zero(nt, 3);
+    p.col(2).setConstant(-1.0);
+
+    Value surface = Value::cellArray(1, 9);
+    surface.setCell(1, 6, geometry::nodesToValue(m.P));
+    surface.setCell(1, 7, geometry::trianglesToValue(m.T));
+    surface.setCell(1, 9, Value::cellRow({geometry::rimTrianglesToValue(rim), geometry::rimEdgesToValue(rim)}));
+    Value incident = Value::cellArray(Dims{1, 1, 2});
+    incident.setCell(Dims{1, 1, 1}, platform::fromMatrix(H));
+    incident.setCell(Dims{1, 1, 2}, platform::fromMatrix(p));
+    const Value surfacedata = Value::cellRow({surface, Value(1.0), incident, Value()});
+    Value feeddata = Value::cellArray(1, 13);
+    feeddata.setCell(2, Value(kLambda));
+    feeddata.setCell(3, Value(1.0));
+    feeddata.setCell(4, Value(std::sqrt(4 * kPi / (kEta * kEta * H.row(0).squaredNorm() * area))));
+    feeddata.setCell(12, Value(1.0));
+
+    const double theory = dB(std::pow(kPi * kDiameter / kLambda, 2));
+    const solver::FarFieldOutput out = solver::set_farfield_array_core(boresight(surfacedata, feeddata));
+    EXPECT_NEAR(peakCopolar(out.analysis), theory, 0.3);
+    EXPECT_NEAR(out.gaindbi, theory, 0.3);
+
+    // The pattern of the uniform disc: the first side lobe 17.6 dB down, at
+    // sin theta = 1.635 lambda / D (u = 5.136).
+    solver::FarFieldInput cut = boresight(surfacedata, feeddata);
+    cut.cut = 1;
+    cut.ranges = {0, 0, 1, 0, 8, 161};
+    const Eigen::MatrixXd t = platform::toMatrix(solver::set_farfield_array_core(cut).analysis.cell(5));
+    double lobe = -100, at = 0;
+    for (Eigen::Index k = 75; k < 161; ++k) // beyond the first null at 3.5 degrees
+        if (t(k, 0) > lobe) {
+            lobe = t(k, 0);
+            at = 8.0 * static_cast<double>(k) / 160;
+        }
+    EXPECT_NEAR(lobe - t(0, 0), -17.57, 0.3);
+    EXPECT_NEAR(std::sin(at * kPi / 180), 1.635 * kLambda / kDiameter, 0.003);
+}
+
+// The aperture efficiency of a cos-q element at the focus of the paraboloid
+// z = (x^2 + y^2) / (4 f) - f over the circular aperture of centre (xo, 0)
+// and diameter D: eta = eta_illumination * eta_spillover with
+//   eta_illumination = |int A_co dS|^2 / (S int |A|^2 dS),
+//   eta_spillover = int |A|^2 dS / P_feed,
+// A = E_r / r the reflected feed field (unit feed pattern, no phase: the
+// paraboloid makes every path equal), r the focal distance, so that
+// |A|^2 dS = |E|^2 dOmega. The polarisation loss is part of the
+// illumination term: only the x component counts in its numerator.
+struct ApertureTheory {
+    double illumination = 0, spillover = 0;
+};
+
+ApertureTheory apertureTheory(const feed::CosqElement& e, double f, double xo, double D) {
+    const int nr = 300, na = 360;
+    const double R = D / 2;
+    feed::Directions u(nr * na, 3);
+    Eigen::VectorXd dS(nr * na), r(nr * na);
+    Eigen::MatrixXd n(nr * na, 3);
+    for (int i = 0; i < nr; ++i)
+        for (int k = 0; k < na; ++k) {
+            const double rho = R * (i + 0.5) / nr, a = 2 * kPi * (k + 0.5) / na;
+            const double x = xo + rho * std::cos(a), y = rho * std::sin(a);
+            const Eigen::Vector3d Q(x, y, (x * x + y * y) / (4 * f) - f);
+            const int q = i * na + k;
+            r(q) = Q.norm();
+            u.row(q) = (Q / r(q)).transpose();
+            n.row(q) = Eigen::RowVector3d(-x / (2 * f), -y / (2 * f), 1).normalized();
+            dS(q) = rho * (R / nr) * (2 * kPi / na);
+        }
+    const feed::Fields E = feed::f_cosq(u, e.frame, e.qx, e.qy, e.pol);
+    std::complex<double> co = 0;
+    double power = 0;
+    for (Eigen::Index q = 0; q < u.rows(); ++q) {
+        const Eigen::Vector3cd Ei = E.row(q).transpose();
+        const Eigen::Vector3d nq = n.row(q).transpose();
+        const Eigen::Vector3cd Er = 2.0 * (nq.cast<std::complex<double>>().dot(Ei)) * nq - Ei; // conj of real n is n
+        co += Er(0) / r(q) * dS(q);
+        power += Er.squaredNorm() / (r(q) * r(q)) * dS(q);
+    }
+    // The feed's whole power, over its front half-space.
+    const int nth = 900, nph = 720;
+    feed::Directions v(nth * nph, 3);
+    Eigen::VectorXd dO(nth * nph);
+    for (int i = 0; i < nth; ++i)
+        for (int k = 0; k < nph; ++k) {
+            const double th = 0.5 * kPi * (i + 0.5) / nth, ph = 2 * kPi * (k + 0.5) / nph;
+            v.row(i * nph + k) << std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th);
+            dO(i * nph + k) = std::sin(th) * (0.5 * kPi / nth) * (2 * kPi / nph);
+        }
+    const feed::Fields Ef = feed::f_cosq(v, Eigen::Matrix3d::Identity(), e.qx, e.qy, e.pol);
+    double total = 0;
+    for (Eigen::Index q = 0; q < v.rows(); ++q) total += Ef.row(q).squaredNorm() * dO(q);
+    const double S = kPi * R * R;
+    return {std::norm(co) / (S * power), power / total};
+}
+
+TEST(Directivity, OffsetParaboloidFedByACosqFeed) {
+    // A 20-wavelength offset paraboloid, f = 14, aperture centre 12
+    // wavelengths off the axis, meshed with the geometry cores.
+    const double f = 14, xo = 12;
+    geometry::SetParabolicInput design;
+    design.f = f;
+    design.hoff = xo;
+    design.dx = design.dy = kDiameter;
+    design.popreflector = 2;
+    geometry::TrianSurfacesInput mesh;
+    mesh.focal = f;
+    mesh.offset = xo;
+    mesh.sizex = mesh.sizey = kDiameter;
+    mesh.nrings = 30;
+    mesh.popsubreflector = 1;
+    mesh.surfacedata = geometry::set_parabolic_core(design).surfacedata;
+    Value surfacedata = geometry::trian_surfaces_core(mesh).surfacedata;
+
+    // The cos-q element at the focus aimed at the design's aim point, 12 dB
+    // down at the nearer rim edge in both planes, as the feed window does.
+    const Value& row = surfacedata.cell(1);
+    feed::PositionInput place;
+    place.nodes = platform::toMatrix(row.cell(1, 6));
+    place.elements = Value::cellArray(1, 20);
+    place.feed = platform::toVector3(row.cell(1, 1));
+    place.target = platform::toVector3(row.cell(1, 3));
+    const feed::PositionOutput pos = feed::set_new_position_core(place);
+    feed::CosqFeedInput cosq;
+    cosq.thoff = pos.thoff;
+    cosq.thtra = pos.thtra;
+    cosq.qoff = pos.qoff;
+    cosq.qtra = pos.qtra;
+    cosq.surfacedata = surfacedata;
+    cosq.feeddata = Value::cellArray(1, 12);
+    cosq.elements = pos.elements;
+    cosq.wavelength = kLambda;
+    cosq.polarisation = 1;
+    const feed::CosqFeedOutput lit = feed::set_cosq_feed_core(cosq);
+    Value elements = lit.elements;
+    elements.setCell(20, Value::cellRow({Value(0.0), Value(), Value::zeros(3, 3)}));
+    Value feeddata = lit.feeddata;
+    feeddata.setCell(1, Value(5.0));
+    feeddata.setCell(2, Value(kLambda));
+    feeddata.setCell(11, elements);
+    feeddata.setCell(12, Value(1.0));
+    surfacedata = solver::set_sumhfield(lit.surfacedata, feeddata, {});
+    feeddata = feed::acoplo_core(feeddata).feeddata;
+
+    const feed::CosqElement e{pos.frame, pos.qoff, pos.qtra, 1};
+    const ApertureTheory eta = apertureTheory(e, f, xo, kDiameter);
+    // A 12 dB feed taper (about 13.5 dB at the edge with the space loss):
+    // plausible efficiencies, so the test compares with a sane design.
+    EXPECT_GT(eta.illumination, 0.8);
+    EXPECT_LT(eta.illumination, 0.95);
+    EXPECT_GT(eta.spillover, 0.8);
+    EXPECT_LT(eta.spillover, 0.97);
+    const double theory = dB(eta.illumination * eta.spillover * std::pow(kPi * kDiameter / kLambda, 2));
+
+    solver::FarFieldInput in = boresight(surfacedata, feeddata);
+    const solver::FarFieldOutput po = solver::set_farfield_array_core(in);
+    EXPECT_NEAR(peakCopolar(po.analysis), theory, 0.3);
+    // The rim's edge terms change the peak little.
+    in.ptd = true;
+    EXPECT_NEAR(peakCopolar(solver::set_farfield_array_core(in).analysis), theory, 0.3);
+}
+
+} // namespace
