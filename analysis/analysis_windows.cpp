@@ -3,6 +3,7 @@
 #include "analysis/analysis_windows.hpp"
 
 #include "analysis/cut_presets.hpp"
+#include "analysis/field_driver_access.hpp"
 #include "analysis/field_menus.hpp"
 #include "analysis/range_entries.hpp"
 #include "analysis/window_steps.hpp"
@@ -192,6 +193,7 @@ void registerAnalysisFunctions(platform::FunctionTable& table) {
     command(table, "set_nearfieldmenu", set_nearfieldmenu, 1);
     command(table, "disable_axisfield", disable_axisfield, 1);
     command(table, "enable_axisfield", enable_axisfield, 1);
+    solver::registerFieldDrivers(fieldDriverAccess(), table);
 }
 
 } // namespace analysis

@@ -43,7 +43,9 @@ platform::Results analysis_near(int nargout, const platform::Args& args);
 // Enters the two window functions, their local functions and the public
 // commands `set_farcuts`, `set_nearcuts`, `set_farfieldmenu`,
 // `set_nearfieldmenu`, `disable_axisfield` and `enable_axisfield` in the
-// function table, with their declared counts.
+// function table, with their declared counts, and the field drivers
+// `set_farfield_array` and `set_nearfield_array`, which read and write the
+// active analysis window and the main window (field_driver_access.hpp).
 void registerAnalysisFunctions(platform::FunctionTable& table = platform::functions());
 
 } // namespace analysis

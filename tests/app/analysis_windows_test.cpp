@@ -3,7 +3,10 @@
 // the main window and gives the workflow back.
 #include "main_window_fixture.hpp"
 
+#include "../solver/antenna_fixture.hpp"
+
 #include "analysis/analysis_windows.hpp"
+#include "analysis/window_access.hpp"
 
 #include "platform/gui/layout.hpp"
 #include "platform/text.hpp"
@@ -97,6 +100,58 @@ TEST_F(AnalysisWindows, ClosingTheWindowGivesTheWorkflowBackWithTheProjectUnchan
     EXPECT_EQ(enable("push_far_field"), "on");
     EXPECT_EQ(g::get(control("Menu_farfield"), "Enable").str(), "on");
     EXPECT_TRUE(kinds.empty());
+}
+
+// The real field drivers on a small two-surface antenna with a two-element
+// cos-q array, every cut kind from the main window's popups.
+class EveryCutKind : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        analysis::registerAnalysisFunctions();
+        platform::functions().add({"plot_all", 0, 1, [this](int, const Args&) {
+                                       plotted.push_back(get("tag_plot", "Value").scalar());
+                                       return Results{Value(0.0)};
+                                   }});
+        startProject();
+        defineGeometry(1, 2, {4, 4});
+        defineFeed(4, true);
+        set("surfacedata", "UserData", antenna.surfacedata);
+        set("feeddata", "UserData", antenna.feeddata);
+        set("pushanalysis", "UserData", antenna.analysis);
+    }
+    solver_test::Antenna antenna{2, 2};
+    std::vector<double> plotted;
+};
+
+TEST_F(EveryCutKind, EachFarAndNearCutKindIsComputedFromTheMainWindow) {
+    std::vector<double> expected;
+    for (double kind = 1; kind <= 4; ++kind) {
+        choose("popupmenu_select_farfield", kind + 1);
+        press("push_far_field");
+        const Handle w = gui::openWindow("analysis_far");
+        ASSERT_NE(w, 0) << "far cut kind " << kind;
+        g::events::press(gui::findInFigure(w, "checkspillover"));
+        g::events::press(gui::findInFigure(w, "farok"));
+        expected.push_back(kind + 2);
+        EXPECT_EQ(analysis::element(get("pushanalysis", "UserData"), 3), Value::row({1, kind}));
+    }
+    for (double kind = 1; kind <= 6; ++kind) {
+        choose("popupmenu_selectnearfield", kind + 1);
+        press("push_near_field");
+        const Handle w = gui::openWindow("analysis_near");
+        ASSERT_NE(w, 0) << "near cut kind " << kind;
+        g::events::press(gui::findInFigure(w, "nearok"));
+        expected.push_back(kind + 6);
+        EXPECT_EQ(analysis::element(get("pushanalysis", "UserData"), 3), Value::row({2, kind}));
+    }
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    EXPECT_EQ(plotted, expected);
+    const Value kept = get("tag_text_analysis", "UserData");
+    EXPECT_EQ(kept.dims(), (platform::Dims{6, 2}));
+    for (std::size_t k = 1; k <= 4; ++k) EXPECT_FALSE(kept.cell(k, 1).isEmpty());
+    for (std::size_t k = 1; k <= 6; ++k) EXPECT_FALSE(kept.cell(k, 2).isEmpty());
+    EXPECT_EQ(enable("push_far_field"), "on");
 }
 
 } // namespace
