@@ -71,7 +71,10 @@ void chooseFeed(const Args& a) {
         if (!available({f[0], f[1]}, feedWindow(option))) return;
     }
     disable_all();
-    mainSet("tag_text_feed", "Value", Value(option));
+    // The cos-q window works on copies and records the feed kind with the
+    // feed at its OK; until then the stored feed stays what it was.
+    const bool cosq = option == 2 || option == 4;
+    if (!cosq) mainSet("tag_text_feed", "Value", Value(option));
     mainSet("popupmenu_choosefeed", "Enable", Value("off"));
     mainSet("popupmenu_choosefeed", "Value", Value(1.0));
     if (option == 2) {
@@ -100,14 +103,8 @@ void chooseFeed(const Args& a) {
         }
     }
     mainSet("radiobutton_setfeed", "Value", Value(0.0));
-    if (option == 2 || option == 4) {
-        // The cos-q initialisers have already replaced the stored element
-        // cell and incident fields: the currents no longer describe them.
-        clearCurrents();
-        feedconfupdate();
-        // The workflow stays off while the feed window is open.
-        disable_all();
-    }
+    // The workflow stays off while the feed window is open.
+    if (cosq) disable_all();
 }
 
 void newFeed(const Args&) {

@@ -2,8 +2,11 @@
 
 #include "app/tovra.hpp"
 #include "analysis/analysis_windows.hpp"
+#include "feed/array_window.hpp"
 #include "geometry/functions.hpp"
+#include "graphics/plot_all.hpp"
 #include "solver/register_functions.hpp"
+#include "solver/set_sumhfield_window.hpp"
 
 namespace app {
 
@@ -11,6 +14,9 @@ void registerAll(platform::FunctionTable& table) {
     registerTovra(table);
     geometry::registerGeometryFunctions(table);
     solver::registerSolverFunctions(table);
+    feed::registerFeedFunctions(table);
+    solver::registerSolverWindowFunctions(table);
+    graphics::registerGraphicsFunctions(table);
     analysis::registerAnalysisFunctions(table);
 }
 

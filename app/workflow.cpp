@@ -35,7 +35,7 @@ void startProjectTitle() {
 // Reopens the window of the stored feed, filled with the stored feed, so
 // that its OK computes the currents again. The cos-q window edits the element
 // cell kept with the feed at its last OK, which goes back into feeddata
-// first.
+// first with its element count.
 void reopenFeedWindow(const Value& editFeed) {
     const double kind = elementNumber(editFeed, cells::kFeedKind, 0);
     if (kind == 2 || kind == 4) {
@@ -43,6 +43,10 @@ void reopenFeedWindow(const Value& editFeed) {
         if (!available({"array", init}, "cos-q feed window")) return;
         Value feeddata = asCell(mainGet("feeddata", "UserData"));
         feeddata.setCell(cells::kElementCell, element(editFeed, cells::kElementCellCopy));
+        // A geometry commit counts one source; the stored cell holds the
+        // feed's own count of elements.
+        const double count = elementNumber(editFeed, cells::kElementCount, 0);
+        if (count >= 1) feeddata.setCell(12, Value(count));
         mainSet("feeddata", "UserData", feeddata);
         callByName("array");
         callByName(init);

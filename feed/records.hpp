@@ -56,14 +56,8 @@ inline constexpr std::size_t kCopolar = 8;      // 1: E1 is co-polar, 2: E2 is c
 inline constexpr std::size_t kPowerMatrix = 9;  // power matrix the result was normalised with
 } // namespace analysis
 
-// The parts of the geometry record `surfacedata` the feed model touches.
-namespace surfacedata {
-inline constexpr std::size_t kSurfaces = 1;   // cell matrix, one row per surface
-inline constexpr std::size_t kCount = 2;      // number of surfaces
-inline constexpr std::size_t kIncident = 3;   // {surface, source, 1 H / 2 directions}
-inline constexpr std::size_t kNodesColumn = 6;
-inline constexpr std::size_t kTrianglesColumn = 7;
-} // namespace surfacedata
+// The geometry record `surfacedata` and its surface rows are read through the
+// positions geometry/surface_record.hpp owns.
 
 // Checked reads of one element's slots; each raises platform::RuntimeError
 // with a message naming the element and the slot when the cell is missing or

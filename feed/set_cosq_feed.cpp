@@ -1,6 +1,8 @@
 #include "feed/set_cosq_feed.hpp"
 
 #include "feed/records.hpp"
+#include "geometry/mesh.hpp"
+#include "geometry/surface_record.hpp"
 #include "platform/eigen.hpp"
 #include "platform/error.hpp"
 #include "platform/text.hpp"
@@ -48,31 +50,29 @@ cdouble taper_from_exponent(double q, double theta) {
     return -20.0 * q * rtLog10(cdouble(std::cos(theta), 0.0));
 }
 
-Nodes surface_nodes(const platform::Value& sd, std::size_t row) {
-    const platform::Value& surf = record_at(sd, surfacedata::kSurfaces);
-    if (!surf.isCell() || surf.rows() < row || surf.cols() < surfacedata::kNodesColumn)
+namespace {
+
+const platform::Value& surfaceCell(const platform::Value& sd, std::size_t row, std::size_t column) {
+    const platform::Value& surf = record_at(sd, geometry::surfacedata::kSurface);
+    if (!surf.isCell() || surf.ndims() != 2 || surf.rows() < row || surf.cols() < column)
         TOVRA_RAISE("No surface is defined for the feed to illuminate.");
-    const platform::Value& p = surf.cell(row, surfacedata::kNodesColumn);
-    if (!p.isNumeric() || p.cols() != 3 || p.rows() == 0) TOVRA_RAISE("The first surface has no nodes.");
-    return platform::toMatrix(p);
+    return surf.cell(row, column);
+}
+
+} // namespace
+
+Nodes surface_nodes(const platform::Value& sd, std::size_t row) {
+    const geometry::Nodes p = geometry::nodesFromValue(surfaceCell(sd, row, geometry::surface_col::kNode));
+    if (p.rows() == 0) TOVRA_RAISE("The first surface has no nodes.");
+    return p;
 }
 
 Triangles surface_triangles(const platform::Value& sd, std::size_t row) {
-    const platform::Value& surf = record_at(sd, surfacedata::kSurfaces);
-    if (!surf.isCell() || surf.rows() < row || surf.cols() < surfacedata::kTrianglesColumn)
-        TOVRA_RAISE("No surface is defined for the feed to illuminate.");
-    const platform::Value& t = surf.cell(row, surfacedata::kTrianglesColumn);
-    if (!t.isNumeric() || t.cols() != 3 || t.rows() == 0) TOVRA_RAISE("The first surface has no triangles.");
-    const Eigen::MatrixXd m = platform::toMatrix(t);
-    Triangles tri(m.rows(), 3);
-    for (Eigen::Index r = 0; r < m.rows(); ++r)
-        for (int c = 0; c < 3; ++c) {
-            const double x = m(r, c);
-            if (!(x >= 1.0) || x != std::floor(x) || x > 9.0e15)
-                TOVRA_RAISE("The triangles of the first surface name nodes that do not exist.");
-            tri(r, c) = static_cast<Eigen::Index>(x);
-        }
-    return tri;
+    const Eigen::Index nodes = surface_nodes(sd, row).rows();
+    const geometry::Triangles t =
+        geometry::trianglesFromValue(surfaceCell(sd, row, geometry::surface_col::kTriangle), nodes);
+    if (t.rows() == 0) TOVRA_RAISE("The first surface has no triangles.");
+    return t.cast<Eigen::Index>();
 }
 
 TriangleTerms triangle_terms(const Nodes& nodes, const Triangles& tri) {
@@ -167,11 +167,11 @@ CosqFeedOutput set_cosq_feed_core(const CosqFeedInput& in) {
     out.elements = std::move(cellv);
 
     out.surfacedata = in.surfacedata;
-    platform::Value incident = record_at(in.surfacedata, surfacedata::kIncident);
+    platform::Value incident = record_at(in.surfacedata, geometry::surfacedata::kIncident);
     if (!incident.isCell()) incident = platform::Value::cellArray(0, 0);
     incident.setCell(platform::Dims{1, n, 1}, platform::fromMatrix(inc.H));
     incident.setCell(platform::Dims{1, n, 2}, pv);
-    out.surfacedata.setCell(surfacedata::kIncident, std::move(incident));
+    out.surfacedata.setCell(geometry::surfacedata::kIncident, std::move(incident));
 
     out.nodes = P;
     out.triangles = T;

@@ -18,9 +18,15 @@
 
 namespace solver {
 
+// Where each tag lives is the window layer's business: `farcuts`,
+// `faru1` .. `farnv`, `nearcuts`, `nearu1` .. `nearnw`, `checkspillover`,
+// `checkblockage` and `gaindbi` are controls of the open analysis window;
+// `pushanalysis`, `surfacedata`, `feeddata`, `edit_feed` and `checkboxPTD`
+// belong to the main window (other windows reuse `edit_feed`, so it is the
+// main window's that counts).
 struct ControlAccess {
-    // The property of the control or holder tagged `tag` in the open windows;
-    // the empty value when none carries the tag.
+    // The property of the control or holder tagged `tag`; the empty value
+    // when none carries the tag.
     std::function<platform::Value(const std::string& tag, const std::string& property)> get;
     // Sets the property on every control tagged `tag` (none: nothing happens).
     std::function<void(const std::string& tag, const std::string& property, const platform::Value& value)> set;

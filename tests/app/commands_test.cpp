@@ -228,18 +228,15 @@ TEST_F(CommandsTest, ChoosingAFeedKindOpensItsWindowForANewFeed) {
         calls.clear();
         choose("popupmenu_choosefeed", c.kind);
         EXPECT_EQ(calls, c.calls) << c.kind;
-        EXPECT_EQ(get("tag_text_feed", "Value"), Value(c.kind));
+        // The cos-q window works on copies: the stored feed, its kind and its
+        // currents stay until that window's OK.
+        const bool cosq = c.kind == 2 || c.kind == 4;
+        EXPECT_EQ(get("tag_text_feed", "Value"), Value(cosq ? 2.0 : c.kind));
         EXPECT_EQ(get("popupmenu_choosefeed", "Value"), Value(1.0));
         EXPECT_EQ(enable("popupmenu_choosefeed"), "off");
         EXPECT_EQ(get("radiobutton_setfeed", "Value"), Value(0.0));
         EXPECT_EQ(workflowStates(), "00000000000000") << c.kind;
-        // The cos-q initialisers replace the stored feed at once: its
-        // currents are gone and the panel says so.
-        const bool replaced = c.kind == 2 || c.kind == 4;
-        EXPECT_EQ(editFeed().cell(3), Value(replaced ? 0.0 : 1.0)) << c.kind;
-        if (replaced) {
-            EXPECT_EQ(text("af_pol"), "No Defined");
-        }
+        EXPECT_EQ(editFeed().cell(3), Value(1.0)) << c.kind;
         for (const char* n : {"feed_nth", "feed_dth", "feed_nph", "feed_dph", "feed_gain"})
             EXPECT_EQ(global(n), Value(c.kind == 3 ? 0.0 : 5.0)) << n;
     }

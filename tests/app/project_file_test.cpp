@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -32,7 +34,7 @@ Value sampleProject() {
 class ProjectFileTest : public ::testing::Test {
 protected:
     fs::path dir = fs::temp_directory_path() /
-                   ("tovra_project_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                   ("tovra_project_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
 };

@@ -28,7 +28,7 @@ const std::pair<const char*, const char*> kSaved[] = {
 class ProjectIoTest : public MainWindowTest {
 protected:
     fs::path dir = fs::temp_directory_path() /
-                   ("tovra_io_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                   ("tovra_io_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     void SetUp() override {
         MainWindowTest::SetUp();
         fs::create_directories(dir);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -487,7 +489,7 @@ TEST(Export, PngAtTheGivenSize) {
     Axes a = tenByTen();
     a.children.push_back(line({1, 9}, {1, 9}, {1, 0, 0}));
     f.axes.push_back(a);
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "tovra_render_export.png";
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / ("tovra_render_export_" + std::to_string(::getpid()) + ".png");
     savePng(renderFigure(f, QSize(321, 234)), path.string());
     QImage back(QString::fromStdString(path.string()));
     EXPECT_EQ(back.size(), QSize(321, 234));

@@ -1,0 +1,63 @@
+#include "graphics/common.hpp"
+
+#include "platform/gui/layout.hpp"
+
+namespace graphics::detail {
+
+namespace g = platform::graphics;
+
+Handle window() { return platform::gui::openWindow("plot_all"); }
+
+Value own(std::string_view tag) {
+    const Handle fig = window();
+    if (!fig) return Value::zeros(0, 0);
+    return g::findobj({Value(fig), Value("Tag"), Value(std::string(tag))});
+}
+
+Value holder(std::string_view tag) {
+    const Handle fig = window();
+    const Value all = g::findobj("Tag", Value(std::string(tag)));
+    std::vector<double> keep;
+    for (std::size_t i = 1; i <= all.numel(); ++i) {
+        const Handle h = all(i);
+        const auto f = g::figureOf(h);
+        if (fig && f && *f == fig) continue;
+        keep.push_back(h);
+    }
+    return Value::column(keep);
+}
+
+namespace {
+Value firstGet(const Value& hs, std::string_view property) {
+    if (hs.numel() == 0) return Value::zeros(0, 0);
+    return g::get(Handle(hs(1)), property);
+}
+} // namespace
+
+Value getOwn(std::string_view tag, std::string_view property) { return firstGet(own(tag), property); }
+Value getHolder(std::string_view tag, std::string_view property) { return firstGet(holder(tag), property); }
+
+void setOwn(std::string_view tag, std::string_view property, const Value& v) {
+    const Value hs = own(tag);
+    if (hs.numel() > 0) g::set(hs, property, v);
+}
+
+void setHolder(std::string_view tag, std::string_view property, const Value& v) {
+    const Value hs = holder(tag);
+    if (hs.numel() > 0) g::set(hs, property, v);
+}
+
+double number(const Value& v, double fallback) {
+    if (v.numel() == 0 || v.isCell() || v.isStruct() || v.isChar()) return fallback;
+    return v.scalar();
+}
+
+Value element(const Value& record, std::size_t i) {
+    if (record.isCell()) return i <= record.numel() ? record.cell(i) : Value::zeros(0, 0);
+    if (record.isNumeric() && i <= record.numel()) return Value(record(i));
+    return Value::zeros(0, 0);
+}
+
+Handle currentAxes() { return g::gca(); }
+
+} // namespace graphics::detail

@@ -1,0 +1,368 @@
+#include "graphics/common.hpp"
+#include "graphics/plot_all.hpp"
+
+#include "platform/builtins.hpp"
+#include "platform/error.hpp"
+#include "platform/render/plotting.hpp"
+#include "platform/text.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace graphics {
+
+using namespace detail;
+namespace g = platform::graphics;
+namespace p = platform::plotting;
+
+namespace {
+
+constexpr double kDeg = 0.017453292519943295;
+
+std::vector<double> column(const Value& table, std::size_t c) {
+    const std::size_t n = table.rows();
+    std::vector<double> out(n);
+    for (std::size_t r = 0; r < n; ++r) out[r] = table.real()[(c - 1) * n + r];
+    return out;
+}
+
+Value bold() { return Value("FontWeight"); }
+
+// First index of the maximum (ties: the lowest).
+std::size_t argmax(const std::vector<double>& x) {
+    return static_cast<std::size_t>(std::max_element(x.begin(), x.end()) - x.begin());
+}
+
+Handle marker(Handle ax, const std::vector<double>& xs, const std::vector<double>& ys, const char* spec) {
+    const Value h = p::plot(ax, {Value::row(xs), Value::row(ys), Value(spec)});
+    return h(1);
+}
+
+// One cut: the curves, the legend, the limits with margins, the cursor
+// objects of each shown curve and the cut-plot record (ranges in cells 3-4
+// and 6-7) in this window's `a_lobe`.
+void drawCut(Handle ax, const Value& farfield, const std::vector<double>& cop, const std::vector<double>& xtp,
+             const std::string& measurement, bool showcop, bool showxtp, int cutvalue, double showmag,
+             double angleMin, double angleMax, double v1, double v2, double u1, double u2) {
+    const std::size_t n = cop.size();
+    if (n == 0) return;
+    const std::size_t px = argmax(xtp), pc = argmax(cop);
+    const double Mx = xtp[px], Mc = cop[pc];
+    const double mx = *std::min_element(xtp.begin(), xtp.end());
+    const double mc = *std::min_element(cop.begin(), cop.end());
+    // A cut of one sample sits at its only angle.
+    const double step = n > 1 ? (angleMax - angleMin) / double(n - 1) : 0.0;
+    const double x0 = n > 1 ? angleMin : angleMax;
+    const Value x = Value::row(platform::linspace(angleMin, angleMax, double(n)));
+    std::vector<Value> leg;
+    double ymin = 0, ymax = 0;
+    if (showcop) {
+        p::plot(ax, {x, Value::row(cop), Value("-"), Value("Color"), Value("b"), Value("LineWidth"), Value(2.0)});
+        leg.emplace_back("Copolar " + measurement);
+        p::hold(ax, "on");
+        ymin = mc;
+        ymax = Mc;
+    }
+    if (showxtp) {
+        p::plot(ax, {x, Value::row(xtp), Value("-"), Value("Color"), Value("r"), Value("LineWidth"), Value(2.0)});
+        leg.emplace_back("Crosspolar " + measurement);
+        p::hold(ax, "on");
+        ymin = mx;
+        ymax = Mx;
+    }
+    p::grid(ax);
+    if (!leg.empty()) p::legend(ax, Value::cellRow(leg), 0);
+    if (showcop && showxtp) {
+        ymin = std::min(mx, mc);
+        ymax = std::max(Mx, Mc);
+    }
+    const std::vector<double> a = set_axis(angleMin, angleMax, ymin, ymax);
+    p::axis(ax, {Value::row(a)});
+    const Value xl = g::get(ax, "XLim");
+    const Value yl = g::get(ax, "YLim");
+    auto cursor = [&](double xm, double m, const char* cross, const char* circle, const char* tagV,
+                      const char* tagH, const char* tagP, const char* which) {
+        const Handle bv = marker(ax, {xm, xm}, {yl(1), yl(2)}, "g:");
+        const Handle bh = marker(ax, {xl(1), xl(2)}, {m, m}, "g:");
+        marker(ax, {xm}, {m}, cross);
+        const Handle hp = marker(ax, {xm}, {m}, circle);
+        g::set(bh, "UserData", Value(tagH));
+        g::set(bv, "UserData", Value(tagV));
+        g::set(hp, "UserData", Value(tagP));
+        g::set(hp, "ButtonDownFcn", Value(std::string("hot_p('") + which + "')"));
+    };
+    const double xc = x0 + double(pc) * step;
+    const double xx = x0 + double(px) * step;
+    // The record is written before the cursors get their labels, so the
+    // readout never picks up half-made cursors.
+    Value record = Value::cellArray(1, 9);
+    record.setCell(1, farfield);
+    record.setCell(2, Value::zeros(0, 0));
+    record.setCell(3, Value(v1));
+    record.setCell(4, Value(v2));
+    record.setCell(5, Value::zeros(0, 0));
+    record.setCell(6, Value(u1));
+    record.setCell(7, Value(u2));
+    record.setCell(8, Value(double(cutvalue)));
+    record.setCell(9, Value(showmag));
+    setOwn("a_lobe", "UserData", record);
+    if (showcop) cursor(xc, Mc, "xb", "ob", "B_V_cop", "B_H_cop", "H_cop", "cop");
+    if (showxtp) cursor(xx, Mx, "xr", "or", "B_V_xtp", "B_H_xtp", "H_xtp", "xtp");
+    p::hold(ax, "off");
+}
+
+} // namespace
+
+std::vector<double> set_axis(double xmin, double xmax, double ymin, double ymax) {
+    const double X = 0.03 * std::max(std::abs(xmin), std::abs(xmax));
+    const double Y = 0.07 * std::max(std::abs(ymin), std::abs(ymax));
+    if (xmax == 0) xmax += 0.001;
+    if (ymax == 0) ymax += 0.001;
+    if (xmin == 0) xmin -= 0.001;
+    if (ymin == 0) ymin -= 0.001;
+    return {xmin - X, xmax + X, ymin - Y, ymax + Y};
+}
+
+void reset_display() {
+    const Handle ax = currentAxes();
+    for (const char* mode : {"CameraViewAngleMode", "CameraPositionMode", "CameraTargetMode",
+                             "CameraUpVectorMode", "DataAspectRatioMode"})
+        g::set(ax, mode, Value("auto"));
+    p::view(ax, {Value(3.0)});
+    p::daspect(ax, p::daspect(ax));
+    p::camva(ax, p::camva(ax));
+    p::axis(ax, {Value("tight")});
+}
+
+void plotw_farfield(double op) {
+    const double showWindow = number(getOwn("tag_show", "Value"));
+    if (showWindow == 1) {
+        const Handle fig = g::figure({Value("Tag"), Value("plotsurfaces")});
+        const Value names = getOwn("tag_graphics", "String");
+        const auto i = static_cast<std::size_t>(number(getOwn("tag_graphics", "Value"), 1));
+        const Value name = names.isCell() && i >= 1 && i <= names.numel() ? names.cell(i) : Value(" ");
+        g::set(g::findobj("Tag", Value("plotsurfaces")), "Name", name);
+        g::set(fig, "Renderer", Value("zbuffer"));
+        p::view(g::gca(), {Value::row({number(getOwn("t_AZ", "Value")), number(getOwn("t_EL", "Value"))})});
+    }
+    bool plotColorbar = false;
+    const Value c = getHolder("pushanalysis", "UserData");
+    const Value kindPair = element(c, 3);
+    const Value ranges = element(c, 4);
+    const Value field = element(c, 5);
+    if (kindPair.numel() < 2 || ranges.numel() < 6 || !field.isNumeric() || field.cols() < 4)
+        TOVRA_RAISE("The analysis record holds no far-field table to plot.");
+    const int cutvalue = static_cast<int>(kindPair(2));
+    const double u1 = ranges(1), u2 = ranges(2), nu = ranges(3), v1 = ranges(4), v2 = ranges(5), nv = ranges(6);
+    const Handle ax = currentAxes();
+    p::hold(ax, "off");
+
+    const std::vector<double> e1m = column(field, 1), e1a = column(field, 2), e2m = column(field, 3),
+                              e2a = column(field, 4);
+    std::vector<double> p1 = platform::unwrap(e1a), p2 = platform::unwrap(e2a);
+    for (double& x : p1) x /= kDeg;
+    for (double& x : p2) x /= kDeg;
+    const std::size_t n = e1m.size();
+    std::vector<double> ff;
+    ff.reserve(4 * n);
+    ff.insert(ff.end(), e1m.begin(), e1m.end());
+    ff.insert(ff.end(), e2m.begin(), e2m.end());
+    ff.insert(ff.end(), p1.begin(), p1.end());
+    ff.insert(ff.end(), p2.begin(), p2.end());
+    const Value farfield = Value::fromColumnMajor(n, 4, ff);
+    double gaindbi = -HUGE_VAL;
+    for (double x : e1m) gaindbi = std::max(gaindbi, x);
+    for (double x : e2m) gaindbi = std::max(gaindbi, x);
+
+    const double showmag = number(getOwn("tag_magnitude", "Value"), 1);
+    const bool mag = showmag == 1;
+    const std::vector<double>& E1 = mag ? e1m : p1;
+    const std::vector<double>& E2 = mag ? e2m : p2;
+    const std::string measurement = mag ? "(Mag)" : "(Phase)";
+    const bool showcop = number(getOwn("tag_copolar", "Value")) == 1;
+    const bool showxtp = number(getOwn("tag_crosspolar", "Value")) == 1;
+
+    double contours = number(getOwn("radiobutton_contour", "Value"));
+    if (cutvalue == 1 || cutvalue == 2) {
+        drawCut(ax, farfield, E1, E2, measurement, showcop, showxtp, cutvalue, showmag, cutvalue == 2 ? u1 : v1,
+                cutvalue == 2 ? u2 : v2, v1, v2, u1, u2);
+    } else if ((cutvalue == 3 || cutvalue == 4) && (showcop || showxtp)) {
+        const std::vector<double>& Ex = showcop ? E1 : E2;
+        if (cutvalue == 3) setOwn(showcop ? "tag_crosspolar" : "tag_copolar", "Value", Value(0.0));
+        const auto nU = static_cast<std::size_t>(nu), nV = static_cast<std::size_t>(nv);
+        if (nU >= 2 && nV >= 2 && nU * nV == Ex.size()) {
+            const Value E = Value::fromColumnMajor(nU, nV, Ex);
+            const Value u = Value::row(platform::linspace(u1, u2, nu));
+            const Value v = Value::row(platform::linspace(v1, v2, nv));
+            const double show3d = number(getOwn("tag_3dview", "Value"));
+            if (contours == 1) {
+                const p::ContourResult r = p::contour(ax, v, u, E);
+                p::clabel(r.c, Value(r.h));
+            } else if (show3d == 1) {
+                p::surfc(ax, v, u, E);
+                plotColorbar = true;
+            } else {
+                Mesh mesh = cutvalue == 3 ? circular(u1, u2, nu, v1, v2, nv)
+                                          : spherical(v1 * kDeg, v2 * kDeg, nv, u1 * kDeg, u2 * kDeg, nu);
+                const std::size_t m = mesh.P.rows();
+                const double emax = *std::max_element(Ex.begin(), Ex.end());
+                const double emin = *std::min_element(Ex.begin(), Ex.end());
+                // A flat pattern keeps its unit radius rather than 0/0.
+                const double span = emax - emin;
+                std::vector<double> verts(3 * m);
+                const std::vector<double>& P = mesh.P.real();
+                for (std::size_t k = 0; k < m; ++k) {
+                    const double radius = cutvalue == 3 ? (span > 0 ? (Ex[k] - emin) / span : 1.0) : 1.0;
+                    verts[k] = P[m + k] * radius;
+                    verts[m + k] = P[2 * m + k] * radius;
+                    verts[2 * m + k] = P[k] * radius;
+                }
+                p::cla(ax);
+                std::vector<Value> pairs{Value("Vertices"),       Value::fromColumnMajor(m, 3, verts),
+                                         Value("Faces"),          mesh.T,
+                                         Value("FaceVertexCData"), Value::column(Ex),
+                                         Value("FaceColor"),      Value("interp"),
+                                         Value("FaceAlpha"),      Value(0.8),
+                                         Value("EdgeColor"),      Value("none"),
+                                         Value("FaceLighting"),   Value("gouraud")};
+                if (cutvalue == 4) {
+                    pairs.emplace_back("Tag");
+                    pairs.emplace_back("fig3d");
+                }
+                p::patch(ax, pairs);
+                p::axis(ax, {Value(cutvalue == 3 ? "normal" : "equal")});
+                plotColorbar = true;
+                p::grid(ax, "on");
+            }
+        }
+    }
+
+    // Closing steps: final view, labels, titles, maximum gain, colour bar.
+    if ((op == 3 || op == 4 || op == 5) && contours != 1) reset_display();
+    const double az = number(getOwn("t_AZ", "Value")), el = number(getOwn("t_EL", "Value"));
+    p::view(ax, {Value::row({az, el})});
+    p::hold(ax, "off");
+    const Value boldPair = Value("bold");
+    if (cutvalue == 1) {
+        p::xlabel(ax, Value("Theta (deg)"), {bold(), boldPair});
+        p::view(ax, {Value(2.0)});
+    } else if (cutvalue == 2) {
+        p::xlabel(ax, Value("Phi (deg)"), {bold(), boldPair});
+        p::view(ax, {Value(2.0)});
+    } else if (cutvalue == 3) {
+        p::xlabel(ax, Value("v"), {bold(), boldPair});
+        p::ylabel(ax, Value("u"), {bold(), boldPair});
+    } else if (cutvalue == 4) {
+        // The sphere's axes carry direction components, not u and v: labels
+        // left from an earlier map must not stay on it.
+        p::xlabel(ax, Value(""));
+        p::ylabel(ax, Value(""));
+    }
+    const Value level(mag ? "dBi" : "Degs");
+    if (cutvalue == 3 || cutvalue == 4) p::zlabel(ax, level, {bold(), boldPair});
+    else p::ylabel(ax, level, {bold(), boldPair});
+    const std::string s1 = mag ? "MAGNITUDE" : "PHASE";
+    if (number(getOwn("tag_graphics", "Value")) == 13) p::title(ax, getOwn("Name_plot", "String"));
+    const Value label = getOwn("Title_label", "String");
+    const std::string s = (label.isChar() ? label.str() : std::string()) + " " + s1;
+    if (showWindow == 1) p::title(ax, Value(s), {bold(), boldPair, Value("Color"), Value("r")});
+    setOwn("Title_label", "String", Value(s));
+    setOwn("t_maxgain", "String", Value("Maximun Gain:" + platform::num2str(gaindbi) + " dbi"));
+    if (plotColorbar) {
+        const Handle bar = p::colorbar(ax);
+        g::set(bar, "Visible", Value("on"));
+        g::set(bar, "FontSize", Value(8.0));
+        g::set(bar, "Tag", Value("colorbar"));
+        Value si = g::get(bar, "Position");
+        si.set(3, 0.03);
+        g::set(bar, "Position", si);
+    }
+    g::set(ax, "Color", Value::row({0.6, 0.773, 0.8}));
+}
+
+void plotw_nearfield(double op) {
+    const double showWindow = number(getOwn("tag_show", "Value"));
+    double az = 0, ez = 0;
+    if (showWindow != 0) {
+        const Handle fig = g::figure({Value("Tag"), Value("plotsurfaces")});
+        const Value names = getOwn("tag_graphics", "String");
+        const auto i = static_cast<std::size_t>(number(getOwn("tag_graphics", "Value"), 1));
+        const Value name = names.isCell() && i >= 1 && i <= names.numel() ? names.cell(i) : Value(" ");
+        g::set(g::findobj("Tag", Value("plotsurfaces")), "Name", name);
+        g::set(fig, "Renderer", Value("zbuffer"));
+        az = number(getOwn("t_AZ", "Value"));
+        ez = number(getOwn("t_EL", "Value"));
+    }
+    bool plotColorbar = false;
+    const Value c = getHolder("pushanalysis", "UserData");
+    const Value kindPair = element(c, 3);
+    const Value ap = element(c, 4);
+    const Value field = element(c, 5);
+    if (kindPair.numel() < 2 || ap.numel() < 9 || !field.isNumeric() || field.cols() < 4)
+        TOVRA_RAISE("The analysis record holds no near-field table to plot.");
+    const int cutvalue = static_cast<int>(kindPair(2));
+    const std::vector<double> x = platform::linspace(ap(1), ap(2), ap(3));
+    const std::vector<double> y = platform::linspace(ap(4), ap(5), ap(6));
+    const std::vector<double> z = platform::linspace(ap(7), ap(8), ap(9));
+    const std::vector<double> e1m = column(field, 1), e2m = column(field, 3);
+    // Unwrapped along the table, in degrees.
+    std::vector<double> p1 = platform::unwrap(column(field, 2)), p2 = platform::unwrap(column(field, 4));
+    for (double& v : p1) v /= kDeg;
+    for (double& v : p2) v /= kDeg;
+    const std::size_t n = e1m.size();
+    std::vector<double> nf;
+    nf.reserve(4 * n);
+    for (const std::vector<double>* col : std::array<const std::vector<double>*, 4>{&e1m, &e2m, &p1, &p2}) nf.insert(nf.end(), col->begin(), col->end());
+    const Value nearfield = Value::fromColumnMajor(n, 4, nf);
+    const double showmag = number(getOwn("tag_magnitude", "Value"), 1);
+    const bool mag = showmag == 1;
+    const std::vector<double>& E1 = mag ? e1m : p1;
+    const std::vector<double>& E2 = mag ? e2m : p2;
+    const std::string measurement = mag ? "(Mag)" : "(Phase)";
+    const bool showcop = number(getOwn("tag_copolar", "Value")) == 1;
+    const bool showxtp = number(getOwn("tag_crosspolar", "Value")) == 1;
+    const Handle ax = currentAxes();
+    p::hold(ax, "off");
+    double show3dview = 0;
+    if (cutvalue >= 1 && cutvalue <= 3 && n > 0) {
+        const std::vector<double>& swept = cutvalue == 1 ? y : cutvalue == 2 ? x : z;
+        if (!swept.empty()) {
+            const double lo = *std::min_element(swept.begin(), swept.end());
+            const double hi = *std::max_element(swept.begin(), swept.end());
+            drawCut(ax, nearfield, E1, E2, measurement, showcop, showxtp, cutvalue, showmag, lo, hi, lo, hi, lo, hi);
+        }
+    } else if (cutvalue >= 4 && cutvalue <= 6 && (showcop || showxtp)) {
+        const std::vector<double>& a = cutvalue == 6 ? y : x;
+        const std::vector<double>& b = cutvalue == 4 ? y : z;
+        const std::vector<double>& Ex = showcop ? E1 : E2;
+        show3dview = number(getOwn("tag_3dview", "Value"));
+        // Surface and contour plots need a grid of at least 2 x 2.
+        if (a.size() >= 2 && b.size() >= 2 && a.size() * b.size() == Ex.size()) {
+            const Value E = Value::fromColumnMajor(b.size(), a.size(), Ex);
+            if (show3dview == 1) {
+                p::surfc(ax, Value::row(a), Value::row(b), E);
+                p::view(ax, {Value(-60.0), Value(30.0)});
+                plotColorbar = true;
+            } else {
+                p::contour(ax, Value::row(a), Value::row(b), E);
+            }
+        }
+    }
+    p::hold(ax, "off");
+    if (op >= 1 && op <= 3) p::view(ax, {Value(0.0), Value(90.0)});
+    else if (op >= 4 && op <= 6 && show3dview < 1) p::view(ax, {Value(0.0), Value(90.0)});
+    if (showWindow != 0) p::view(ax, {Value::row({az, ez})});
+    if (plotColorbar) {
+        const Handle bar = p::colorbar(ax);
+        g::set(bar, "Visible", Value("on"));
+        g::set(bar, "FontSize", Value(8.0));
+        g::set(bar, "Tag", Value("colorbar"));
+        Value si = g::get(bar, "Position");
+        si.set(3, 0.03);
+        g::set(bar, "Position", si);
+    }
+    g::set(currentAxes(), "Color", Value::row({0.6, 0.773, 0.8}));
+}
+
+} // namespace graphics

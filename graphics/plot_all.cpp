@@ -1,0 +1,479 @@
+#include "graphics/plot_all.hpp"
+
+#include "graphics/common.hpp"
+#include "graphics/display.hpp"
+#include "graphics/geometry_plots.hpp"
+
+#include "platform/error.hpp"
+#include "platform/gui/window.hpp"
+#include "platform/render/plotting.hpp"
+#include "platform/text.hpp"
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace graphics {
+
+using namespace detail;
+namespace g = platform::graphics;
+namespace gui = platform::gui;
+namespace p = platform::plotting;
+
+namespace {
+
+// The axes the last redraw drew into (the window's own, or a separate
+// figure's), so that view resets act where the picture is.
+Handle drawnAxes() {
+    const Handle ax = currentAxes();
+    return ax;
+}
+
+bool isOn(const Value& v) {
+    if (!v.isChar()) return false;
+    const std::string s = v.str();
+    return s.size() >= 2 && (s[1] == 'n' || s[1] == 'N');
+}
+
+// The kind whose controls are in force: a shown record counts as its kind.
+int effectiveKind() {
+    int kind = static_cast<int>(number(getOwn("tag_graphics", "Value"), 1));
+    if (kind == 13) kind = static_cast<int>(number(getHolder("tag_plot", "Value"), 13));
+    return kind;
+}
+
+void tag_graphics_Callback(const Args& a);
+
+void redraw(const Args& a) { tag_graphics_Callback(a); }
+
+void tag_box_Callback(const Args&) {
+    const bool on = !isOn(getOwn("tag_box", "Checked"));
+    const Value state(on ? "on" : "off");
+    setOwn("tag_box", "Checked", state);
+    setOwn("set_box", "Checked", state);
+    setOwn("checkbox_box", "Value", Value(on ? 1.0 : 0.0));
+    g::set(drawnAxes(), "Box", state);
+}
+
+void tag_grid_Callback(const Args&) {
+    const bool on = !isOn(getOwn("tag_grid", "Checked"));
+    const Value state(on ? "on" : "off");
+    setOwn("tag_grid", "Checked", state);
+    setOwn("set_grid", "Checked", state);
+    setOwn("checkbox_grid", "Value", Value(on ? 1.0 : 0.0));
+    p::grid(drawnAxes(), on ? "on" : "off");
+}
+
+void tag_Autoaxis_Callback(const Args&) {
+    setOwn("tag_Autoaxis", "Value", Value(1.0));
+    setOwn("tag_manual_axis", "Value", Value(0.0));
+    const Handle ax = drawnAxes();
+    const std::array<const char*, 3> holders{"X_axis", "Y_axis", "Z_axis"};
+    const std::array<const char*, 3> lims{"XLim", "YLim", "ZLim"};
+    const std::array<std::array<const char*, 2>, 3> edits{{{"Xmin", "Xmax"}, {"Ymin", "Ymax"}, {"Zmin", "Zmax"}}};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const Value lim = getOwn(holders[k], "UserData");
+        if (lim.isNumeric() && lim.numel() == 2 && lim(1) < lim(2)) {
+            g::set(ax, lims[k], lim);
+            setOwn(edits[k][0], "String", Value(platform::num2str(lim(1))));
+            setOwn(edits[k][1], "String", Value(platform::num2str(lim(2))));
+        }
+        setOwn(edits[k][0], "Enable", Value("off"));
+        setOwn(edits[k][1], "Enable", Value("off"));
+    }
+    const int kind = effectiveKind();
+    if ((kind == 5 || kind == 6) && number(getOwn("radiobutton_contour", "Value")) == 1) p::view(ax, {Value(2.0)});
+    if (kind == 3 || kind == 4 || (kind >= 7 && kind <= 9)) p::view(ax, {Value(2.0)});
+}
+
+void popupmenu_colorfondo_Callback(const Args&) {
+    const double choice = number(getOwn("popupmenu_colorfondo", "Value"), 1);
+    const Handle ax = drawnAxes();
+    if (choice == 2) g::set(ax, "Color", Value("white"));
+    else if (choice == 3) g::set(ax, "Color", Value("red"));
+    else if (choice == 4) g::set(ax, "Color", Value::row({0.6, 0.773, 0.8}));
+    else if (choice == 5 && window()) g::set(ax, "Color", g::get(window(), "Color"));
+    setOwn("popupmenu_colorfondo", "UserData", Value(choice));
+    setOwn("popupmenu_colorfondo", "Value", Value(1.0));
+}
+
+void t_AZ_Callback(const Args&) {
+    const Handle ax = drawnAxes();
+    Value v = g::get(ax, "View");
+    const double az = number(getOwn("t_AZ", "Value"));
+    p::view(ax, {Value::row({az, v(2)})});
+    setOwn("tag_textAZ", "String", Value("Azimuth:" + platform::num2str(az)));
+}
+
+void t_EL_Callback(const Args&) {
+    const Handle ax = drawnAxes();
+    Value v = g::get(ax, "View");
+    const double el = number(getOwn("t_EL", "Value"));
+    p::view(ax, {Value::row({v(1), el})});
+    setOwn("tag_textEL", "String", Value("Elevation:" + platform::num2str(el)));
+}
+
+void tag_graphics_Callback(const Args& a) {
+    set_display();
+    const Handle fig = window();
+    if (!fig) return;
+    const Value flags = getHolder("tag_text_analysis", "Value");
+    int option = static_cast<int>(number(getOwn("tag_graphics", "Value"), 1));
+    const Value n = getOwn("tag_display", "UserData");
+    for (std::size_t i = 1; i <= n.numel(); ++i)
+        if (n(i) == option) setOwn("tag_display", "Value", Value(double(i)));
+    // The flags decide, not the lists: the lists offer the geometry even
+    // before one is defined, and drawing it then would fail.
+    const double flag = option >= 1 && option <= 14 && std::size_t(option) <= flags.numel() && flags.isNumeric()
+                            ? flags(std::size_t(option))
+                            : 0.0;
+    const Value plotAxes = own("Plot");
+    const Handle w = plotAxes.numel() > 0 ? Handle(plotAxes(1)) : currentAxes();
+    g::makeCurrent(fig);
+    if (plotAxes.numel() > 0) g::axes(w);
+    bool offered = false;
+    for (std::size_t i = 1; i <= n.numel(); ++i) offered = offered || n(i) == option;
+    if (flag < 1 || !offered) {
+        g::set(w, "Visible", Value("off"));
+        p::cla(w);
+        return;
+    }
+    p::hold(w, "off");
+    // The limits applied after the last drawing are manual; the patch-based
+    // plots do not reset the axes, so without this they would be drawn
+    // inside the previous picture's limits.
+    for (const char* mode : {"XLimMode", "YLimMode", "ZLimMode"}) g::set(w, mode, Value("auto"));
+    if (option == 13) {
+        option = static_cast<int>(number(getHolder("tag_plot", "Value"), 0));
+        setOwn("list_plot", "Value", getHolder("get_analysis", "Value"));
+    } else if (option >= 3 && option <= 12) {
+        setHolder("pushanalysis", "UserData", lastRecord(option));
+    }
+    const bool separate = number(getOwn("tag_show", "Value")) == 1;
+    if (!separate) {
+        const Handle bar = p::colorbar(w);
+        g::deleteObject(bar);
+    }
+    g::set(w, "Visible", Value("on"));
+    if (option == 1) {
+        p::legendOff(w);
+        plot_surfacefiles();
+        p::axis(currentAxes(), {Value("equal")});
+    } else if (option == 2) {
+        p::legendOff(w);
+        plot_fsurface_i(w);
+        p::axis(currentAxes(), {Value("equal")});
+    } else if (option >= 3 && option <= 6) {
+        plotw_farfield(option - 2);
+        p::axis(currentAxes(), {Value("normal")});
+    } else if (option >= 7 && option <= 12) {
+        plotw_nearfield(option - 6);
+        p::axis(currentAxes(), {Value("normal")});
+    }
+    const Handle ax = currentAxes();
+    const Value view = g::get(ax, "View");
+    setOwn("tag_textEL", "String", Value("Elevation:" + platform::num2str(view(2))));
+    setOwn("tag_textAZ", "String", Value("Azimuth:" + platform::num2str(view(1))));
+    const double az = number(getOwn("t_AZ", "Value")), el = number(getOwn("t_EL", "Value"));
+    if (option == 1 || option == 2) {
+        p::axis(ax, {Value("equal")});
+        p::view(ax, {Value::row({az, el})});
+    } else if (option == 3 || option == 4 || (option >= 7 && option <= 9)) {
+        p::view(ax, {Value(2.0)});
+        p::axis(ax, {Value("normal")});
+    } else {
+        reset_display();
+        p::view(ax, {Value::row({az, el})});
+    }
+    setOwn("tag_grid", "Checked", Value("off"));
+    setOwn("tag_box", "Checked", Value("off"));
+    tag_box_Callback(a);
+    tag_grid_Callback(a);
+    setOwn("X_axis", "UserData", g::get(ax, "XLim"));
+    setOwn("Y_axis", "UserData", g::get(ax, "YLim"));
+    setOwn("Z_axis", "UserData", g::get(ax, "ZLim"));
+    setOwn("tag_Autoaxis", "Value", Value(1.0));
+    tag_Autoaxis_Callback(a);
+    setOwn("popupmenu_colorfondo", "Value", getOwn("popupmenu_colorfondo", "UserData"));
+    popupmenu_colorfondo_Callback(a);
+    setOwn("tag_movecamera", "Checked", Value("off"));
+    g::set(ax, "Visible", Value("on"));
+}
+
+Results plot_all_OpeningFcn(int, const Args& a) {
+    const Handle fig = a.at(0).scalar();
+    Value handles = a.size() > 2 ? a[2] : Value();
+    if (!handles.isStruct()) handles = Value::structScalar({}, {});
+    handles.setField("output", Value(fig));
+    g::guidata(fig, handles);
+    setOwn("tag_graphics", "Value", getHolder("tag_plot", "Value"));
+    const Value plotAxes = own("Plot");
+    if (plotAxes.numel() > 0) {
+        g::set(plotAxes, "DataAspectRatioMode", Value("auto"));
+        g::axes(plotAxes(1));
+    }
+    g::set(fig, "Color", Value::row({0.753, 0.753, 0.753}));
+    tag_graphics_Callback({Value(fig), Value::zeros(0, 0), handles});
+    init_plot_all();
+    return {};
+}
+
+Results plot_all_OutputFcn(int, const Args& a) {
+    if (a.size() < 3 || !a[2].isStruct() || !a[2].hasField("output")) return {Value::zeros(0, 0)};
+    return {a[2].field("output")};
+}
+
+void closeWindow() {
+    const Handle fig = window();
+    if (fig) g::deleteObject(fig);
+}
+
+void figure1_CloseRequestFcn(const Args&) {
+    Value an = getHolder("tag_text_analysis", "Value");
+    if (an.isNumeric() && an.numel() > 0) {
+        for (std::size_t i = 3; i <= 12; ++i) an.set(1, i, 0.0);
+        setHolder("tag_text_analysis", "Value", an);
+    }
+    closeWindow();
+}
+
+void tag_display_Callback(const Args& a) {
+    const Value n = getOwn("tag_display", "UserData");
+    const auto j = static_cast<std::size_t>(number(getOwn("tag_display", "Value"), 1));
+    if (j >= 1 && j <= n.numel() && n(j) > 0) setOwn("tag_graphics", "Value", Value(n(j)));
+    redraw(a);
+}
+
+// Exactly one component on the map kinds, at least one elsewhere.
+void polarisation(const char* self, const char* other, const Args& a) {
+    const int kind = effectiveKind();
+    if (number(getOwn(self, "Value")) == 1) {
+        if (kind == 5 || kind == 6) setOwn(other, "Value", Value(0.0));
+    } else {
+        setOwn(other, "Value", Value(1.0));
+    }
+    redraw(a);
+}
+
+void registerLocal(platform::FunctionTable& table, const std::string& name, std::function<void(const Args&)> body,
+                   int line, int column = 1) {
+    platform::FunctionEntry e{"plot_all/" + name, 3, 0, [body = std::move(body)](int, const Args& args) {
+                                  body(args);
+                                  return Results{};
+                              }};
+    e.line = line;
+    e.column = column;
+    table.add(std::move(e));
+}
+
+// The local functions in table order; their definitions' lines rise with it.
+const std::vector<std::string>& localNames() {
+    static const std::vector<std::string> names{
+        "plot_all_OpeningFcn", "plot_all_OutputFcn", "tag_close_graphics_Callback", "tag_graphics_Callback",
+        "t_AZ_Callback", "t_EL_Callback", "Tag_mgraphics_Callback", "tag_g1_Callback", "tag_g2_Callback",
+        "tag_show_feed_Callback", "tag_show_Callback", "tag_magnitude_Callback", "tag_phase_Callback",
+        "tag_copolar_Callback", "tag_crosspolar_Callback", "tag_3dview_Callback", "tag_display_Callback",
+        "i_surf_Callback", "allsurfaces_Callback", "tag_settings_Callback", "tag_box_Callback", "tag_grid_Callback",
+        "set_grid_Callback", "set_box_Callback", "Set_normal_Callback", "set_square_Callback", "Set_equal_Callback",
+        "Untitled_13_Callback", "s_normal_Callback", "s_square_Callback", "s_equal_Callback", "Surfaces__Callback",
+        "p_all_Callback", "p_1_Callback", "p_2_Callback", "p_3_Callback", "p_8_Callback", "p_4_Callback",
+        "p_5_Callback", "p_6_Callback", "p_7_Callback", "togglebutton1_Callback", "edit4_CreateFcn",
+        "edit4_Callback", "edit5_CreateFcn", "edit5_Callback", "radiobutton6_Callback", "edit6_CreateFcn",
+        "edit6_Callback", "edit7_CreateFcn", "edit7_Callback", "radiobutton7_Callback",
+        "figure1_WindowButtonMotionFcn", "dinamic_Callback", "Xmax_Callback", "Zmax_Callback", "Ymax_Callback",
+        "tag_Autoaxis_Callback", "tag_manual_axis_Callback", "Xmin_Callback", "Ymin_Callback", "Zmin_Callback",
+        "i_sour_Callback", "list_plot_Callback", "hold_plot_Callback", "list_delete_Callback",
+        "View_register_Callback", "Del_userdata_Callback", "rename_data_Callback", "V_target_Callback",
+        "V_feed_Callback", "tag_view_target_Callback", "figure1_CloseRequestFcn", "push_lobe_analysis1_Callback",
+        "tag_graphics_CreateFcn", "t_EL_CreateFcn", "t_AZ_CreateFcn", "tag_display_CreateFcn",
+        "Name_plot_Callback", "camera_Callback", "tag_movecamera_Callback", "radiobutton_contour_Callback",
+        "pushbutton11_Callback", "pushbutton12_Callback", "pushbutton13_Callback", "pushbutton15_Callback",
+        "Checkbox_rotate_Callback", "checkbox_box_Callback", "checkbox_grid_Callback", "checkbox_R_Callback",
+        "popupmenu_colorfondo_Callback", "reset_display", "currenthandles", "Interpolate_Callback",
+        "tag_ceros_Callback", "t_zeros_CreateFcn", "t_zeros_Callback"};
+    return names;
+}
+
+// Known definition lines; the others are placed evenly between them.
+int lineOf(std::size_t index) {
+    static const std::map<std::string, int> anchors{
+        {"plot_all_OpeningFcn", 48},   {"plot_all_OutputFcn", 75},       {"tag_graphics_Callback", 93},
+        {"t_AZ_Callback", 239},        {"tag_manual_axis_Callback", 1065}, {"reset_display", 1752},
+        {"currenthandles", 1764},      {"t_zeros_Callback", 1869}};
+    const auto& names = localNames();
+    std::size_t lo = 0, hi = names.size() - 1;
+    for (std::size_t k = 0; k <= index; ++k)
+        if (anchors.count(names[k])) lo = k;
+    for (std::size_t k = names.size(); k-- > index;)
+        if (anchors.count(names[k])) hi = k;
+    const int a = anchors.at(names[lo]), b = anchors.at(names[hi]);
+    if (hi == lo) return a;
+    return a + static_cast<int>(std::lround(double(b - a) * double(index - lo) / double(hi - lo)));
+}
+
+int lineOf(const std::string& name) {
+    const auto& names = localNames();
+    for (std::size_t k = 0; k < names.size(); ++k)
+        if (names[k] == name) return lineOf(k);
+    return 1;
+}
+
+} // namespace
+
+Results plot_all(int nargout, const Args& args) {
+    return gui::gui_mainfcn({"plot_all", true, plot_all_OpeningFcn, plot_all_OutputFcn}, nargout, args);
+}
+
+void registerGraphicsFunctions(platform::FunctionTable& table) {
+    table.add({"plot_all", platform::kVarargs, platform::kVarargs, plot_all});
+    {
+        platform::FunctionEntry e{"plot_all/plot_all_OpeningFcn", -4, 0, plot_all_OpeningFcn};
+        e.line = lineOf("plot_all_OpeningFcn");
+        table.add(std::move(e));
+        platform::FunctionEntry o{"plot_all/plot_all_OutputFcn", 3, platform::kVarargs, plot_all_OutputFcn};
+        o.line = lineOf("plot_all_OutputFcn");
+        table.add(std::move(o));
+    }
+    std::map<std::string, std::function<void(const Args&)>> bodies{
+        {"tag_graphics_Callback", tag_graphics_Callback},
+        {"tag_close_graphics_Callback", [](const Args&) { closeWindow(); }},
+        {"figure1_CloseRequestFcn", figure1_CloseRequestFcn},
+        {"tag_display_Callback", tag_display_Callback},
+        {"t_AZ_Callback", t_AZ_Callback},
+        {"t_EL_Callback", t_EL_Callback},
+        {"tag_magnitude_Callback",
+         [](const Args& a) {
+             setOwn("tag_magnitude", "Value", Value(1.0));
+             setOwn("tag_phase", "Value", Value(0.0));
+             redraw(a);
+         }},
+        {"tag_phase_Callback",
+         [](const Args& a) {
+             setOwn("tag_phase", "Value", Value(1.0));
+             setOwn("tag_magnitude", "Value", Value(0.0));
+             redraw(a);
+         }},
+        {"tag_copolar_Callback", [](const Args& a) { polarisation("tag_copolar", "tag_crosspolar", a); }},
+        {"tag_crosspolar_Callback", [](const Args& a) { polarisation("tag_crosspolar", "tag_copolar", a); }},
+        {"tag_3dview_Callback",
+         [](const Args& a) {
+             setOwn("radiobutton_contour", "Value", Value(0.0));
+             redraw(a);
+             setOwn("text_3DPolar", "Enable", Value(number(getOwn("tag_3dview", "Value")) == 1 ? "off" : "on"));
+         }},
+        {"radiobutton_contour_Callback", redraw},
+        {"tag_show_Callback",
+         [](const Args& a) {
+             setOwn("Checkbox_rotate", "Value", Value(0.0));
+             redraw(a);
+         }},
+        {"i_surf_Callback", redraw},
+        {"i_sour_Callback", redraw},
+        {"tag_box_Callback", tag_box_Callback},
+        {"tag_grid_Callback", tag_grid_Callback},
+        {"set_box_Callback", tag_box_Callback},
+        {"set_grid_Callback", tag_grid_Callback},
+        {"checkbox_box_Callback", tag_box_Callback},
+        {"checkbox_grid_Callback", tag_grid_Callback},
+        {"tag_Autoaxis_Callback", tag_Autoaxis_Callback},
+        {"popupmenu_colorfondo_Callback", popupmenu_colorfondo_Callback},
+        {"t_AZ_CreateFcn", [](const Args& a) { g::set(a.at(0).scalar(), "BackgroundColor", Value::row({0.9, 0.9, 0.9})); }},
+        {"t_EL_CreateFcn", [](const Args& a) { g::set(a.at(0).scalar(), "BackgroundColor", Value::row({0.9, 0.9, 0.9})); }},
+    };
+    for (const char* name : {"tag_graphics_CreateFcn", "tag_display_CreateFcn", "t_zeros_CreateFcn",
+                             "edit4_CreateFcn", "edit5_CreateFcn", "edit6_CreateFcn", "edit7_CreateFcn"})
+        bodies[name] = [](const Args& a) { g::set(a.at(0).scalar(), "BackgroundColor", Value("white")); };
+    for (const char* name :
+         {"Tag_mgraphics_Callback", "tag_g1_Callback", "tag_g2_Callback", "tag_settings_Callback",
+          "Untitled_13_Callback", "Surfaces__Callback", "togglebutton1_Callback", "edit4_Callback", "edit5_Callback",
+          "radiobutton6_Callback", "edit6_Callback", "edit7_Callback", "radiobutton7_Callback", "V_target_Callback",
+          "V_feed_Callback", "Name_plot_Callback", "pushbutton11_Callback", "pushbutton12_Callback",
+          "pushbutton13_Callback", "pushbutton15_Callback", "tag_ceros_Callback", "t_zeros_Callback"})
+        bodies[name] = [](const Args&) {};
+    for (auto& [name, body] : bodies) registerLocal(table, name, body, lineOf(name));
+    {
+        platform::FunctionEntry e{"plot_all/reset_display", 0, 0, [](int, const Args&) {
+                                      reset_display();
+                                      return Results{};
+                                  }};
+        e.line = lineOf("reset_display");
+        table.add(std::move(e));
+        platform::FunctionEntry c{"plot_all/currenthandles", 0, 2, [](int nargout, const Args&) {
+                                      const Handle fig = g::gcf();
+                                      if (nargout >= 2) return Results{Value(fig), Value(g::gca())};
+                                      return Results{Value(fig)};
+                                  }};
+        c.line = lineOf("currenthandles");
+        table.add(std::move(c));
+    }
+    table.add({"set_display", 0, 0, [](int, const Args&) {
+                   set_display();
+                   return Results{};
+               }});
+    table.add({"init_plot_all", 0, 0, [](int, const Args&) {
+                   init_plot_all();
+                   return Results{};
+               }});
+    table.add({"plot_surfacefiles", 0, 0, [](int, const Args&) {
+                   plot_surfacefiles();
+                   return Results{};
+               }});
+    table.add({"plot_fsurface_i", 1, 0, [](int, const Args& a) {
+                   plot_fsurface_i(a.empty() ? g::gca() : Handle(number(a[0])));
+                   return Results{};
+               }});
+    table.add({"get_hfield2plot", 1, 1, [](int, const Args& a) {
+                   if (a.empty()) TOVRA_RAISE("get_hfield2plot needs the field rows.");
+                   return Results{get_hfield2plot(a[0])};
+               }});
+    {
+        platform::FunctionEntry e{"plot_surfacefiles/plot_feeds", 2, 0, [](int, const Args& a) {
+                                      plot_feeds(a.empty() ? 1 : number(a[0]));
+                                      return Results{};
+                                  }};
+        e.line = 152;
+        table.add(e);
+        e.name = "plot_fsurface_i/plot_feeds";
+        e.line = 100;
+        table.add(std::move(e));
+    }
+    table.add({"plotw_nearfield", 2, 0, [](int, const Args& a) {
+                   plotw_nearfield(a.empty() ? 0 : number(a[0]));
+                   return Results{};
+               }});
+    table.add({"plotw_farfield", 2, 0, [](int, const Args& a) {
+                   plotw_farfield(a.empty() ? 0 : number(a[0]));
+                   return Results{};
+               }});
+    {
+        platform::FunctionEntry e{"plotw_farfield/set_axis", 4, 1, [](int, const Args& a) {
+                                      if (a.size() < 4) TOVRA_RAISE("set_axis needs four limits.");
+                                      return Results{Value::row(set_axis(number(a[0]), number(a[1]), number(a[2]),
+                                                                         number(a[3])))};
+                                  }};
+        e.line = 409;
+        table.add(std::move(e));
+    }
+    table.add({"circular", 7, 2, [](int, const Args& a) {
+                   if (a.size() < 6) TOVRA_RAISE("circular needs two ranges with their sample counts.");
+                   Mesh m = circular(number(a[0]), number(a[1]), number(a[2]), number(a[3]), number(a[4]),
+                                     number(a[5]));
+                   return Results{m.P, m.T};
+               }});
+    table.add({"circular_c", 2, 1, [](int, const Args& a) {
+                   if (a.size() < 2) TOVRA_RAISE("circular_c needs the two sample counts.");
+                   return Results{circular_c(number(a[0]), number(a[1]))};
+               }});
+    table.add({"spherical", 6, 2, [](int nargout, const Args& a) {
+                   if (a.size() < 6) TOVRA_RAISE("spherical needs two ranges with their sample counts.");
+                   Mesh m = spherical(number(a[0]), number(a[1]), number(a[2]), number(a[3]), number(a[4]),
+                                      number(a[5]));
+                   if (nargout >= 2 && m.T.isEmpty())
+                       TOVRA_RAISE("Output argument \"T\" (and possibly others) not assigned during call to \"spherical\".");
+                   return Results{m.P, m.T};
+               }});
+}
+
+} // namespace graphics

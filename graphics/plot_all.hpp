@@ -1,0 +1,59 @@
+// The graphics window `plot_all`: display selection, the redraw dispatcher,
+// the far-field plots and the mesh builders they use.
+#pragma once
+
+#include "platform/graphics/graphics.hpp"
+#include "platform/registry.hpp"
+
+#include <vector>
+
+namespace graphics {
+
+using platform::Args;
+using platform::Results;
+using platform::Value;
+using Handle = platform::graphics::Handle;
+
+// Public function of the window: no arguments opens (or takes) the window
+// and redraws it; a local function's name plus three callback arguments runs
+// that local function. Returns the window's figure when one output is asked.
+Results plot_all(int nargout, const Args& args);
+
+// The kind lists, record selection and control states of the window.
+void set_display();
+// "Nº surfaces:" + the number of surfaces into `text_superficie`.
+void init_plot_all();
+
+// Draws the current analysis record (a far-field result) into the current
+// axes; `op` is the display kind - 2 and only picks the final view.
+void plotw_farfield(double op);
+
+// Draws the current analysis record (a near-field result): axis samples as
+// cuts, planes as a surface or contour map; `op` is the display kind - 6.
+void plotw_nearfield(double op);
+
+// Widens [xmin xmax ymin ymax] by 3 % (x) and 7 % (y) of the larger end
+// magnitude; ends at 0 first move 0.001 outwards.
+std::vector<double> set_axis(double xmin, double xmax, double ymin, double ymax);
+
+// Camera back to automatic, default 3-D view, aspect and view angle then
+// frozen, tight limits: on the current axes.
+void reset_display();
+
+struct Mesh {
+    Value P; // nodes, n x 3
+    Value T; // triangles, m x 3, 1-based
+};
+// Node (iu, iv) is row (iv-1)*nu + iu: (u, v, sqrt|1 - u^2 - v^2|).
+Mesh circular(double u1, double u2, double nu, double v1, double v2, double nv);
+// 3 x M triangles over the nu x nv node grid of `circular`, two per cell.
+Value circular_c(double nu, double nv);
+// Theta-phi grid on the unit sphere, phi fastest; T is empty below 2 x 2.
+Mesh spherical(double th1, double th2, double nth, double ph1, double ph2, double nph);
+
+// Registers plot_all (with its local functions), set_display,
+// init_plot_all, plotw_farfield (with set_axis, reset_display,
+// currenthandles), circular, circular_c and spherical.
+void registerGraphicsFunctions(platform::FunctionTable& table = platform::functions());
+
+} // namespace graphics

@@ -1,0 +1,62 @@
+#include "solver/set_sumhfield_window.hpp"
+
+#include "solver/set_sumhfield.hpp"
+
+#include "feed/array_window.hpp"
+#include "feed/holders.hpp"
+
+#include "platform/graphics/graphics.hpp"
+#include "platform/render/plotting.hpp"
+
+namespace solver {
+
+namespace g = platform::graphics;
+using platform::Value;
+
+namespace {
+
+bool ptdOn() {
+    const Value v = feed::holders::get("checkboxPTD", "Value");
+    return v.isNumeric() && v.numel() == 1 && v.scalar() == 1.0;
+}
+
+// "equal", "square", "equal" on the current axes, when there are any.
+void finishAxes() {
+    const auto fig = g::currentFigure();
+    if (!fig) return;
+    const Value ax = g::get(*fig, "CurrentAxes");
+    if (ax.isEmpty() || !g::isHandle(ax.scalar())) return;
+    for (const char* mode : {"equal", "square", "equal"}) platform::plotting::axis(ax.scalar(), {Value(mode)});
+}
+
+} // namespace
+
+Value run_set_sumhfield(const Value& surfacedata, const Value& feeddata) {
+    SolverHooks hooks;
+    hooks.ptdOn = ptdOn;
+    const Value out = solver::set_sumhfield(surfacedata, feeddata, hooks);
+    finishAxes();
+    return out;
+}
+
+void set_sumhfield() {
+    SolverHooks hooks;
+    hooks.ptdOn = ptdOn;
+    hooks.storeSurfacedata = [](const Value& v) { feed::holders::set("surfacedata", "UserData", v); };
+    hooks.storeFeeddata = [](const Value& v) { feed::holders::set("feeddata", "UserData", v); };
+    solver::set_sumhfield(feed::holders::get("surfacedata", "UserData"), feed::holders::get("feeddata", "UserData"),
+                          hooks);
+    finishAxes();
+}
+
+void registerSolverWindowFunctions(platform::FunctionTable& table) {
+    table.add({"set_sumhfield", 0, 0,
+               [](int, const platform::Args&) {
+                   set_sumhfield();
+                   return platform::Results{};
+               },
+               1, 1});
+    feed::setCurrentSolver(run_set_sumhfield);
+}
+
+} // namespace solver

@@ -1,0 +1,241 @@
+// A stand-in for the main window (a figure tagged `tovra` with the record
+// holders the cos-q feed window reads and writes), test doubles of the main
+// window's workflow functions, and committed geometries to put feeds on.
+// The window tests drive the real cos-q feed window against it, as a user
+// would: typing, choosing, pressing.
+#pragma once
+
+#include "feed/array_window.hpp"
+#include "feed/records.hpp"
+#include "feed/set_cosq_feed.hpp"
+
+#include "geometry/set_parabolic.hpp"
+#include "geometry/set_subreflector.hpp"
+#include "geometry/trian_surfaces.hpp"
+
+#include "solver/set_sumhfield_window.hpp"
+
+#include "platform/graphics/callback.hpp"
+#include "platform/graphics/events.hpp"
+#include "platform/graphics/graphics.hpp"
+#include "platform/gui/dialogs.hpp"
+#include "platform/gui/layout.hpp"
+#include "platform/gui/scripted.hpp"
+#include "platform/progress.hpp"
+#include "platform/registry.hpp"
+#include "platform/text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace platform {
+inline void PrintTo(const Value& v, std::ostream* os) { *os << describe(v); }
+} // namespace platform
+
+namespace arraytest {
+
+namespace g = platform::graphics;
+namespace gui = platform::gui;
+using platform::Args;
+using platform::Dims;
+using platform::Results;
+using platform::Value;
+using Strings = std::vector<std::string>;
+
+// The holders of the main window that the project keeps, with the property
+// that carries each.
+inline const std::vector<std::pair<std::string, std::string>>& projectHolders() {
+    static const std::vector<std::pair<std::string, std::string>> p = {
+        {"surfacedata", "UserData"}, {"feeddata", "UserData"},   {"edit_feed", "UserData"},
+        {"frame_feeds", "UserData"}, {"text_feed_g", "UserData"}, {"tag_text_feed", "Value"},
+        {"pushanalysis", "Enable"},  {"edit_surface", "UserData"}};
+    return p;
+}
+
+struct Geometry {
+    Value surfacedata;
+    Value feeddata; // as the geometry's OK leaves it
+};
+
+// A committed geometry: a single offset paraboloid (type 1) or a Cassegrain
+// system (type 2), meshed, with the feed record the geometry's OK writes.
+inline Geometry committedGeometry(int type, int rings, double unit = 4) {
+    geometry::TrianSurfacesInput in;
+    in.focal = 1;
+    in.offset = 0.7;
+    in.sizex = 1;
+    in.sizey = 1;
+    in.nrings = rings;
+    in.nringssub = rings;
+    in.popsubreflector = type;
+    geometry::SetParabolicInput p;
+    p.f = 1;
+    p.hoff = 0.7;
+    p.dx = 1;
+    p.dy = 1;
+    p.popreflector = type == 1 ? 2 : 3;
+    p.surfacedata = Value::cellRow({Value(), Value(0.0), Value::cellArray(1, 2)});
+    in.surfacedata = geometry::set_parabolic_core(p).surfacedata;
+    if (type != 1) {
+        geometry::SetSubreflectorInput s;
+        s.fs = 0.9;
+        s.e = 2.5;
+        s.type = "cass";
+        s.offset = 0.7;
+        s.sizex = 1;
+        s.sizey = 1;
+        s.surfacedata = in.surfacedata;
+        const auto r = geometry::set_subreflector_core(s);
+        in.surfacedata = r.surfacedata;
+        in.subreflector.datart = r.datart;
+        in.subreflector.popsubreflector = r.popsubreflector;
+    }
+    Geometry out;
+    out.surfacedata = geometry::trian_surfaces_core(in).surfacedata;
+    const Value& surface = out.surfacedata.cell(1);
+    Value elements = Value::cellArray(1, 20);
+    elements.setCell(11, surface.cell(1, 1));
+    elements.setCell(12, surface.cell(1, 2));
+    elements.setCell(13, surface.cell(1, 3));
+    elements.setCell(20, Value::cellRow({Value(0.0)}));
+    out.feeddata = Value::cellArray(1, 12);
+    out.feeddata.setCell(1, Value(unit));
+    out.feeddata.setCell(11, elements);
+    out.feeddata.setCell(12, Value(1.0));
+    return out;
+}
+
+class ArrayWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g::resetAll();
+        platform::globals().reset();
+        platform::globals()["Save_project"] = Value(0.0);
+        gui::setLayoutDirectory(std::filesystem::path(TOVRA_SOURCE_DIR) / "layouts");
+        feed::registerFeedFunctions();
+        solver::registerSolverWindowFunctions();
+        gui::installCallbackErrorHandler();
+        previousProgress = platform::setProgress(&progress);
+        calls.clear();
+        for (const char* name : {"enable_all", "disable_all", "centerw", "feedconfupdate"}) double_(name);
+        // flag_feed as the workflow functions define it: the currents are
+        // marked computed unless no surface is defined.
+        platform::functions().add({"flag_feed", 0, 0, [this](int, const Args&) {
+                                       calls.push_back("flag_feed");
+                                       Value editFeed = mainGet("edit_feed", "UserData");
+                                       const Value surface = mainGet("edit_surface", "UserData");
+                                       const bool defined = surface.isCell() && surface.numel() >= 2 &&
+                                                            surface.cell(2) == Value(1.0);
+                                       editFeed.setCell(3, Value(defined ? 1.0 : 0.0));
+                                       if (!defined) gui::errordlg("ERROR: \u00a1no surfaces configurated!", "Currents Error");
+                                       setMain("edit_feed", "UserData", editFeed);
+                                       return Results{};
+                                   }});
+        buildMainWindow();
+    }
+
+    void TearDown() override {
+        platform::setProgress(previousProgress);
+        g::setCallbackErrorHandler(nullptr);
+        g::resetAll();
+    }
+
+    void double_(const char* name) {
+        const std::string n = name;
+        platform::functions().add({n, platform::kVarargs, 0, [this, n](int, const Args&) {
+                                       calls.push_back(n);
+                                       return Results{};
+                                   }});
+    }
+
+    void buildMainWindow() {
+        main = g::figure({Value("Tag"), Value("tovra"), Value("Name"), Value("TOVRA v1.2")});
+        for (const char* tag : {"surfacedata", "feeddata", "frame_feeds", "text_feed_g", "tag_text_feed",
+                                "edit_surface"})
+            g::create("uicontrol", main,
+                      {Value("Style"), Value("text"), Value("Tag"), Value(tag), Value("Visible"), Value("off")});
+        for (const char* tag : {"edit_feed", "pushanalysis"})
+            g::create("uicontrol", main,
+                      {Value("Style"), Value("pushbutton"), Value("Tag"), Value(tag), Value("Enable"), Value("off")});
+        g::create("uicontrol", main, {Value("Style"), Value("checkbox"), Value("Tag"), Value("checkboxPTD")});
+        setMain("edit_feed", "UserData", Value::cellRow({Value(0.0), Value(0.0), Value(0.0), Value()}));
+        setMain("edit_surface", "UserData", Value::cellRow({Value(1.0), Value(1.0)}));
+        setMain("tag_text_feed", "Value", Value(0.0));
+    }
+
+    // A committed geometry in the main window's holders.
+    void commitGeometry(int type, int rings = 4, double unit = 4) {
+        const Geometry geo = committedGeometry(type, rings, unit);
+        setMain("surfacedata", "UserData", geo.surfacedata);
+        setMain("feeddata", "UserData", geo.feeddata);
+    }
+
+    g::Handle holderOf(const std::string& tag) const {
+        const Value h = g::findall({Value(main), Value("Tag"), Value(tag)});
+        return h.isEmpty() ? 0 : h(1);
+    }
+    Value mainGet(const std::string& tag, const char* property) const { return g::get(holderOf(tag), property); }
+    void setMain(const std::string& tag, const char* property, const Value& v) { g::set(holderOf(tag), property, v); }
+
+    std::vector<Value> project() const {
+        std::vector<Value> out;
+        for (const auto& [tag, property] : projectHolders()) out.push_back(mainGet(tag, property.c_str()));
+        return out;
+    }
+    void expectProject(const std::vector<Value>& want) const {
+        const std::vector<Value> now = project();
+        for (std::size_t k = 0; k < want.size(); ++k)
+            EXPECT_EQ(now[k], want[k]) << "holder " << projectHolders()[k].first;
+    }
+
+    // What the main window's feed commands do: open the window, then fill it.
+    g::Handle open(const char* initialiser) {
+        auto& t = platform::functions();
+        const g::Handle fig = t.call("array", 1, {})[0].scalar();
+        t.call(initialiser, 0, {});
+        return fig;
+    }
+
+    g::Handle window() const { return gui::openWindow("array"); }
+    g::Handle control(const char* tag) const { return gui::findInFigure(window(), tag); }
+    std::string text(const char* tag) const { return g::get(control(tag), "String").str(); }
+    double value(const char* tag) const { return g::get(control(tag), "Value").scalar(); }
+    std::string visible(const char* tag) const { return g::get(control(tag), "Visible").str(); }
+    Value cell() const { return g::get(window(), "UserData"); }
+    double count() const { return g::get(control("n_source"), "UserData").scalar(); }
+    Value working() const { return g::get(control("array_feeddata"), "UserData"); }
+
+    bool type(const char* tag, const std::string& s) { return g::events::type(control(tag), s); }
+    bool press(const char* tag) { return g::events::press(control(tag)); }
+    bool choose(const char* tag, double v) { return g::events::choose(control(tag), v); }
+
+    Strings errors() const {
+        Strings out;
+        for (const auto& d : script.dialogs(gui::DialogInfo::Kind::Error)) out.push_back(d.info.message);
+        return out;
+    }
+
+    // The preview objects of the window's axes.
+    g::Handle previewAxes() const { return control("axes_off"); }
+    std::vector<g::Handle> previewLines(const std::string& marker, const std::string& style) const {
+        std::vector<g::Handle> out;
+        for (g::Handle h : g::allchild(previewAxes()))
+            if (g::type(h) == "line" && g::get(h, "Marker").str() == marker && g::get(h, "LineStyle").str() == style)
+                out.push_back(h);
+        return out;
+    }
+
+    // Element i's feed point in display coordinates (global y, z, x).
+    static Eigen::Vector3d displayOf(const Eigen::Vector3d& p) { return {p(1), p(2), p(0)}; }
+
+    g::Handle main = 0;
+    Strings calls;
+    gui::ScriptedFrontend script;
+    gui::WaitbarProgress progress;
+    platform::ProgressReporter* previousProgress = nullptr;
+};
+
+} // namespace arraytest

@@ -1,0 +1,91 @@
+#include "fixture.hpp"
+
+using namespace graphicstest;
+
+namespace {
+
+Value nearRecord(int cut, const std::vector<double>& ranges, const Value& field) {
+    Value r = farRecord(cut, ranges, field);
+    r.setCell(3, Value::row({2, double(cut)}));
+    return r;
+}
+
+// Levels relative to the maximum, peaking at sample `peak`.
+Value nearTable(std::size_t n, std::size_t peak) {
+    std::vector<double> t(4 * n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const double d = double(k) - double(peak);
+        t[k] = -0.05 * d * d;
+        t[n + k] = 0.3 * double(k);
+        t[2 * n + k] = -25 - 0.02 * d * d;
+        t[3 * n + k] = 0;
+    }
+    return Value::fromColumnMajor(n, 4, t);
+}
+
+class NearFieldTest : public GraphicsTest {};
+
+TEST_F(NearFieldTest, YAxisSamplesAreCutsWithCursorsAndRecord) {
+    computed(7, nearRecord(1, {0, 0, 1, -0.5, 0.5, 51, 1, 1, 1}, nearTable(51, 20)));
+    open();
+    EXPECT_EQ(ofType(axes(), "line").size(), 10u);
+    const Value cop = g::findobj({Value(axes()), Value("UserData"), Value("H_cop")});
+    ASSERT_EQ(cop.numel(), 1u);
+    EXPECT_NEAR(g::get(Handle(cop(1)), "XData").scalar(), -0.5 + 20 * 0.02, 1e-12);
+    const Value rec = get("a_lobe", "UserData");
+    EXPECT_EQ(rec.cell(3).scalar(), -0.5);
+    EXPECT_EQ(rec.cell(6).scalar(), -0.5);
+    EXPECT_EQ(rec.cell(4).scalar(), 0.5);
+    EXPECT_EQ(rec.cell(8).scalar(), 1);
+    EXPECT_EQ(g::get(axes(), "View"), Value::row({0, 90}));
+    EXPECT_EQ(g::get(axes(), "Color"), Value::row({0.6, 0.773, 0.8}));
+    EXPECT_EQ(str("tag_textEL"), "Elevation:90");
+}
+
+TEST_F(NearFieldTest, DescendingRangeStillRunsFromTheSmallestPosition) {
+    computed(8, nearRecord(2, {2, 0, 11, 0, 0, 1, 0, 0, 1}, nearTable(11, 0)));
+    open();
+    const Value cop = g::findobj({Value(axes()), Value("UserData"), Value("H_cop")});
+    EXPECT_NEAR(g::get(Handle(cop(1)), "XData").scalar(), 0, 1e-12);
+    // Only the cross-polar curve: one legend entry, only its cursor.
+    set("tag_copolar", "Value", Value(0.0));
+    click("tag_copolar", "tag_copolar_Callback");
+    EXPECT_EQ(get("tag_crosspolar", "Value").scalar(), 1);
+    set("tag_crosspolar", "Value", Value(1.0));
+    set("tag_copolar", "Value", Value(0.0));
+    click("tag_magnitude", "tag_magnitude_Callback");
+    EXPECT_EQ(g::findobj({Value(axes()), Value("UserData"), Value("H_cop")}).numel(), 0u);
+    EXPECT_EQ(g::findobj({Value(axes()), Value("UserData"), Value("H_xtp")}).numel(), 1u);
+}
+
+TEST_F(NearFieldTest, PlaneIsASurfaceWithColourBarOrAContourMap) {
+    const std::size_t nx = 41, ny = 21;
+    std::vector<double> t(4 * nx * ny);
+    const std::size_t n = nx * ny;
+    for (std::size_t i = 0; i < nx; ++i)
+        for (std::size_t j = 0; j < ny; ++j) {
+            const std::size_t k = i * ny + j;
+            const double xv = -1 + 2 * double(i) / double(nx - 1), yv = -1 + 2 * double(j) / double(ny - 1);
+            t[k] = -10 * (xv * xv + 2 * yv * yv);
+            t[2 * n + k] = -30;
+        }
+    computed(10, nearRecord(4, {-1, 1, double(nx), -1, 1, double(ny), 0.5, 0.5, 1}, Value::fromColumnMajor(n, 4, t)));
+    Value before = Value::cellRow({Value("kept")});
+    open();
+    set("a_lobe", "UserData", before);
+    set("tag_3dview", "Value", Value(1.0));
+    click("tag_3dview", "tag_3dview_Callback");
+    const auto surfaces = ofType(axes(), "surface");
+    ASSERT_EQ(surfaces.size(), 1u);
+    EXPECT_EQ(g::get(surfaces[0], "ZData").rows(), ny);
+    EXPECT_EQ(g::get(surfaces[0], "ZData").cols(), nx);
+    EXPECT_EQ(g::findobj({g::findobj("Tag", Value("figure1")), Value("Tag"), Value("colorbar")}).numel(), 1u);
+    EXPECT_EQ(get("a_lobe", "UserData"), before);
+    set("tag_3dview", "Value", Value(0.0));
+    click("tag_3dview", "tag_3dview_Callback");
+    EXPECT_TRUE(ofType(axes(), "surface").empty());
+    EXPECT_EQ(g::findobj({g::findobj("Tag", Value("figure1")), Value("Tag"), Value("colorbar")}).numel(), 0u);
+    EXPECT_EQ(g::get(axes(), "View"), Value::row({-37.5, 30}));
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+// Renders each far-field kind to an image; the images land in the test's
+// temporary folder (or TOVRA_PLOT_DIR) for a look by eye.
+#include "fixture.hpp"
+
+#include "platform/render/paint/painter.hpp"
+
+#include <QColor>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cstdlib>
+#include <set>
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+using namespace graphicstest;
+
+namespace {
+
+class GuiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "tovra_graphics_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+    }
+};
+
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+std::string outDir() {
+    const char* dir = std::getenv("TOVRA_PLOT_DIR");
+    return dir ? std::string(dir) + "/" : ::testing::TempDir();
+}
+
+Value uvTable(std::size_t nu, std::size_t nv, double lo, double hi) {
+    std::vector<double> t(4 * nu * nv);
+    const std::size_t n = nu * nv;
+    for (std::size_t j = 0; j < nv; ++j)
+        for (std::size_t i = 0; i < nu; ++i) {
+            const double u = lo + (hi - lo) * double(i) / double(nu - 1);
+            const double v = lo + (hi - lo) * double(j) / double(nv - 1);
+            const double r = std::hypot(u, v) * 12;
+            const double s = r < 1e-9 ? 1 : std::sin(r) / r;
+            const std::size_t k = j * nu + i;
+            t[k] = 30 + 20 * std::log10(std::max(std::abs(s), 1e-3));
+            t[n + k] = 0;
+            t[2 * n + k] = t[k] - 30;
+            t[3 * n + k] = 0;
+        }
+    return Value::fromColumnMajor(n, 4, t);
+}
+
+class RenderTest : public GraphicsTest {
+protected:
+    // Renders the window and checks that the plot area is not blank.
+    void shoot(const std::string& name) {
+        const Handle f = g::findobj("Tag", Value("figure1"))(1);
+        const QImage img = platform::render::renderFigureObject(f);
+        ASSERT_FALSE(img.isNull());
+        std::set<QRgb> colours;
+        for (int y = 0; y < img.height(); y += 4)
+            for (int x = img.width() / 4; x < img.width() * 3 / 4; x += 4) colours.insert(img.pixel(x, y));
+        EXPECT_GT(colours.size(), 10u) << name;
+        platform::render::savePng(img, outDir() + name + ".png");
+    }
+};
+
+TEST_F(RenderTest, EveryFarFieldKindRenders) {
+    computed(3, farRecord(1, {0, 0, 1, -90, 90, 181}, lobeTable(range(-90, 90, 181), 30.2)));
+    setMain("tag_plot", "Value", Value(3.0));
+    open();
+    shoot("kind3_phi_cut");
+    computed(4, farRecord(2, {0, 360, 181, 10, 10, 1}, lobeTable(range(-90, 90, 181), 20)));
+    open();
+    shoot("kind4_theta_cut");
+    computed(5, farRecord(3, {-0.5, 0.5, 41, -0.5, 0.5, 41}, uvTable(41, 41, -0.5, 0.5)));
+    open();
+    shoot("kind5_uv_polar");
+    set("radiobutton_contour", "Value", Value(1.0));
+    click("radiobutton_contour", "radiobutton_contour_Callback");
+    shoot("kind5_uv_contour");
+    set("tag_3dview", "Value", Value(1.0));
+    click("tag_3dview", "tag_3dview_Callback");
+    shoot("kind5_uv_surface");
+    set("tag_3dview", "Value", Value(0.0));
+    Value x = farRecord(4, {0, 180, 37, 0, 90, 19}, uvTable(37, 19, -0.5, 0.5));
+    computed(6, x);
+    open();
+    shoot("kind6_xsym_sphere");
+}
+
+TEST_F(RenderTest, NearFieldAndGeometryKindsRender) {
+    std::vector<double> t(4 * 41);
+    for (std::size_t k = 0; k < 41; ++k) {
+        const double d = double(k) - 20;
+        t[k] = -0.04 * d * d;
+        t[41 + k] = 0.1 * double(k);
+        t[82 + k] = -25 - 0.02 * d * d;
+        t[123 + k] = 0;
+    }
+    Value cut = farRecord(1, {0, 0, 1, -0.5, 0.5, 41, 1, 1, 1}, Value::fromColumnMajor(41, 4, t));
+    cut.setCell(3, Value::row({2, 1}));
+    computed(7, cut);
+    open();
+    shoot("kind7_near_y");
+    const std::size_t nx = 31, ny = 21, n = nx * ny;
+    std::vector<double> p(4 * n);
+    for (std::size_t i = 0; i < nx; ++i)
+        for (std::size_t j = 0; j < ny; ++j) {
+            const double x = -1 + 2 * double(i) / double(nx - 1), y = -1 + 2 * double(j) / double(ny - 1);
+            p[i * ny + j] = -12 * (x * x + 2 * y * y);
+            p[2 * n + i * ny + j] = -30;
+        }
+    Value plane = farRecord(4, {-1, 1, double(nx), -1, 1, double(ny), 0.5, 0.5, 1}, Value::fromColumnMajor(n, 4, p));
+    plane.setCell(3, Value::row({2, 4}));
+    computed(10, plane);
+    open();
+    set("tag_3dview", "Value", Value(1.0));
+    click("tag_3dview", "tag_3dview_Callback");
+    shoot("kind10_near_xy_surface");
+    geometry(*this, 2, 2);
+    set("tag_show_feed", "Value", Value(1.0));
+    set("tag_view_target", "Value", Value(1.0));
+    setMain("tag_plot", "Value", Value(1.0));
+    open();
+    shoot("kind1_geometry");
+    setMain("tag_plot", "Value", Value(2.0));
+    open();
+    shoot("kind2_fed_surface");
+}
+
+} // namespace
