@@ -7,6 +7,7 @@
 
 #include "analysis/analysis_windows.hpp"
 #include "analysis/window_access.hpp"
+#include "graphics/plot_all.hpp"
 
 #include "platform/gui/layout.hpp"
 #include "platform/text.hpp"
@@ -102,16 +103,21 @@ TEST_F(AnalysisWindows, ClosingTheWindowGivesTheWorkflowBackWithTheProjectUnchan
     EXPECT_TRUE(kinds.empty());
 }
 
-// The real field drivers on a small two-surface antenna with a two-element
-// cos-q array, every cut kind from the main window's popups.
+// The real field drivers and graphics window on a small two-surface antenna
+// with a two-element cos-q array, every cut kind from the main window's
+// popups.
 class EveryCutKind : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         analysis::registerAnalysisFunctions();
-        platform::functions().add({"plot_all", 0, 1, [this](int, const Args&) {
-                                       plotted.push_back(get("tag_plot", "Value").scalar());
-                                       return Results{Value(0.0)};
+        graphics::registerGraphicsFunctions();
+        // The graphics window itself, noting the display kind it opens on.
+        const platform::Body graphicsWindow = platform::functions().find("plot_all")->body;
+        platform::functions().add({"plot_all", platform::kVarargs, platform::kVarargs,
+                                   [this, graphicsWindow](int n, const Args& a) {
+                                       if (a.empty()) plotted.push_back(get("tag_plot", "Value").scalar());
+                                       return graphicsWindow(n, a);
                                    }});
         startProject();
         defineGeometry(1, 2, {4, 4});
@@ -147,6 +153,7 @@ TEST_F(EveryCutKind, EachFarAndNearCutKindIsComputedFromTheMainWindow) {
     }
     EXPECT_TRUE(errors().empty()) << errors().front();
     EXPECT_EQ(plotted, expected);
+    EXPECT_NE(gui::openWindow("plot_all"), 0);
     const Value kept = get("tag_text_analysis", "UserData");
     EXPECT_EQ(kept.dims(), (platform::Dims{6, 2}));
     for (std::size_t k = 1; k <= 4; ++k) EXPECT_FALSE(kept.cell(k, 1).isEmpty());
