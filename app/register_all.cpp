@@ -1,6 +1,7 @@
 #include "app/register_all.hpp"
 
 #include "app/tovra.hpp"
+#include "analysis/analysis_windows.hpp"
 #include "feed/array_window.hpp"
 #include "geometry/functions.hpp"
 #include "graphics/plot_all.hpp"
@@ -16,6 +17,7 @@ void registerAll(platform::FunctionTable& table) {
     feed::registerFeedFunctions(table);
     solver::registerSolverWindowFunctions(table);
     graphics::registerGraphicsFunctions(table);
+    analysis::registerAnalysisFunctions(table);
 }
 
 } // namespace app

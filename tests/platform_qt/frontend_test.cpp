@@ -197,6 +197,18 @@ TEST_F(QtFront, EnableStatesAndVisibility) {
     EXPECT_TRUE(widget<QLineEdit>(tag(fig, "entry"))->isReadOnly());
 }
 
+TEST_F(QtFront, ADisabledControlReadsAsDisabledWhateverItsColours) {
+    const g::Handle fig = openDemo();
+    const g::Handle entry = tag(fig, "entry");
+    g::set(entry, "ForegroundColor", Value::row({0, 0, 0}), "BackgroundColor", Value::row({1, 1, 1}));
+    auto* edit = widget<QLineEdit>(entry);
+    const QColor active = edit->palette().color(QPalette::Active, QPalette::Text);
+    const QColor disabled = edit->palette().color(QPalette::Disabled, QPalette::Text);
+    EXPECT_EQ(active, QColor(Qt::black));
+    EXPECT_NE(disabled, active);
+    EXPECT_NE(disabled, QColor(Qt::white));
+}
+
 TEST_F(QtFront, MenusCarryCheckMarks) {
     const g::Handle fig = openDemo();
     auto* win = qobject_cast<QMainWindow*>(front->window(fig));

@@ -1,0 +1,165 @@
+// The main window's analysis commands with the real analysis windows: the
+// window opens prepared for the chosen cut kind, its OK keeps the result in
+// the main window and gives the workflow back.
+#include "main_window_fixture.hpp"
+
+#include "../solver/antenna_fixture.hpp"
+
+#include "analysis/analysis_windows.hpp"
+#include "analysis/window_access.hpp"
+#include "graphics/plot_all.hpp"
+
+#include "platform/gui/layout.hpp"
+#include "platform/text.hpp"
+
+namespace apptest {
+namespace {
+
+class AnalysisWindows : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        analysis::registerAnalysisFunctions();
+        // The field computations: what they read and the record they write.
+        for (const char* name : {"set_farfield_array", "set_nearfield_array"}) {
+            const bool far = name[4] == 'f';
+            platform::functions().add({name, 0, 1, [this, far](int, const Args&) {
+                                           const Value kind =
+                                               g::get(g::findobj("Tag", Value(far ? "farcuts" : "nearcuts")), "Value");
+                                           kinds.push_back(kind.scalar());
+                                           Value record = get("pushanalysis", "UserData");
+                                           record.setCell(3, Value::row({far ? 1.0 : 2.0, kind.scalar()}));
+                                           set("pushanalysis", "UserData", record);
+                                           return Results{record};
+                                       }});
+        }
+        platform::functions().add({"plot_all", 0, 1, [this](int, const Args&) {
+                                       plotted.push_back(get("tag_plot", "Value").scalar());
+                                       return Results{Value(0.0)};
+                                   }});
+        startProject();
+        defineGeometry(1, 2, {4});
+        defineFeed(2, true);
+        set("pushanalysis", "UserData", Value::cellRow({Value::row({-1, 1, -0.5, 0.5})}));
+    }
+
+    std::vector<double> kinds, plotted;
+};
+
+TEST_F(AnalysisWindows, TheFarFieldCommandOpensThePreparedWindowAndItsOkKeepsTheResult) {
+    choose("popupmenu_select_farfield", 3);
+    press("push_far_field");
+    const Handle w = gui::openWindow("analysis_far");
+    ASSERT_NE(w, 0);
+    EXPECT_EQ(g::get(gui::findInFigure(w, "farcuts"), "Value").scalar(), 2);
+    EXPECT_EQ(g::get(gui::findInFigure(w, "faru2"), "String").str(), "360");
+    EXPECT_EQ(g::get(gui::findInFigure(w, "farv1"), "Visible").str(), "off");
+    // One surface: neither spill-over nor blockage.
+    EXPECT_EQ(g::get(gui::findInFigure(w, "checkblockage"), "Enable").str(), "off");
+    EXPECT_EQ(enable("push_far_field"), "off");
+    EXPECT_EQ(g::get(control("Menu_nearfield"), "Enable").str(), "off");
+
+    g::events::press(gui::findInFigure(w, "farok"));
+    EXPECT_EQ(gui::openWindow("analysis_far"), 0);
+    EXPECT_EQ(kinds, std::vector<double>{2});
+    EXPECT_EQ(plotted, std::vector<double>{4});
+    EXPECT_EQ(get("tag_plot", "Value").scalar(), 4);
+    EXPECT_EQ(get("tag_text_analysis", "UserData").cell(2, 1), get("pushanalysis", "UserData"));
+    EXPECT_EQ(get("tag_text_analysis", "Value")(4), 1);
+    EXPECT_EQ(enable("push_far_field"), "on");
+    EXPECT_EQ(g::get(control("Menu_nearfield"), "Enable").str(), "on");
+    EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+TEST_F(AnalysisWindows, TheNearFieldMenuOpensTheNearWindowOnTheApertureBox) {
+    choose("popupmenu_selectnearfield", 5); // XY plane
+    g::events::press(control("Menu_nearfield"));
+    const Handle w = gui::openWindow("analysis_near");
+    ASSERT_NE(w, 0);
+    EXPECT_EQ(g::get(gui::findInFigure(w, "nearu1"), "String").str(), "-1");
+    EXPECT_EQ(g::get(gui::findInFigure(w, "nearv2"), "String").str(), "0.5");
+    EXPECT_EQ(g::get(gui::findInFigure(w, "farcuts"), "Visible").str(), "off");
+    // The menus cannot open a second analysis window meanwhile.
+    EXPECT_FALSE(g::events::press(control("Menu_farfield")));
+
+    g::events::press(gui::findInFigure(w, "nearok"));
+    EXPECT_EQ(gui::openWindow("analysis_near"), 0);
+    EXPECT_EQ(kinds, std::vector<double>{4});
+    EXPECT_EQ(get("tag_plot", "Value").scalar(), 10);
+    EXPECT_EQ(get("tag_text_analysis", "UserData").cell(4, 2), get("pushanalysis", "UserData"));
+    EXPECT_EQ(enable("push_near_field"), "on");
+    EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+TEST_F(AnalysisWindows, ClosingTheWindowGivesTheWorkflowBackWithTheProjectUnchanged) {
+    choose("popupmenu_select_farfield", 2);
+    press("push_far_field");
+    const Value record = get("pushanalysis", "UserData");
+    g::events::closeBox(gui::openWindow("analysis_far"));
+    EXPECT_EQ(gui::openWindow("analysis_far"), 0);
+    EXPECT_EQ(get("pushanalysis", "UserData"), record);
+    EXPECT_EQ(enable("push_far_field"), "on");
+    EXPECT_EQ(g::get(control("Menu_farfield"), "Enable").str(), "on");
+    EXPECT_TRUE(kinds.empty());
+}
+
+// The real field drivers and graphics window on a small two-surface antenna
+// with a two-element cos-q array, every cut kind from the main window's
+// popups.
+class EveryCutKind : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        analysis::registerAnalysisFunctions();
+        graphics::registerGraphicsFunctions();
+        // The graphics window itself, noting the display kind it opens on.
+        const platform::Body graphicsWindow = platform::functions().find("plot_all")->body;
+        platform::functions().add({"plot_all", platform::kVarargs, platform::kVarargs,
+                                   [this, graphicsWindow](int n, const Args& a) {
+                                       if (a.empty()) plotted.push_back(get("tag_plot", "Value").scalar());
+                                       return graphicsWindow(n, a);
+                                   }});
+        startProject();
+        defineGeometry(1, 2, {4, 4});
+        defineFeed(4, true);
+        set("surfacedata", "UserData", antenna.surfacedata);
+        set("feeddata", "UserData", antenna.feeddata);
+        set("pushanalysis", "UserData", antenna.analysis);
+    }
+    solver_test::Antenna antenna{2, 2};
+    std::vector<double> plotted;
+};
+
+TEST_F(EveryCutKind, EachFarAndNearCutKindIsComputedFromTheMainWindow) {
+    std::vector<double> expected;
+    for (double kind = 1; kind <= 4; ++kind) {
+        choose("popupmenu_select_farfield", kind + 1);
+        press("push_far_field");
+        const Handle w = gui::openWindow("analysis_far");
+        ASSERT_NE(w, 0) << "far cut kind " << kind;
+        g::events::press(gui::findInFigure(w, "checkspillover"));
+        g::events::press(gui::findInFigure(w, "farok"));
+        expected.push_back(kind + 2);
+        EXPECT_EQ(analysis::element(get("pushanalysis", "UserData"), 3), Value::row({1, kind}));
+    }
+    for (double kind = 1; kind <= 6; ++kind) {
+        choose("popupmenu_selectnearfield", kind + 1);
+        press("push_near_field");
+        const Handle w = gui::openWindow("analysis_near");
+        ASSERT_NE(w, 0) << "near cut kind " << kind;
+        g::events::press(gui::findInFigure(w, "nearok"));
+        expected.push_back(kind + 6);
+        EXPECT_EQ(analysis::element(get("pushanalysis", "UserData"), 3), Value::row({2, kind}));
+    }
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    EXPECT_EQ(plotted, expected);
+    EXPECT_NE(gui::openWindow("plot_all"), 0);
+    const Value kept = get("tag_text_analysis", "UserData");
+    EXPECT_EQ(kept.dims(), (platform::Dims{6, 2}));
+    for (std::size_t k = 1; k <= 4; ++k) EXPECT_FALSE(kept.cell(k, 1).isEmpty());
+    for (std::size_t k = 1; k <= 6; ++k) EXPECT_FALSE(kept.cell(k, 2).isEmpty());
+    EXPECT_EQ(enable("push_far_field"), "on");
+}
+
+} // namespace
+} // namespace apptest
