@@ -26,11 +26,11 @@ namespace {
 namespace plt = platform::plotting;
 
 // One plot3 point or segment in display coordinates (global y, z, x).
-void plotDisplay(Handle ax, const Eigen::Vector3d& a, const Eigen::Vector3d& b, const char* spec) {
-    plt::plot3(ax, {Value::row({a(1), b(1)}), Value::row({a(2), b(2)}), Value::row({a(0), b(0)}), Value(spec)});
+void plotDisplay(Handle ax, const Eigen::Vector3d& a, const Eigen::Vector3d& b, const char* lineSpec) {
+    plt::plot3(ax, {Value::row({a(1), b(1)}), Value::row({a(2), b(2)}), Value::row({a(0), b(0)}), Value(lineSpec)});
 }
-void plotDisplay(Handle ax, const Eigen::Vector3d& a, const char* spec) {
-    plt::plot3(ax, {Value(a(1)), Value(a(2)), Value(a(0)), Value(spec)});
+void plotDisplay(Handle ax, const Eigen::Vector3d& a, const char* lineSpec) {
+    plt::plot3(ax, {Value(a(1)), Value(a(2)), Value(a(0)), Value(lineSpec)});
 }
 
 } // namespace

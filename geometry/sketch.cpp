@@ -12,8 +12,8 @@ namespace geometry {
 
 namespace {
 
-SketchLine line(std::vector<double> h, std::vector<double> v, const char* spec, const char* buttonDown = "") {
-    return SketchLine{std::move(h), std::move(v), spec, buttonDown};
+SketchLine line(std::vector<double> h, std::vector<double> v, const char* lineSpec, const char* buttonDown = "") {
+    return SketchLine{std::move(h), std::move(v), lineSpec, buttonDown};
 }
 
 std::vector<double> toVector(const Eigen::ArrayXXd& a) { return {a.data(), a.data() + a.size()}; }

@@ -1,5 +1,5 @@
 // The side view of a reflector design that the geometry window draws, as
-// data: every line of the sketch with its line specification and, for the
+// data: every line of the sketch with its line style and, for the
 // five drag handles, the button-down text that starts a drag. Horizontal is
 // the design's z, vertical its x, the main focus at the origin.
 //
@@ -26,7 +26,7 @@ struct SketchInput {
 
 struct SketchLine {
     std::vector<double> h, v; // horizontal (z) and vertical (x) data
-    std::string spec;         // "r", "*r", "ob", "g:", ...
+    std::string lineSpec;         // "r", "*r", "ob", "g:", ...
     std::string buttonDown;   // drag handles only
 };
 

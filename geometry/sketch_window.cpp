@@ -91,7 +91,7 @@ void plot_parabolic() {
     plotting::hold(ax, "off");
     bool first = true;
     for (const SketchLine& l : lines) {
-        const Value h = plotting::plot(ax, {row(l.h), row(l.v), Value(l.spec)});
+        const Value h = plotting::plot(ax, {row(l.h), row(l.v), Value(l.lineSpec)});
         if (first) plotting::hold(ax, "on");
         first = false;
         if (!l.buttonDown.empty()) g::set(h, "ButtonDownFcn", Value(l.buttonDown));

@@ -34,8 +34,8 @@ std::size_t argmax(const std::vector<double>& x) {
     return static_cast<std::size_t>(std::max_element(x.begin(), x.end()) - x.begin());
 }
 
-Handle marker(Handle ax, const std::vector<double>& xs, const std::vector<double>& ys, const char* spec) {
-    const Value h = p::plot(ax, {Value::row(xs), Value::row(ys), Value(spec)});
+Handle marker(Handle ax, const std::vector<double>& xs, const std::vector<double>& ys, const char* lineSpec) {
+    const Value h = p::plot(ax, {Value::row(xs), Value::row(ys), Value(lineSpec)});
     return h(1);
 }
 

@@ -77,11 +77,11 @@ void plot_feeds(double source) {
     if (F.numel() < 3) return;
     if (showFeed && A.numel() >= 9) {
         p::plot3(ax, {Value(F(2)), Value(F(3)), Value(F(1)), Value("bo"), Value("LineWidth"), Value(0.5)});
-        const char* spec[3] = {"r", "g", "b"};
+        const char* lineSpec[3] = {"r", "g", "b"};
         for (std::size_t k = 1; k <= 3; ++k) {
             const double e1 = 0.15 * A(1, k), e2 = 0.15 * A(2, k), e3 = 0.15 * A(3, k);
             p::plot3(ax, {Value::row({F(2), F(2) + e2}), Value::row({F(3), F(3) + e3}),
-                          Value::row({F(1), F(1) + e1}), Value(spec[k - 1])});
+                          Value::row({F(1), F(1) + e1}), Value(lineSpec[k - 1])});
         }
     }
     if (showTarget && G.numel() >= 3)

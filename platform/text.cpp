@@ -300,7 +300,7 @@ std::string sprintf(const std::string& format, const std::vector<Value>& args) {
             }
             if (j >= format.size()) { out += format.substr(i); break; }
             const char conv = format[j];
-            std::string spec = format.substr(i, j - i);
+            std::string convSpec = format.substr(i, j - i);
             i = j;
             if (next >= flat.size()) {
                 // Out of arguments: the rest of the format stops here, except on
@@ -313,7 +313,7 @@ std::string sprintf(const std::string& format, const std::vector<Value>& args) {
             switch (conv) {
             case 's': {
                 const std::string t = a.isText ? a.text : shortestText(a.number);
-                const std::string fmt = spec + "s";
+                const std::string fmt = convSpec + "s";
                 const int n = std::snprintf(nullptr, 0, fmt.c_str(), t.c_str());
                 if (n > 0) {
                     std::string piece(static_cast<std::size_t>(n) + 1, '\0');
@@ -328,14 +328,14 @@ std::string sprintf(const std::string& format, const std::vector<Value>& args) {
             case 'u':
                 if (a.isText) { out += a.text; break; }
                 if (std::isfinite(a.number) && a.number == std::floor(a.number))
-                    out += formatDouble((spec + ".0f").c_str(), a.number);
+                    out += formatDouble((convSpec + ".0f").c_str(), a.number);
                 else
-                    out += formatDouble((spec + "e").c_str(), a.number);
+                    out += formatDouble((convSpec + "e").c_str(), a.number);
                 break;
             case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
                 if (a.isText) { out += a.text; break; }
                 if (!std::isfinite(a.number)) { out += num2str(a.number); break; }
-                out += formatDouble((spec + conv).c_str(), a.number);
+                out += formatDouble((convSpec + conv).c_str(), a.number);
                 break;
             default:
                 TOVRA_RAISE("Unsupported format conversion.");

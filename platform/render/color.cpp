@@ -66,9 +66,9 @@ std::optional<std::optional<Rgb>> parseColorName(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<LineSpec> parseLineSpec(std::string_view spec) {
+std::optional<LineSpec> parseLineSpec(std::string_view lineSpec) {
     LineSpec out;
-    const std::string s = lower(spec);
+    const std::string s = lower(lineSpec);
     std::size_t i = 0;
     while (i < s.size()) {
         const char c = s[i];

@@ -1,4 +1,4 @@
-// Colours: names and line specifications as the plotting calls write them,
+// Colours: names and line styles as the plotting calls write them,
 // the default colour map and the mapping of scalars through a colour map.
 #pragma once
 
@@ -13,7 +13,7 @@ namespace platform::render {
 // colour inside a set optional; an unknown name gives nullopt.
 std::optional<std::optional<Rgb>> parseColorName(std::string_view name);
 
-// The parts of a line specification such as "r-.", "ob" or "*r"; each part
+// The parts of a line style such as "r-.", "ob" or "*r"; each part
 // is unset when the text does not give it.
 struct LineSpec {
     std::optional<Rgb> color;
@@ -21,9 +21,9 @@ struct LineSpec {
     std::optional<Marker> marker;
 };
 
-// nullopt when the text is not a line specification (a letter or a symbol
+// nullopt when the text is not a line style (a letter or a symbol
 // that is none of the above, or a part given twice).
-std::optional<LineSpec> parseLineSpec(std::string_view spec);
+std::optional<LineSpec> parseLineSpec(std::string_view lineSpec);
 
 // The default map: n colours from dark blue through cyan and yellow to dark
 // red.

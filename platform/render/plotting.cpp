@@ -69,7 +69,7 @@ std::size_t lineLengthOf(const Value& v) { return v.isVector() || v.numel() <= 1
 
 struct Group {
     std::vector<Value> data; // x, y (and z)
-    std::optional<r::LineSpec> spec;
+    std::optional<r::LineSpec> lineSpec;
 };
 
 const char* styleName(r::LineStyle s) {
@@ -123,11 +123,11 @@ void parsePlotArgs(const std::vector<Value>& args, int dims, std::vector<Group>&
             gr.data.assign(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i + n));
         }
         i += n;
-        // A text after the data is its line specification when it reads as
+        // A text after the data is its line style when it reads as
         // one, else the first property name.
         if (i < args.size() && args[i].isChar()) {
-            if (auto spec = r::parseLineSpec(args[i].str())) {
-                gr.spec = spec;
+            if (auto lineSpec = r::parseLineSpec(args[i].str())) {
+                gr.lineSpec = lineSpec;
                 ++i;
             }
         }
@@ -181,20 +181,20 @@ Value makeLines(Handle ax, const std::vector<Value>& args, int dims) {
                 props.emplace_back(names[d]);
                 props.push_back(rowValue(data));
             }
-            r::LineSpec spec = gr.spec.value_or(r::LineSpec{});
+            r::LineSpec lineSpec = gr.lineSpec.value_or(r::LineSpec{});
             Eigen::Vector3d color;
-            if (spec.color) {
-                color = *spec.color;
+            if (lineSpec.color) {
+                color = *lineSpec.color;
             } else {
                 color = order.rows() > 0 ? Eigen::Vector3d(order.row(static_cast<Eigen::Index>(colorIndex % order.rows())).transpose())
                                          : Eigen::Vector3d(0, 0, 1);
                 ++colorIndex;
             }
             const r::LineStyle style =
-                spec.lineStyle ? *spec.lineStyle : (spec.marker ? r::LineStyle::None : r::LineStyle::Solid);
+                lineSpec.lineStyle ? *lineSpec.lineStyle : (lineSpec.marker ? r::LineStyle::None : r::LineStyle::Solid);
             props.insert(props.end(), {Value("Color"), Value::row({color.x(), color.y(), color.z()}), Value("LineStyle"),
                                        Value(styleName(style)), Value("Marker"),
-                                       Value(markerName(spec.marker.value_or(r::Marker::None)))});
+                                       Value(markerName(lineSpec.marker.value_or(r::Marker::None)))});
             props.insert(props.end(), pairs.begin(), pairs.end());
             handles.push_back(g::create("line", ax, props));
         }

@@ -1,7 +1,7 @@
 // The plotting functions the system calls, on the object model. Each takes
 // the axes it draws into (the caller's target, never whatever happens to be
 // current) and its arguments as the platform's calls write them: data
-// arrays, line specifications and property/value pairs, all Values.
+// arrays, line styles and property/value pairs, all Values.
 //
 // The reset rule: with hold off (the axes' NextPlot "replace"), plot, plot3,
 // surfc, contour and image first clear the axes and reset them (children, title and
@@ -21,13 +21,13 @@ namespace platform::plotting {
 using graphics::Handle;
 
 // plot(ax, {y}), plot(ax, {x, y}), plot(ax, {x, y, "r--", x2, y2, "ob", ...,
-// "LineWidth", 2, ...}): one line per (x, y[, spec]) group (per column of a
+// "LineWidth", 2, ...}): one line per (x, y[, lineSpec]) group (per column of a
 // matrix); the trailing pairs apply to every line and override the
-// specification. A marker without a line style draws no line. Lines without
+// line style. A marker without a line style draws no line. Lines without
 // a colour take the axes' ColorOrder in turn. Returns the handles (column).
-// Raises RuntimeError for a bad specification or data of unequal lengths.
+// Raises RuntimeError for a bad line style or data of unequal lengths.
 Value plot(Handle ax, const std::vector<Value>& args);
-// plot3(ax, {x, y, z, spec, ..., pairs...}).
+// plot3(ax, {x, y, z, lineSpec, ..., pairs...}).
 Value plot3(Handle ax, const std::vector<Value>& args);
 
 // line(ax, {x, y[, z], pairs...}) or line(ax, {pairs...}): adds one line.

@@ -152,9 +152,9 @@ std::array<Eigen::Vector3d, 8> ResolvedAxes::corners() const {
 bool ResolvedAxes::topView() const { return std::abs(back.z()) > 1 - 1e-9; }
 
 std::array<double, 2> axisLimits(const Axes& axes, int axis) {
-    const AxisSpec& spec = axis == 0 ? axes.x : axis == 1 ? axes.y : axes.z;
-    if (spec.limits) {
-        auto l = *spec.limits;
+    const AxisSpec& lineSpec = axis == 0 ? axes.x : axis == 1 ? axes.y : axes.z;
+    if (lineSpec.limits) {
+        auto l = *lineSpec.limits;
         // Limits must span something; a degenerate pair is opened as the
         // automatic rule opens a single value.
         if (!(l[1] > l[0])) return autoLimits(std::min(l[0], l[1]), std::max(l[0], l[1]), true);
@@ -196,9 +196,9 @@ ResolvedAxes resolveAxes(const Axes& axes) {
     Extents ext;
     bool haveExtents = false;
     for (int k = 0; k < 3; ++k) {
-        const AxisSpec& spec = k == 0 ? axes.x : k == 1 ? axes.y : axes.z;
+        const AxisSpec& lineSpec = k == 0 ? axes.x : k == 1 ? axes.y : axes.z;
         std::array<double, 2> l;
-        if (spec.limits) {
+        if (lineSpec.limits) {
             l = axisLimits(axes, k);
         } else {
             if (!haveExtents) {
@@ -209,7 +209,7 @@ ResolvedAxes resolveAxes(const Axes& axes) {
         }
         r.lo[k] = l[0];
         r.hi[k] = l[1];
-        r.sign[k] = spec.reverse ? -1 : 1;
+        r.sign[k] = lineSpec.reverse ? -1 : 1;
     }
     r.centre = (r.lo + r.hi) / 2;
     const Eigen::Vector3d range = r.hi - r.lo;

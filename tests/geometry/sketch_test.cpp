@@ -21,10 +21,10 @@ std::map<std::string, std::pair<double, double>> handles(const std::vector<Sketc
     return out;
 }
 
-const SketchLine& withSpec(const std::vector<SketchLine>& lines, const std::string& spec, int nth = 0) {
+const SketchLine& withSpec(const std::vector<SketchLine>& lines, const std::string& lineSpec, int nth = 0) {
     for (const SketchLine& l : lines)
-        if (l.spec == spec && nth-- == 0) return l;
-    throw std::runtime_error("no line " + spec);
+        if (l.lineSpec == lineSpec && nth-- == 0) return l;
+    throw std::runtime_error("no line " + lineSpec);
 }
 
 SketchInput dual(int type, double e, double tiltDeg = 0) {
@@ -54,13 +54,13 @@ TEST(Sketch, SingleParaboloid) {
     const auto lines = sketch_parabolic(in);
     ASSERT_EQ(lines.size(), 7u);
     const SketchLine& profile = lines[0];
-    EXPECT_EQ(profile.spec, "r");
+    EXPECT_EQ(profile.lineSpec, "r");
     ASSERT_EQ(profile.v.size(), 51u);
     EXPECT_EQ(profile.v.front(), 1.5);
     EXPECT_EQ(profile.v.back(), 2.5);
     for (std::size_t k = 0; k < 51; ++k) EXPECT_DOUBLE_EQ(profile.h[k], -1 + profile.v[k] * profile.v[k] / 4);
-    EXPECT_EQ(lines[1].spec, "*r");
-    EXPECT_EQ(lines[2].spec, "or");
+    EXPECT_EQ(lines[1].lineSpec, "*r");
+    EXPECT_EQ(lines[2].lineSpec, "or");
     // The edge rays meet at the focus.
     const SketchLine& rays = withSpec(lines, "g:");
     EXPECT_EQ(rays.h[1], 0.0);

@@ -6,7 +6,7 @@ using namespace platform::render;
 
 TEST(LineSpec, TheSpecificationsThePlotsWrite) {
     struct Case {
-        const char* spec;
+        const char* lineSpec;
         std::optional<Rgb> color;
         std::optional<LineStyle> style;
         std::optional<Marker> marker;
@@ -29,14 +29,14 @@ TEST(LineSpec, TheSpecificationsThePlotsWrite) {
         {"", {}, {}, {}},
     };
     for (const auto& c : cases) {
-        const auto s = parseLineSpec(c.spec);
-        ASSERT_TRUE(s) << c.spec;
-        EXPECT_EQ(s->color.has_value(), c.color.has_value()) << c.spec;
+        const auto s = parseLineSpec(c.lineSpec);
+        ASSERT_TRUE(s) << c.lineSpec;
+        EXPECT_EQ(s->color.has_value(), c.color.has_value()) << c.lineSpec;
         if (s->color && c.color) {
-            EXPECT_EQ(*s->color, *c.color) << c.spec;
+            EXPECT_EQ(*s->color, *c.color) << c.lineSpec;
         }
-        EXPECT_EQ(s->lineStyle, c.style) << c.spec;
-        EXPECT_EQ(s->marker, c.marker) << c.spec;
+        EXPECT_EQ(s->lineStyle, c.style) << c.lineSpec;
+        EXPECT_EQ(s->marker, c.marker) << c.lineSpec;
     }
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 using Vec3 = Eigen::Vector3d;
 
-const AxisSpec& spec(const Axes& a, int k) { return k == 0 ? a.x : k == 1 ? a.y : a.z; }
+const AxisSpec& lineSpec(const Axes& a, int k) { return k == 0 ? a.x : k == 1 ? a.y : a.z; }
 
 QPointF toPoint(const Vec3& v) { return {v.x(), v.y()}; }
 
@@ -83,7 +83,7 @@ Edge tickEdge(const Projection& proj, int axis) {
     return *best;
 }
 
-QColor axisColor(const Axes& a, int k) { return toQColor(spec(a, k).color); }
+QColor axisColor(const Axes& a, int k) { return toQColor(lineSpec(a, k).color); }
 
 QPen thinPen(const QColor& c, double widthPts) {
     QPen pen(c);
@@ -176,7 +176,7 @@ void draw2D(QPainter& p, const Axes& axes, const Projection& proj, int across, i
     // Grid under the data.
     for (int i = 0; i < 2; ++i) {
         const int k = ks[i];
-        if (!spec(axes, k).grid) continue;
+        if (!lineSpec(axes, k).grid) continue;
         p.setPen(gridPen(axisColor(axes, k)));
         for (double val : t[i].values) {
             const Vec3 q = screen(k, val);
@@ -230,14 +230,14 @@ void draw2D(QPainter& p, const Axes& axes, const Projection& proj, int across, i
     }
 
     // Axis labels outside the tick labels.
-    const Label& lx = spec(axes, across).label;
+    const Label& lx = lineSpec(axes, across).label;
     if (lx.visible && !lx.text.empty())
         drawText(p, box.center().x(), labelBottom + 2, lx.text, true, fontFor(lx.fontSize, lx.bold),
-                 toQColor(lx.color.value_or(spec(axes, across).color)), HAlign::Center, VAlign::Top);
-    const Label& ly = spec(axes, upward).label;
+                 toQColor(lx.color.value_or(lineSpec(axes, across).color)), HAlign::Center, VAlign::Top);
+    const Label& ly = lineSpec(axes, upward).label;
     if (ly.visible && !ly.text.empty())
         drawText(p, labelLeft - 4, box.center().y(), ly.text, true, fontFor(ly.fontSize, ly.bold),
-                 toQColor(ly.color.value_or(spec(axes, upward).color)), HAlign::Center, VAlign::Bottom, 90);
+                 toQColor(ly.color.value_or(lineSpec(axes, upward).color)), HAlign::Center, VAlign::Bottom, 90);
 }
 
 // ---- The 3-D box -------------------------------------------------------------
@@ -276,7 +276,7 @@ void draw3D(QPainter& p, const Axes& axes, const Projection& proj) {
         if (len >= 20) tv[k] = ticks(v.lo[k], v.hi[k], maxIntervals(len, false));
     }
     for (int k = 0; k < 3; ++k) {
-        if (!spec(axes, k).grid) continue;
+        if (!lineSpec(axes, k).grid) continue;
         p.setPen(gridPen(axisColor(axes, k)));
         // A grid line of axis k on each back wall that contains direction k.
         for (int w = 0; w < 3; ++w) {
@@ -343,11 +343,11 @@ void draw3D(QPainter& p, const Axes& axes, const Projection& proj) {
             const QPointF at = e.b + out * (tickLen + 3 + extent + 2);
             drawText(p, at.x(), at.y(), exponentLabel(labels.exponent), true, font, col, h, va);
         }
-        const Label& lab = spec(axes, k).label;
+        const Label& lab = lineSpec(axes, k).label;
         if (lab.visible && !lab.text.empty()) {
             const QPointF at = (e.a + e.b) / 2 + out * (tickLen + 6 + extent);
             const QFont lf = fontFor(lab.fontSize, lab.bold);
-            const QColor lc = toQColor(lab.color.value_or(spec(axes, k).color));
+            const QColor lc = toQColor(lab.color.value_or(lineSpec(axes, k).color));
             if (k == 2) {
                 // Turned upright; it stands beside the edge, away from the box.
                 drawText(p, at.x(), at.y(), lab.text, true, lf, lc, HAlign::Center,
