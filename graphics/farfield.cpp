@@ -34,6 +34,24 @@ std::size_t argmax(const std::vector<double>& x) {
     return static_cast<std::size_t>(std::max_element(x.begin(), x.end()) - x.begin());
 }
 
+// The current analysis record's sampling ranges, field table and cut kind,
+// checked before anything is drawn.
+struct PlottedRecord {
+    Value ranges;
+    Value field;
+    int cut;
+};
+
+PlottedRecord plottedRecord(std::size_t rangeCount, const std::string& kindName) {
+    const Value c = getHolder("pushanalysis", "UserData");
+    const Value kindPair = element(c, 3);
+    PlottedRecord r{element(c, 4), element(c, 5), 0};
+    if (kindPair.numel() < 2 || r.ranges.numel() < rangeCount || !r.field.isNumeric() || r.field.cols() < 4)
+        TOVRA_RAISE("The analysis record holds no " + kindName + " table to plot.");
+    r.cut = static_cast<int>(kindPair(2));
+    return r;
+}
+
 Handle marker(Handle ax, const std::vector<double>& xs, const std::vector<double>& ys, const char* lineSpec) {
     const Value h = p::plot(ax, {Value::row(xs), Value::row(ys), Value(lineSpec)});
     return h(1);
@@ -147,13 +165,10 @@ void plotw_farfield(double op) {
         p::view(g::gca(), {Value::row({number(getOwn("t_AZ", "Value")), number(getOwn("t_EL", "Value"))})});
     }
     bool plotColorbar = false;
-    const Value c = getHolder("pushanalysis", "UserData");
-    const Value kindPair = element(c, 3);
-    const Value ranges = element(c, 4);
-    const Value field = element(c, 5);
-    if (kindPair.numel() < 2 || ranges.numel() < 6 || !field.isNumeric() || field.cols() < 4)
-        TOVRA_RAISE("The analysis record holds no far-field table to plot.");
-    const int cutvalue = static_cast<int>(kindPair(2));
+    const PlottedRecord rec = plottedRecord(6, "far-field");
+    const Value& ranges = rec.ranges;
+    const Value& field = rec.field;
+    const int cutvalue = rec.cut;
     const double u1 = ranges(1), u2 = ranges(2), nu = ranges(3), v1 = ranges(4), v2 = ranges(5), nv = ranges(6);
     const Handle ax = currentAxes();
     p::hold(ax, "off");
@@ -295,13 +310,10 @@ void plotw_nearfield(double op) {
         ez = number(getOwn("t_EL", "Value"));
     }
     bool plotColorbar = false;
-    const Value c = getHolder("pushanalysis", "UserData");
-    const Value kindPair = element(c, 3);
-    const Value ap = element(c, 4);
-    const Value field = element(c, 5);
-    if (kindPair.numel() < 2 || ap.numel() < 9 || !field.isNumeric() || field.cols() < 4)
-        TOVRA_RAISE("The analysis record holds no near-field table to plot.");
-    const int cutvalue = static_cast<int>(kindPair(2));
+    const PlottedRecord rec = plottedRecord(9, "near-field");
+    const Value& ap = rec.ranges;
+    const Value& field = rec.field;
+    const int cutvalue = rec.cut;
     const std::vector<double> x = platform::linspace(ap(1), ap(2), ap(3));
     const std::vector<double> y = platform::linspace(ap(4), ap(5), ap(6));
     const std::vector<double> z = platform::linspace(ap(7), ap(8), ap(9));
