@@ -9,6 +9,8 @@
 #include "platform/qt/frontend.hpp"
 #include "platform/registry.hpp"
 
+#include "qt_application.hpp"
+
 #include <QApplication>
 #include <QTimer>
 
@@ -22,13 +24,6 @@ using platform::Value;
 
 namespace {
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "tovra_app_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
 
 // Presses a control of the window tagged `figureTag` as soon as that window
 // is open (checked from the running event loop, modal waits included).
@@ -62,27 +57,16 @@ void pressWhenOpen(const std::string& figureTag, const std::string& control) {
     });
 }
 
-class QtProgramTest : public ::testing::Test {
+class QtProgramTest : public apptest::QtWindowsTest {
 protected:
     void SetUp() override {
-        application();
-        g::resetAll();
-        platform::globals().reset();
-        saved_ = platform::functions();
+        QtWindowsTest::SetUp();
         app::registerTovra();
-    }
-    void TearDown() override {
-        g::resetAll();
-        platform::functions() = saved_;
-        platform::globals().reset();
     }
     int run(platform::qt::QtFrontend& front, std::ostream& report) {
         const char* argv[] = {"tovra"};
         return platform::runProgram(1, argv, {[&] { front.runUntilNoFigures(); }}, report);
     }
-
-private:
-    platform::FunctionTable saved_;
 };
 
 } // namespace
