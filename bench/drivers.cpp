@@ -9,13 +9,13 @@
 #include "solver/set_sumhfield.hpp"
 
 #include "feed/acoplo.hpp"
-#include "feed/set_cosq_feed.hpp"
-#include "feed/set_position.hpp"
 #include "geometry/set_parabolic.hpp"
 #include "geometry/set_subreflector.hpp"
 #include "geometry/trian_surfaces.hpp"
 
 #include "platform/eigen.hpp"
+
+#include "tests/solver/focus_feed.hpp"
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -64,37 +64,17 @@ const System& cassegrain() {
         m.subreflector.popsubreflector = sub.popsubreflector;
         Value surfacedata = geometry::trian_surfaces_core(m).surfacedata;
 
-        const Value& row = surfacedata.cell(1);
-        feed::PositionInput place;
-        place.nodes = platform::toMatrix(row.cell(1, 6));
-        place.elements = Value::cellArray(1, 20);
-        place.feed = platform::toVector3(row.cell(1, 1));
-        place.target = platform::toVector3(row.cell(1, 3));
-        const feed::PositionOutput pos = feed::set_new_position_core(place);
-        feed::CosqFeedInput c;
-        c.thoff = pos.thoff;
-        c.thtra = pos.thtra;
-        c.qoff = pos.qoff;
-        c.qtra = pos.qtra;
-        c.surfacedata = surfacedata;
-        c.feeddata = Value::cellArray(1, 12);
-        c.elements = pos.elements;
-        c.wavelength = lambda;
-        c.polarisation = 1;
-        const feed::CosqFeedOutput lit = feed::set_cosq_feed_core(c);
-        Value elements = lit.elements;
+        const solver_test::FocusFeed lit = solver_test::focusFeed(surfacedata, lambda);
+        Value feeddata = lit.feeddata;
+        Value elements = feeddata.cell(11);
         // The feed's own aperture blocks the rays from the subreflector to
         // the main reflector: a disc of radius 1.5 at the feed point.
         Eigen::Matrix3d disc;
-        disc.col(0) = place.feed;
+        disc.col(0) = platform::toVector3(surfacedata.cell(1).cell(1, 1));
         disc.col(1) = Eigen::Vector3d(1.5, 0, 0);
         disc.col(2) = Eigen::Vector3d(0, 1.5, 0);
         elements.setCell(20, Value::cellRow({Value(1.0), Value(), platform::fromMatrix(disc)}));
-        Value feeddata = lit.feeddata;
-        feeddata.setCell(1, Value(5.0));
-        feeddata.setCell(2, Value(lambda));
         feeddata.setCell(11, elements);
-        feeddata.setCell(12, Value(1.0));
         solver::SolverHooks hooks;
         hooks.ptdOn = [] { return true; };
         System out;

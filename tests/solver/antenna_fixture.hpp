@@ -125,4 +125,23 @@ inline Eigen::VectorXcd unitField(const Value& analysis, std::size_t s, std::siz
 
 inline Eigen::MatrixXd fieldTable(const Value& analysis) { return platform::toMatrix(analysis.cell(5)); }
 
+// Makes the first surface's feed an aperture of one triangular patch at the
+// origin, facing +z: `electric` and `magnetic` are its current rows (aperture
+// record elements 5 and 6), `currents` which of them radiate (element 7).
+inline void useApertureFeed(Antenna& a, const Value& electric, const Value& magnetic, double currents) {
+    Value surface = a.surfacedata.cell(1);
+    surface.setCell(1, 1, Value::column({0, 0, 0}));
+    surface.setCell(1, 2, Value::eye(3));
+    a.surfacedata.setCell(1, surface);
+    Value aper = Value::cellArray(1, 9);
+    aper.setCell(2, Value::matrix({{0, 0, 0}, {0.1, 0, 0}, {0, 0.1, 0}}));
+    aper.setCell(3, Value::row({1, 2, 3}));
+    aper.setCell(5, electric);
+    aper.setCell(6, magnetic);
+    aper.setCell(7, Value(currents));
+    aper.setCell(8, Value::row({0.1 / 3, 0.1 / 3, 0}));
+    aper.setCell(9, Value(0.005));
+    a.feeddata.setCell(5, aper);
+}
+
 } // namespace solver_test

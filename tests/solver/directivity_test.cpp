@@ -15,6 +15,7 @@
 #include "platform/eigen.hpp"
 
 #include "aperture_theory.hpp"
+#include "focus_feed.hpp"
 
 #include <gtest/gtest.h>
 
@@ -121,35 +122,12 @@ TEST(Directivity, OffsetParaboloidFedByACosqFeed) {
 
     // The cos-q element at the focus aimed at the design's aim point, 12 dB
     // down at the nearer rim edge in both planes, as the feed window does.
-    const Value& row = surfacedata.cell(1);
-    feed::PositionInput place;
-    place.nodes = platform::toMatrix(row.cell(1, 6));
-    place.elements = Value::cellArray(1, 20);
-    place.feed = platform::toVector3(row.cell(1, 1));
-    place.target = platform::toVector3(row.cell(1, 3));
-    const feed::PositionOutput pos = feed::set_new_position_core(place);
-    feed::CosqFeedInput cosq;
-    cosq.thoff = pos.thoff;
-    cosq.thtra = pos.thtra;
-    cosq.qoff = pos.qoff;
-    cosq.qtra = pos.qtra;
-    cosq.surfacedata = surfacedata;
-    cosq.feeddata = Value::cellArray(1, 12);
-    cosq.elements = pos.elements;
-    cosq.wavelength = kLambda;
-    cosq.polarisation = 1;
-    const feed::CosqFeedOutput lit = feed::set_cosq_feed_core(cosq);
-    Value elements = lit.elements;
-    elements.setCell(20, Value::cellRow({Value(0.0), Value(), Value::zeros(3, 3)}));
+    const solver_test::FocusFeed lit = solver_test::focusFeed(surfacedata, kLambda);
     Value feeddata = lit.feeddata;
-    feeddata.setCell(1, Value(5.0));
-    feeddata.setCell(2, Value(kLambda));
-    feeddata.setCell(11, elements);
-    feeddata.setCell(12, Value(1.0));
     surfacedata = solver::set_sumhfield(lit.surfacedata, feeddata, {});
     feeddata = feed::acoplo_core(feeddata).feeddata;
 
-    const feed::CosqElement e{pos.frame, pos.qoff, pos.qtra, 1};
+    const feed::CosqElement e{lit.position.frame, lit.position.qoff, lit.position.qtra, 1};
     const solver_test::ApertureTheory eta = solver_test::apertureTheory(e, f, xo, kDiameter);
     // A 12 dB feed taper (about 13.5 dB at the edge with the space loss):
     // plausible efficiencies, so the test compares with a sane design.

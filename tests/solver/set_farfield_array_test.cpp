@@ -345,19 +345,7 @@ TEST(FarField, FileDefinedAndApertureFeedTerms) {
     EXPECT_THROW(solver::set_farfield_array_core(in), platform::RuntimeError);
 
     // Aperture: one electric current element facing +z from the feed point.
-    Value surface = a.surfacedata.cell(1);
-    surface.setCell(1, 1, Value::column({0, 0, 0}));
-    surface.setCell(1, 2, Value::eye(3));
-    a.surfacedata.setCell(1, surface);
-    Value aper = Value::cellArray(1, 9);
-    aper.setCell(2, Value::matrix({{0, 0, 0}, {0.1, 0, 0}, {0, 0.1, 0}}));
-    aper.setCell(3, Value::row({1, 2, 3}));
-    aper.setCell(5, Value::row({1, 0.5, 0}));
-    aper.setCell(6, Value::row({0, 0, 0}));
-    aper.setCell(7, Value(2.0));
-    aper.setCell(8, Value::row({0.1 / 3, 0.1 / 3, 0}));
-    aper.setCell(9, Value(0.005));
-    a.feeddata.setCell(5, aper);
+    useApertureFeed(a, Value::row({1, 0.5, 0}), Value::row({0, 0, 0}), 2);
     in = request(a, solver::kFeedAperture);
     in.spillover = true;
     out = solver::set_farfield_array_core(in).analysis;

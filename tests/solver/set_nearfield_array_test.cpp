@@ -235,19 +235,7 @@ TEST(NearField, FileDefinedAndApertureFeedTerms) {
     EXPECT_TRUE(close(unitField(out, 1, 1), e.col(0), 1e-13));
     EXPECT_TRUE(close(unitField(out, 1, 2), e.col(1), 1e-13));
 
-    Value surface = a.surfacedata.cell(1);
-    surface.setCell(1, 1, Value::column({0, 0, 0}));
-    surface.setCell(1, 2, Value::eye(3));
-    a.surfacedata.setCell(1, surface);
-    Value aper = Value::cellArray(1, 9);
-    aper.setCell(2, Value::matrix({{0, 0, 0}, {0.1, 0, 0}, {0, 0.1, 0}}));
-    aper.setCell(3, Value::row({1, 2, 3}));
-    aper.setCell(5, Value::row({0, 0, 0}));
-    aper.setCell(6, Value::row({0.2, 1, 0}));
-    aper.setCell(7, Value(3.0));
-    aper.setCell(8, Value::row({0.1 / 3, 0.1 / 3, 0}));
-    aper.setCell(9, Value(0.005));
-    a.feeddata.setCell(5, aper);
+    useApertureFeed(a, Value::row({0, 0, 0}), Value::row({0.2, 1, 0}), 3);
     in = request(a, solver::kFeedAperture);
     in.spillover = true;
     out = solver::set_nearfield_array_core(in).analysis;
