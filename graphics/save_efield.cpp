@@ -2,8 +2,7 @@
 // the field text file it writes.
 //
 // Line ends are "\n": the file is text on a system whose text line end is a
-// line feed. Files written elsewhere with "\r\n" still read back the same,
-// since readers split on either.
+// line feed.
 #include "graphics/records.hpp"
 
 #include "graphics/common.hpp"
