@@ -59,7 +59,8 @@ public:
         dir = fs::path(::testing::TempDir()) / ("save_efield_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
-        setMain("pushanalysis", "UserData", farRecord(1, {0, 0, 1, 0, 10, 2}, Value::matrix({{30, 0.5, -1.25, 2}, {29, -0.5, -3, 1}})));
+        const Value table = Value::matrix({{30, 0.5, -1.25, 2}, {29, -0.5, -3, 1}});
+        setMain("pushanalysis", "UserData", farRecord(1, {0, 0, 1, 0, 10, 2}, table));
     }
     void TearDown() override {
         fs::remove_all(dir);
