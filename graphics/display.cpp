@@ -2,6 +2,7 @@
 #include "graphics/display.hpp"
 #include "graphics/geometry_plots.hpp"
 #include "graphics/plot_all.hpp"
+#include "graphics/records.hpp"
 
 #include "platform/text.hpp"
 
@@ -129,25 +130,6 @@ int recordKind(const Value& kindPair) {
     return static_cast<int>((kindPair(1) == 1 ? 2 : 6) + kindPair(2));
 }
 
-void set_display_save_data2plot() {
-    const Value store = getHolder("hold_plot_data", "UserData");
-    const std::size_t rows = storeRows(store);
-    std::vector<Value> list{Value("Select Recorded Data")};
-    for (std::size_t r = 1; r <= rows; ++r) {
-        const Value& name = store.cell(r, 1);
-        list.push_back(name.isChar() ? name : Value(platform::num2str(name)));
-    }
-    const Value column = Value::cellColumn(list);
-    setOwn("list_plot", "String", column);
-    setHolder("get_analysis", "String", column);
-    if (rows >= 1) {
-        Value flags = getHolder("tag_text_analysis", "Value");
-        if (!flags.isNumeric()) flags = Value::zeros(1, 14);
-        flags.set(13, 1.0);
-        setHolder("tag_text_analysis", "Value", flags);
-    }
-}
-
 void set_display() {
     set_display_save_data2plot();
     const double nSurf = number(element(getHolder("surfacedata", "UserData"), 2));
@@ -221,6 +203,9 @@ void set_display() {
         const int kind = recordKind(store.cell(r, 2));
         setHolder("tag_plot", "Value", Value(double(kind)));
         i = op = kind;
+        enable_userdata(Value(1.0));
+    } else {
+        enable_userdata(Value(0.0));
     }
 
     if (op == 1 || op == 2) applyFarAndGeometry(0, i, s1);

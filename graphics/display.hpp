@@ -14,7 +14,5 @@ std::string kindName(int kind);
 platform::Value lastRecord(int kind);
 // Display kind of a kind pair [far 1 | near 2, cut kind].
 int recordKind(const platform::Value& kindPair);
-// Rewrites the record lists from the record store; flag 13 when it holds one.
-void set_display_save_data2plot();
 
 } // namespace graphics

@@ -3,6 +3,7 @@
 #include "graphics/common.hpp"
 #include "graphics/display.hpp"
 #include "graphics/geometry_plots.hpp"
+#include "graphics/records.hpp"
 
 #include "platform/error.hpp"
 #include "platform/gui/window.hpp"
@@ -148,6 +149,7 @@ void tag_graphics_Callback(const Args& a) {
     if (option == 13) {
         option = static_cast<int>(number(getHolder("tag_plot", "Value"), 0));
         setOwn("list_plot", "Value", getHolder("get_analysis", "Value"));
+        list_plot_Callback(a);
     } else if (option >= 3 && option <= 12) {
         setHolder("pushanalysis", "UserData", lastRecord(option));
     }
@@ -379,6 +381,13 @@ void registerGraphicsFunctions(platform::FunctionTable& table) {
         {"checkbox_grid_Callback", tag_grid_Callback},
         {"tag_Autoaxis_Callback", tag_Autoaxis_Callback},
         {"popupmenu_colorfondo_Callback", popupmenu_colorfondo_Callback},
+        {"hold_plot_Callback", hold_plot_Callback},
+        {"list_plot_Callback", list_plot_Callback},
+        {"list_delete_Callback", list_delete_Callback},
+        {"View_register_Callback", View_register_Callback},
+        {"Del_userdata_Callback", Del_userdata_Callback},
+        {"rename_data_Callback", rename_data_Callback},
+        {"push_lobe_analysis1_Callback", push_lobe_analysis1_Callback},
         {"t_AZ_CreateFcn", [](const Args& a) { g::set(a.at(0).scalar(), "BackgroundColor", Value::row({0.9, 0.9, 0.9})); }},
         {"t_EL_CreateFcn", [](const Args& a) { g::set(a.at(0).scalar(), "BackgroundColor", Value::row({0.9, 0.9, 0.9})); }},
     };
@@ -408,6 +417,7 @@ void registerGraphicsFunctions(platform::FunctionTable& table) {
         c.line = lineOf("currenthandles");
         table.add(std::move(c));
     }
+    registerRecordFunctions(table);
     table.add({"set_display", 0, 0, [](int, const Args&) {
                    set_display();
                    return Results{};

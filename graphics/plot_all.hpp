@@ -53,7 +53,8 @@ Mesh spherical(double th1, double th2, double nth, double ph1, double ph2, doubl
 
 // Registers plot_all (with its local functions), set_display,
 // init_plot_all, plotw_farfield (with set_axis, reset_display,
-// currenthandles), circular, circular_c and spherical.
+// currenthandles), circular, circular_c, spherical, and the recorded
+// analyses (analysisupdate, save_efield).
 void registerGraphicsFunctions(platform::FunctionTable& table = platform::functions());
 
 } // namespace graphics

@@ -1,0 +1,182 @@
+// The field export dialog and the field text file.
+#include "fixture.hpp"
+
+#include "graphics/records.hpp"
+
+#include "platform/error.hpp"
+#include "platform/graphics/events.hpp"
+#include "platform/gui/scripted.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include <unistd.h>
+
+using namespace graphicstest;
+namespace ev = platform::graphics::events;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> filesIn(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(FieldFile, TextOfTablesOfNoneOneAndSeveralRows) {
+    struct Case {
+        Value table;
+        const char* text;
+    };
+    const std::vector<Case> cases{
+        {Value::zeros(0, 0), "Efar=\nendEfar;"},
+        {Value::zeros(0, 4), "Efar=\nendEfar;"},
+        // Each value at the default precision of the number-to-text rule.
+        {Value::matrix({{1, -2.5, 1.0 / 3.0, 0.125}}), "Efar=\n1 -2.5 0.3333333333 0.125\nendEfar;"},
+        {Value::matrix({{30.25, 0, -10, 3.14159265358979}, {-1e-7, 2, 1e6, -0}}),
+         "Efar=\n30.25 0 -10 3.141592654\n-1e-07 2 1000000 0\nendEfar;"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(graphics::fieldFileText(c.table), c.text) << platform::describe(c.table);
+    EXPECT_THROW(graphics::fieldFileText(Value::matrix({{1, 2, 3}})), platform::RuntimeError);
+}
+
+class SaveEfieldTest : public GraphicsTest {
+public:
+    void SetUp() override {
+        GraphicsTest::SetUp();
+        dir = fs::path(::testing::TempDir()) / ("save_efield_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const Value table = Value::matrix({{30, 0.5, -1.25, 2}, {29, -0.5, -3, 1}});
+        setMain("pushanalysis", "UserData", farRecord(1, {0, 0, 1, 0, 10, 2}, table));
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        GraphicsTest::TearDown();
+    }
+
+    Handle openDialog() { return platform::functions().call("save_efield", 1, {}).at(0).scalar(); }
+    Handle control(const char* tag) {
+        return g::findobj({Value(g::findobj("Tag", Value("Save_Electric_Field"))), Value("Tag"), Value(tag)})(1);
+    }
+    std::string box() { return g::get(control("e_save_electric_field"), "String").str(); }
+    bool dialogOpen() { return g::findobj("Tag", Value("Save_Electric_Field")).numel() > 0; }
+
+    platform::gui::ScriptedFrontend frontend;
+    fs::path dir;
+};
+
+const char* const kTwoRows = "Efar=\n30 0.5 -1.25 2\n29 -0.5 -3 1\nendEfar;";
+
+TEST_F(SaveEfieldTest, TheFileButtonWritesTheCurrentFieldTable) {
+    openDialog();
+    frontend.answerFile(dir / "cut.txt");
+    ASSERT_TRUE(ev::press(control("b_save_electric_field")));
+    EXPECT_EQ(readAll(dir / "cut.txt"), kTwoRows);
+    EXPECT_EQ(box(), "cut.txt");
+    ASSERT_EQ(frontend.fileRequests.size(), 1u);
+    const auto& request = frontend.fileRequests[0];
+    EXPECT_TRUE(request.save);
+    EXPECT_EQ(request.title, "Pick a file");
+    ASSERT_EQ(request.filters.size(), 1u);
+    EXPECT_EQ(request.filters[0].pattern, "*.txt");
+    EXPECT_EQ(request.filters[0].description, "Text files");
+    EXPECT_TRUE(dialogOpen());
+
+    // Each use reads the record anew.
+    setMain("pushanalysis", "UserData", farRecord(1, {0, 0, 1, 0, 10, 0}, Value::zeros(0, 4)));
+    frontend.answerFile(dir / "empty.txt");
+    ASSERT_TRUE(ev::press(control("b_save_electric_field")));
+    EXPECT_EQ(readAll(dir / "empty.txt"), "Efar=\nendEfar;");
+    EXPECT_EQ(box(), "empty.txt");
+}
+
+TEST_F(SaveEfieldTest, AnExistingFileIsReplacedWhole) {
+    {
+        std::ofstream old(dir / "cut.txt");
+        old << std::string(5000, 'x') << "\n";
+    }
+    openDialog();
+    frontend.answerFile(dir / "cut.txt");
+    ASSERT_TRUE(ev::press(control("b_save_electric_field")));
+    EXPECT_EQ(readAll(dir / "cut.txt"), kTwoRows);
+    // No temporary file stays behind.
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"cut.txt"}));
+}
+
+TEST_F(SaveEfieldTest, CancelledFileDialogWritesNothing) {
+    openDialog();
+    frontend.answerFile(dir / "first.txt");
+    ASSERT_TRUE(ev::press(control("b_save_electric_field")));
+    frontend.answerFile(std::nullopt);
+    ASSERT_TRUE(ev::press(control("b_save_electric_field")));
+    EXPECT_EQ(box(), "first.txt");
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"first.txt"}));
+}
+
+TEST_F(SaveEfieldTest, ErrorsArePrintedAndTheDialogStays) {
+    openDialog();
+    frontend.answerFile(dir / "first.txt");
+    ASSERT_TRUE(ev::press(control("b_save_electric_field")));
+
+    struct Case {
+        const char* what;
+        Value record;
+        std::optional<fs::path> target; // none: fails before asking for a file
+        const char* printed;
+    };
+    Value noField = Value::cellArray(1, 4);
+    const std::vector<Case> cases{
+        {"record without field table", noField, std::nullopt, "Index exceeds matrix dimensions."},
+        {"folder that does not exist", farRecord(1, {0, 0, 1, 0, 10, 1}, Value::matrix({{1, 2, 3, 4}})),
+         dir / "missing" / "never.txt", "cannot be written"},
+    };
+    for (const auto& c : cases) {
+        setMain("pushanalysis", "UserData", c.record);
+        if (c.target) frontend.answerFile(*c.target);
+        ::testing::internal::CaptureStderr();
+        ev::press(control("b_save_electric_field"));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.printed), std::string::npos) << c.what << ": " << err;
+        EXPECT_TRUE(dialogOpen()) << c.what;
+        EXPECT_EQ(box(), "first.txt") << c.what;
+    }
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"first.txt"}));
+    EXPECT_TRUE(frontend.dialogs(platform::gui::DialogInfo::Kind::Error).empty());
+}
+
+TEST_F(SaveEfieldTest, OneDialogAtMostAndOkOrCancelCloseIt) {
+    for (const char* button : {"b_save_electric_ok", "b_save_electric_cancel"}) {
+        const Handle first = openDialog();
+        EXPECT_EQ(openDialog(), first);
+        EXPECT_EQ(g::findobj("Tag", Value("Save_Electric_Field")).numel(), 1u);
+        ASSERT_TRUE(ev::press(control(button)));
+        EXPECT_FALSE(dialogOpen()) << button;
+    }
+    EXPECT_TRUE(filesIn(dir).empty());
+    EXPECT_TRUE(frontend.fileRequests.empty());
+}
+
+TEST_F(SaveEfieldTest, OtherCallsOfTheWindowFunction) {
+    // Not a local function name: nothing happens.
+    EXPECT_TRUE(platform::functions().call("save_efield", 0, {Value(3.0)}).empty());
+    EXPECT_FALSE(dialogOpen());
+    // An unknown local function is reported, not raised.
+    ::testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(platform::functions().call("save_efield", 0, {Value("no_such_Callback")}));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("no_such_Callback"), std::string::npos);
+}
+
+} // namespace
