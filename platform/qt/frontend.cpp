@@ -569,7 +569,13 @@ public:
                 b->setIcon(QIcon());
             }
         } else if (auto* e = dynamic_cast<QLineEdit*>(w)) {
-            e->setText(text.join(' '));
+            // A text longer than the box is shown from its beginning, as a
+            // name or a number is read, not from where a cursor would end.
+            const QString joined = text.join(' ');
+            if (e->text() != joined) {
+                e->setText(joined);
+                e->setCursorPosition(0);
+            }
             e->setReadOnly(inactive);
             e->setAlignment(hAlign | Qt::AlignVCenter);
         } else if (auto* l = dynamic_cast<QLabel*>(w)) {

@@ -1,0 +1,251 @@
+// The main road walked as a user walks it, through the real windows and every
+// function the program registers: design, feed and currents, far and near
+// fields in the graphics window, held results, and the project saved, closed
+// and opened again.
+#include "main_window_fixture.hpp"
+
+#include "../solver/aperture_theory.hpp"
+
+#include "app/register_all.hpp"
+#include "feed/records.hpp"
+
+#include "platform/eigen.hpp"
+#include "platform/gui/layout.hpp"
+#include "platform/progress.hpp"
+#include "platform/text.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+namespace apptest {
+namespace {
+
+using S = gui::ScriptedFrontend;
+
+class Walk : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        app::registerAll();
+        previous_ = platform::setProgress(&progress_);
+        dir_ = std::filesystem::temp_directory_path() /
+               ("tovra_walk_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+        startProject();
+    }
+    void TearDown() override {
+        platform::setProgress(previous_);
+        std::filesystem::remove_all(dir_);
+        MainWindowTest::TearDown();
+    }
+
+    static Handle window(const char* tag) { return gui::openWindow(tag); }
+    static Handle in(const char* win, const char* tag) { return gui::findInFigure(window(win), tag); }
+    static void pressIn(const char* win, const char* tag) { g::events::press(in(win, tag)); }
+    static void typeIn(const char* win, const char* tag, const std::string& text) {
+        g::events::type(in(win, tag), text);
+    }
+    static void chooseIn(const char* win, const char* tag, double entry) { g::events::choose(in(win, tag), entry); }
+    static std::string textIn(const char* win, const char* tag) { return g::get(in(win, tag), "String").str(); }
+
+    void expectNoErrors() const {
+        const auto e = errors();
+        EXPECT_TRUE(e.empty()) << e.front();
+    }
+
+    // New geometry of a kind of the main window's popup (2 single, 3
+    // Cassegrain), `edit` fills the geometry window, OK commits it.
+    template <class Edit>
+    void design(double kind, Edit edit) {
+        press("radiobutton_newgeometry");
+        choose("popreflector", kind);
+        ASSERT_NE(window("parabolic"), 0) << "the geometry window opens";
+        edit();
+        pressIn("parabolic", "pushokparabolic");
+        ASSERT_EQ(window("parabolic"), 0) << "OK closes the geometry window";
+        expectNoErrors();
+    }
+
+    // A single cos-q feed, `edit` fills the feed window, OK computes the currents.
+    template <class Edit>
+    void cosqFeed(Edit edit) {
+        press("radiobutton_setfeed");
+        choose("popupmenu_choosefeed", 2);
+        ASSERT_NE(window("array"), 0) << "the cos-q feed window opens";
+        edit();
+        pressIn("array", "array_ok");
+        ASSERT_EQ(window("array"), 0) << "OK closes the feed window";
+        expectNoErrors();
+        ASSERT_EQ(editFeed().cell(3), Value(1.0)) << "the currents are computed";
+    }
+
+    // A computation from the main window's analysis list (far: 1 phi-constant
+    // cuts ..., near: 1 Y axis ... 4 XY plane) with the ranges the user types
+    // over the window's presets, in the order of its edit boxes; an empty
+    // text keeps the preset.
+    void analyse(bool far, double kind, const std::vector<std::string>& ranges) {
+        const char* win = far ? "analysis_far" : "analysis_near";
+        choose(far ? "popupmenu_select_farfield" : "popupmenu_selectnearfield", kind + 1);
+        press(far ? "push_far_field" : "push_near_field");
+        ASSERT_NE(window(win), 0) << win << " opens";
+        const std::string p = far ? "far" : "near";
+        const std::string tags[] = {p + "u1", p + "u2", p + "nu", p + "v1", p + "v2", p + "nv",
+                                    p + "w1", p + "w2", p + "nw"};
+        for (std::size_t i = 0; i < ranges.size(); ++i)
+            if (!ranges[i].empty()) typeIn(win, tags[i].c_str(), ranges[i]);
+        pressIn(win, far ? "farok" : "nearok");
+        ASSERT_EQ(window(win), 0);
+        expectNoErrors();
+        ASSERT_NE(window("plot_all"), 0) << "the graphics window shows the result";
+    }
+
+    // The field table of the current result.
+    Eigen::MatrixXd fieldTable() const { return platform::toMatrix(get("pushanalysis", "UserData").cell(5)); }
+
+    // The number the graphics window shows as the maximum gain.
+    static double shownMaximumGain() {
+        const std::string s = textIn("plot_all", "t_maxgain");
+        const std::string head = "Maximun Gain:", tail = " dbi";
+        EXPECT_EQ(s.rfind(head, 0), 0u) << s;
+        EXPECT_GE(s.size(), head.size() + tail.size()) << s;
+        return platform::str2double(s.substr(head.size(), s.size() - head.size() - tail.size()));
+    }
+
+    std::filesystem::path dir_;
+
+private:
+    gui::WaitbarProgress progress_;
+    platform::ProgressReporter* previous_ = nullptr;
+};
+
+// Every record the project file keeps, and what the main window shows of it.
+struct Holder {
+    const char* tag;
+    const char* property;
+};
+constexpr Holder kHolders[] = {
+    {"surfacedata", "UserData"},     {"g_configure", "UserData"},  {"g_configure", "Value"},
+    {"tag_text_feed", "Value"},      {"tag_dfeed", "UserData"},    {"feeddata", "UserData"},
+    {"text_feed_g", "UserData"},     {"hold_plot_data", "UserData"}, {"pushanalysis", "UserData"},
+    {"pushtolerance", "UserData"},   {"text_properties", "UserData"}, {"frame_feeds", "UserData"},
+    {"edit_feed", "UserData"},       {"edit_surface", "UserData"}, {"edit_options", "UserData"},
+    {"checkboxPO", "Value"},         {"checkboxPTD", "Value"},     {"get_analysis", "String"},
+    {"tag_text_geometry", "String"}, {"text_n_surfaces", "String"}, {"n_patch", "String"},
+    {"tag_text_feed", "String"},     {"af_nsources", "String"},    {"af_wave", "String"},
+};
+
+TEST_F(Walk, CassegrainWithACosqFeedFromDesignToReopenedProject) {
+    design(3, [] {});
+    EXPECT_EQ(text("tag_text_geometry"), "Dual Cassegrain");
+    cosqFeed([] {});
+    EXPECT_EQ(text("tag_text_feed"), "Cos-Q");
+
+    // Phi-constant cut through the beam.
+    analyse(true, 1, {"", "0", "", "-10", "10", "201"});
+    const Eigen::MatrixXd far = fieldTable();
+    ASSERT_EQ(far.rows(), 201);
+    Eigen::Index peak = 0;
+    const double best = far.col(0).maxCoeff(&peak);
+    EXPECT_NEAR(shownMaximumGain(), best, 0.01);
+    // A 33-wavelength aperture: a pencil beam on the axis, of plausible gain.
+    EXPECT_NEAR(-10.0 + 0.1 * double(peak), 0.0, 0.3) << "the main lobe points along the antenna axis";
+    EXPECT_GT(best, 35.0);
+    EXPECT_LT(best, 41.0);
+    EXPECT_GT(best - far.col(0)(0), 15.0) << "the lobe stands well above the cut's ends";
+    const std::string farName = "Far Field: Phi constant cuts(0\u00ba) Theta: -10 to 10:201 points.";
+    EXPECT_EQ(textIn("plot_all", "Name_plot"), farName) << "the result is named by its summary line";
+    pressIn("plot_all", "hold_plot");
+    expectNoErrors();
+
+    // Near-field XY plane just in front of the aperture.
+    analyse(false, 4, {"", "", "21", "", "", "21", "", "", ""});
+    const Eigen::MatrixXd near = fieldTable();
+    ASSERT_EQ(near.rows(), 21 * 21);
+    EXPECT_NEAR(near.col(0).maxCoeff(), 0.0, 1e-9) << "near-field levels are relative to their maximum";
+    // The user names this one.
+    typeIn("plot_all", "Name_plot", "Aperture plane");
+    pressIn("plot_all", "hold_plot");
+    expectNoErrors();
+
+    const Value store = get("hold_plot_data", "UserData");
+    ASSERT_EQ(store.rows(), 2u);
+    EXPECT_EQ(store.cell(1, 2), Value::row({1, 1}));
+    EXPECT_EQ(store.cell(2, 2), Value::row({2, 4}));
+    EXPECT_EQ(get("get_analysis", "String"),
+              Value::cellColumn({Value("Select Recorded Data"), Value(farName), Value("Aperture plane")}));
+    EXPECT_EQ(title().back(), '*');
+
+    // The far-field record again, from the main window's list.
+    choose("get_analysis", 2);
+    press("push_viewanalysis");
+    expectNoErrors();
+    EXPECT_EQ(get("pushanalysis", "UserData"), store.cell(1, 3)) << "the record is the current result again";
+    EXPECT_EQ(textIn("plot_all", "Name_plot"), farName);
+    EXPECT_NEAR(shownMaximumGain(), best, 0.01);
+
+    // Save, New, open again: every holder as it was.
+    std::vector<Value> before;
+    for (const Holder& h : kHolders) before.push_back(get(h.tag, h.property));
+    const auto file = dir_ / "cassegrain.mat";
+    frontend->answerFile(file);
+    press("Menu_Save_as");
+    expectNoErrors();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_NE(title().back(), '*') << "saving clears the modified mark";
+
+    press("pushbutton_New");
+    expectNoErrors();
+    EXPECT_EQ(get("hold_plot_data", "UserData").numel(), 0u);
+    EXPECT_EQ(editSurface().cell(2), Value(0.0));
+
+    frontend->answerFile(file);
+    press("pushbutton_Open");
+    expectNoErrors();
+    for (std::size_t i = 0; i < std::size(kHolders); ++i)
+        EXPECT_EQ(get(kHolders[i].tag, kHolders[i].property), before[i])
+            << kHolders[i].tag << "." << kHolders[i].property;
+    EXPECT_NE(title().find("cassegrain"), std::string::npos) << title();
+    EXPECT_EQ(enable("push_far_field"), "on") << "the opened project is ready for a new analysis";
+
+    // A new result on the opened project is a change worth saving.
+    ASSERT_NE(title().back(), '*');
+    analyse(true, 2, {});
+    EXPECT_EQ(title().back(), '*');
+    EXPECT_EQ(global("Save_project"), Value(1.0));
+}
+
+TEST_F(Walk, TwentyWavelengthParaboloidAgreesWithApertureTheory) {
+    constexpr double kDiameter = 20, kFocal = 14, kOffset = 12;
+    design(2, [] {
+        chooseIn("parabolic", "popunits", 5); // lengths in wavelengths
+        typeIn("parabolic", "focal", "14");
+        typeIn("parabolic", "offset", "12");
+        typeIn("parabolic", "sizex", "20");
+        typeIn("parabolic", "sizey", "20");
+        chooseIn("parabolic", "nrings", 29); // 30 rings
+    });
+    EXPECT_EQ(text("tag_text_geometry"), "Single Parabolic");
+    EXPECT_EQ(text("n_patch"), "5400");
+    cosqFeed([] {
+        typeIn("array", "array_taperoff", "10");
+        typeIn("array", "array_tapertra", "10");
+    });
+
+    analyse(true, 1, {"", "0", "", "-3", "3", "61"});
+    const double shown = shownMaximumGain();
+    EXPECT_NEAR(shown, fieldTable().col(0).maxCoeff(), 0.01);
+
+    // The feed the window placed, against the efficiencies it gives in theory.
+    const Value elements = get("feeddata", "UserData").cell(11);
+    const Eigen::Vector2d q = feed::element_pair(elements, 1, feed::element::kExponents);
+    const solver_test::ApertureTheory eta = solver_test::apertureTheory(
+        feed::CosqElement{feed::element_frame(elements, 1), q(0), q(1), 1}, kFocal, kOffset, kDiameter);
+    const double theory =
+        10 * std::log10(eta.illumination * eta.spillover * std::pow(std::numbers::pi * kDiameter, 2));
+    EXPECT_NEAR(shown, theory, 0.3) << "illumination " << eta.illumination << ", spill-over " << eta.spillover;
+}
+
+} // namespace
+} // namespace apptest
