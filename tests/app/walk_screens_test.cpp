@@ -163,19 +163,24 @@ TEST_F(WalkOnScreen, EveryWindowOfTheMainRoadIsDrawn) {
     ASSERT_EQ(window("array"), 0);
     look("tovra", "05_main_project");
 
-    choose("tovra", "popupmenu_select_farfield", 2);
-    g::events::press(in("tovra", "push_far_field"));
-    look("analysis_far", "06_far_field_window");
-    press("analysis_far", "farok");
-    look("plot_all", "07_graphics_far_phi_cuts", 24);
-    press("plot_all", "hold_plot");
-
-    choose("tovra", "popupmenu_selectnearfield", 5);
-    g::events::press(in("tovra", "push_near_field"));
-    look("analysis_near", "08_near_field_window");
-    press("analysis_near", "nearok");
-    look("plot_all", "09_graphics_near_xy_plane", 24);
-    press("plot_all", "hold_plot");
+    // A far-field phi cut and a near-field XY plane, each held.
+    struct Analysis {
+        const char *list, *command, *window, *ok, *windowShot, *plotShot;
+        double entry;
+    };
+    const Analysis analyses[] = {
+        {"popupmenu_select_farfield", "push_far_field", "analysis_far", "farok", "06_far_field_window",
+         "07_graphics_far_phi_cuts", 2},
+        {"popupmenu_selectnearfield", "push_near_field", "analysis_near", "nearok", "08_near_field_window",
+         "09_graphics_near_xy_plane", 5}};
+    for (const Analysis& a : analyses) {
+        choose("tovra", a.list, a.entry);
+        g::events::press(in("tovra", a.command));
+        look(a.window, a.windowShot);
+        press(a.window, a.ok);
+        look("plot_all", a.plotShot, 24);
+        press("plot_all", "hold_plot");
+    }
 
     // The geometry and the fed surface in the same graphics window.
     const Value kinds = g::get(in("plot_all", "tag_display"), "UserData");
