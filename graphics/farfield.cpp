@@ -1,5 +1,6 @@
 #include "graphics/common.hpp"
 #include "graphics/plot_all.hpp"
+#include "graphics/view_tools.hpp"
 
 #include "platform/builtins.hpp"
 #include "platform/error.hpp"
@@ -62,7 +63,7 @@ Handle marker(Handle ax, const std::vector<double>& xs, const std::vector<double
 // and 6-7) in this window's `a_lobe`.
 void drawCut(Handle ax, const Value& farfield, const std::vector<double>& cop, const std::vector<double>& xtp,
              const std::string& measurement, bool showcop, bool showxtp, int cutvalue, double showmag,
-             double angleMin, double angleMax, double v1, double v2, double u1, double u2) {
+             double angleMin, double angleMax, double v1, double v2, double u1, double u2, bool farField) {
     const std::size_t n = cop.size();
     if (n == 0) return;
     const std::size_t px = argmax(xtp), pc = argmax(cop);
@@ -105,6 +106,10 @@ void drawCut(Handle ax, const Value& farfield, const std::vector<double>& cop, c
         const Handle bh = marker(ax, {xl(1), xl(2)}, {m, m}, "g:");
         marker(ax, {xm}, {m}, cross);
         const Handle hp = marker(ax, {xm}, {m}, circle);
+        // The first readout fills the texts and puts the point label at the
+        // maximum; the marks come after it, so it moves nothing yet.
+        if (farField) hot_p("");
+        hot_point(which);
         g::set(bh, "UserData", Value(tagH));
         g::set(bv, "UserData", Value(tagV));
         g::set(hp, "UserData", Value(tagP));
@@ -140,17 +145,6 @@ std::vector<double> set_axis(double xmin, double xmax, double ymin, double ymax)
     if (xmin == 0) xmin -= 0.001;
     if (ymin == 0) ymin -= 0.001;
     return {xmin - X, xmax + X, ymin - Y, ymax + Y};
-}
-
-void reset_display() {
-    const Handle ax = currentAxes();
-    for (const char* mode : {"CameraViewAngleMode", "CameraPositionMode", "CameraTargetMode",
-                             "CameraUpVectorMode", "DataAspectRatioMode"})
-        g::set(ax, mode, Value("auto"));
-    p::view(ax, {Value(3.0)});
-    p::daspect(ax, p::daspect(ax));
-    p::camva(ax, p::camva(ax));
-    p::axis(ax, {Value("tight")});
 }
 
 void plotw_farfield(double op) {
@@ -201,7 +195,7 @@ void plotw_farfield(double op) {
     double contours = number(getOwn("radiobutton_contour", "Value"));
     if (cutvalue == 1 || cutvalue == 2) {
         drawCut(ax, farfield, E1, E2, measurement, showcop, showxtp, cutvalue, showmag, cutvalue == 2 ? u1 : v1,
-                cutvalue == 2 ? u2 : v2, v1, v2, u1, u2);
+                cutvalue == 2 ? u2 : v2, v1, v2, u1, u2, true);
     } else if ((cutvalue == 3 || cutvalue == 4) && (showcop || showxtp)) {
         const std::vector<double>& Ex = showcop ? E1 : E2;
         if (cutvalue == 3) setOwn(showcop ? "tag_crosspolar" : "tag_copolar", "Value", Value(0.0));
@@ -342,7 +336,7 @@ void plotw_nearfield(double op) {
         if (!swept.empty()) {
             const double lo = *std::min_element(swept.begin(), swept.end());
             const double hi = *std::max_element(swept.begin(), swept.end());
-            drawCut(ax, nearfield, E1, E2, measurement, showcop, showxtp, cutvalue, showmag, lo, hi, lo, hi, lo, hi);
+            drawCut(ax, nearfield, E1, E2, measurement, showcop, showxtp, cutvalue, showmag, lo, hi, lo, hi, lo, hi, false);
         }
     } else if (cutvalue >= 4 && cutvalue <= 6 && (showcop || showxtp)) {
         const std::vector<double>& a = cutvalue == 6 ? y : x;

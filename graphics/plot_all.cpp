@@ -4,6 +4,7 @@
 #include "graphics/display.hpp"
 #include "graphics/geometry_plots.hpp"
 #include "graphics/records.hpp"
+#include "graphics/view_tools.hpp"
 
 #include "platform/error.hpp"
 #include "platform/gui/window.hpp"
@@ -87,17 +88,6 @@ void tag_Autoaxis_Callback(const Args&) {
     const int kind = effectiveKind();
     if ((kind == 5 || kind == 6) && number(getOwn("radiobutton_contour", "Value")) == 1) p::view(ax, {Value(2.0)});
     if (kind == 3 || kind == 4 || (kind >= 7 && kind <= 9)) p::view(ax, {Value(2.0)});
-}
-
-void popupmenu_colorfondo_Callback(const Args&) {
-    const double choice = number(getOwn("popupmenu_colorfondo", "Value"), 1);
-    const Handle ax = drawnAxes();
-    if (choice == 2) g::set(ax, "Color", Value("white"));
-    else if (choice == 3) g::set(ax, "Color", Value("red"));
-    else if (choice == 4) g::set(ax, "Color", Value::row({0.6, 0.773, 0.8}));
-    else if (choice == 5 && window()) g::set(ax, "Color", g::get(window(), "Color"));
-    setOwn("popupmenu_colorfondo", "UserData", Value(choice));
-    setOwn("popupmenu_colorfondo", "Value", Value(1.0));
 }
 
 void t_AZ_Callback(const Args&) {
@@ -199,9 +189,10 @@ void tag_graphics_Callback(const Args& a) {
     setOwn("tag_Autoaxis", "Value", Value(1.0));
     tag_Autoaxis_Callback(a);
     setOwn("popupmenu_colorfondo", "Value", getOwn("popupmenu_colorfondo", "UserData"));
-    popupmenu_colorfondo_Callback(a);
-    setOwn("tag_movecamera", "Checked", Value("off"));
+    detail::runPlotAllLocal("popupmenu_colorfondo_Callback", a);
     g::set(ax, "Visible", Value("on"));
+    setOwn("tag_movecamera", "Checked", Value("off"));
+    detail::runPlotAllLocal("tag_movecamera_Callback", a);
 }
 
 Results plot_all_OpeningFcn(int, const Args& a) {
@@ -324,6 +315,8 @@ int lineOf(const std::string& name) {
 
 } // namespace
 
+int detail::plotAllLocalLine(const std::string& local) { return lineOf(local); }
+
 Results plot_all(int nargout, const Args& args) {
     return gui::gui_mainfcn({"plot_all", true, plot_all_OpeningFcn, plot_all_OutputFcn}, nargout, args);
 }
@@ -365,7 +358,6 @@ void registerGraphicsFunctions(platform::FunctionTable& table) {
              redraw(a);
              setOwn("text_3DPolar", "Enable", Value(number(getOwn("tag_3dview", "Value")) == 1 ? "off" : "on"));
          }},
-        {"radiobutton_contour_Callback", redraw},
         {"tag_show_Callback",
          [](const Args& a) {
              setOwn("Checkbox_rotate", "Value", Value(0.0));
@@ -377,10 +369,7 @@ void registerGraphicsFunctions(platform::FunctionTable& table) {
         {"tag_grid_Callback", tag_grid_Callback},
         {"set_box_Callback", tag_box_Callback},
         {"set_grid_Callback", tag_grid_Callback},
-        {"checkbox_box_Callback", tag_box_Callback},
-        {"checkbox_grid_Callback", tag_grid_Callback},
         {"tag_Autoaxis_Callback", tag_Autoaxis_Callback},
-        {"popupmenu_colorfondo_Callback", popupmenu_colorfondo_Callback},
         {"hold_plot_Callback", hold_plot_Callback},
         {"list_plot_Callback", list_plot_Callback},
         {"list_delete_Callback", list_delete_Callback},
@@ -388,35 +377,11 @@ void registerGraphicsFunctions(platform::FunctionTable& table) {
         {"Del_userdata_Callback", Del_userdata_Callback},
         {"rename_data_Callback", rename_data_Callback},
         {"push_lobe_analysis1_Callback", push_lobe_analysis1_Callback},
-        {"t_AZ_CreateFcn", [](const Args& a) { g::set(a.at(0).scalar(), "BackgroundColor", Value::row({0.9, 0.9, 0.9})); }},
-        {"t_EL_CreateFcn", [](const Args& a) { g::set(a.at(0).scalar(), "BackgroundColor", Value::row({0.9, 0.9, 0.9})); }},
     };
-    for (const char* name : {"tag_graphics_CreateFcn", "tag_display_CreateFcn", "t_zeros_CreateFcn",
-                             "edit4_CreateFcn", "edit5_CreateFcn", "edit6_CreateFcn", "edit7_CreateFcn"})
+    for (const char* name : {"edit4_CreateFcn", "edit5_CreateFcn", "edit6_CreateFcn", "edit7_CreateFcn"})
         bodies[name] = [](const Args& a) { g::set(a.at(0).scalar(), "BackgroundColor", Value("white")); };
-    for (const char* name :
-         {"Tag_mgraphics_Callback", "tag_g1_Callback", "tag_g2_Callback", "tag_settings_Callback",
-          "Untitled_13_Callback", "Surfaces__Callback", "togglebutton1_Callback", "edit4_Callback", "edit5_Callback",
-          "radiobutton6_Callback", "edit6_Callback", "edit7_Callback", "radiobutton7_Callback", "V_target_Callback",
-          "V_feed_Callback", "Name_plot_Callback", "pushbutton11_Callback", "pushbutton12_Callback",
-          "pushbutton13_Callback", "pushbutton15_Callback", "tag_ceros_Callback", "t_zeros_Callback"})
-        bodies[name] = [](const Args&) {};
     for (auto& [name, body] : bodies) registerLocal(table, name, body, lineOf(name));
-    {
-        platform::FunctionEntry e{"plot_all/reset_display", 0, 0, [](int, const Args&) {
-                                      reset_display();
-                                      return Results{};
-                                  }};
-        e.line = lineOf("reset_display");
-        table.add(std::move(e));
-        platform::FunctionEntry c{"plot_all/currenthandles", 0, 2, [](int nargout, const Args&) {
-                                      const Handle fig = g::gcf();
-                                      if (nargout >= 2) return Results{Value(fig), Value(g::gca())};
-                                      return Results{Value(fig)};
-                                  }};
-        c.line = lineOf("currenthandles");
-        table.add(std::move(c));
-    }
+    registerViewTools(table);
     registerRecordFunctions(table);
     table.add({"set_display", 0, 0, [](int, const Args&) {
                    set_display();

@@ -380,7 +380,7 @@ TEST_F(RecordsTest, HoldAndChoosingStopTheRotation) {
     ASSERT_TRUE(pressed("hold_plot"));
     EXPECT_EQ(get("Checkbox_rotate", "Value").scalar(), 0);
     EXPECT_EQ(get("Checkbox_rotate", "ForegroundColor"), Value::row({0, 0, 0}));
-    EXPECT_EQ(g::get(axes(), "XColor"), Value::row({0, 0, 1}));
+    EXPECT_EQ(g::get(axes(), "XColor"), Value::row({0.502, 0.502, 0.502}));
     EXPECT_EQ(str("tag_movecamera", "Checked"), "on");
     set("Checkbox_rotate", "Value", Value(1.0));
     choose(2);

@@ -1,0 +1,501 @@
+#include "fixture.hpp"
+
+#include "graphics/view_tools.hpp"
+
+#include "platform/builtins.hpp"
+#include "platform/error.hpp"
+#include "platform/graphics/callback.hpp"
+#include "platform/graphics/events.hpp"
+#include "platform/render/plotting.hpp"
+
+#include <cmath>
+
+using namespace graphicstest;
+namespace ev = platform::graphics::events;
+namespace p = platform::plotting;
+
+namespace {
+
+// --- the rotation mapping ---------------------------------------------------------
+
+TEST(RotatedView, TurnsByRoundedIncrementsAndWrapsWithTheSignKept) {
+    struct Case {
+        double az, el, dx, dy, wantAz, wantEl;
+    };
+    const Case cases[] = {
+        {-37.5, 30, 10, 0, -40.5, 30}, // right lowers the azimuth
+        {-40.5, 30, 0, 7, -40.5, 26},  // up lowers the elevation, twice the rounded step
+        {-37.5, 30, 1, 1, -37.5, 30},  // 0.3 degree rounds to nothing
+        {-37.5, 30, 2, 0, -38.5, 30},  // 0.6 rounds to 1
+        {0, 30, 0, 2, 0, 28},
+        {350, 30, -40, 0, 2, 30},      // 362 wraps to 2
+        {-350, 30, 40, 0, -2, 30},     // -362 wraps to -2, not 358
+        {0, 88, 0, -10, 0, 94},        // the elevation is never clamped
+        {0, 0, 5, 0, -2, 0},           // 1.5 rounds away from zero
+    };
+    for (const Case& c : cases) {
+        const auto v = graphics::rotatedView({c.az, c.el}, 0.3, c.dx, c.dy);
+        EXPECT_DOUBLE_EQ(v[0], c.wantAz) << c.az << " " << c.dx;
+        EXPECT_DOUBLE_EQ(v[1], c.wantEl) << c.el << " " << c.dy;
+    }
+}
+
+// --- the rotation tool on a figure of its own ---------------------------------------
+
+class RotationTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g::resetAll();
+        saved_ = platform::functions();
+        graphics::registerGraphicsFunctions();
+        fig = g::figure({Value("Units"), Value("normalized"), Value("Position"), Value::row({0, 0, 0.5, 0.5})});
+        lobe1 = g::create("axes", fig, {Value("Tag"), Value("Lobe_axes")});
+        lobe2 = g::create("axes", fig, {Value("Tag"), Value("Lobe_axes")});
+        plain = g::create("axes", fig);
+        p::view(lobe1, {Value::row({10, 10})});
+        p::view(lobe2, {Value::row({20, 20})});
+        p::view(plain, {Value::row({-37.5, 30})});
+        g::axes(plain);
+    }
+    void TearDown() override {
+        g::resetAll();
+        platform::functions() = saved_;
+    }
+    void call(const std::string& action) { platform::functions().call("hot_plot_3d", 0, {Value(action)}); }
+    std::string handler(const char* slot) { return g::get(fig, slot).str(); }
+    Value rotaObj() {
+        std::vector<double> found;
+        for (Handle h : g::allchild(fig))
+            if (g::get(h, "Tag").str() == "rotaObj") found.push_back(h);
+        return Value::column(found);
+    }
+    Value view(Handle ax) { return g::get(ax, "View"); }
+
+    Handle fig = 0, lobe1 = 0, lobe2 = 0, plain = 0;
+
+private:
+    platform::FunctionTable saved_;
+};
+
+TEST_F(RotationTool, DragTurnsEveryTaggedAxesFromTheCurrentAxesView) {
+    call("Lobe_axes:init");
+    EXPECT_EQ(handler("WindowButtonDownFcn"), "hot_plot_3d('PUSH_DOWN')");
+    EXPECT_EQ(handler("WindowButtonUpFcn"), "hot_plot_3d('PUSH_UP')");
+    EXPECT_EQ(handler("WindowButtonMotionFcn"), "");
+    ASSERT_EQ(rotaObj().numel(), 1u);
+    const Handle aux = rotaObj()(1);
+    EXPECT_EQ(g::get(aux, "HandleVisibility").str(), "off");
+    EXPECT_EQ(g::get(aux, "Visible").str(), "off");
+    // The hidden holder never takes over as the figure's current axes.
+    EXPECT_EQ(g::gca(), plain);
+    EXPECT_EQ(g::get(fig, "Units").str(), "pixels");
+
+    ev::mouseDown(fig, 100, 100);
+    EXPECT_EQ(handler("WindowButtonMotionFcn"), "hot_plot_3d('MOTION')");
+    ev::mouseMove(fig, 110, 100);
+    // Built on the current (untagged) axes' view at the press.
+    EXPECT_EQ(view(lobe1), Value::row({-40.5, 30}));
+    EXPECT_EQ(view(lobe2), Value::row({-40.5, 30}));
+    EXPECT_EQ(view(plain), Value::row({-37.5, 30}));
+    // The figure is back in its own units between motion events, and the
+    // next travel is measured from the last motion, not from the press.
+    EXPECT_EQ(g::get(fig, "Units").str(), "normalized");
+    ev::mouseMove(fig, 110, 107);
+    EXPECT_EQ(view(lobe1), Value::row({-40.5, 26}));
+    ev::mouseUp(fig, 110, 107);
+    EXPECT_EQ(handler("WindowButtonMotionFcn"), "");
+    EXPECT_EQ(handler("WindowButtonDownFcn"), "hot_plot_3d('PUSH_DOWN')");
+    // Moving with no button held turns nothing.
+    ev::mouseMove(fig, 300, 300);
+    EXPECT_EQ(view(lobe1), Value::row({-40.5, 26}));
+
+    call("fin");
+    for (const char* slot : {"WindowButtonDownFcn", "WindowButtonUpFcn", "ButtonDownFcn", "WindowButtonMotionFcn"})
+        EXPECT_EQ(handler(slot), "") << slot;
+    EXPECT_EQ(rotaObj().numel(), 0u);
+    EXPECT_EQ(view(lobe2), Value::row({-40.5, 26}));
+}
+
+TEST_F(RotationTool, OneByOnePixelTravelNeverTurns) {
+    call("Lobe_axes:init");
+    ev::mouseDown(fig, 50, 50);
+    for (int k = 1; k <= 30; ++k) ev::mouseMove(fig, 50 + k, 50 + k);
+    EXPECT_EQ(view(lobe1), Value::row({-37.5, 30}));
+}
+
+TEST_F(RotationTool, PrefixSelectsAxesByExactTag) {
+    call(":init");
+    ev::mouseDown(fig, 0, 0);
+    ev::mouseMove(fig, 10, 0);
+    EXPECT_EQ(view(plain), Value::row({-40.5, 30}));
+    EXPECT_EQ(view(lobe1), Value::row({10, 10}));
+
+    // A second colon leaves "x:init" as the command, which is none of the five.
+    call("fin");
+    call("Lobe_axes:x:init");
+    EXPECT_EQ(handler("WindowButtonDownFcn"), "");
+    EXPECT_EQ(rotaObj().numel(), 0u);
+}
+
+TEST_F(RotationTool, RestartReplacesTheStateAndSavesPixelsAsTheUnits) {
+    call("Lobe_axes:init");
+    call("Lobe_axes:init");
+    ASSERT_EQ(rotaObj().numel(), 1u);
+    EXPECT_EQ(g::get(Handle(rotaObj()(1)), "UserData").field("units").str(), "pixels");
+    // A motion before any press only records the pointer.
+    platform::functions().call("hot_plot_3d", 0, {Value("MOTION")});
+    EXPECT_EQ(view(lobe1), Value::row({10, 10}));
+    EXPECT_EQ(handler("WindowButtonMotionFcn"), "hot_plot_3d('MOTION')");
+    // Stopping twice, or with no tool running, is harmless.
+    call("fin");
+    call("fin");
+    EXPECT_EQ(rotaObj().numel(), 0u);
+    EXPECT_EQ(g::get(fig, "Units").str(), "pixels");
+}
+
+TEST_F(RotationTool, UnknownCommandsAndBadCallsChangeNothing) {
+    call("INIT");
+    call("Lobe_axes:Init");
+    EXPECT_EQ(handler("WindowButtonDownFcn"), "");
+    auto& t = platform::functions();
+    EXPECT_THROW(t.call("hot_plot_3d", 0, {}), platform::RuntimeError);
+    try {
+        t.call("hot_plot_3d", 0, {Value("Lobe_axes:init"), Value(1.0)});
+        FAIL() << "two arguments accepted";
+    } catch (const platform::RuntimeError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"hot_plot_3d\" was called with more than the declared number of inputs (1)"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(rotaObj().numel(), 0u);
+    try {
+        t.call("hot_plot_3d/mappingFunction", 2, {Value(), Value(1.0), Value(2.0)});
+        FAIL() << "two results accepted";
+    } catch (const platform::RuntimeError& e) {
+        EXPECT_NE(std::string(e.what()).find("hot_plot_3d/mappingFunction Line: 102"), std::string::npos) << e.what();
+    }
+}
+
+// --- the graphics window's switches and appearance ---------------------------------
+
+class ViewControls : public GraphicsTest {
+protected:
+    Value phiCut() { return farRecord(1, {0, 0, 1, -90, 90, 181}, lobeTable(range(-90, 90, 181), 30)); }
+    Handle fig() { return g::findobj("Tag", Value("figure1"))(1); }
+    std::string handler(const char* slot) { return g::get(fig(), slot).str(); }
+    std::size_t rotaObjs() {
+        std::size_t n = 0;
+        for (Handle h : g::allchild(fig())) n += g::get(h, "Tag").str() == "rotaObj";
+        return n;
+    }
+    Value colours(Handle ax) {
+        return Value::cellRow({g::get(ax, "XColor"), g::get(ax, "YColor"), g::get(ax, "ZColor")});
+    }
+    Value all(const Value& c) { return Value::cellRow({c, c, c}); }
+    void openWithCut() {
+        computed(3, phiCut());
+        open();
+        g::makeCurrent(fig());
+    }
+};
+
+const Value kGrey = Value::row({0.502, 0.502, 0.502});
+const Value kBlue = Value::row({0, 0, 1});
+
+TEST_F(ViewControls, RotateBoxStartsAndStopsTheToolOnThePlot) {
+    openWithCut();
+    set("Checkbox_rotate", "Value", Value(1.0));
+    click("Checkbox_rotate", "Checkbox_rotate_Callback");
+    EXPECT_EQ(str("tag_movecamera", "Checked"), "on");
+    EXPECT_EQ(get("Checkbox_rotate", "ForegroundColor"), Value::row({1, 0, 0}));
+    EXPECT_EQ(colours(axes()), all(kBlue));
+    EXPECT_EQ(handler("WindowButtonDownFcn"), "hot_plot_3d('PUSH_DOWN')");
+    EXPECT_EQ(rotaObjs(), 1u);
+
+    // The menu item applies the box again and leaves its own check mark.
+    click("tag_movecamera", "tag_movecamera_Callback");
+    click("tag_movecamera", "tag_movecamera_Callback");
+    EXPECT_EQ(str("tag_movecamera", "Checked"), "on");
+    EXPECT_EQ(rotaObjs(), 1u);
+
+    set("Checkbox_rotate", "Value", Value(0.0));
+    click("Checkbox_rotate", "Checkbox_rotate_Callback");
+    EXPECT_EQ(str("tag_movecamera", "Checked"), "off");
+    EXPECT_EQ(get("Checkbox_rotate", "ForegroundColor"), Value::row({0, 0, 0}));
+    EXPECT_EQ(colours(axes()), all(kGrey));
+    EXPECT_EQ(handler("WindowButtonDownFcn"), "");
+    EXPECT_EQ(handler("WindowButtonUpFcn"), "");
+    EXPECT_EQ(rotaObjs(), 0u);
+}
+
+TEST_F(ViewControls, RedrawKeepsTheRotationRunningButClearsTheMenuCheck) {
+    openWithCut();
+    set("Checkbox_rotate", "Value", Value(1.0));
+    click("Checkbox_rotate", "Checkbox_rotate_Callback");
+    click("tag_view_target", "tag_view_target_Callback");
+    EXPECT_EQ(str("tag_movecamera", "Checked"), "off");
+    EXPECT_EQ(handler("WindowButtonDownFcn"), "hot_plot_3d('PUSH_DOWN')");
+    EXPECT_EQ(handler("WindowButtonMotionFcn"), "");
+    EXPECT_EQ(colours(axes()), all(kBlue));
+    EXPECT_EQ(rotaObjs(), 1u);
+    // Hold stops it through the camera switch.
+    click("hold_plot", "hold_plot_Callback");
+    EXPECT_EQ(get("Checkbox_rotate", "Value").scalar(), 0);
+    EXPECT_EQ(rotaObjs(), 0u);
+}
+
+TEST_F(ViewControls, AxesRotationLastsUntilTheNextRedraw) {
+    openWithCut();
+    set("checkbox_R", "Value", Value(1.0));
+    click("checkbox_R", "checkbox_R_Callback");
+    EXPECT_EQ(g::get(axes(), "Tag").str(), "Plot");
+    EXPECT_EQ(rotaObjs(), 1u);
+    EXPECT_EQ(get("Checkbox_rotate", "Value").scalar(), 0);
+    click("tag_graphics", "tag_graphics_Callback");
+    EXPECT_EQ(rotaObjs(), 0u);
+    EXPECT_EQ(get("checkbox_R", "Value").scalar(), 1);
+    set("checkbox_R", "Value", Value(0.0));
+    click("checkbox_R", "checkbox_R_Callback");
+    EXPECT_EQ(handler("WindowButtonDownFcn"), "");
+}
+
+TEST_F(ViewControls, UntaggedAxesBecomeThePlotWhenNoneCarriesTheTag) {
+    openWithCut();
+    g::set(axes(), "Tag", Value(""));
+    const Handle first = g::findobj({Value(fig()), Value("Type"), Value("axes"), Value("Tag"), Value("")})(1);
+    const Handle second = g::create("axes", fig());
+    g::axes(first);
+    set("Checkbox_rotate", "Value", Value(1.0));
+    click("Checkbox_rotate", "tag_movecamera_Callback");
+    for (Handle h : {first, second}) {
+        EXPECT_EQ(g::get(h, "Tag").str(), "Plot");
+        EXPECT_EQ(colours(h), all(kBlue));
+    }
+    Value state;
+    for (Handle h : g::allchild(fig()))
+        if (g::get(h, "Tag").str() == "rotaObj") state = g::get(h, "UserData");
+    ASSERT_TRUE(state.isStruct());
+    EXPECT_EQ(state.field("axes").numel(), 2u);
+}
+
+TEST_F(ViewControls, BackgroundChoicesAreKeptAndAppliedByEveryRedraw) {
+    openWithCut();
+    const Value window = g::get(fig(), "Color");
+    ASSERT_EQ(window, Value::row({0.753, 0.753, 0.753}));
+    struct Case {
+        double code;
+        Value colour; // empty: left as it was
+    };
+    const Case cases[] = {{2, Value::row({1, 1, 1})}, {3, Value::row({1, 0, 0})}, {4, Value::row({0.6, 0.773, 0.8})},
+                          {5, window},               {1, Value()},              {6, Value()},
+                          {9, Value()}};
+    for (const Case& c : cases) {
+        g::set(axes(), "Color", Value::row({0.1, 0.2, 0.3}));
+        set("popupmenu_colorfondo", "Value", Value(c.code));
+        click("popupmenu_colorfondo", "popupmenu_colorfondo_Callback");
+        EXPECT_EQ(g::get(axes(), "Color"), c.colour.isEmpty() ? Value::row({0.1, 0.2, 0.3}) : c.colour) << c.code;
+        EXPECT_EQ(get("popupmenu_colorfondo", "Value").scalar(), 1) << c.code;
+        EXPECT_EQ(get("popupmenu_colorfondo", "UserData").scalar(), c.code);
+    }
+    set("popupmenu_colorfondo", "Value", Value(4.0));
+    click("popupmenu_colorfondo", "popupmenu_colorfondo_Callback");
+    // A new drawing (another cut) gets the same background.
+    computed(4, farRecord(2, {0, 90, 91, 0, 0, 1}, lobeTable(range(0, 90, 91), 20)));
+    click("tag_graphics", "tag_graphics_Callback");
+    EXPECT_EQ(g::get(axes(), "Color"), Value::row({0.6, 0.773, 0.8}));
+    EXPECT_EQ(get("popupmenu_colorfondo", "UserData").scalar(), 4);
+}
+
+TEST_F(ViewControls, BoxCheckBoxTogglesThroughTheMenuState) {
+    openWithCut();
+    ASSERT_EQ(str("tag_box", "Checked"), "on");
+    click("checkbox_box", "checkbox_box_Callback");
+    EXPECT_EQ(g::get(axes(), "Box").str(), "off");
+    EXPECT_EQ(str("tag_box", "Checked"), "off");
+    EXPECT_EQ(str("set_box", "Checked"), "off");
+    EXPECT_EQ(get("checkbox_box", "Value").scalar(), 0);
+    click("checkbox_box", "checkbox_box_Callback");
+    EXPECT_EQ(g::get(axes(), "Box").str(), "on");
+    EXPECT_EQ(str("set_box", "Checked"), "on");
+    EXPECT_EQ(get("checkbox_box", "Value").scalar(), 1);
+    click("checkbox_grid", "checkbox_grid_Callback");
+    EXPECT_EQ(g::get(axes(), "XGrid").str(), "off");
+    EXPECT_EQ(get("checkbox_grid", "Value").scalar(), 0);
+}
+
+TEST_F(ViewControls, CreationColoursFollowThePlatform) {
+    g::set(g::kRoot, "defaultUicontrolBackgroundColor", Value::row({0.3, 0.4, 0.5}));
+    const Handle f = g::figure();
+    auto made = [&](const char* local) {
+        const Handle h = g::create("uicontrol", f, {Value("Style"), Value("edit")});
+        platform::functions().call("plot_all/" + std::string(local), 0, {Value(h), Value(), Value()});
+        return g::get(h, "BackgroundColor");
+    };
+#ifdef _WIN32
+    const Value pcColour = Value::row({1, 1, 1});
+#else
+    const Value pcColour = Value::row({0.3, 0.4, 0.5});
+#endif
+    for (const char* local : {"tag_graphics_CreateFcn", "tag_display_CreateFcn", "t_zeros_CreateFcn"})
+        EXPECT_EQ(made(local), pcColour) << local;
+    for (const char* local : {"t_EL_CreateFcn", "t_AZ_CreateFcn"})
+        EXPECT_EQ(made(local), Value::row({0.9, 0.9, 0.9})) << local;
+}
+
+// --- camera reset ---------------------------------------------------------------------
+
+class CameraReset : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g::resetAll();
+        saved_ = platform::functions();
+        graphics::registerGraphicsFunctions();
+    }
+    void TearDown() override {
+        g::resetAll();
+        platform::functions() = saved_;
+    }
+    // An axes with data from (1, 2, 0) to (3, 5, 4) and a camera moved by hand.
+    Handle tiltedAxes(Handle fig) {
+        const Handle ax = g::create("axes", fig);
+        p::plot3(ax, {Value::row({1, 3}), Value::row({2, 5}), Value::row({0, 4})});
+        p::campos(ax, Value::row({40, 40, 40}));
+        p::camup(ax, Value::row({1, 0, 0}));
+        p::daspect(ax, Value::row({1, 2, 3}));
+        p::view(ax, {Value::row({10, 80})});
+        return ax;
+    }
+
+private:
+    platform::FunctionTable saved_;
+};
+
+TEST_F(CameraReset, DefaultViewFrozenAspectAndTightLimits) {
+    const Handle ax = tiltedAxes(g::figure());
+    p::campos(ax, Value::row({40, 40, 40}));
+    graphics::reset_display();
+    EXPECT_EQ(g::get(ax, "View"), Value::row({-37.5, 30}));
+    EXPECT_EQ(g::get(ax, "CameraPositionMode").str(), "auto");
+    EXPECT_EQ(g::get(ax, "CameraUpVectorMode").str(), "auto");
+    EXPECT_EQ(g::get(ax, "CameraTargetMode").str(), "auto");
+    EXPECT_EQ(g::get(ax, "DataAspectRatioMode").str(), "manual");
+    EXPECT_EQ(g::get(ax, "CameraViewAngleMode").str(), "manual");
+    EXPECT_NE(g::get(ax, "DataAspectRatio"), Value::row({1, 2, 3}));
+    EXPECT_EQ(g::get(ax, "XLim"), Value::row({1, 3}));
+    EXPECT_EQ(g::get(ax, "YLim"), Value::row({2, 5}));
+    EXPECT_EQ(g::get(ax, "ZLim"), Value::row({0, 4}));
+}
+
+TEST_F(CameraReset, ActsOnTheCallbackFigureWhileACallbackRuns) {
+    const Handle other = g::figure();
+    const Handle busy = tiltedAxes(other);
+    const Handle fig = g::figure();
+    const Handle shown = tiltedAxes(fig);
+    const Handle button = g::create("uicontrol", other, {Value("Style"), Value("pushbutton")});
+    platform::functions().add({"reset_here", 0, 0, [](int, const platform::Args&) {
+                                   graphics::reset_display();
+                                   return platform::Results{};
+                               }});
+    ASSERT_EQ(g::gcf(), fig);
+    g::runCallbackText(button, Value("reset_here"));
+    EXPECT_EQ(g::get(busy, "View"), Value::row({-37.5, 30}));
+    EXPECT_EQ(g::get(shown, "View"), Value::row({10, 80}));
+    const auto r = platform::functions().call("plot_all/currenthandles", 2, {});
+    EXPECT_EQ(r.at(0).scalar(), fig);
+    EXPECT_EQ(r.at(1).scalar(), shown);
+}
+
+// --- the refined u-v map ----------------------------------------------------------------
+
+TEST(RefinedLevelMap, InsertsLPointsPerIntervalOverOnePeriod) {
+    // One harmonic over the period of three samples along u, constant along
+    // v: the refined values are that harmonic at k * 3/7 sample spacings.
+    std::vector<double> levels;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) levels.push_back(10 + std::cos(2 * M_PI * i / 3.0));
+    const auto map = graphics::refinedLevelMap({-0.5, 0.5, 3, -0.2, 0.2, 3}, levels, 2);
+    ASSERT_TRUE(map);
+    ASSERT_EQ(map->R.rows(), 7u);
+    ASSERT_EQ(map->R.cols(), 7u);
+    for (std::size_t k = 1; k <= 7; ++k)
+        for (std::size_t c = 1; c <= 7; ++c)
+            EXPECT_NEAR(map->R(k, c), 10 + std::cos(2 * M_PI * double(k - 1) / 7.0), 1e-12) << k << "," << c;
+    EXPECT_EQ(map->y.numel(), 7u);
+    EXPECT_DOUBLE_EQ(map->y(1), -0.5);
+    EXPECT_DOUBLE_EQ(map->y(7), 0.5);
+    EXPECT_DOUBLE_EQ(map->x(1), -0.2);
+    EXPECT_DOUBLE_EQ(map->x(7), 0.2);
+}
+
+TEST(RefinedLevelMap, KeepsTheFirstSampleAndConstantMaps) {
+    std::vector<double> levels(21 * 21, -3.5);
+    levels[0] = 7;
+    levels[5] = 1;
+    auto map = graphics::refinedLevelMap({-1, 1, 21, -1, 1, 21}, levels, 1);
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->R.rows(), 41u);
+    EXPECT_EQ(map->R.cols(), 41u);
+    EXPECT_NEAR(map->R(1, 1), 7, 1e-12);
+    map = graphics::refinedLevelMap({-1, 1, 21, -1, 1, 21}, std::vector<double>(21 * 21, -3.5), 1);
+    for (double v : map->R.real()) EXPECT_NEAR(v, -3.5, 1e-12);
+    // A grid of unequal counts refines each direction by its own count.
+    map = graphics::refinedLevelMap({0, 1, 4, 0, 1, 2}, std::vector<double>(8, 1.0), 1);
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->R.rows(), 7u);
+    EXPECT_EQ(map->R.cols(), 3u);
+    EXPECT_EQ(map->x.numel(), 3u);
+}
+
+TEST(RefinedLevelMap, RefusesWhatGivesNoFinerGrid) {
+    const std::vector<double> nine(9, 1.0);
+    EXPECT_FALSE(graphics::refinedLevelMap({0, 1, 3, 0, 1, 3}, nine, 0));
+    EXPECT_FALSE(graphics::refinedLevelMap({0, 1, 3, 0, 1, 3}, nine, -1));
+    EXPECT_FALSE(graphics::refinedLevelMap({0, 1, 3, 0, 1, 3}, nine, 0.25)); // 3.5 rows
+    EXPECT_FALSE(graphics::refinedLevelMap({0, 0, 1, 0, 90, 9}, nine, 2));   // a single row along u
+    EXPECT_FALSE(graphics::refinedLevelMap({0, 1, 3, 0, 1, 3}, std::vector<double>(8, 1.0), 1));
+    EXPECT_FALSE(graphics::refinedLevelMap({0, 1, 3}, nine, 1));
+}
+
+class Interpolation : public GraphicsTest {
+protected:
+    Value uvRecord(std::size_t n) {
+        std::vector<double> t(4 * n * n, 0.0);
+        for (std::size_t k = 0; k < n * n; ++k) t[k] = 20 - double(k % n) - double(k / n);
+        return farRecord(3, {-0.5, 0.5, double(n), -0.5, 0.5, double(n)}, Value::fromColumnMajor(n * n, 4, t));
+    }
+    bool figure5() {
+        for (Handle f : g::figures())
+            if (f == 5) return true;
+        return false;
+    }
+    std::vector<Handle> surfaces() {
+        std::vector<Handle> out;
+        for (Handle ax : g::children(5))
+            if (g::type(ax) == "axes" && g::get(ax, "Tag").str() != "Colorbar")
+                for (Handle h : g::children(ax))
+                    if (g::type(h) == "surface") out.push_back(h);
+        return out;
+    }
+};
+
+TEST_F(Interpolation, DrawsTheRefinedMapInFigureFiveOnce) {
+    computed(5, uvRecord(21));
+    open();
+    for (const char* text : {"0", "-2", "", "two", "1 2"}) {
+        set("t_zeros", "String", Value(text));
+        click("Interpolate", "Interpolate_Callback");
+        EXPECT_FALSE(figure5()) << text;
+    }
+    set("t_zeros", "String", Value("1"));
+    click("Interpolate", "Interpolate_Callback");
+    click("Interpolate", "Interpolate_Callback");
+    ASSERT_TRUE(figure5());
+    const auto s = surfaces();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(g::get(s[0], "ZData").rows(), 41u);
+    EXPECT_EQ(g::get(s[0], "ZData").cols(), 41u);
+    EXPECT_NEAR(g::get(s[0], "ZData")(1, 1), 20, 1e-9);
+    EXPECT_EQ(g::gcf(), 5.0);
+}
+
+} // namespace
