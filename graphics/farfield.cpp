@@ -336,7 +336,8 @@ void plotw_nearfield(double op) {
         if (!swept.empty()) {
             const double lo = *std::min_element(swept.begin(), swept.end());
             const double hi = *std::max_element(swept.begin(), swept.end());
-            drawCut(ax, nearfield, E1, E2, measurement, showcop, showxtp, cutvalue, showmag, lo, hi, lo, hi, lo, hi, false);
+            drawCut(ax, nearfield, E1, E2, measurement, showcop, showxtp, cutvalue, showmag, lo, hi, lo, hi, lo, hi,
+                    false);
         }
     } else if (cutvalue >= 4 && cutvalue <= 6 && (showcop || showxtp)) {
         const std::vector<double>& a = cutvalue == 6 ? y : x;

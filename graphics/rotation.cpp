@@ -184,7 +184,8 @@ void checkbox_R_Callback(const Args&) {
 // Only looks the scene-light item up and shows what it found.
 void camera_Callback(const Args&) {
     const Handle fig = g::gcf();
-    const Value s = g::findall({Value(fig), Value("Type"), Value("uimenu"), Value("Label"), Value("Reset &Scene Light")});
+    const Value s =
+        g::findall({Value(fig), Value("Type"), Value("uimenu"), Value("Label"), Value("Reset &Scene Light")});
     std::cout << "\ns =\n\n";
     if (s.numel() == 0) std::cout << "     []\n";
     for (std::size_t i = 1; i <= s.numel(); ++i) std::cout << "   " << s(i) << "\n";

@@ -163,9 +163,10 @@ TEST_F(RotationTool, UnknownCommandsAndBadCallsChangeNothing) {
         t.call("hot_plot_3d", 0, {Value("Lobe_axes:init"), Value(1.0)});
         FAIL() << "two arguments accepted";
     } catch (const platform::RuntimeError& e) {
-        EXPECT_NE(std::string(e.what()).find("\"hot_plot_3d\" was called with more than the declared number of inputs (1)"),
+        const std::string what = e.what();
+        EXPECT_NE(what.find("\"hot_plot_3d\" was called with more than the declared number of inputs (1)"),
                   std::string::npos)
-            << e.what();
+            << what;
     }
     EXPECT_EQ(rotaObj().numel(), 0u);
     try {
