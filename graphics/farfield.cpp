@@ -109,7 +109,9 @@ void drawCut(Handle ax, const Value& farfield, const std::vector<double>& cop, c
         // The first readout fills the texts and puts the point label at the
         // maximum; the marks come after it, so it moves nothing yet.
         if (farField) hot_p("");
-        hot_point(which);
+        // Drawn by name with the graphics window closed there is no record
+        // holder and no readout to fill.
+        if (window()) hot_point(which);
         g::set(bh, "UserData", Value(tagH));
         g::set(bv, "UserData", Value(tagV));
         g::set(hp, "UserData", Value(tagP));

@@ -212,6 +212,12 @@ TEST_F(ViewControls, RotateBoxStartsAndStopsTheToolOnThePlot) {
     EXPECT_EQ(colours(axes()), all(kBlue));
     EXPECT_EQ(handler("WindowButtonDownFcn"), "hot_plot_3d('PUSH_DOWN')");
     EXPECT_EQ(rotaObjs(), 1u);
+    // The cut was drawn in the two-dimensional view; a drag turns it.
+    ASSERT_EQ(g::get(axes(), "View"), Value::row({0, 90}));
+    ev::mouseDown(fig(), 400, 300);
+    ev::mouseMove(fig(), 420, 290);
+    EXPECT_EQ(g::get(axes(), "View"), Value::row({-6, 96}));
+    ev::mouseUp(fig(), 420, 290);
 
     // The menu item applies the box again and leaves its own check mark.
     click("tag_movecamera", "tag_movecamera_Callback");
