@@ -107,10 +107,12 @@ std::optional<RefinedMap> refinedLevelMap(const std::vector<double>& ranges, con
     const double u1 = ranges[0], u2 = ranges[1], nu = ranges[2], v1 = ranges[3], v2 = ranges[4], nv = ranges[5];
     if (!(nu >= 1 && nv >= 1) || nu != std::floor(nu) || nv != std::floor(nv)) return std::nullopt;
     const double N = (nu - 1) * L + nu;
-    const double Nv = (nv - 1) * L + nv;
+    // Both directions take the count of u, so a cut with a single v sample
+    // still shows as a map (constant along v).
+    const double Nv = N;
     if (!(N > nu)) return std::nullopt;
     // A fractional count has no grid to draw on.
-    if (N != std::floor(N) || Nv != std::floor(Nv)) return std::nullopt;
+    if (N != std::floor(N)) return std::nullopt;
     const auto mu = static_cast<std::size_t>(nu), mv = static_cast<std::size_t>(nv);
     if (levels.size() != mu * mv) return std::nullopt;
     // A mistyped factor must not exhaust the memory.

@@ -91,8 +91,8 @@ void start(const std::string& prefix) {
 void press() {
     const Handle cbf = callbackFigure();
     const Value aux = findRotaObj(cbf);
-    if (aux.numel() == 0) return; // the figure lost its state holder: nothing to drive
-    Value state = rotationState(aux);
+    Value state = aux.numel() > 0 ? rotationState(aux) : Value();
+    if (!state.isStruct()) return; // the figure lost its state: nothing to drive
     g::set(cbf, "Units", Value("pixels"));
     state.setField("oldPt", g::get(cbf, "CurrentPoint"));
     state.setField("oldAzEl", g::get(g::gca(), "View"));
@@ -104,14 +104,16 @@ void motion() {
     g::set(g::gcf(), "WindowButtonMotionFcn", Value(""));
     const Handle cbf = callbackFigure();
     const Value aux = findRotaObj(cbf);
-    if (aux.numel() == 0) return;
-    Value state = rotationState(aux);
+    Value state = aux.numel() > 0 ? rotationState(aux) : Value();
+    if (!state.isStruct()) return;
     g::set(cbf, "Units", Value("pixels"));
     const Value now = g::get(cbf, "CurrentPoint");
     g::set(cbf, "Units", state.field("units"));
     const Value before = state.field("oldPt");
     state.setField("oldPt", now);
-    if (before.numel() >= 2) {
+    // Turning needs a view to build on, which only a press records; a stray
+    // motion before any press just follows the pointer.
+    if (before.numel() >= 2 && state.field("oldAzEl").numel() >= 2) {
         const Value azel = mappingFunction(state, now(1) - before(1), now(2) - before(2));
         const Value turned = state.field("axes");
         for (std::size_t i = 1; i <= turned.numel(); ++i)
@@ -130,8 +132,8 @@ void release() {
     const Handle cbf = callbackFigure();
     const Value aux = findRotaObj(cbf);
     g::set(g::gcf(), "WindowButtonMotionFcn", Value(""));
-    if (aux.numel() == 0) return;
-    g::set(cbf, "Units", rotationState(aux).field("units"));
+    const Value state = aux.numel() > 0 ? rotationState(aux) : Value();
+    if (state.isStruct() && state.hasField("units")) g::set(cbf, "Units", state.field("units"));
 }
 
 void stop() {

@@ -57,9 +57,10 @@ struct FigureAxes {
 FigureAxes currenthandles();
 
 // A u-v level map refined by Fourier interpolation: `levels` holds nu*nv
-// values, u fastest; L points are inserted into every interval, giving
-// (nu-1)L+nu values along u and (nv-1)L+nv along v. R is rows along u,
-// columns along v; x holds the v values, y the u values of the drawing.
+// values, u fastest; L points are inserted into every interval along u,
+// giving N = (nu-1)L+nu values, and v is resampled to the same N values. R
+// is rows along u, columns along v; x holds the v values, y the u values of
+// the drawing.
 // nullopt when the counts do not make a finer whole-numbered grid or the
 // table does not have nu*nv values.
 struct RefinedMap {

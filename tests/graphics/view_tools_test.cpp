@@ -146,6 +146,11 @@ TEST_F(RotationTool, RestartReplacesTheStateAndSavesPixelsAsTheUnits) {
     platform::functions().call("hot_plot_3d", 0, {Value("MOTION")});
     EXPECT_EQ(view(lobe1), Value::row({10, 10}));
     EXPECT_EQ(handler("WindowButtonMotionFcn"), "hot_plot_3d('MOTION')");
+    // The handler it left runs on the next moves; with no press yet there is
+    // still no view to turn from, and nothing fails.
+    EXPECT_TRUE(ev::mouseMove(fig, 30, 30));
+    EXPECT_TRUE(ev::mouseMove(fig, 60, 30));
+    EXPECT_EQ(view(lobe1), Value::row({10, 10}));
     // Stopping twice, or with no tool running, is harmless.
     call("fin");
     call("fin");
@@ -445,12 +450,20 @@ TEST(RefinedLevelMap, KeepsTheFirstSampleAndConstantMaps) {
     EXPECT_NEAR(map->R(1, 1), 7, 1e-12);
     map = graphics::refinedLevelMap({-1, 1, 21, -1, 1, 21}, std::vector<double>(21 * 21, -3.5), 1);
     for (double v : map->R.real()) EXPECT_NEAR(v, -3.5, 1e-12);
-    // A grid of unequal counts refines each direction by its own count.
-    map = graphics::refinedLevelMap({0, 1, 4, 0, 1, 2}, std::vector<double>(8, 1.0), 1);
+    // Unequal counts: v takes the refined count of u. A single v sample (a
+    // theta-constant cut) gives a map constant along v.
+    std::vector<double> cut{1, 2, 3, 4};
+    map = graphics::refinedLevelMap({0, 1, 4, 0, 0, 1}, cut, 1);
     ASSERT_TRUE(map);
     EXPECT_EQ(map->R.rows(), 7u);
-    EXPECT_EQ(map->R.cols(), 3u);
-    EXPECT_EQ(map->x.numel(), 3u);
+    EXPECT_EQ(map->R.cols(), 7u);
+    EXPECT_EQ(map->x.numel(), 7u);
+    for (std::size_t r = 1; r <= 7; ++r)
+        for (std::size_t c = 2; c <= 7; ++c) EXPECT_NEAR(map->R(r, c), map->R(r, 1), 1e-12);
+    EXPECT_NEAR(map->R(1, 1), 1, 1e-12);
+    map = graphics::refinedLevelMap({0, 1, 4, 0, 1, 2}, std::vector<double>(8, 1.0), 1);
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->R.cols(), 7u);
 }
 
 TEST(RefinedLevelMap, RefusesWhatGivesNoFinerGrid) {
