@@ -1,6 +1,5 @@
 #include "graphics/common.hpp"
 #include "graphics/plot_all.hpp"
-#include "graphics/view_tools.hpp"
 
 #include "platform/builtins.hpp"
 #include "platform/error.hpp"
@@ -108,10 +107,11 @@ void drawCut(Handle ax, const Value& farfield, const std::vector<double>& cop, c
         const Handle hp = marker(ax, {xm}, {m}, circle);
         // The first readout fills the texts and puts the point label at the
         // maximum; the marks come after it, so it moves nothing yet.
-        if (farField) hot_p("");
-        // Drawn by name with the graphics window closed there is no record
-        // holder and no readout to fill.
-        if (window()) hot_point(which);
+        // By name, as the handler texts run them. Drawn with the graphics
+        // window closed there is no record holder and no readout to fill.
+        auto& table = platform::functions();
+        if (farField && table.has("hot_p")) table.call("hot_p", 0, {Value("")});
+        if (window() && table.has("hot_point")) table.call("hot_point", 0, {Value(which)});
         g::set(bh, "UserData", Value(tagH));
         g::set(bv, "UserData", Value(tagV));
         g::set(hp, "UserData", Value(tagP));

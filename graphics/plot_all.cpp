@@ -4,6 +4,7 @@
 #include "graphics/display.hpp"
 #include "graphics/geometry_plots.hpp"
 #include "graphics/records.hpp"
+#include "graphics/view_controls.hpp"
 #include "graphics/view_tools.hpp"
 
 #include "platform/error.hpp"
@@ -25,86 +26,6 @@ namespace gui = platform::gui;
 namespace p = platform::plotting;
 
 namespace {
-
-// The axes the last redraw drew into (the window's own, or a separate
-// figure's), so that view resets act where the picture is.
-Handle drawnAxes() {
-    const Handle ax = currentAxes();
-    return ax;
-}
-
-bool isOn(const Value& v) {
-    if (!v.isChar()) return false;
-    const std::string s = v.str();
-    return s.size() >= 2 && (s[1] == 'n' || s[1] == 'N');
-}
-
-// The kind whose controls are in force: a shown record counts as its kind.
-int effectiveKind() {
-    int kind = static_cast<int>(number(getOwn("tag_graphics", "Value"), 1));
-    if (kind == 13) kind = static_cast<int>(number(getHolder("tag_plot", "Value"), 13));
-    return kind;
-}
-
-void tag_graphics_Callback(const Args& a);
-
-void redraw(const Args& a) { tag_graphics_Callback(a); }
-
-void tag_box_Callback(const Args&) {
-    const bool on = !isOn(getOwn("tag_box", "Checked"));
-    const Value state(on ? "on" : "off");
-    setOwn("tag_box", "Checked", state);
-    setOwn("set_box", "Checked", state);
-    setOwn("checkbox_box", "Value", Value(on ? 1.0 : 0.0));
-    g::set(drawnAxes(), "Box", state);
-}
-
-void tag_grid_Callback(const Args&) {
-    const bool on = !isOn(getOwn("tag_grid", "Checked"));
-    const Value state(on ? "on" : "off");
-    setOwn("tag_grid", "Checked", state);
-    setOwn("set_grid", "Checked", state);
-    setOwn("checkbox_grid", "Value", Value(on ? 1.0 : 0.0));
-    p::grid(drawnAxes(), on ? "on" : "off");
-}
-
-void tag_Autoaxis_Callback(const Args&) {
-    setOwn("tag_Autoaxis", "Value", Value(1.0));
-    setOwn("tag_manual_axis", "Value", Value(0.0));
-    const Handle ax = drawnAxes();
-    const std::array<const char*, 3> holders{"X_axis", "Y_axis", "Z_axis"};
-    const std::array<const char*, 3> lims{"XLim", "YLim", "ZLim"};
-    const std::array<std::array<const char*, 2>, 3> edits{{{"Xmin", "Xmax"}, {"Ymin", "Ymax"}, {"Zmin", "Zmax"}}};
-    for (std::size_t k = 0; k < 3; ++k) {
-        const Value lim = getOwn(holders[k], "UserData");
-        if (lim.isNumeric() && lim.numel() == 2 && lim(1) < lim(2)) {
-            g::set(ax, lims[k], lim);
-            setOwn(edits[k][0], "String", Value(platform::num2str(lim(1))));
-            setOwn(edits[k][1], "String", Value(platform::num2str(lim(2))));
-        }
-        setOwn(edits[k][0], "Enable", Value("off"));
-        setOwn(edits[k][1], "Enable", Value("off"));
-    }
-    const int kind = effectiveKind();
-    if ((kind == 5 || kind == 6) && number(getOwn("radiobutton_contour", "Value")) == 1) p::view(ax, {Value(2.0)});
-    if (kind == 3 || kind == 4 || (kind >= 7 && kind <= 9)) p::view(ax, {Value(2.0)});
-}
-
-void t_AZ_Callback(const Args&) {
-    const Handle ax = drawnAxes();
-    Value v = g::get(ax, "View");
-    const double az = number(getOwn("t_AZ", "Value"));
-    p::view(ax, {Value::row({az, v(2)})});
-    setOwn("tag_textAZ", "String", Value("Azimuth:" + platform::num2str(az)));
-}
-
-void t_EL_Callback(const Args&) {
-    const Handle ax = drawnAxes();
-    Value v = g::get(ax, "View");
-    const double el = number(getOwn("t_EL", "Value"));
-    p::view(ax, {Value::row({v(1), el})});
-    setOwn("tag_textEL", "String", Value("Elevation:" + platform::num2str(el)));
-}
 
 void tag_graphics_Callback(const Args& a) {
     set_display();
@@ -163,6 +84,11 @@ void tag_graphics_Callback(const Args& a) {
     } else if (option >= 7 && option <= 12) {
         plotw_nearfield(option - 6);
         p::axis(currentAxes(), {Value("normal")});
+    }
+    if (option >= 3 && option <= 12) {
+        // A fresh field drawing shows its cursors.
+        setOwn("dinamic", "Value", Value(1.0));
+        dinamic_Callback(a);
     }
     const Handle ax = currentAxes();
     const Value view = g::get(ax, "View");
@@ -230,24 +156,6 @@ void figure1_CloseRequestFcn(const Args&) {
         setHolder("tag_text_analysis", "Value", an);
     }
     closeWindow();
-}
-
-void tag_display_Callback(const Args& a) {
-    const Value n = getOwn("tag_display", "UserData");
-    const auto j = static_cast<std::size_t>(number(getOwn("tag_display", "Value"), 1));
-    if (j >= 1 && j <= n.numel() && n(j) > 0) setOwn("tag_graphics", "Value", Value(n(j)));
-    redraw(a);
-}
-
-// Exactly one component on the map kinds, at least one elsewhere.
-void polarisation(const char* self, const char* other, const Args& a) {
-    const int kind = effectiveKind();
-    if (number(getOwn(self, "Value")) == 1) {
-        if (kind == 5 || kind == 6) setOwn(other, "Value", Value(0.0));
-    } else {
-        setOwn(other, "Value", Value(1.0));
-    }
-    redraw(a);
 }
 
 void registerLocal(platform::FunctionTable& table, const std::string& name, std::function<void(const Args&)> body,
@@ -335,41 +243,6 @@ void registerGraphicsFunctions(platform::FunctionTable& table) {
         {"tag_graphics_Callback", tag_graphics_Callback},
         {"tag_close_graphics_Callback", [](const Args&) { closeWindow(); }},
         {"figure1_CloseRequestFcn", figure1_CloseRequestFcn},
-        {"tag_display_Callback", tag_display_Callback},
-        {"t_AZ_Callback", t_AZ_Callback},
-        {"t_EL_Callback", t_EL_Callback},
-        {"tag_magnitude_Callback",
-         [](const Args& a) {
-             setOwn("tag_magnitude", "Value", Value(1.0));
-             setOwn("tag_phase", "Value", Value(0.0));
-             redraw(a);
-         }},
-        {"tag_phase_Callback",
-         [](const Args& a) {
-             setOwn("tag_phase", "Value", Value(1.0));
-             setOwn("tag_magnitude", "Value", Value(0.0));
-             redraw(a);
-         }},
-        {"tag_copolar_Callback", [](const Args& a) { polarisation("tag_copolar", "tag_crosspolar", a); }},
-        {"tag_crosspolar_Callback", [](const Args& a) { polarisation("tag_crosspolar", "tag_copolar", a); }},
-        {"tag_3dview_Callback",
-         [](const Args& a) {
-             setOwn("radiobutton_contour", "Value", Value(0.0));
-             redraw(a);
-             setOwn("text_3DPolar", "Enable", Value(number(getOwn("tag_3dview", "Value")) == 1 ? "off" : "on"));
-         }},
-        {"tag_show_Callback",
-         [](const Args& a) {
-             setOwn("Checkbox_rotate", "Value", Value(0.0));
-             redraw(a);
-         }},
-        {"i_surf_Callback", redraw},
-        {"i_sour_Callback", redraw},
-        {"tag_box_Callback", tag_box_Callback},
-        {"tag_grid_Callback", tag_grid_Callback},
-        {"set_box_Callback", tag_box_Callback},
-        {"set_grid_Callback", tag_grid_Callback},
-        {"tag_Autoaxis_Callback", tag_Autoaxis_Callback},
         {"hold_plot_Callback", hold_plot_Callback},
         {"list_plot_Callback", list_plot_Callback},
         {"list_delete_Callback", list_delete_Callback},
@@ -381,7 +254,14 @@ void registerGraphicsFunctions(platform::FunctionTable& table) {
     for (const char* name : {"edit4_CreateFcn", "edit5_CreateFcn", "edit6_CreateFcn", "edit7_CreateFcn"})
         bodies[name] = [](const Args& a) { g::set(a.at(0).scalar(), "BackgroundColor", Value("white")); };
     for (auto& [name, body] : bodies) registerLocal(table, name, body, lineOf(name));
+    registerViewControls(table);
     registerViewTools(table);
+    for (const std::string& name : localNames())
+        if (const platform::FunctionEntry* e = table.find("plot_all/" + name); e && e->line == 1) {
+            platform::FunctionEntry placed = *e;
+            placed.line = lineOf(name);
+            table.add(std::move(placed));
+        }
     registerRecordFunctions(table);
     table.add({"set_display", 0, 0, [](int, const Args&) {
                    set_display();

@@ -25,15 +25,13 @@
 #include "platform/registry.hpp"
 #include "platform/text.hpp"
 
+#include "../support/stand_in_main.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-namespace platform {
-inline void PrintTo(const Value& v, std::ostream* os) { *os << describe(v); }
-} // namespace platform
 
 namespace arraytest {
 
@@ -120,7 +118,8 @@ protected:
         gui::installCallbackErrorHandler();
         previousProgress = platform::setProgress(&progress);
         calls.clear();
-        for (const char* name : {"enable_all", "disable_all", "centerw", "feedconfupdate"}) double_(name);
+        for (const char* name : {"enable_all", "disable_all", "centerw", "feedconfupdate"})
+            testsupport::recordingDouble(name, calls);
         // flag_feed as the workflow functions define it: the currents are
         // marked computed unless no surface is defined.
         platform::functions().add({"flag_feed", 0, 0, [this](int, const Args&) {
@@ -143,23 +142,9 @@ protected:
         g::resetAll();
     }
 
-    void double_(const char* name) {
-        const std::string n = name;
-        platform::functions().add({n, platform::kVarargs, 0, [this, n](int, const Args&) {
-                                       calls.push_back(n);
-                                       return Results{};
-                                   }});
-    }
-
     void buildMainWindow() {
-        main = g::figure({Value("Tag"), Value("tovra"), Value("Name"), Value("TOVRA v1.2")});
-        for (const char* tag : {"surfacedata", "feeddata", "frame_feeds", "text_feed_g", "tag_text_feed",
-                                "edit_surface"})
-            g::create("uicontrol", main,
-                      {Value("Style"), Value("text"), Value("Tag"), Value(tag), Value("Visible"), Value("off")});
-        for (const char* tag : {"edit_feed", "pushanalysis"})
-            g::create("uicontrol", main,
-                      {Value("Style"), Value("pushbutton"), Value("Tag"), Value(tag), Value("Enable"), Value("off")});
+        main = stand.build({"surfacedata", "feeddata", "frame_feeds", "text_feed_g", "tag_text_feed", "edit_surface"},
+                           {"edit_feed", "pushanalysis"});
         g::create("uicontrol", main, {Value("Style"), Value("checkbox"), Value("Tag"), Value("checkboxPTD")});
         setMain("edit_feed", "UserData", Value::cellRow({Value(0.0), Value(0.0), Value(0.0), Value()}));
         setMain("edit_surface", "UserData", Value::cellRow({Value(1.0), Value(1.0)}));
@@ -173,12 +158,9 @@ protected:
         setMain("feeddata", "UserData", geo.feeddata);
     }
 
-    g::Handle holderOf(const std::string& tag) const {
-        const Value h = g::findall({Value(main), Value("Tag"), Value(tag)});
-        return h.isEmpty() ? 0 : h(1);
-    }
-    Value mainGet(const std::string& tag, const char* property) const { return g::get(holderOf(tag), property); }
-    void setMain(const std::string& tag, const char* property, const Value& v) { g::set(holderOf(tag), property, v); }
+    g::Handle holderOf(const std::string& tag) const { return stand.holderOf(tag); }
+    Value mainGet(const std::string& tag, const char* property) const { return stand.get(tag, property); }
+    void setMain(const std::string& tag, const char* property, const Value& v) { stand.set(tag, property, v); }
 
     std::vector<Value> project() const {
         std::vector<Value> out;
@@ -231,6 +213,7 @@ protected:
     // Element i's feed point in display coordinates (global y, z, x).
     static Eigen::Vector3d displayOf(const Eigen::Vector3d& p) { return {p(1), p(2), p(0)}; }
 
+    testsupport::StandInMain stand;
     g::Handle main = 0;
     Strings calls;
     gui::ScriptedFrontend script;

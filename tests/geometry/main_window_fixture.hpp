@@ -17,15 +17,13 @@
 #include "platform/render/view.hpp"
 #include "platform/text.hpp"
 
+#include "../support/stand_in_main.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-namespace platform {
-inline void PrintTo(const Value& v, std::ostream* os) { *os << describe(v); }
-} // namespace platform
 
 namespace geowin_test {
 
@@ -67,7 +65,7 @@ protected:
         geometry::registerGeometryFunctions();
         calls() = Calls{};
         for (const char* name : {"enable_all", "disable_all", "enable_geometry", "gconfupdate", "centerw"})
-            double_(name);
+            testsupport::recordingDouble(name, calls().names);
         platform::functions().add({"flag_surface", 0, 0, [](int, const Args&) {
                                        calls().names.push_back("flag_surface");
                                        calls().windowOpenAtFlagSurface = gui::openWindow("parabolic") != 0;
@@ -82,26 +80,10 @@ protected:
         g::resetAll();
     }
 
-    static void double_(const char* name) {
-        const std::string n = name;
-        platform::functions().add({n, platform::kVarargs, 0, [n](int, const Args&) {
-                                       calls().names.push_back(n);
-                                       return Results{};
-                                   }});
-    }
-
     void buildMainWindow() {
-        main = g::figure({Value("Tag"), Value("tovra"), Value("Name"), Value("TOVRA v1.2")});
-        auto holder = [&](const char* tag) {
-            return g::create("uicontrol", main,
-                             {Value("Style"), Value("text"), Value("Tag"), Value(tag), Value("Visible"), Value("off")});
-        };
-        for (const char* tag : {"surfacedata", "feeddata", "text_properties", "g_configure", "tag_text_feed",
-                                "tag_dfeed", "pushanalysis", "MS_option"})
-            holder(tag);
-        for (const char* tag : {"edit_surface", "pushtolerance", "popfeed", "pushsavesurfice", "pushsavesurface1"})
-            g::create("uicontrol", main,
-                      {Value("Style"), Value("pushbutton"), Value("Tag"), Value(tag), Value("Enable"), Value("off")});
+        main = stand.build({"surfacedata", "feeddata", "text_properties", "g_configure", "tag_text_feed", "tag_dfeed",
+                            "pushanalysis", "MS_option"},
+                           {"edit_surface", "pushtolerance", "popfeed", "pushsavesurfice", "pushsavesurface1"});
         g::create("uicontrol", main,
                   {Value("Style"), Value("popupmenu"), Value("Tag"), Value("popreflector"), Value("String"),
                    Value::cellColumn({Value("Select Geometry"), Value("Parabolic: Single"),
@@ -115,12 +97,9 @@ protected:
         setMain("g_configure", "Value", Value(0.0));
     }
 
-    g::Handle holderOf(const std::string& tag) const {
-        const Value h = g::findobj({Value(main), Value("Tag"), Value(tag)});
-        return h.isEmpty() ? 0 : h.scalar();
-    }
-    Value mainGet(const std::string& tag, const char* property) const { return g::get(holderOf(tag), property); }
-    void setMain(const std::string& tag, const char* property, const Value& v) { g::set(holderOf(tag), property, v); }
+    g::Handle holderOf(const std::string& tag) const { return stand.holderOf(tag); }
+    Value mainGet(const std::string& tag, const char* property) const { return stand.get(tag, property); }
+    void setMain(const std::string& tag, const char* property, const Value& v) { stand.set(tag, property, v); }
 
     // Every project holder as it stands.
     std::vector<Value> holders() const {
@@ -190,6 +169,7 @@ protected:
         return d.empty() ? std::string() : d.back().info.message;
     }
 
+    testsupport::StandInMain stand;
     g::Handle main = 0;
     gui::ScriptedFrontend script;
 };

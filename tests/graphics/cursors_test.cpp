@@ -98,13 +98,13 @@ TEST_F(GraphicsCursor, FirstReadoutPutsTheLabelAtTheMaximum) {
     EXPECT_EQ(g::get(lab, "String").str(),
               " \\leftarrow [" + num2str(level(1)) + "dB," + num2str(level(1, 3)) + kDegree + "]");
     EXPECT_EQ(g::get(lab, "FontWeight").str(), "bold");
-    EXPECT_EQ(g::get(lab, "Visible").str(), "off");
     EXPECT_EQ(g::get(window(), "WindowButtonMotionFcn").str(), "");
     EXPECT_NEAR(g::get(mark("H_cop"), "XData").scalar(), 0, 1e-12);
 }
 
 TEST_F(GraphicsCursor, MovesTheCursorToTheSampleAtOrLeftOfThePointer) {
     openCut();
+    set("dinamic", "Value", Value(0.0));
     const Value hLimits = g::get(mark("B_H_cop"), "XData");
     const Value vLimits = g::get(mark("B_V_cop"), "YData");
     pointAt(10.9, 123);

@@ -4,16 +4,13 @@
 #include "platform/graphics/graphics.hpp"
 #include "platform/registry.hpp"
 
+#include "../support/print_value.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
-
-namespace platform {
-// Readable values in failure messages.
-inline void PrintTo(const Value& v, std::ostream* os) { *os << describe(v); }
-} // namespace platform
 
 namespace g = platform::graphics;
 using platform::Value;

@@ -9,13 +9,11 @@
 #include "platform/gui/window.hpp"
 #include "platform/progress.hpp"
 
+#include "../support/print_value.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
-namespace platform {
-inline void PrintTo(const Value& v, std::ostream* os) { *os << describe(v); }
-} // namespace platform
 
 namespace {
 

@@ -28,13 +28,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include "../support/print_value.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
-namespace platform {
-inline void PrintTo(const Value& v, std::ostream* os) { *os << describe(v); }
-} // namespace platform
 
 // The system's font library keeps a cache it never frees.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
