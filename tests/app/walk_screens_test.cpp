@@ -6,6 +6,7 @@
 #include "app/register_all.hpp"
 #include "app/tovra.hpp"
 
+#include "platform/graphics/callback.hpp"
 #include "platform/graphics/events.hpp"
 #include "platform/gui/layout.hpp"
 #include "platform/gui/scripted.hpp"
@@ -76,6 +77,47 @@ TEST(Layouts, EveryVisibleControlLiesInsideItsWindowClearOfTheOthers) {
                 const bool overlap = a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
                 EXPECT_FALSE(overlap) << a.tag << " and " << b.tag;
             }
+        g::deleteObject(fig);
+    }
+    g::resetAll();
+    platform::functions() = saved;
+}
+
+// Every callback a layout holds reaches a function of the program: a user
+// who presses an enabled control never meets an undefined function.
+TEST(Layouts, EveryCallbackReachesAFunctionOfTheProgram) {
+    g::resetAll();
+    const platform::FunctionTable saved = platform::functions();
+    app::registerAll();
+    const auto& table = platform::functions();
+    for (const auto& entry : std::filesystem::directory_iterator(gui::layoutDirectory())) {
+        if (entry.path().extension() != ".json") continue;
+        const std::string name = entry.path().stem().string();
+        SCOPED_TRACE(name);
+        const g::Handle fig = gui::openfig(name);
+        std::vector<g::Handle> objects{fig};
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            for (g::Handle c : g::allchild(objects[i])) objects.push_back(c);
+        for (g::Handle h : objects) {
+            for (const char* property : {"Callback", "CreateFcn", "DeleteFcn", "CloseRequestFcn", "KeyPressFcn",
+                                         "ButtonDownFcn", "WindowButtonMotionFcn"}) {
+                if (!g::hasProperty(h, property)) continue;
+                const Value text = g::get(h, property);
+                if (!text.isChar() || text.str().empty()) continue;
+                const std::string what = g::get(h, "Tag").str() + "." + property;
+                const auto call = platform::graphics::parseCallback(text.str());
+                ASSERT_TRUE(call) << what << ": " << text.str();
+                if (call->function == "closereq") continue; // the platform's own close request
+                EXPECT_TRUE(table.has(call->function)) << what << " -> " << call->function;
+                const bool local = !call->args.empty() &&
+                                   call->args[0].kind == platform::graphics::CallbackArg::Kind::Literal &&
+                                   call->args[0].literal.isChar();
+                if (local) {
+                    const std::string target = call->function + "/" + call->args[0].literal.str();
+                    EXPECT_TRUE(table.has(target)) << what << " -> " << target;
+                }
+            }
+        }
         g::deleteObject(fig);
     }
     g::resetAll();
