@@ -137,6 +137,17 @@ void drawCut(Handle ax, const Value& farfield, const std::vector<double>& cop, c
     p::hold(ax, "off");
 }
 
+// The colour bar of a field map: thin, small print, found again by its tag.
+void fieldColorbar(Handle ax) {
+    const Handle bar = p::colorbar(ax);
+    g::set(bar, "Visible", Value("on"));
+    g::set(bar, "FontSize", Value(8.0));
+    g::set(bar, "Tag", Value("colorbar"));
+    Value si = g::get(bar, "Position");
+    si.set(3, 0.03);
+    g::set(bar, "Position", si);
+}
+
 } // namespace
 
 std::vector<double> set_axis(double xmin, double xmax, double ymin, double ymax) {
@@ -280,15 +291,7 @@ void plotw_farfield(double op) {
     if (showWindow == 1) p::title(ax, Value(s), {bold(), boldPair, Value("Color"), Value("r")});
     setOwn("Title_label", "String", Value(s));
     setOwn("t_maxgain", "String", Value("Maximun Gain:" + platform::num2str(gaindbi) + " dbi"));
-    if (plotColorbar) {
-        const Handle bar = p::colorbar(ax);
-        g::set(bar, "Visible", Value("on"));
-        g::set(bar, "FontSize", Value(8.0));
-        g::set(bar, "Tag", Value("colorbar"));
-        Value si = g::get(bar, "Position");
-        si.set(3, 0.03);
-        g::set(bar, "Position", si);
-    }
+    if (plotColorbar) fieldColorbar(ax);
     g::set(ax, "Color", Value::row({0.6, 0.773, 0.8}));
 }
 
@@ -362,15 +365,7 @@ void plotw_nearfield(double op) {
     if (op >= 1 && op <= 3) p::view(ax, {Value(0.0), Value(90.0)});
     else if (op >= 4 && op <= 6 && show3dview < 1) p::view(ax, {Value(0.0), Value(90.0)});
     if (showWindow != 0) p::view(ax, {Value::row({az, ez})});
-    if (plotColorbar) {
-        const Handle bar = p::colorbar(ax);
-        g::set(bar, "Visible", Value("on"));
-        g::set(bar, "FontSize", Value(8.0));
-        g::set(bar, "Tag", Value("colorbar"));
-        Value si = g::get(bar, "Position");
-        si.set(3, 0.03);
-        g::set(bar, "Position", si);
-    }
+    if (plotColorbar) fieldColorbar(ax);
     g::set(currentAxes(), "Color", Value::row({0.6, 0.773, 0.8}));
 }
 

@@ -12,22 +12,6 @@ protected:
         return farRecord(1, {0, 0, 1, -90, 90, 181}, lobeTable(range(-90, 90, 181), gain));
     }
 
-    // u-v grid over the unit square of direction cosines, u fastest.
-    Value uvRecord(std::size_t nu, std::size_t nv) {
-        std::vector<double> t(4 * nu * nv);
-        const std::size_t n = nu * nv;
-        for (std::size_t j = 0; j < nv; ++j)
-            for (std::size_t i = 0; i < nu; ++i) {
-                const double u = -0.5 + double(i) / double(nu - 1), v = -0.5 + double(j) / double(nv - 1);
-                const std::size_t k = j * nu + i;
-                t[k] = 25 - 40 * (u * u + v * v);
-                t[n + k] = u;
-                t[2 * n + k] = -5 - 10 * u * u;
-                t[3 * n + k] = v;
-            }
-        return farRecord(3, {-0.5, 0.5, double(nu), -0.5, 0.5, double(nv)}, Value::fromColumnMajor(n, 4, t));
-    }
-
     Value xsymRecord(std::size_t nu, std::size_t nv) {
         Value r = uvRecord(nu, nv);
         r.setCell(3, Value::row({1, 4}));

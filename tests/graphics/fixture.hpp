@@ -33,6 +33,23 @@ inline Value farRecord(int cut, const std::vector<double>& ranges, const Value& 
     return r;
 }
 
+// A u-v map over the square of direction cosines -0.5..0.5, u fastest: a
+// co-polar bowl of 25 dBi at the centre, the cross-polar 30 dB or so lower.
+inline Value uvRecord(std::size_t nu, std::size_t nv) {
+    std::vector<double> t(4 * nu * nv);
+    const std::size_t n = nu * nv;
+    for (std::size_t j = 0; j < nv; ++j)
+        for (std::size_t i = 0; i < nu; ++i) {
+            const double u = -0.5 + double(i) / double(nu - 1), v = -0.5 + double(j) / double(nv - 1);
+            const std::size_t k = j * nu + i;
+            t[k] = 25 - 40 * (u * u + v * v);
+            t[n + k] = u;
+            t[2 * n + k] = -5 - 10 * u * u;
+            t[3 * n + k] = v;
+        }
+    return farRecord(3, {-0.5, 0.5, double(nu), -0.5, 0.5, double(nv)}, Value::fromColumnMajor(n, 4, t));
+}
+
 // A paraboloid-like main lobe: co-polar gain g0 (dBi) on axis, falling with
 // theta; cross-polar 30 dB below; phases that wrap.
 inline Value lobeTable(const std::vector<double>& thetaDeg, double g0) {

@@ -17,21 +17,6 @@ class ViewControlsTest : public GraphicsTest {
 protected:
     Value phiCut() { return farRecord(1, {0, 0, 1, -90, 90, 181}, lobeTable(range(-90, 90, 181), 30.2)); }
 
-    Value uvMap() {
-        const std::size_t nu = 5, nv = 5, n = nu * nv;
-        std::vector<double> t(4 * n);
-        for (std::size_t j = 0; j < nv; ++j)
-            for (std::size_t i = 0; i < nu; ++i) {
-                const double u = -0.5 + double(i) / double(nu - 1), v = -0.5 + double(j) / double(nv - 1);
-                const std::size_t k = j * nu + i;
-                t[k] = 25 - 40 * (u * u + v * v);
-                t[n + k] = u;
-                t[2 * n + k] = -5 - 10 * u * u;
-                t[3 * n + k] = v;
-            }
-        return farRecord(3, {-0.5, 0.5, double(nu), -0.5, 0.5, double(nv)}, Value::fromColumnMajor(n, 4, t));
-    }
-
     // From here on the callbacks' redraws are counted and not drawn, so a
     // callback's own writes can be seen apart from the redraw's.
     void countRedraws() {
@@ -79,7 +64,7 @@ TEST_F(ViewControlsTest, SliderTurnsOnlyItsOwnAngleAndDoesNotRedraw) {
 }
 
 TEST_F(ViewControlsTest, MapAfterACutTakesTheAnglesTheHiddenSlidersHeld) {
-    computed(5, uvMap());
+    computed(5, uvRecord(5, 5));
     computed(3, phiCut());
     open();
     EXPECT_EQ(view(), Value::row({0, 90}));
@@ -158,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PolarCase>& i) { return std::string(i.param.name); });
 
 TEST_F(ViewControlsTest, ThreeDSwitchClearsContourAndSetsTheLabel) {
-    computed(5, uvMap());
+    computed(5, uvRecord(5, 5));
     open();
     for (double on : {1.0, 0.0}) {
         set("radiobutton_contour", "Value", Value(1.0));
