@@ -137,6 +137,17 @@ void drawCut(Handle ax, const Value& farfield, const std::vector<double>& cop, c
     p::hold(ax, "off");
 }
 
+// What the window's switches ask the field plots to show.
+struct Shown {
+    double showmag;
+    bool mag, showcop, showxtp;
+};
+Shown shownComponents() {
+    const double showmag = number(getOwn("tag_magnitude", "Value"), 1);
+    return {showmag, showmag == 1, number(getOwn("tag_copolar", "Value")) == 1,
+            number(getOwn("tag_crosspolar", "Value")) == 1};
+}
+
 // The colour bar of a field map: thin, small print, found again by its tag.
 void fieldColorbar(Handle ax) {
     const Handle bar = p::colorbar(ax);
@@ -197,13 +208,12 @@ void plotw_farfield(double op) {
     for (double x : e1m) gaindbi = std::max(gaindbi, x);
     for (double x : e2m) gaindbi = std::max(gaindbi, x);
 
-    const double showmag = number(getOwn("tag_magnitude", "Value"), 1);
-    const bool mag = showmag == 1;
+    const Shown shown = shownComponents();
+    const double showmag = shown.showmag;
+    const bool mag = shown.mag, showcop = shown.showcop, showxtp = shown.showxtp;
     const std::vector<double>& E1 = mag ? e1m : p1;
     const std::vector<double>& E2 = mag ? e2m : p2;
     const std::string measurement = mag ? "(Mag)" : "(Phase)";
-    const bool showcop = number(getOwn("tag_copolar", "Value")) == 1;
-    const bool showxtp = number(getOwn("tag_crosspolar", "Value")) == 1;
 
     double contours = number(getOwn("radiobutton_contour", "Value"));
     if (cutvalue == 1 || cutvalue == 2) {
@@ -326,13 +336,12 @@ void plotw_nearfield(double op) {
     nf.reserve(4 * n);
     for (const std::vector<double>* col : std::array<const std::vector<double>*, 4>{&e1m, &e2m, &p1, &p2}) nf.insert(nf.end(), col->begin(), col->end());
     const Value nearfield = Value::fromColumnMajor(n, 4, nf);
-    const double showmag = number(getOwn("tag_magnitude", "Value"), 1);
-    const bool mag = showmag == 1;
+    const Shown shown = shownComponents();
+    const double showmag = shown.showmag;
+    const bool mag = shown.mag, showcop = shown.showcop, showxtp = shown.showxtp;
     const std::vector<double>& E1 = mag ? e1m : p1;
     const std::vector<double>& E2 = mag ? e2m : p2;
     const std::string measurement = mag ? "(Mag)" : "(Phase)";
-    const bool showcop = number(getOwn("tag_copolar", "Value")) == 1;
-    const bool showxtp = number(getOwn("tag_crosspolar", "Value")) == 1;
     const Handle ax = currentAxes();
     p::hold(ax, "off");
     double show3dview = 0;
