@@ -18,6 +18,9 @@
 #include "qt_application.hpp"
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -231,6 +234,29 @@ TEST_F(WalkOnScreen, EveryWindowOfTheMainRoadIsDrawn) {
         choose("plot_all", "tag_display", entry);
         look("plot_all", entry == 1 ? "10_graphics_geometry" : "11_graphics_fed_surface", 24);
     }
+    // The fed surface turned with the mouse.
+    const g::Handle plot = in("plot_all", "Plot");
+    const Value before = g::get(plot, "View");
+    g::events::press(in("plot_all", "Checkbox_rotate"));
+    ASSERT_EQ(g::get(in("plot_all", "Checkbox_rotate"), "Value"), Value(1.0));
+    auto* win = qobject_cast<QMainWindow*>(front_->window(window("plot_all")));
+    ASSERT_NE(win, nullptr);
+    QWidget* canvas = win->centralWidget();
+    const Value box = g::get(plot, "Position"); // pixels of the client area, from its lower left
+    const QPoint centre(int(box(1) + box(3) / 2), int(canvas->height() - box(2) - box(4) / 2));
+    QTest::mouseMove(canvas, centre);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, centre);
+    for (int step = 1; step <= 8; ++step) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(centre + QPoint(10 * step, 4 * step)),
+                         QPointF(canvas->mapToGlobal(centre + QPoint(10 * step, 4 * step))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &move);
+    }
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, centre + QPoint(80, 32));
+    const Value after = g::get(plot, "View");
+    EXPECT_NE(after(1), before(1)) << "the drag turns the azimuth";
+    EXPECT_NE(after(2), before(2)) << "and the elevation";
+    look("plot_all", "12_graphics_fed_surface_turned", 24);
     // A held result on view again, with the record controls in use.
     const Value offered = g::get(in("plot_all", "tag_display"), "UserData");
     double recorded = 0;
@@ -238,7 +264,7 @@ TEST_F(WalkOnScreen, EveryWindowOfTheMainRoadIsDrawn) {
         if (offered(i) == 13) recorded = double(i);
     ASSERT_GT(recorded, 0) << "recorded data is offered once results are held";
     choose("plot_all", "tag_display", recorded);
-    look("plot_all", "12_graphics_recorded_far_cut", 24);
+    look("plot_all", "13_graphics_recorded_far_cut", 24);
     EXPECT_EQ(g::get(in("plot_all", "list_plot"), "String").numel(), 3u);
 }
 
