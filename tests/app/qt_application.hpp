@@ -12,12 +12,35 @@
 
 namespace apptest {
 
+// Made on first use and destroyed when the test program has run its tests,
+// before the program's static objects go: Qt's own global state (the input
+// devices that mouse events register) must still be there when the
+// application deletes its children.
+class QtApplicationEnvironment : public ::testing::Environment {
+public:
+    static QApplication& get() {
+        static int argc = 1;
+        static char name[] = "tovra_app_tests";
+        static char* argv[] = {name, nullptr};
+        if (!app_) app_ = new QApplication(argc, argv);
+        return *app_;
+    }
+    void TearDown() override {
+        delete app_;
+        app_ = nullptr;
+    }
+
+private:
+    static inline QApplication* app_ = nullptr;
+};
+
 inline QApplication& application() {
-    static int argc = 1;
-    static char name[] = "tovra_app_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    static const bool registered = [] {
+        ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+        return true;
+    }();
+    (void)registered;
+    return QtApplicationEnvironment::get();
 }
 
 class QtWindowsTest : public ::testing::Test {

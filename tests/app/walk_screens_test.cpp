@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMouseEvent>
-#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -244,15 +243,17 @@ TEST_F(WalkOnScreen, EveryWindowOfTheMainRoadIsDrawn) {
     QWidget* canvas = win->centralWidget();
     const Value box = g::get(plot, "Position"); // pixels of the client area, from its lower left
     const QPoint centre(int(box(1) + box(3) / 2), int(canvas->height() - box(2) - box(4) / 2));
-    QTest::mouseMove(canvas, centre);
-    QTest::mousePress(canvas, Qt::LeftButton, {}, centre);
-    for (int step = 1; step <= 8; ++step) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(centre + QPoint(10 * step, 4 * step)),
-                         QPointF(canvas->mapToGlobal(centre + QPoint(10 * step, 4 * step))), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(canvas, &move);
-    }
-    QTest::mouseRelease(canvas, Qt::LeftButton, {}, centre + QPoint(80, 32));
+    // What the window system sends for a drag: a press, moves with the
+    // button held, a release.
+    auto send = [canvas](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), QPointF(canvas->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &e);
+    };
+    send(QEvent::MouseMove, centre, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 8; ++step)
+        send(QEvent::MouseMove, centre + QPoint(10 * step, 4 * step), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, centre + QPoint(80, 32), Qt::LeftButton, Qt::NoButton);
     const Value after = g::get(plot, "View");
     EXPECT_NE(after(1), before(1)) << "the drag turns the azimuth";
     EXPECT_NE(after(2), before(2)) << "and the elevation";
