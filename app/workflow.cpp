@@ -119,7 +119,8 @@ void tovra_new_init() {
     mainSet("tag_text_analysis", "UserData", Value());
     mainSet("tag_plot", "Value", Value(1.0));
     mainSet("get_analysis", "Value", Value(1.0));
-    setEnable({"push_viewanalysis", "tag_processing"}, "off");
+    // The field export waits for the new project's first result.
+    setEnable({"push_viewanalysis", "tag_processing", "pushsaveEfield"}, "off");
 
     gconfupdate();
     feedconfupdate();

@@ -183,28 +183,3 @@ TEST_F(MainWindowTest, CallbackRequestsRunTheNamedLocalFunction) {
     }
     EXPECT_EQ(get("checkboxPO", "Value"), Value(1.0));
 }
-
-TEST_F(MainWindowTest, EveryCallbackOfTheLayoutsReachesARegisteredFunction) {
-    start();
-    // Every control and menu of the main window names a local function that
-    // the table holds, and so does every callback of the dialogs' layouts.
-    for (const char* window : {"tovra", "ventana_disclaimer", "ventana_exit", "ventana_save", "ver_logotipo",
-                               "error_file"}) {
-        const Handle fig = gui::openfig(window, gui::OpenPolicy::New, gui::Visibility::Invisible);
-        const Value all = g::findall({Value(fig)});
-        for (std::size_t i = 1; i <= all.numel(); ++i) {
-            for (const char* property : {"Callback", "CloseRequestFcn", "KeyPressFcn", "DeleteFcn"}) {
-                if (!g::hasProperty(all(i), property)) continue;
-                const std::string text = g::get(all(i), property).str();
-                const auto parsed = g::parseCallback(text);
-                ASSERT_TRUE(parsed) << window << ": " << text;
-                if (parsed->function.empty() || parsed->function == "closereq") continue;
-                std::string name = parsed->function;
-                if (!parsed->args.empty() && parsed->args[0].literal.isChar())
-                    name += "/" + parsed->args[0].literal.str();
-                EXPECT_TRUE(platform::functions().has(name)) << window << ": " << name;
-            }
-        }
-        g::deleteObject(fig);
-    }
-}

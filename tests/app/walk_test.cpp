@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 
 namespace apptest {
@@ -156,6 +157,29 @@ TEST_F(Walk, CassegrainWithACosqFeedFromDesignToReopenedProject) {
     EXPECT_GT(best - far.col(0)(0), 15.0) << "the lobe stands well above the cut's ends";
     const std::string farName = "Far Field: Phi constant cuts(0\u00ba) Theta: -10 to 10:201 points.";
     EXPECT_EQ(textIn("plot_all", "Name_plot"), farName) << "the result is named by its summary line";
+
+    // The result written out as a field text file from the main window's
+    // Results menu: a keyword line, one line per table row, a closing one.
+    ASSERT_EQ(enable("pushsaveEfield"), "on") << "a computed result can be exported";
+    press("pushsaveEfield");
+    ASSERT_NE(window("save_efield"), 0) << "the export dialog opens";
+    const auto fieldFile = dir_ / "phi_cut.txt";
+    frontend->answerFile(fieldFile);
+    pressIn("save_efield", "b_save_electric_field");
+    EXPECT_EQ(textIn("save_efield", "e_save_electric_field"), "phi_cut.txt");
+    pressIn("save_efield", "b_save_electric_ok");
+    EXPECT_EQ(window("save_efield"), 0);
+    expectNoErrors();
+    {
+        std::ifstream in(fieldFile);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        ASSERT_EQ(lines.size(), 203u);
+        EXPECT_EQ(lines.front(), "Efar=");
+        EXPECT_EQ(lines.back(), "endEfar;");
+        EXPECT_NEAR(platform::str2double(lines[1 + std::size_t(peak)].substr(0, lines[1 + std::size_t(peak)].find(' '))),
+                    best, 1e-6);
+    }
     pressIn("plot_all", "hold_plot");
     expectNoErrors();
 
@@ -198,6 +222,7 @@ TEST_F(Walk, CassegrainWithACosqFeedFromDesignToReopenedProject) {
     press("pushbutton_New");
     expectNoErrors();
     EXPECT_EQ(get("hold_plot_data", "UserData").numel(), 0u);
+    EXPECT_EQ(enable("pushsaveEfield"), "off") << "a new project has no result to export";
     EXPECT_EQ(editSurface().cell(2), Value(0.0));
 
     frontend->answerFile(file);
