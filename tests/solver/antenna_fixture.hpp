@@ -125,6 +125,24 @@ inline Eigen::VectorXcd unitField(const Value& analysis, std::size_t s, std::siz
 
 inline Eigen::MatrixXd fieldTable(const Value& analysis) { return platform::toMatrix(analysis.cell(5)); }
 
+// The antenna of a single source with that source given twice: a second
+// element equal to the first, and the stored incident fields of every row
+// copied for it.
+inline Antenna withSourceTwice(const Antenna& one) {
+    Antenna two = one;
+    Value elements = two.feeddata.cell(11);
+    for (std::size_t c = 1; c <= 10; ++c) elements.setCell(20 + c, elements.cell(10 + c));
+    two.feeddata.setCell(11, elements);
+    two.feeddata.setCell(12, Value(2.0));
+    Value incident = two.surfacedata.cell(3);
+    const std::size_t rows = incident.dims()[0];
+    incident.growTo(Dims{rows, 2, 2});
+    for (std::size_t j = 1; j <= rows; ++j)
+        for (std::size_t k = 1; k <= 2; ++k) incident.setCell(Dims{j, 2, k}, incident.cell(Dims{j, 1, k}));
+    two.surfacedata.setCell(3, incident);
+    return two;
+}
+
 // Makes the first surface's feed an aperture of one triangular patch at the
 // origin, facing +z: `electric` and `magnetic` are its current rows (aperture
 // record elements 5 and 6), `currents` which of them radiate (element 7).

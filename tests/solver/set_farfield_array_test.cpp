@@ -225,17 +225,7 @@ TEST(FarField, CircularPairOfACircularFeed) {
 TEST(FarField, SourcesAddAndLevelsAreFlooredGains) {
     Antenna one(2, 1);
     // The same source twice.
-    Antenna two = one;
-    Value elements = two.feeddata.cell(11);
-    for (std::size_t c = 1; c <= 10; ++c) elements.setCell(20 + c, elements.cell(10 + c));
-    two.feeddata.setCell(11, elements);
-    two.feeddata.setCell(12, Value(2.0));
-    Value rec = two.surfacedata, inc = rec.cell(3);
-    inc.growTo(Dims{3, 2, 2});
-    for (std::size_t j = 1; j <= 3; ++j)
-        for (std::size_t k = 1; k <= 2; ++k) inc.setCell(Dims{j, 2, k}, inc.cell(Dims{j, 1, k}));
-    rec.setCell(3, inc);
-    two.surfacedata = rec;
+    const Antenna two = withSourceTwice(one);
     solver::FarFieldInput in1 = request(one), in2 = request(two);
     in1.spillover = in2.spillover = true;
     const solver::FarFieldOutput o1 = solver::set_farfield_array_core(in1), o2 = solver::set_farfield_array_core(in2);

@@ -191,17 +191,7 @@ TEST(NearField, LevelsAreRelativeToTheLargestSample) {
         EXPECT_NEAR(t(q, 3), std::arg(Ey(q)), 1e-15);
     }
     // Two equal sources: the same levels, since they are relative.
-    Antenna two = one;
-    Value el = two.feeddata.cell(11);
-    for (std::size_t c = 1; c <= 10; ++c) el.setCell(20 + c, el.cell(10 + c));
-    two.feeddata.setCell(11, el);
-    two.feeddata.setCell(12, Value(2.0));
-    Value rec = two.surfacedata, inc = rec.cell(3);
-    inc.growTo(Dims{3, 2, 2});
-    for (std::size_t j = 1; j <= 3; ++j)
-        for (std::size_t k = 1; k <= 2; ++k) inc.setCell(Dims{j, 2, k}, inc.cell(Dims{j, 1, k}));
-    rec.setCell(3, inc);
-    two.surfacedata = rec;
+    const Antenna two = withSourceTwice(one);
     in = request(two);
     in.spillover = true;
     const Eigen::MatrixXd t2 = fieldTable(solver::set_nearfield_array_core(in).analysis);
