@@ -1,5 +1,16 @@
 # Helpers shared by the folder CMakeLists.
 
+# The source and fixture folders reach the code through one generated header
+# instead of a compile definition on every target, so that only the few files
+# that use them depend on where the checkout lies (and compiler caches can be
+# shared between checkouts).
+set(TOVRA_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+file(CONFIGURE OUTPUT ${TOVRA_GENERATED_DIR}/tovra_paths.hpp CONTENT
+"#pragma once
+#define TOVRA_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\"
+#define TOVRA_FIXTURES_DIR \"${CMAKE_SOURCE_DIR}/tests/fixtures\"
+")
+
 # tovra_library(<folder> DEPS <targets...>)
 # One static library per code folder, named tovra_<folder>, built from every
 # .cpp in the folder tree. Headers are included as "<folder>/<file>.hpp".
@@ -9,9 +20,8 @@ function(tovra_library folder)
   # A folder's main.cpp is a program entry, not part of its library.
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   add_library(tovra_${folder} STATIC ${sources})
-  target_include_directories(tovra_${folder} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_include_directories(tovra_${folder} PUBLIC ${CMAKE_SOURCE_DIR} ${TOVRA_GENERATED_DIR})
   target_link_libraries(tovra_${folder} PUBLIC ${ARG_DEPS})
-  target_compile_definitions(tovra_${folder} PUBLIC TOVRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endfunction()
 
 # tovra_tests(<folder> DEPS <targets...>)
@@ -24,8 +34,6 @@ function(tovra_tests folder)
   endif()
   add_executable(tovra_${folder}_tests ${sources})
   target_link_libraries(tovra_${folder}_tests PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
-  target_compile_definitions(tovra_${folder}_tests PRIVATE
-    TOVRA_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
   gtest_discover_tests(tovra_${folder}_tests
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)

@@ -1,5 +1,6 @@
 // New, Open, Save, Save As, Close and Exit with the save question, and Help and About.
 #include "main_window_fixture.hpp"
+#include "tovra_paths.hpp"
 
 #include "platform/error.hpp"
 #include "platform/gui/url.hpp"

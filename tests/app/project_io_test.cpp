@@ -1,5 +1,6 @@
 // Saving and opening whole projects through the main window.
 #include "main_window_fixture.hpp"
+#include "tovra_paths.hpp"
 #include "sample_project.hpp"
 
 #include "app/project_file.hpp"

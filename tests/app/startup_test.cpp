@@ -1,5 +1,6 @@
 // Start-up, the main window's frame and the program's end.
 #include "main_window_fixture.hpp"
+#include "tovra_paths.hpp"
 
 #include "app/dialogs.hpp"
 #include "platform/error.hpp"

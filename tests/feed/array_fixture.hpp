@@ -6,6 +6,7 @@
 #pragma once
 
 #include "feed/array_window.hpp"
+#include "tovra_paths.hpp"
 #include "feed/records.hpp"
 #include "feed/set_cosq_feed.hpp"
 

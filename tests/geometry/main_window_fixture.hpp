@@ -5,6 +5,7 @@
 #pragma once
 
 #include "geometry/functions.hpp"
+#include "tovra_paths.hpp"
 
 #include "platform/graphics/callback.hpp"
 #include "platform/graphics/events.hpp"

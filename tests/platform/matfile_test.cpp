@@ -1,4 +1,5 @@
 #include "platform/error.hpp"
+#include "tovra_paths.hpp"
 #include "platform/matfile.hpp"
 
 #include <gtest/gtest.h>

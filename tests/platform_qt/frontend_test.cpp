@@ -1,4 +1,5 @@
 #include "../platform/demo_window.hpp"
+#include "tovra_paths.hpp"
 
 #include "platform/error.hpp"
 #include "platform/graphics/callback.hpp"
