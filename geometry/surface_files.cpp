@@ -1,0 +1,212 @@
+#include "geometry/surface_files.hpp"
+
+#include "platform/text.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+namespace geometry {
+
+namespace {
+
+struct Markers {
+    std::string_view start;
+    std::string_view end;
+    const char* what; // "node file", "triangle file"
+};
+
+Markers markersOf(SurfaceFileKind kind) {
+    if (kind == SurfaceFileKind::Node) return {"node=", "endnode;", "node file"};
+    return {"triangle=", "endtriangle;", "triangle file"};
+}
+
+// Lines of a text as a text-mode read gives them: LF ends a line, a CR just
+// before it belongs to the line end, the last line needs no end.
+class Lines {
+public:
+    explicit Lines(std::string_view text) : text_(text) {}
+    std::optional<std::string_view> next() {
+        if (pos_ >= text_.size()) return std::nullopt;
+        const std::size_t nl = text_.find('\n', pos_);
+        const std::size_t stop = nl == std::string_view::npos ? text_.size() : nl;
+        std::string_view line = text_.substr(pos_, stop - pos_);
+        pos_ = nl == std::string_view::npos ? text_.size() : nl + 1;
+        ++number_;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return line;
+    }
+    int number() const { return number_; }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    int number_ = 0;
+};
+
+bool isComment(std::string_view line) { return line.size() >= 2 && line.substr(0, 2) == "//"; }
+
+bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One decimal number filling the token exactly: optional sign, digits with an
+// optional point (or a point and digits), optional exponent.
+std::optional<double> decimal(std::string_view t) {
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    const std::size_t mantissa = i;
+    bool digits = false;
+    while (i < t.size() && isDigit(t[i])) ++i, digits = true;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && isDigit(t[i])) ++i, digits = true;
+    }
+    if (!digits) return std::nullopt;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        bool exp = false;
+        while (i < t.size() && isDigit(t[i])) ++i, exp = true;
+        if (!exp) return std::nullopt;
+    }
+    if (i != t.size()) return std::nullopt;
+    // from_chars takes no '+' and does not depend on the locale.
+    std::string_view body = t;
+    if (body[0] == '+') body.remove_prefix(1);
+    double x = 0;
+    const auto r = std::from_chars(body.data(), body.data() + body.size(), x);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Overflow reads as infinity, underflow as zero, as the C library does.
+        const bool negative = t[0] == '-';
+        std::size_t e = t.find_first_of("eE", mantissa);
+        const bool big = e != std::string_view::npos && t.substr(e + 1).find('-') == std::string_view::npos;
+        x = big ? std::numeric_limits<double>::infinity() : 0.0;
+        if (negative) x = -x;
+    } else if (r.ec != std::errc() || r.ptr != body.data() + body.size()) {
+        return std::nullopt;
+    }
+    return x;
+}
+
+// The numbers of a data line; empty when any part is not a number.
+std::vector<double> numbers(std::string_view line) {
+    std::vector<double> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isSeparator(line[i])) ++i;
+        if (i >= line.size()) break;
+        std::size_t j = i;
+        while (j < line.size() && !isSeparator(line[j])) ++j;
+        const auto x = decimal(line.substr(i, j - i));
+        if (!x) return {};
+        out.push_back(*x);
+        i = j;
+    }
+    return out;
+}
+
+[[noreturn]] void refuse(const Markers& m, int line, const std::string& why) {
+    TOVRA_RAISE("Line " + std::to_string(line) + " of the " + m.what + ": " + why);
+}
+
+void checkValues(const Markers& m, SurfaceFileKind kind, int line, const std::vector<double>& v) {
+    for (std::size_t c = 0; c < 3; ++c) {
+        const double x = v[c];
+        if (kind == SurfaceFileKind::Node) {
+            if (!std::isfinite(x)) refuse(m, line, "a coordinate is not a finite number.");
+        } else if (!(x >= 1) || x != std::floor(x) || x > std::numeric_limits<int>::max()) {
+            refuse(m, line, "node numbers must be whole numbers from 1 up.");
+        }
+    }
+}
+
+// The shortest text that reads back to the same double, -0 included.
+std::string exact(double x) { return x == 0 && std::signbit(x) ? "-0" : platform::shortestText(x); }
+
+std::string join(double a, double b, double c) { return exact(a) + " " + exact(b) + " " + exact(c) + "\n"; }
+
+} // namespace
+
+SurfaceBlock readSurfaceText(std::string_view text, SurfaceFileKind kind) {
+    const Markers m = markersOf(kind);
+    Lines lines(text);
+    auto line = lines.next();
+    while (line && isComment(*line)) line = lines.next();
+    if (!line) TOVRA_RAISE(std::string("The ") + m.what + " ends before its \"" + std::string(m.start) + "\" line.");
+    if (line->size() < 2) refuse(m, lines.number(), "an empty or one-character line before the start marker.");
+    if (line->substr(0, m.start.size()) != m.start)
+        throw NotASurfaceFile("This is not a " + std::string(m.what) + ": line " + std::to_string(lines.number()) +
+                              " does not begin with \"" + std::string(m.start) + "\".");
+
+    std::vector<std::array<double, 3>> rows;
+    SurfaceBlock block;
+    for (;;) {
+        line = lines.next();
+        if (!line)
+            TOVRA_RAISE(std::string("The ") + m.what + " ends before its \"" + std::string(m.end) + "\" line.");
+        if (*line == m.end) break;
+        if (line->size() < 2) refuse(m, lines.number(), "an empty or one-character line among the data.");
+        if (isComment(*line)) continue;
+        const std::vector<double> v = numbers(*line);
+        if (v.size() < 3)
+            refuse(m, lines.number(),
+                   v.empty() ? "not a list of numbers." : "holds " + std::to_string(v.size()) + " numbers; 3 are needed.");
+        checkValues(m, kind, lines.number(), v);
+        if (v.size() > 3) ++block.warnings;
+        rows.push_back({v[0], v[1], v[2]});
+    }
+    if (rows.empty()) TOVRA_RAISE(std::string("The ") + m.what + " holds no data line.");
+    block.rows.resize(static_cast<Eigen::Index>(rows.size()), 3);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < 3; ++c) block.rows(static_cast<Eigen::Index>(r), c) = rows[r][static_cast<std::size_t>(c)];
+    return block;
+}
+
+SurfaceBlock readSurfaceFile(const std::filesystem::path& path, SurfaceFileKind kind) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) TOVRA_RAISE("Cannot open the file " + path.string() + ".");
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) TOVRA_RAISE("Cannot read the file " + path.string() + ".");
+    return readSurfaceText(content.str(), kind);
+}
+
+void requireTrianglesWithin(const Eigen::MatrixXd& triangles, Eigen::Index nodeCount) {
+    for (Eigen::Index r = 0; r < triangles.rows(); ++r)
+        for (Eigen::Index c = 0; c < triangles.cols(); ++c)
+            if (triangles(r, c) > static_cast<double>(nodeCount))
+                TOVRA_RAISE("Triangle " + std::to_string(r + 1) + " names node " +
+                            platform::shortestText(triangles(r, c)) + ", but the surface has " +
+                            std::to_string(nodeCount) + " nodes.");
+}
+
+std::string nodeFileText(const Nodes& P) {
+    if (P.rows() == 0) TOVRA_RAISE("The surface has no nodes to write.");
+    std::string out = "node=\n";
+    for (Eigen::Index i = 0; i < P.rows(); ++i) out += join(P(i, 0), P(i, 1), P(i, 2));
+    return out + "endnode;";
+}
+
+std::string triangleFileText(const Triangles& T) {
+    if (T.rows() == 0) TOVRA_RAISE("The surface has no triangles to write.");
+    std::string out = "triangle=\n";
+    for (Eigen::Index i = 0; i < T.rows(); ++i) out += join(T(i, 0), T(i, 1), T(i, 2));
+    return out + "endtriangle;";
+}
+
+std::string contourFileText() { return "contour=\n3\n4\n5 \nendcontour;"; }
+
+void writeTextFile(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) TOVRA_RAISE("Cannot write the file " + path.string() + ".");
+    out << text;
+    out.flush();
+    if (!out) TOVRA_RAISE("Cannot write the file " + path.string() + ".");
+}
+
+} // namespace geometry
