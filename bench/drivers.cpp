@@ -9,12 +9,10 @@
 #include "solver/set_sumhfield.hpp"
 
 #include "feed/acoplo.hpp"
-#include "geometry/set_parabolic.hpp"
-#include "geometry/set_subreflector.hpp"
-#include "geometry/trian_surfaces.hpp"
 
 #include "platform/eigen.hpp"
 
+#include "tests/solver/designed_systems.hpp"
 #include "tests/solver/focus_feed.hpp"
 
 #include <benchmark/benchmark.h>
@@ -36,33 +34,8 @@ struct System {
 // the mesh mapped onto the subreflector.
 const System& cassegrain() {
     static const System sys = [] {
-        const double f = 10, D = 20, lambda = 1;
-        geometry::SetParabolicInput p;
-        p.f = f;
-        p.hoff = 0;
-        p.dx = p.dy = D;
-        p.popreflector = 3;
-        geometry::TrianSurfacesInput m;
-        m.focal = f;
-        m.offset = 0;
-        m.sizex = m.sizey = D;
-        m.nrings = 38;
-        m.nringssub = 14;
-        m.popsubreflector = 2;
-        m.surfacedata = geometry::set_parabolic_core(p).surfacedata;
-        geometry::SetSubreflectorInput s;
-        s.fs = 9;
-        s.e = 2;
-        s.type = "cass";
-        s.focal = f;
-        s.offset = 0;
-        s.sizex = s.sizey = D;
-        s.surfacedata = m.surfacedata;
-        const geometry::SetSubreflectorResult sub = geometry::set_subreflector_core(s);
-        m.surfacedata = sub.surfacedata;
-        m.subreflector.datart = sub.datart;
-        m.subreflector.popsubreflector = sub.popsubreflector;
-        Value surfacedata = geometry::trian_surfaces_core(m).surfacedata;
+        const double lambda = 1;
+        const Value surfacedata = solver_test::centredCassegrain(10, 20, 38, 14);
 
         const solver_test::FocusFeed lit = solver_test::focusFeed(surfacedata, lambda);
         Value feeddata = lit.feeddata;

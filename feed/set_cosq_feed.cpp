@@ -3,6 +3,7 @@
 #include "feed/records.hpp"
 #include "geometry/mesh.hpp"
 #include "geometry/surface_record.hpp"
+#include "geometry/vector.hpp"
 #include "platform/eigen.hpp"
 #include "platform/error.hpp"
 #include "platform/text.hpp"
@@ -111,8 +112,7 @@ IncidentField incident_cosq_field(const Eigen::Vector3d& feedPoint, const Direct
             continue;
         }
         const Eigen::Vector3cd E = cosq_field(e, p);
-        const Eigen::Vector3cd pc = p.cast<cdouble>();
-        const Eigen::Vector3cd Hfar = pc.cross(E) / kEta;
+        const Eigen::Vector3cd Hfar = geometry::crossc(p, E) / kEta;
         const cdouble ejkr = std::exp(cdouble(0.0, -k * ri)) / ri;
         out.H.row(r) = (Hfar * ejkr).transpose();
     }

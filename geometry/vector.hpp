@@ -79,6 +79,16 @@ VectorsOf<typename D::Scalar> vnorm(const Eigen::MatrixBase<D>& u) {
     return y;
 }
 
+// u x v of two 3-vectors, real or complex or one of each, with neither
+// operand conjugated. Eigen's cross() returns conj(u x v) for complex
+// vectors, which turns the hand of a circularly polarised field: field code
+// takes its products of complex vectors from here.
+template <typename DU, typename DV>
+Eigen::Matrix<decltype(typename DU::Scalar() * typename DV::Scalar()), 3, 1> crossc(const Eigen::MatrixBase<DU>& u,
+                                                                                  const Eigen::MatrixBase<DV>& v) {
+    return {u(1) * v(2) - u(2) * v(1), u(2) * v(0) - u(0) * v(2), u(0) * v(1) - u(1) * v(0)};
+}
+
 // Intersection of line j (point R(:,j), direction v(:,j)) with plane j
 // (point P(:,j), normal u(:,j)), for all j at once: Q = R + lambda v with
 // lambda = vdot(u, P - R) ./ vdot(u, v). Neither direction nor normal needs

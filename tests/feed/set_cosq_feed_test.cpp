@@ -115,13 +115,52 @@ TEST(SetCosqFeed, IncidentFieldIsTheSphericalWaveOfThePattern) {
     pd.row(0) = p.transpose();
     const Eigen::Vector3cd E = feed::f_cosq(pd, Eigen::Matrix3d::Identity(), 10, 8, 3).row(0).transpose();
     const double k = 2 * std::numbers::pi / 0.05;
-    const Eigen::Vector3cd H = p.cast<cdouble>().cross(E) / kEta * std::exp(cdouble(0, -k * r)) / r;
+    // p x E written out: Eigen's cross() would conjugate the complex field.
+    const Eigen::Vector3cd pxE(p(1) * E(2) - p(2) * E(1), p(2) * E(0) - p(0) * E(2), p(0) * E(1) - p(1) * E(0));
+    const Eigen::Vector3cd H = pxE / kEta * std::exp(cdouble(0, -k * r)) / r;
 
     ASSERT_EQ(out.H.rows(), 1);
     // (The phase k r, with k r near 150, carries rounding of a few 1e-14.)
     EXPECT_LT((out.H.row(0).transpose() - H).norm(), 1e-13 * H.norm());
     EXPECT_LT((out.p.row(0).transpose() - p).norm(), 1e-15);
     EXPECT_GT(H.norm(), 0.0);
+}
+
+TEST(SetCosqFeed, IncidentFieldOnTheAxisHasTheHandOfTheCode) {
+    // A small triangle facing the feed, centred on the axis of element 1 at
+    // 0.5 m. E = eta H x p of the outgoing wave; with exp(+j omega t) a field
+    // with E_y = -j E_x turns from x towards y as time advances: right-handed
+    // about the direction of travel (+z). Code 3 is left-handed, code 4 right.
+    feedtest::Mesh m;
+    m.nodes.resize(3, 3);
+    const double a = 1e-4;
+    m.nodes << 0.1 + a, 0, 0.5, 0.1 - a / 2, a * std::sqrt(3.0) / 2, 0.5, 0.1 - a / 2, -a * std::sqrt(3.0) / 2, 0.5;
+    m.triangles.resize(1, 3);
+    m.triangles << 1, 3, 2;
+    struct Case {
+        int code;
+        cdouble ex, ey; // the unit polarisation vector's x and y components
+    };
+    const double h = 1 / std::sqrt(2.0);
+    const Case cases[] = {{1, 1.0, 0.0}, {2, 0.0, 1.0}, {3, h, cdouble(0, h)}, {4, h, cdouble(0, -h)}};
+    for (const Case& c : cases) {
+        CosqFeedInput in = input(m);
+        in.polarisation = c.code;
+        const auto out = feed::set_cosq_feed_core(in);
+        ASSERT_EQ(out.H.rows(), 1);
+        const Eigen::Vector3cd H = out.H.row(0).transpose();
+        const Eigen::Vector3d p = out.p.row(0).transpose();
+        ASSERT_NEAR(p(2), 1.0, 1e-15);
+        const Eigen::Vector3cd E = kEta * Eigen::Vector3cd(H(1) * p(2) - H(2) * p(1), H(2) * p(0) - H(0) * p(2),
+                                                           H(0) * p(1) - H(1) * p(0));
+        EXPECT_LT(std::abs(E(2)), 1e-12 * E.norm()) << c.code;
+        // E = s (ex, ey, 0) with one complex s of magnitude 1 / r = 2: the
+        // unit pattern on its axis at 0.5 m.
+        const cdouble s = std::abs(c.ex) > 0 ? E(0) / c.ex : E(1) / c.ey;
+        EXPECT_NEAR(std::abs(s), 2.0, 1e-9) << c.code;
+        EXPECT_LT(std::abs(E(0) - s * c.ex), 1e-9) << c.code;
+        EXPECT_LT(std::abs(E(1) - s * c.ey), 1e-9) << c.code;
+    }
 }
 
 TEST(SetCosqFeed, OnlyTrianglesFacingTheFeedAreLit) {

@@ -18,8 +18,9 @@ struct FocusFeed {
     platform::Value feeddata;    // unit, wavelength, element cell, one source
 };
 
-// Lengths in wavelengths (feed record unit 5), linear polarisation along x_f.
-inline FocusFeed focusFeed(const platform::Value& surfacedata, double lambda) {
+// Lengths in wavelengths (feed record unit 5); polarisation code `pol`
+// (1 linear along x_f unless given).
+inline FocusFeed focusFeed(const platform::Value& surfacedata, double lambda, int pol = 1) {
     const platform::Value& row = surfacedata.cell(1);
     feed::PositionInput place;
     place.nodes = platform::toMatrix(row.cell(1, 6));
@@ -37,7 +38,7 @@ inline FocusFeed focusFeed(const platform::Value& surfacedata, double lambda) {
     cosq.feeddata = platform::Value::cellArray(1, 12);
     cosq.elements = out.position.elements;
     cosq.wavelength = lambda;
-    cosq.polarisation = 1;
+    cosq.polarisation = pol;
     const feed::CosqFeedOutput lit = feed::set_cosq_feed_core(cosq);
     platform::Value elements = lit.elements;
     // No blocking element unless the caller adds one.
