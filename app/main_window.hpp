@@ -1,14 +1,9 @@
-// Access to the main window and its record holders, and the small record
-// helpers every module of the main window shares.
-//
-// The main window is the figure tagged "tovra". Its record holders and
-// controls are always looked up inside that figure, never by a search across
-// every window: other windows reuse some of its tags (`figure1`, `edit_feed`).
-// A tag that the main window does not carry reads as the empty value and
-// ignores writes, as setting a property on no objects does.
+// The main window's names, the positions of its workflow cells and the small
+// record helpers every module of the main window shares.
 #pragma once
 
 #include "platform/graphics/graphics.hpp"
+#include "platform/gui/access.hpp"
 #include "platform/registry.hpp"
 #include "platform/value.hpp"
 
@@ -58,14 +53,14 @@ constexpr std::size_t kElementCell = 11;
 constexpr std::size_t kFlagCount = 14;
 } // namespace cells
 
-// The main window, or 0 when it is not open.
-Handle mainWindow();
-// The objects of the main window carrying `tag` (a column of handles,
-// empty when none; the figure itself for "tovra").
-Value mainObjects(std::string_view tag);
-// The property of the first object tagged `tag`; [] when there is none.
-Value mainGet(std::string_view tag, std::string_view property);
-void mainSet(std::string_view tag, std::string_view property, const Value& v);
+// The main window's holders, calls by name and the availability check are
+// the window-access module's (platform/gui/access.hpp).
+using platform::gui::available;
+using platform::gui::callByName;
+using platform::gui::mainGet;
+using platform::gui::mainObjects;
+using platform::gui::mainSet;
+using platform::gui::mainWindow;
 
 // --- records ---------------------------------------------------------------
 
@@ -90,16 +85,5 @@ Value displayText(const Value& v);
 Value& global(const std::string& name);
 // `Save_project` as a number (empty reads as 0).
 double saveState();
-
-// --- calls by name ----------------------------------------------------------
-
-// A function of another window or subsystem, called by name through the
-// function table with its count checks.
-Results callByName(const std::string& name, int nargout = 0, const Args& args = {});
-
-// Whether every named function is registered. When one is missing, an error
-// dialog says that `what` is not available in this build and false is
-// returned, before anything has been changed.
-bool available(std::initializer_list<const char*> names, const std::string& what);
 
 } // namespace app

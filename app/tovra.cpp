@@ -138,6 +138,7 @@ Results tovra(int nargout, const Args& args) {
 }
 
 void registerTovra(platform::FunctionTable& table) {
+    gui::setMainWindowTag(kMainTag);
     table.add({"tovra", platform::kVarargs, platform::kVarargs, tovra});
     table.add({"tovra/tovra_OpeningFcn", -4, 0, tovra_OpeningFcn});
     table.add({"tovra/tovra_OutputFcn", 3, platform::kVarargs, tovra_OutputFcn});

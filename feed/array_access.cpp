@@ -1,9 +1,9 @@
 #include "feed/array_access.hpp"
 
-#include "feed/holders.hpp"
 #include "feed/records.hpp"
 #include "feed/set_position.hpp"
 
+#include "platform/gui/access.hpp"
 #include "platform/error.hpp"
 #include "platform/gui/layout.hpp"
 #include "platform/text.hpp"
@@ -121,7 +121,7 @@ Value resizedCell(const Value& cell, std::size_t cells) {
     return Value::cellRow(items);
 }
 
-Value geometryRecord() { return holders::get("surfacedata", "UserData"); }
+Value geometryRecord() { return gui::mainGet("surfacedata", "UserData"); }
 
 CosqFeedOutput setupCore(const Value& cell, int k, double thoff, double thtra, double qoff, double qtra) {
     CosqFeedInput in;

@@ -8,11 +8,11 @@
 #include "feed/array_access.hpp"
 #include "feed/array_callbacks.hpp"
 #include "feed/array_window.hpp"
-#include "feed/holders.hpp"
 #include "feed/records.hpp"
 
 #include "geometry/surface_record.hpp"
 
+#include "platform/gui/access.hpp"
 #include "platform/eigen.hpp"
 #include "platform/error.hpp"
 #include "platform/registry.hpp"
@@ -24,6 +24,7 @@
 namespace feed {
 
 namespace g = platform::graphics;
+namespace gui = platform::gui;
 using platform::Args;
 using platform::Value;
 
@@ -97,7 +98,7 @@ FirstSurface firstSurface(const Value& elements, int n, const Value& surfacedata
 void setCurrentSolver(CurrentSolver solver) { solverSlot() = std::move(solver); }
 
 void set_feed_menu(double kind) {
-    holders::set("tag_text_feed", "Value", Value(kind));
+    gui::mainSet("tag_text_feed", "Value", Value(kind));
     const Value menu = Value::cellRow({
         Value(platform::num2str(static_cast<double>(aw::count()))),
         aw::get("array_wavelength", "String"),
@@ -107,7 +108,7 @@ void set_feed_menu(double kind) {
         popupEntry("array_popfreq"),
         popupEntry("array_popwaveunit"),
     });
-    holders::set("text_feed_g", "UserData", menu);
+    gui::mainSet("text_feed_g", "UserData", menu);
 }
 
 namespace aw {
@@ -167,27 +168,27 @@ void array_ok_Callback(const Args&) {
     props.setCell(9, Value(value("array_popfreq")));
 
     // Publish: feed, fields and workflow state together.
-    holders::set("feeddata", "UserData", feed);
-    holders::set("surfacedata", "UserData", currents);
-    Value workflow = holders::get("edit_feed", "UserData");
+    gui::mainSet("feeddata", "UserData", feed);
+    gui::mainSet("surfacedata", "UserData", currents);
+    Value workflow = gui::mainGet("edit_feed", "UserData");
     if (!workflow.isCell()) workflow = Value::cellArray(1, 4);
     workflow.setCell(1, Value(kind));
     workflow.setCell(2, Value(static_cast<double>(n)));
     workflow.setCell(4, elements);
-    holders::set("edit_feed", "UserData", workflow);
-    holders::set("pushanalysis", "Enable", Value("on"));
+    gui::mainSet("edit_feed", "UserData", workflow);
+    gui::mainSet("pushanalysis", "Enable", Value("on"));
     set_feed_menu(kind);
     Value& saved = platform::globals()["Save_project"];
     if (saved.isNumeric() && saved.numel() == 1 && saved.scalar() == 0) saved = Value(-1.0);
-    const Value menu = holders::get("text_feed_g", "UserData");
+    const Value menu = gui::mainGet("text_feed_g", "UserData");
     props.setCell(6, menu.isCell() && menu.numel() >= 1 ? menu.cell(1)
                                                           : Value(platform::num2str(static_cast<double>(n))));
-    holders::set("frame_feeds", "UserData", props);
+    gui::mainSet("frame_feeds", "UserData", props);
 
     g::close(requireWindow());
-    holders::callIfDefined("enable_all");
-    holders::callIfDefined("flag_feed");
-    holders::callIfDefined("feedconfupdate");
+    gui::callIfDefined("enable_all");
+    gui::callIfDefined("flag_feed");
+    gui::callIfDefined("feedconfupdate");
 }
 
 } // namespace aw

@@ -4,11 +4,11 @@
 #include "feed/array_access.hpp"
 #include "feed/array_callbacks.hpp"
 #include "feed/array_window.hpp"
-#include "feed/holders.hpp"
 #include "feed/records.hpp"
 
 #include "geometry/surface_record.hpp"
 
+#include "platform/gui/access.hpp"
 #include "platform/error.hpp"
 #include "platform/text.hpp"
 
@@ -17,6 +17,7 @@
 namespace feed {
 
 namespace g = platform::graphics;
+namespace gui = platform::gui;
 using platform::Value;
 
 namespace {
@@ -84,7 +85,7 @@ void set_array() {
         const Value geometry = aw::geometryRecord();
         const Eigen::Vector3d feed = surfacePoint(geometry, geometry::surface_col::kFeed, "feed point");
         const Eigen::Vector3d target = surfacePoint(geometry, geometry::surface_col::kTarget, "aim point");
-        Value record = holders::get("feeddata", "UserData");
+        Value record = gui::mainGet("feeddata", "UserData");
         if (!record.isCell()) record = Value::cellArray(1, 12);
         const double u = lengthUnitOf(record);
 
@@ -119,7 +120,7 @@ void set_array_single() {
 
 void set_edit_array() {
     filling([] {
-        const Value record = holders::get("feeddata", "UserData");
+        const Value record = gui::mainGet("feeddata", "UserData");
         const Value& cell = record_at(record, feeddata::kElements);
         if (!cell.isCell()) TOVRA_RAISE("No cos-q feed is stored to edit.");
         const int n = record_integer(record_at(record, feeddata::kSources), "number of feed elements");
@@ -131,7 +132,7 @@ void set_edit_array() {
         aw::setCount(n);
         // The entries as typed at the last OK; a feed stored without them
         // shows its own wavelength and polarisation.
-        const Value props = holders::get("frame_feeds", "UserData");
+        const Value props = gui::mainGet("frame_feeds", "UserData");
         if (props.isCell() && props.numel() >= 9 && props.cell(3).isChar() && props.cell(4).isChar()) {
             aw::setValue("array_poppolarization", polarisation_code(props.cell(8)));
             aw::set("array_wavelength", "String", props.cell(3));

@@ -5,11 +5,11 @@
 
 #include "feed/array_access.hpp"
 #include "feed/array_callbacks.hpp"
-#include "feed/holders.hpp"
 #include "feed/records.hpp"
 #include "feed/signatures.hpp"
 #include "feed/solve_integral.hpp"
 
+#include "platform/gui/access.hpp"
 #include "platform/eigen.hpp"
 #include "platform/error.hpp"
 #include "platform/gui/window.hpp"
@@ -71,7 +71,7 @@ Results array_OpeningFcn(int, const Args& a) {
     if (!handles.isStruct()) handles = g::guihandles(fig);
     handles.setField("output", Value(fig));
     g::guidata(fig, handles);
-    holders::callIfDefined("centerw", {Value(aw::kModule)});
+    gui::callIfDefined("centerw", {Value(aw::kModule)});
     return {};
 }
 
@@ -82,12 +82,12 @@ Results array_OutputFcn(int, const Args& a) {
 }
 
 void pushbutton_cancel_array_Callback(const Args&) {
-    holders::callIfDefined("enable_all");
+    gui::callIfDefined("enable_all");
     if (const aw::Handle fig = aw::window()) g::close(fig);
 }
 
 void array_CloseRequestFcn(const Args&) {
-    holders::callIfDefined("enable_all");
+    gui::callIfDefined("enable_all");
     if (const aw::Handle fig = aw::window()) g::deleteObject(fig);
 }
 

@@ -5,11 +5,11 @@
 #include "feed/array_access.hpp"
 #include "feed/array_window.hpp"
 #include "feed/change_excitation.hpp"
-#include "feed/holders.hpp"
 #include "feed/records.hpp"
 
 #include "geometry/surface_record.hpp"
 
+#include "platform/gui/access.hpp"
 #include "platform/error.hpp"
 #include "platform/graphics/graphics.hpp"
 #include "platform/text.hpp"
@@ -17,6 +17,7 @@
 namespace feed {
 
 namespace g = platform::graphics;
+namespace gui = platform::gui;
 using platform::Value;
 
 void set_position() {
@@ -43,8 +44,8 @@ Fields efield_cosq_feed(const Directions& p_i) {
 }
 
 void acoplo() {
-    const AcoploOutput out = acoplo_core(holders::get("feeddata", "UserData"));
-    holders::set("feeddata", "UserData", out.feeddata);
+    const AcoploOutput out = acoplo_core(gui::mainGet("feeddata", "UserData"));
+    gui::mainSet("feeddata", "UserData", out.feeddata);
 }
 
 void change_excitation(const Value& unitField, const Value& excitation, const Value& coupledMatrix,
@@ -56,7 +57,7 @@ void change_excitation(const Value& unitField, const Value& excitation, const Va
     const auto opt = aw::oneNumber(option);
     if (!opt) TOVRA_RAISE("The display option must be one number.");
     in.option = *opt;
-    in.analysis = holders::get("pushanalysis", "UserData");
+    in.analysis = gui::mainGet("pushanalysis", "UserData");
     const Value lobe = g::findobj("Tag", Value("a_lobe"));
     const double lobeHolder = lobe.isEmpty() ? 0.0 : lobe(1);
     in.lobeCurve = lobeHolder ? g::get(lobeHolder, "UserData") : Value();
@@ -65,12 +66,12 @@ void change_excitation(const Value& unitField, const Value& excitation, const Va
     const Value& stored = record_at(in.analysis, analysis::kCopolar);
     const bool hasCopolar = aw::oneNumber(stored) == 1.0 || aw::oneNumber(stored) == 2.0;
     if (!hasCopolar) {
-        in.polarisation = polarisation_code(record_at(holders::get("feeddata", "UserData"), feeddata::kPolarisation));
+        in.polarisation = polarisation_code(record_at(gui::mainGet("feeddata", "UserData"), feeddata::kPolarisation));
         in.nSurfaces = record_integer(
-            record_at(holders::get("surfacedata", "UserData"), geometry::surfacedata::kCount), "number of surfaces");
+            record_at(gui::mainGet("surfacedata", "UserData"), geometry::surfacedata::kCount), "number of surfaces");
     }
     const ExcitationOutput out = change_excitation_core(in);
-    holders::set("pushanalysis", "UserData", out.analysis);
+    gui::mainSet("pushanalysis", "UserData", out.analysis);
     if (lobeHolder) g::set(lobeHolder, "UserData", out.lobeCurve);
 }
 

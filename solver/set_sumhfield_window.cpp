@@ -3,20 +3,21 @@
 #include "solver/set_sumhfield.hpp"
 
 #include "feed/array_window.hpp"
-#include "feed/holders.hpp"
 
+#include "platform/gui/access.hpp"
 #include "platform/graphics/graphics.hpp"
 #include "platform/render/plotting.hpp"
 
 namespace solver {
 
 namespace g = platform::graphics;
+namespace gui = platform::gui;
 using platform::Value;
 
 namespace {
 
 bool ptdOn() {
-    const Value v = feed::holders::get("checkboxPTD", "Value");
+    const Value v = gui::mainGet("checkboxPTD", "Value");
     return v.isNumeric() && v.numel() == 1 && v.scalar() == 1.0;
 }
 
@@ -42,9 +43,9 @@ Value run_set_sumhfield(const Value& surfacedata, const Value& feeddata) {
 void set_sumhfield() {
     SolverHooks hooks;
     hooks.ptdOn = ptdOn;
-    hooks.storeSurfacedata = [](const Value& v) { feed::holders::set("surfacedata", "UserData", v); };
-    hooks.storeFeeddata = [](const Value& v) { feed::holders::set("feeddata", "UserData", v); };
-    solver::set_sumhfield(feed::holders::get("surfacedata", "UserData"), feed::holders::get("feeddata", "UserData"),
+    hooks.storeSurfacedata = [](const Value& v) { gui::mainSet("surfacedata", "UserData", v); };
+    hooks.storeFeeddata = [](const Value& v) { gui::mainSet("feeddata", "UserData", v); };
+    solver::set_sumhfield(gui::mainGet("surfacedata", "UserData"), gui::mainGet("feeddata", "UserData"),
                           hooks);
     finishAxes();
 }
