@@ -5,6 +5,7 @@
 #include "feed/array_window.hpp"
 #include "geometry/functions.hpp"
 #include "graphics/plot_all.hpp"
+#include "sampling/interpolation_window.hpp"
 #include "solver/register_functions.hpp"
 #include "solver/set_sumhfield_window.hpp"
 
@@ -18,6 +19,7 @@ void registerAll(platform::FunctionTable& table) {
     solver::registerSolverWindowFunctions(table);
     graphics::registerGraphicsFunctions(table);
     analysis::registerAnalysisFunctions(table);
+    sampling::registerSamplingFunctions(table);
 }
 
 } // namespace app

@@ -1,0 +1,80 @@
+// What the two interpolation windows share: the record they were opened
+// for, their fields, the complex samples of a field table, and the new
+// record a Save appends to the record store.
+#pragma once
+
+#include "platform/graphics/graphics.hpp"
+#include "platform/value.hpp"
+
+#include <Eigen/Dense>
+
+#include <optional>
+#include <string>
+
+namespace sampling::detail {
+
+using platform::Value;
+using Handle = platform::graphics::Handle;
+
+// Largest result a window computes: a factor or range typed by mistake
+// must not take the machine's memory.
+inline constexpr double kMaxCutPoints = 1e6;
+inline constexpr double kMaxGridPoints = 4e6;
+
+// The record selected in the lobe-analysis window when an interpolation
+// window opens: row `row` of the record store (1-based) and its analysis
+// record. Fixed for the life of the window, so a later change of the lobe
+// selection does not change what is computed and saved.
+struct Source {
+    std::size_t row = 0;
+    Value record;
+};
+
+// The lobe window's selection; nullopt with `why` set when nothing can be
+// interpolated (no lobe window, the heading selected, a row that is gone).
+std::optional<Source> lobeSelection(std::string& why);
+
+// Keeps and finds the window's source in the window itself.
+void keepSource(Handle fig, const Source& s);
+std::optional<Source> keptSource(Handle fig);
+
+// The window's own control tagged `tag` (0 when absent).
+Handle own(Handle fig, const std::string& tag);
+// The open figure tagged `tag` (0 when none).
+Handle figureTagged(const std::string& tag);
+
+double readNumber(Handle fig, const std::string& tag);
+// Numbers go into fields as the text that reads back to the same value.
+void writeNumber(Handle fig, const std::string& tag, double x);
+
+// A factor is a whole number of 0 or more.
+bool validFactor(double m);
+
+// Element i of the sampling ranges (1-based), NaN when absent.
+double rangesAt(const Value& record, std::size_t i);
+
+// Column c (1-based) of the field table of a record, as numbers.
+Eigen::VectorXd tableColumn(const Value& record, std::size_t c);
+// The complex samples 10^(level / 20) e^{j phase} of the co-polar (cross =
+// false) or cross-polar columns.
+Eigen::VectorXcd complexSamples(const Value& record, bool cross);
+
+// Levels and phases of interpolated values: 20 log10 |z| (no floor) and the
+// phase in degrees.
+Eigen::ArrayXd levelsOf(const Eigen::ArrayXcd& z);
+Eigen::ArrayXd phasesDegOf(const Eigen::ArrayXcd& z);
+
+// The far-field record a Save appends: box, no frame, kind pair, ranges,
+// the field table built from the complex values (levels floored at -60 dB
+// as computed tables are), the values themselves as the single source of
+// weight 1.
+Value interpolatedRecord(const Value& box, const Value& kindPair, const Value& ranges, const Eigen::VectorXcd& co,
+                         const Eigen::VectorXcd& cross);
+
+// Appends {name, kind pair, record} to the record store, rebuilds every
+// record list from the store (the lobe window's, the main window's and the
+// graphics window's), keeps the interpolated record selected and marks the
+// project modified.
+void appendRecord(const std::string& name, const Value& kindPair, const Value& record, std::size_t selectRow);
+
+} // namespace sampling::detail

@@ -1,0 +1,194 @@
+#include "sampling/band_limited.hpp"
+#include "sampling/range_bookkeeping.hpp"
+
+#include "platform/error.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using sampling::cdouble;
+constexpr double kPi = std::numbers::pi;
+
+// The fine position of output point l (0-based) as the contract states it.
+double finePosition(int l, int M, int K) { return static_cast<double>(l - M) / (2 * M + 1) - K; }
+
+// An independent, slow evaluation of the truncated cardinal series.
+cdouble cardinalSum(const Eigen::VectorXcd& x, int N, double t) {
+    cdouble s = 0;
+    for (int i = 0; i < x.size(); ++i) {
+        const double u = t - (i - N);
+        s += x(i) * (u == 0 ? 1.0 : std::sin(kPi * u) / (kPi * u));
+    }
+    return s;
+}
+
+TEST(Sinc, KernelValues) {
+    EXPECT_EQ(sampling::sinc(0.0), 1.0);
+    EXPECT_NEAR(sampling::sinc(0.5), 2 / kPi, 1e-16);
+    EXPECT_NEAR(sampling::sinc(-0.5), 2 / kPi, 1e-16);
+    // Whole arguments give the rounding residue of sin(pi k), not an exact 0.
+    EXPECT_LT(std::abs(sampling::sinc(1.0)), 1e-15);
+    EXPECT_LT(std::abs(sampling::sinc(7.0)), 1e-15);
+}
+
+TEST(Interpolacion, OutputLengthAndPositionsFollowTheContract) {
+    struct Case { int N, M, K; };
+    for (const Case c : {Case{3, 0, 3}, Case{3, 2, 3}, Case{3, 2, 5}, Case{4, 1, 0}, Case{0, 3, 2}}) {
+        SCOPED_TRACE(testing::Message() << "N=" << c.N << " M=" << c.M << " K=" << c.K);
+        Eigen::VectorXcd x(2 * c.N + 1);
+        for (int i = 0; i < x.size(); ++i) x(i) = cdouble(std::cos(0.7 * i), std::sin(1.3 * i) - 0.2 * i);
+        const Eigen::RowVectorXcd y = sampling::interpolacion(x, c.N, c.M, c.K);
+        ASSERT_EQ(y.size(), (2 * c.K + 1) * (2 * c.M + 1));
+        for (int l = 0; l < y.size(); ++l) {
+            const cdouble want = cardinalSum(x, c.N, finePosition(l, c.M, c.K));
+            EXPECT_NEAR(std::abs(y(l) - want), 0.0, 1e-13) << "point " << l;
+        }
+    }
+}
+
+TEST(Interpolacion, SamplePositionsReproduceTheSamples) {
+    const int N = 10;
+    for (int M : {0, 1, 4}) {
+        Eigen::VectorXcd x(2 * N + 1);
+        for (int i = 0; i < x.size(); ++i) x(i) = cdouble(i * i - 3.0, 5.0 - i);
+        const Eigen::RowVectorXcd y = sampling::interpolacion(x, N, M, N);
+        for (int j = 0; j <= 2 * N; ++j) EXPECT_NEAR(std::abs(y(M + j * (2 * M + 1)) - x(j)), 0.0, 1e-12);
+    }
+}
+
+TEST(Interpolacion, SingleSampleIsAScaledKernel) {
+    Eigen::VectorXcd x(1);
+    x(0) = cdouble(2.0, -1.0);
+    const Eigen::RowVectorXcd y = sampling::interpolacion(x, 0, 2, 1);
+    ASSERT_EQ(y.size(), 15);
+    for (int l = 0; l < y.size(); ++l) {
+        const double t = finePosition(l, 2, 1);
+        const double s = t == 0 ? 1.0 : std::sin(kPi * t) / (kPi * t);
+        EXPECT_NEAR(std::abs(y(l) - x(0) * s), 0.0, 1e-15);
+    }
+}
+
+TEST(Interpolacion, RefusesMoreSamplesThanItsHalfWidthHolds) {
+    Eigen::VectorXcd x = Eigen::VectorXcd::Ones(6);
+    EXPECT_THROW(sampling::interpolacion(x, 2, 1, 2), platform::RuntimeError);
+    // Fewer samples count as zeros above the last one.
+    Eigen::VectorXcd shortX = Eigen::VectorXcd::Ones(3);
+    Eigen::VectorXcd padded = Eigen::VectorXcd::Zero(5);
+    padded.head(3).setOnes();
+    EXPECT_TRUE(sampling::interpolacion(shortX, 2, 1, 2).isApprox(sampling::interpolacion(padded, 2, 1, 2)));
+    EXPECT_EQ(sampling::interpolacion(padded, 2, 1, -1).size(), 0);
+}
+
+// A pattern inside the band (sincs narrower than the sampling allows) is
+// recovered between its samples up to the truncation of the series: with
+// 2N + 1 = 201 samples the tail beyond the last sample is below 1e-3 of the
+// peak over the middle half of the range.
+TEST(Interpolacion, BandLimitedPatternIsRecoveredBetweenItsSamples) {
+    auto pattern = [](double t) {
+        auto s = [](double u) { return u == 0 ? 1.0 : std::sin(kPi * u) / (kPi * u); };
+        return cdouble(s(0.8 * (t - 3.3)), 0.0) + cdouble(0.0, 0.4) * s(0.6 * (t + 12.7)) +
+               0.25 * std::polar(1.0, 0.3 * t) * s(0.2 * (t - 20.1));
+    };
+    const int N = 100, M = 3;
+    Eigen::VectorXcd x(2 * N + 1);
+    for (int i = 0; i < x.size(); ++i) x(i) = pattern(i - N);
+    const Eigen::RowVectorXcd y = sampling::interpolacion(x, N, M, N);
+    double worst = 0;
+    for (int l = 0; l < y.size(); ++l) {
+        const double t = finePosition(l, M, N);
+        if (std::abs(t) <= N / 2.0) worst = std::max(worst, std::abs(y(l) - pattern(t)));
+    }
+    EXPECT_LT(worst, 1e-3);
+}
+
+TEST(Interpolacion2d, SeparableResultEqualsTheDirectDoubleSum) {
+    const int Nu = 3, Nv = 2, Mu = 2, Mv = 1, Ku = 4, Kv = 2;
+    const int nu = 2 * Nu + 1, nv = 2 * Nv + 1;
+    Eigen::VectorXcd X(nu * nv);
+    for (int iv = 0; iv < nv; ++iv)
+        for (int iu = 0; iu < nu; ++iu) X(iv * nu + iu) = cdouble(std::cos(iu + 2.0 * iv), 0.1 * iu - iv);
+    const Eigen::MatrixXcd Y = sampling::interpolacion2d_c(X, Nu, Nv, Mu, Mv, Ku, Kv);
+    ASSERT_EQ(Y.rows(), (2 * Kv + 1) * (2 * Mv + 1));
+    ASSERT_EQ(Y.cols(), (2 * Ku + 1) * (2 * Mu + 1));
+    auto s = [](double u) { return u == 0 ? 1.0 : std::sin(kPi * u) / (kPi * u); };
+    for (int r = 0; r < Y.rows(); ++r)
+        for (int c = 0; c < Y.cols(); ++c) {
+            const double tv = finePosition(r, Mv, Kv), tu = finePosition(c, Mu, Ku);
+            cdouble want = 0;
+            for (int iv = 0; iv < nv; ++iv)
+                for (int iu = 0; iu < nu; ++iu) want += X(iv * nu + iu) * s(tu - (iu - Nu)) * s(tv - (iv - Nv));
+            EXPECT_NEAR(std::abs(Y(r, c) - want), 0.0, 1e-12) << r << "," << c;
+        }
+    EXPECT_THROW(sampling::interpolacion2d_c(X.head(5), Nu, Nv, Mu, Mv, Ku, Kv), platform::RuntimeError);
+}
+
+TEST(AntiReshape, StacksColumnsConjugated) {
+    Eigen::MatrixXcd m(2, 2);
+    m << cdouble(1, 1), cdouble(3, 0), cdouble(2, -2), cdouble(4, 0.5);
+    const Eigen::RowVectorXcd v = sampling::anti_reshape(m);
+    ASSERT_EQ(v.size(), 4);
+    EXPECT_EQ(v(0), cdouble(1, -1));
+    EXPECT_EQ(v(1), cdouble(2, 2));
+    EXPECT_EQ(v(2), cdouble(3, 0));
+    EXPECT_EQ(v(3), cdouble(4, -0.5));
+    EXPECT_EQ(sampling::anti_reshape(Eigen::MatrixXcd(0, 0)).size(), 0);
+}
+
+// Values worked by hand from the grid definition (fine step = sample step /
+// (2M + 1), ends moved outward, K the smallest half-width reaching both).
+TEST(RangeBookkeeping, HandWorkedAxes) {
+    struct Case {
+        double M, n, a, b, A, B;
+        double points, K, offL, offR, lo, hi;
+    };
+    const Case cases[] = {
+        {2, 181, -90, 90, -90, 90, 901, 90, 2, 2, -90, 90},
+        {2, 181, -10.5, 20.1, -90, 90, 155, 20, 49, 1, -10.6, 20.2},
+        {0, 181, -10.5, 20.1, -90, 90, 33, 21, 10, 0, -11, 21},
+        {2, 181, -100, 95, -90, 90, 976, 100, 2, 27, -100, 95},
+        {2, 21, -15, 5, -20, -10, 201, 40, 202, 2, -15, 5},
+        {2, 181, 100, 50, -90, 90, -249, 50, 752, 2, 100, 50},
+        {2, 181, -10.1, 10, -90, 90, 102, 10, 1, 2, -10.2, 10},
+        {1, 181, -10, 10, -90, 90, 61, 10, 1, 1, -10, 10},
+        {2, 37, 12, 30, 0, 180, 19, 16, 4, 142, 12, 30},
+        {2, 21, -0.235, 0.305, -0.5, 0.5, 56, 6, 8, 1, -0.24, 0.31},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "M=" << c.M << " n=" << c.n << " a=" << c.a << " b=" << c.b);
+        const auto p = sampling::calculos_interpolacion1d(c.M, c.n, c.a, c.b, c.A, c.B);
+        EXPECT_EQ(p.num_puntos, c.points);
+        EXPECT_EQ(p.K, c.K);
+        EXPECT_EQ(p.off_iz_fin, c.offL);
+        EXPECT_EQ(p.off_der_fin, c.offR);
+        EXPECT_NEAR(p.theta_min_real, c.lo, 1e-9);
+        EXPECT_NEAR(p.theta_max_real, c.hi, 1e-9);
+        // The kept part of the output is exactly the new point count.
+        if (p.num_puntos > 0) {
+            EXPECT_EQ((2 * p.K + 1) * (2 * c.M + 1) - p.off_iz_fin - p.off_der_fin, p.num_puntos);
+        }
+    }
+}
+
+// An end that lies on the grid stays there when read back from the text a
+// field shows, however the decimal rounds (0.3 / 0.1 is just below 3).
+TEST(RangeBookkeeping, EndsOnTheGridDoNotDriftWhenReadBack) {
+    auto p = sampling::calculos_interpolacion1d(2, 11, 0.3, 5, 0, 5);
+    EXPECT_NEAR(p.theta_min_real, 0.3, 1e-12);
+    double lo = -10.2, hi = 20.2;
+    for (int i = 0; i < 5; ++i) {
+        p = sampling::calculos_interpolacion1d(2, 181, lo, hi, -90, 90);
+        lo = p.theta_min_real;
+        hi = p.theta_max_real;
+    }
+    EXPECT_NEAR(lo, -10.2, 1e-9);
+    EXPECT_NEAR(hi, 20.2, 1e-9);
+    // Equal ends: one point on the grid, two between grid points.
+    EXPECT_EQ(sampling::calculos_interpolacion1d(2, 181, 10, 10, -90, 90).num_puntos, 1);
+    EXPECT_EQ(sampling::calculos_interpolacion1d(2, 181, 10.1, 10.1, -90, 90).num_puntos, 2);
+}
+
+} // namespace
