@@ -45,7 +45,7 @@ using FilePtr = std::unique_ptr<mat_t, FileCloser>;
 
 constexpr std::uint32_t miINT8 = 1, miUINT8 = 2, miINT16 = 3, miUINT16 = 4, miINT32 = 5, miUINT32 = 6,
                         miSINGLE = 7, miDOUBLE = 9, miINT64 = 12, miUINT64 = 13, miMATRIX = 14,
-                        miCOMPRESSED = 15, miUTF8 = 16, miUTF16 = 17, miUTF32 = 18;
+                        miCOMPRESSED = 15, miUTF8 = 16, miUTF16 = 17;
 constexpr int kMaxDepth = 64;
 
 struct Damage {
