@@ -137,6 +137,10 @@ CosqFeedOutput set_cosq_feed_core(const CosqFeedInput& in) {
     out.gcosq = gain_constant(in.qoff, in.qtra);
     out.taperoff = taper_from_exponent(in.qoff, in.thoff);
     out.tapertra = taper_from_exponent(in.qtra, in.thtra);
+    // A finite exponent can still be so large that its taper overflows.
+    for (const cdouble t : {out.taperoff, out.tapertra})
+        if (!std::isfinite(t.real()) || !std::isfinite(t.imag()))
+            TOVRA_RAISE("The cos-q exponents must give a finite edge taper.");
 
     platform::Value cellv = in.elements;
     cellv.setCell(element::cell(n, element::kGain), scalarValue(out.gcosq));

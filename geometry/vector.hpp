@@ -38,18 +38,23 @@ RowOf<typename DU::Scalar> vdot(const Eigen::MatrixBase<DU>& u, const Eigen::Mat
                   "vdot takes two arrays of one scalar type");
     const bool uScalar = u.rows() == 1 && u.cols() == 1;
     const bool vScalar = v.rows() == 1 && v.cols() == 1;
+    // The rows of an array with no columns start at a null pointer, and
+    // stepping it to row 1 is undefined, so no row is taken.
     if (uScalar && !vScalar) {
         detail::requireThreeRows(v);
+        if (v.cols() == 0) return RowOf<typename DU::Scalar>(1, 0);
         const auto s = u(0, 0);
         return ((s * v.row(0).array() + s * v.row(1).array()) + s * v.row(2).array()).matrix();
     }
     if (vScalar && !uScalar) {
         detail::requireThreeRows(u);
+        if (u.cols() == 0) return RowOf<typename DU::Scalar>(1, 0);
         const auto s = v(0, 0);
         return ((u.row(0).array() * s + u.row(1).array() * s) + u.row(2).array() * s).matrix();
     }
     if (u.rows() != v.rows() || u.cols() != v.cols()) detail::raiseSizeMismatch();
     detail::requireThreeRows(u);
+    if (u.cols() == 0) return RowOf<typename DU::Scalar>(1, 0);
     return ((u.row(0).array() * v.row(0).array() + u.row(1).array() * v.row(1).array()) +
             u.row(2).array() * v.row(2).array())
         .matrix();
@@ -61,6 +66,7 @@ RowOf<typename DU::Scalar> vdot(const Eigen::MatrixBase<DU>& u, const Eigen::Mat
 template <typename D>
 RowOf<typename D::Scalar> vmag(const Eigen::MatrixBase<D>& u) {
     detail::requireThreeRows(u);
+    if (u.cols() == 0) return RowOf<typename D::Scalar>(1, 0);
     return ((u.row(0).array().square() + u.row(1).array().square()) + u.row(2).array().square())
         .sqrt()
         .matrix();
@@ -73,6 +79,7 @@ template <typename D>
 VectorsOf<typename D::Scalar> vnorm(const Eigen::MatrixBase<D>& u) {
     const RowOf<typename D::Scalar> m = vmag(u);
     VectorsOf<typename D::Scalar> y(3, u.cols());
+    if (u.cols() == 0) return y;
     y.row(0) = (u.row(0).array() / m.array()).matrix();
     y.row(1) = (u.row(1).array() / m.array()).matrix();
     y.row(2) = (u.row(2).array() / m.array()).matrix();

@@ -10,13 +10,14 @@
 #include "platform/error.hpp"
 #include "platform/gui/dialogs.hpp"
 #include "platform/gui/layout.hpp"
+#include "platform/replace_file.hpp"
 #include "platform/text.hpp"
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 
 namespace graphics {
 
@@ -90,27 +91,19 @@ std::string fieldFileText(const Value& table) {
 void writeFieldFile(const std::string& target, const Value& table) {
     // The whole text first: a table that cannot be written leaves no file.
     const std::string text = fieldFileText(table);
-    const fs::path path(target);
-    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const fs::path tmp = dir / ("." + path.filename().string() + ".tmp" + std::to_string(::getpid()));
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) TOVRA_RAISE("The file '" + target + "' cannot be written.");
+    auto write = [&target, &text](const fs::path& fresh) {
+        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
         out << text;
         out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(tmp, ignored);
-            TOVRA_RAISE("The file '" + target + "' could not be written completely.");
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        TOVRA_RAISE("The file '" + target + "' cannot be replaced: " + ec.message());
-    }
+        if (!out) TOVRA_RAISE("The file '" + target + "' could not be written completely.");
+    };
+    // A full disk can still hand back a short file: read it back.
+    auto prove = [&target, &text](const fs::path& fresh) {
+        std::ifstream in(fresh, std::ios::binary);
+        const std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (back != text) TOVRA_RAISE("The file '" + target + "' could not be written completely.");
+    };
+    platform::replaceFile(fs::path(target), write, prove);
 }
 
 Results save_efield(int nargout, const Args& args) {

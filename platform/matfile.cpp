@@ -2,11 +2,21 @@
 
 #include "platform/error.hpp"
 
-#include <matio.h>
+#include "platform/replace_file.hpp"
 
+#include <matio.h>
+#include <zlib.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <stdexcept>
 #include <memory>
 #include <unistd.h>
 
@@ -23,6 +33,218 @@ struct FileCloser {
     void operator()(mat_t* m) const { Mat_Close(m); }
 };
 using FilePtr = std::unique_ptr<mat_t, FileCloser>;
+
+// --- the file's structure, checked before libmatio reads it ----------------
+//
+// libmatio trusts the sizes a file declares: a short data element is read
+// with a short read and reported as success, and counts drive allocation
+// before anything is checked. So every element is walked first, and a file
+// is read only when each element lies inside its parent, each count fits
+// the bytes that are there, and each array's data hold what its dimensions
+// need.
+
+constexpr std::uint32_t miINT8 = 1, miUINT8 = 2, miINT16 = 3, miUINT16 = 4, miINT32 = 5, miUINT32 = 6,
+                        miSINGLE = 7, miDOUBLE = 9, miINT64 = 12, miUINT64 = 13, miMATRIX = 14,
+                        miCOMPRESSED = 15, miUTF8 = 16, miUTF16 = 17;
+constexpr int kMaxDepth = 64;
+
+struct Damage {
+    std::string why;
+};
+
+[[noreturn]] void damaged(std::string why) { throw Damage{std::move(why)}; }
+
+std::size_t numericSize(std::uint32_t type) {
+    switch (type) {
+    case miINT8: case miUINT8: return 1;
+    case miINT16: case miUINT16: return 2;
+    case miINT32: case miUINT32: case miSINGLE: return 4;
+    case miDOUBLE: case miINT64: case miUINT64: return 8;
+    default: return 0;
+    }
+}
+
+class Walk {
+public:
+    Walk(const unsigned char* data, bool swap) : data_(data), swap_(swap) {}
+
+    struct Element {
+        std::uint32_t type;
+        std::size_t begin; // first data byte
+        std::size_t size;  // data bytes
+        std::size_t next;  // where the following element starts
+    };
+
+    std::uint32_t u32(std::size_t at) const {
+        std::uint32_t v;
+        std::memcpy(&v, data_ + at, 4);
+        return swap_ ? __builtin_bswap32(v) : v;
+    }
+
+    // The element at `at`, which must lie wholly before `end`.
+    Element element(std::size_t at, std::size_t end) const {
+        if (end < at || end - at < 8) damaged("an element runs past the end of the file");
+        const std::uint32_t first = u32(at);
+        if (first >> 16) { // the small format: type, byte count and data in 8 bytes
+            const std::size_t size = first >> 16;
+            if (size > 4) damaged("a small element declares more than 4 bytes");
+            return {first & 0xffff, at + 4, size, at + 8};
+        }
+        const std::size_t size = u32(at + 4);
+        if (size > end - at - 8) damaged("an element runs past the end of the file");
+        const std::size_t padded = first == miCOMPRESSED ? size : (size + 7) / 8 * 8;
+        if (padded > end - at - 8) damaged("an element runs past the end of the file");
+        return {first, at + 8, size, at + 8 + padded};
+    }
+
+    // The contents of one miMATRIX element.
+    void matrix(const Element& m, int depth) const {
+        if (depth > kMaxDepth) damaged("cells are nested too deeply");
+        if (m.size == 0) return; // an empty array
+        const std::size_t end = m.begin + m.size;
+        const Element flags = element(m.begin, end);
+        if (flags.type != miUINT32 || flags.size != 8) damaged("an array has no flags");
+        const std::uint32_t word = u32(flags.begin);
+        const unsigned cls = word & 0xff;
+        const bool complex = word & 0x800, logical = word & 0x200;
+        const Element dims = element(flags.next, end);
+        if (dims.type != miINT32 || dims.size < 8 || dims.size % 4) damaged("an array has no dimensions");
+        std::size_t n = 1;
+        for (std::size_t at = dims.begin; at < dims.begin + dims.size; at += 4) {
+            const auto d = static_cast<std::int32_t>(u32(at));
+            if (d < 0) damaged("an array has a negative dimension");
+            if (d != 0 && n > SIZE_MAX / static_cast<std::size_t>(d)) damaged("an array is too large");
+            n *= static_cast<std::size_t>(d);
+        }
+        const Element name = element(dims.next, end);
+        if (name.type != miINT8) damaged("an array has no name");
+        std::size_t at = name.next;
+        // Every element needs at least its 8-byte tag, which bounds each count
+        // by the bytes left before anything is allocated for it.
+        auto fits = [&](std::size_t count) {
+            if (count > (end - std::min(at, end)) / 8) damaged("an array declares more elements than the file holds");
+        };
+        auto data = [&](bool text) {
+            const Element e = element(at, end);
+            at = e.next;
+            std::size_t unit = numericSize(e.type);
+            if (text && (e.type == miUTF8)) unit = 1;
+            if (text && (e.type == miUTF16)) unit = 2;
+            if (!unit) damaged("an array holds data of an unknown type");
+            if (n > e.size / unit) damaged("an array holds fewer data than its dimensions need");
+        };
+        switch (cls) {
+        case 0: // empty
+            if (n) damaged("an array of no class has elements");
+            return;
+        case 1: // cell
+            fits(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const Element e = element(at, end);
+                if (e.type != miMATRIX) damaged("a cell holds something other than an array");
+                matrix(e, depth + 1);
+                at = e.next;
+            }
+            return;
+        case 2: { // struct
+            const Element len = element(at, end);
+            if (len.type != miINT32 || len.size != 4) damaged("a structure has no field name length");
+            const std::size_t width = u32(len.begin);
+            const Element names = element(len.next, end);
+            if (names.type != miINT8) damaged("a structure has no field names");
+            if (width == 0 ? names.size != 0 : names.size % width) damaged("the field names of a structure are cut");
+            const std::size_t fields = width ? names.size / width : 0;
+            at = names.next;
+            if (fields && n > SIZE_MAX / fields) damaged("a structure is too large");
+            fits(n * fields);
+            for (std::size_t i = 0; i < n * fields; ++i) {
+                const Element e = element(at, end);
+                if (e.type != miMATRIX) damaged("a structure holds something other than an array");
+                matrix(e, depth + 1);
+                at = e.next;
+            }
+            return;
+        }
+        case 4: // char
+            if (complex || logical) damaged("a text is flagged complex or logical");
+            if (at < end || n) data(true);
+            return;
+        case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15:
+            // A logical array has one part; reading it as split real and
+            // imaginary parts reads memory that is not there.
+            if (complex && logical) damaged("an array is flagged both logical and complex");
+            if (at < end || n) data(false);
+            if (complex) data(false);
+            return;
+        default: TOVRA_RAISE("The MAT-file holds a value of an unsupported class.");
+        }
+    }
+
+private:
+    const unsigned char* data_;
+    bool swap_;
+};
+
+// The inflated contents of a compressed element; its size is bounded by the
+// data that are there, never by what the inner tag declares.
+std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) damaged("a compressed element cannot be read");
+    std::vector<unsigned char> out;
+    z.next_in = const_cast<unsigned char*>(data);
+    z.avail_in = static_cast<uInt>(size);
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        const std::size_t have = out.size();
+        out.resize(have + std::max<std::size_t>(65536, have));
+        z.next_out = out.data() + have;
+        z.avail_out = static_cast<uInt>(out.size() - have);
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.resize(out.size() - z.avail_out);
+        if (rc == Z_BUF_ERROR && z.avail_in == 0) break;
+    }
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END) damaged("a compressed element is cut or corrupt");
+    return out;
+}
+
+// Refuses a file that libmatio must not be handed: anything but a level-5
+// MAT-file whose elements are all whole.
+void checkLevel5(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) TOVRA_RAISE("The file '" + path.string() + "' cannot be read.");
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 128) TOVRA_RAISE("The file '" + path.string() + "' is not a MAT-file.");
+    const bool swap = bytes[126] == 'M' && bytes[127] == 'I';
+    if (!swap && !(bytes[126] == 'I' && bytes[127] == 'M'))
+        TOVRA_RAISE("The file '" + path.string() + "' is not a MAT-file.");
+    const unsigned version = swap ? (bytes[124] << 8 | bytes[125]) : (bytes[125] << 8 | bytes[124]);
+    if (version == 0x0200)
+        TOVRA_RAISE("The file '" + path.string() +
+                    "' is an HDF5-based (v7.3) MAT-file, which this program does not read; save it as a level-5 "
+                    "(v7) MAT-file.");
+    if (version != 0x0100) TOVRA_RAISE("The file '" + path.string() + "' is not a level-5 MAT-file.");
+    const Walk walk(bytes.data(), swap);
+    try {
+        for (std::size_t at = 128; at < bytes.size();) {
+            const Walk::Element e = walk.element(at, bytes.size());
+            if (e.type == miMATRIX) {
+                walk.matrix(e, 0);
+            } else if (e.type == miCOMPRESSED) {
+                const std::vector<unsigned char> inner = inflated(bytes.data() + e.begin, e.size);
+                const Walk innerWalk(inner.data(), swap);
+                const Walk::Element m = innerWalk.element(0, inner.size());
+                if (m.type != miMATRIX) damaged("a compressed element holds no array");
+                innerWalk.matrix(m, 0);
+            } else {
+                damaged("the file holds an element that is no array");
+            }
+            at = e.next;
+        }
+    } catch (const Damage& d) {
+        TOVRA_RAISE("The MAT-file '" + path.string() + "' is damaged: " + d.why + ".");
+    }
+}
 
 // --- Value -> matvar --------------------------------------------------------
 
@@ -118,7 +340,15 @@ Value fromVar(matvar_t* var, int depth = 0) {
     if (var->rank < 2 || !var->dims) TOVRA_RAISE("The MAT-file is damaged: an array has no dimensions.");
     Dims dims(var->dims, var->dims + var->rank);
     std::size_t n = 1;
-    for (std::size_t d : dims) n *= d;
+    for (std::size_t d : dims) {
+        if (d && n > SIZE_MAX / d) TOVRA_RAISE("The MAT-file is damaged: an array is too large.");
+        n *= d;
+    }
+    // What libmatio read must hold every element the dimensions name.
+    auto holds = [&var, n](std::size_t unit) {
+        if (n && (!unit || var->nbytes / unit < n))
+            TOVRA_RAISE("The MAT-file is damaged: an array holds fewer data than its dimensions need.");
+    };
     switch (var->class_type) {
     case MAT_C_EMPTY: return Value::zeros(dims);
     case MAT_C_CELL: {
@@ -148,12 +378,14 @@ Value fromVar(matvar_t* var, int depth = 0) {
             case MAT_T_UINT16:
             case MAT_T_UTF16:
             case MAT_T_INT16: {
+                holds(2);
                 auto p = static_cast<const std::uint16_t*>(var->data);
                 units.assign(p, p + n);
                 break;
             }
             case MAT_T_UINT8:
             case MAT_T_INT8: {
+                holds(1);
                 auto p = static_cast<const std::uint8_t*>(var->data);
                 for (std::size_t i = 0; i < n; ++i) units.push_back(static_cast<char16_t>(p[i]));
                 break;
@@ -175,6 +407,9 @@ Value fromVar(matvar_t* var, int depth = 0) {
     case MAT_C_DOUBLE: case MAT_C_SINGLE:
     case MAT_C_INT8: case MAT_C_UINT8: case MAT_C_INT16: case MAT_C_UINT16:
     case MAT_C_INT32: case MAT_C_UINT32: case MAT_C_INT64: case MAT_C_UINT64: {
+        if (var->isLogical && var->isComplex)
+            TOVRA_RAISE("The MAT-file is damaged: an array is flagged both logical and complex.");
+        holds(Mat_SizeOf(var->data_type));
         if (var->isLogical) {
             std::vector<double> tmp;
             numericData(var->data_type, var->data, n, tmp);
@@ -203,6 +438,7 @@ FilePtr openForRead(const std::filesystem::path& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         TOVRA_RAISE("The file '" + path.string() + "' does not exist or is not a file.");
+    checkLevel5(path);
     mat_t* m = Mat_Open(path.c_str(), MAT_ACC_RDONLY);
     if (!m) TOVRA_RAISE("The file '" + path.string() + "' is not a MAT-file.");
     return FilePtr(m);
@@ -222,42 +458,7 @@ bool isVariableName(const std::string& name) {
     return true;
 }
 
-} // namespace
-
-void saveMat(const std::filesystem::path& path, const NamedValues& variables) {
-    silenceMatio();
-    // Refused before anything is written, so the previous file stays.
-    for (const auto& [name, value] : variables)
-        if (!isVariableName(name)) TOVRA_RAISE("'" + name + "' is not a valid variable name.");
-    const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const std::filesystem::path tmp =
-        dir / ("." + path.filename().string() + ".tmp" + std::to_string(::getpid()));
-    {
-        FilePtr mat(Mat_CreateVer(tmp.c_str(), nullptr, MAT_FT_MAT5));
-        if (!mat) TOVRA_RAISE("The file '" + path.string() + "' cannot be written.");
-        for (const auto& [name, value] : variables) {
-            VarPtr var = toVar(value, name.c_str());
-            if (Mat_VarWrite(mat.get(), var.get(), MAT_COMPRESSION_NONE) != 0) {
-                mat.reset();
-                std::filesystem::remove(tmp);
-                TOVRA_RAISE("The file '" + path.string() + "' could not be written completely.");
-            }
-        }
-        if (Mat_Close(mat.release()) != 0) {
-            std::filesystem::remove(tmp);
-            TOVRA_RAISE("The file '" + path.string() + "' could not be written completely.");
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp);
-        TOVRA_RAISE("The file '" + path.string() + "' cannot be replaced: " + ec.message());
-    }
-}
-
-NamedValues loadMat(const std::filesystem::path& path) {
-    silenceMatio();
+NamedValues readAll(const std::filesystem::path& path) {
     FilePtr mat = openForRead(path);
     NamedValues out;
     // Names first, then each variable in full, so a damaged variable is named.
@@ -275,14 +476,106 @@ NamedValues loadMat(const std::filesystem::path& path) {
     return out;
 }
 
-Value loadMatVariable(const std::filesystem::path& path, const std::string& name) {
-    silenceMatio();
+Value readOne(const std::filesystem::path& path, const std::string& name) {
     FilePtr mat = openForRead(path);
     VarPtr info(Mat_VarReadInfo(mat.get(), name.c_str()));
     if (!info) TOVRA_RAISE("The MAT-file '" + path.string() + "' has no variable '" + name + "'.");
     VarPtr var(Mat_VarRead(mat.get(), name.c_str()));
     if (!var) TOVRA_RAISE("The MAT-file '" + path.string() + "' is damaged: '" + name + "' cannot be read.");
     return fromVar(var.get());
+}
+
+// Equal as stored: like Value's ==, but a NaN equals a NaN in the same place,
+// since a saved NaN must read back as one.
+bool sameNumbers(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i])))) return false;
+    return true;
+}
+
+bool sameStored(const Value& a, const Value& b) {
+    if (a.kind() != b.kind() || a.dims() != b.dims()) return false;
+    switch (a.kind()) {
+    case Kind::Double: {
+        if (!sameNumbers(a.real(), b.real())) return false;
+        const auto& ai = a.imag();
+        const auto& bi = b.imag();
+        auto zero = [](const std::vector<double>& v) {
+            return std::all_of(v.begin(), v.end(), [](double x) { return x == 0.0; });
+        };
+        if (ai.empty() || bi.empty()) return zero(ai) && zero(bi);
+        return sameNumbers(ai, bi);
+    }
+    case Kind::Cell:
+        for (std::size_t i = 0; i < a.numel(); ++i)
+            if (!sameStored(a.cells()[i], b.cells()[i])) return false;
+        return true;
+    case Kind::Struct:
+        if (a.fieldNames() != b.fieldNames()) return false;
+        for (std::size_t e = 1; e <= a.numel(); ++e)
+            for (const auto& f : a.fieldNames())
+                if (!sameStored(a.field(f, e), b.field(f, e))) return false;
+        return true;
+    default: return a == b;
+    }
+}
+
+} // namespace
+
+void saveMat(const std::filesystem::path& path, const NamedValues& variables) {
+    silenceMatio();
+    // Refused before anything is written, so the previous file stays.
+    for (const auto& [name, value] : variables)
+        if (!isVariableName(name)) TOVRA_RAISE("'" + name + "' is not a valid variable name.");
+    auto write = [&path, &variables](const std::filesystem::path& fresh) {
+        FilePtr mat(Mat_CreateVer(fresh.c_str(), nullptr, MAT_FT_MAT5));
+        if (!mat) TOVRA_RAISE("The file '" + path.string() + "' cannot be written.");
+        for (const auto& [name, value] : variables) {
+            VarPtr var = toVar(value, name.c_str());
+            if (Mat_VarWrite(mat.get(), var.get(), MAT_COMPRESSION_NONE) != 0)
+                TOVRA_RAISE("The file '" + path.string() + "' could not be written completely.");
+        }
+        if (Mat_Close(mat.release()) != 0)
+            TOVRA_RAISE("The file '" + path.string() + "' could not be written completely.");
+    };
+    // libmatio does not check its writes, so a full disk gives a short file
+    // and a success: the file is read back as the loader reads it.
+    auto prove = [&path, &variables](const std::filesystem::path& fresh) {
+        NamedValues back;
+        try {
+            back = loadMat(fresh);
+        } catch (const std::exception&) {
+            TOVRA_RAISE("The file '" + path.string() + "' could not be written completely (the disk may be full).");
+        }
+        bool same = back.size() == variables.size();
+        for (std::size_t i = 0; same && i < back.size(); ++i)
+            same = back[i].first == variables[i].first && sameStored(back[i].second, variables[i].second);
+        if (!same) TOVRA_RAISE("The file '" + path.string() + "' does not hold what was written.");
+    };
+    replaceFile(path, write, prove);
+}
+
+NamedValues loadMat(const std::filesystem::path& path) {
+    silenceMatio();
+    try {
+        return readAll(path);
+    } catch (const std::bad_alloc&) {
+        TOVRA_RAISE("The MAT-file '" + path.string() + "' is too large to read.");
+    } catch (const std::length_error&) {
+        TOVRA_RAISE("The MAT-file '" + path.string() + "' is too large to read.");
+    }
+}
+
+Value loadMatVariable(const std::filesystem::path& path, const std::string& name) {
+    silenceMatio();
+    try {
+        return readOne(path, name);
+    } catch (const std::bad_alloc&) {
+        TOVRA_RAISE("The MAT-file '" + path.string() + "' is too large to read.");
+    } catch (const std::length_error&) {
+        TOVRA_RAISE("The MAT-file '" + path.string() + "' is too large to read.");
+    }
 }
 
 } // namespace platform

@@ -253,6 +253,7 @@ TEST(SetCosqFeed, RefusedInputChangesNothing) {
         {"wavelength NaN", [](CosqFeedInput& in) { in.wavelength = std::nan(""); }},
         {"polarisation 5", [](CosqFeedInput& in) { in.polarisation = 5; }},
         {"exponent NaN", [](CosqFeedInput& in) { in.qtra = std::nan(""); }},
+        {"exponent whose taper overflows", [](CosqFeedInput& in) { in.qoff = 1e308; }},
         {"no surface", [](CosqFeedInput& in) { in.surfacedata = Value::cellRow({Value(), Value(0.0), Value()}); }},
         {"triangle names a missing node", [](CosqFeedInput& in) {
              Value s = in.surfacedata.cell(1);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace graphicstest;
@@ -114,6 +115,23 @@ TEST_F(SaveEfieldTest, AnExistingFileIsReplacedWhole) {
     EXPECT_EQ(readAll(dir / "cut.txt"), kTwoRows);
     // No temporary file stays behind.
     EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"cut.txt"}));
+}
+
+TEST_F(SaveEfieldTest, ReplacingKeepsTheModeAndWritesThroughNoPlantedLink) {
+    {
+        std::ofstream old(dir / "f.txt");
+        old << "old\n";
+        std::ofstream victim(dir / "victim");
+        victim << "keep me";
+    }
+    ASSERT_EQ(::chmod((dir / "f.txt").c_str(), 0600), 0);
+    fs::create_symlink(dir / "victim", dir / (".f.txt.tmp" + std::to_string(::getpid())));
+    graphics::writeFieldFile((dir / "f.txt").string(), Value::matrix({{1, 2, 3, 4}}));
+    EXPECT_EQ(readAll(dir / "f.txt"), "Efar=\n1 2 3 4\nendEfar;");
+    EXPECT_EQ(readAll(dir / "victim"), "keep me");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "f.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST_F(SaveEfieldTest, CancelledFileDialogWritesNothing) {

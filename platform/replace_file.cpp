@@ -1,0 +1,90 @@
+#include "platform/replace_file.hpp"
+
+#include "platform/error.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The mode a file created with open(0666) would get under the current umask.
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+class FreshFile {
+public:
+    explicit FreshFile(const fs::path& target) {
+        const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        fd_ = ::mkstemp(buf.data());
+        if (fd_ < 0)
+            TOVRA_RAISE("The file '" + target.string() + "' cannot be written: " + std::strerror(errno));
+        path_ = buf.data();
+    }
+    FreshFile(const FreshFile&) = delete;
+    FreshFile& operator=(const FreshFile&) = delete;
+    ~FreshFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!kept_) ::unlink(path_.c_str());
+    }
+    int fd() const { return fd_; }
+    const fs::path& path() const { return path_; }
+    void keep() { kept_ = true; }
+
+private:
+    int fd_ = -1;
+    fs::path path_;
+    bool kept_ = false;
+};
+
+} // namespace
+
+void replaceFile(const fs::path& target, const std::function<void(const fs::path&)>& write,
+                 const std::function<void(const fs::path&)>& prove) {
+    const std::string name = target.string();
+    auto fail = [&name](const std::string& why) {
+        TOVRA_RAISE("The file '" + name + "' could not be written completely" + (why.empty() ? "." : ": " + why + "."));
+    };
+    FreshFile fresh(target);
+    struct stat previous {};
+    const mode_t mode = ::stat(target.c_str(), &previous) == 0 && S_ISREG(previous.st_mode)
+                            ? (previous.st_mode & 07777)
+                            : newFileMode();
+    if (::fchmod(fresh.fd(), mode) != 0) fail(std::strerror(errno));
+    write(fresh.path());
+    // The writer reopens the file by name; the data must have gone into the
+    // file created here and nowhere else.
+    struct stat ours {}, named {};
+    if (::fstat(fresh.fd(), &ours) != 0 || ::lstat(fresh.path().c_str(), &named) != 0 ||
+        ours.st_ino != named.st_ino || ours.st_dev != named.st_dev || !S_ISREG(named.st_mode))
+        fail("the temporary file was replaced while it was written");
+    if (::fsync(fresh.fd()) != 0) fail(std::strerror(errno));
+    prove(fresh.path());
+    if (::rename(fresh.path().c_str(), target.c_str()) != 0)
+        TOVRA_RAISE("The file '" + name + "' cannot be replaced: " + std::strerror(errno));
+    fresh.keep();
+    // The rename itself reaches the disk with the folder.
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dirfd >= 0) {
+        (void)::fsync(dirfd);
+        ::close(dirfd);
+    }
+}
+
+} // namespace platform

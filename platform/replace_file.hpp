@@ -1,0 +1,21 @@
+// Writing a file that replaces another only once it is known to be whole.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+namespace platform {
+
+// Writes `target` through `write`, which is handed the path of a fresh file
+// beside it (created exclusively under an unpredictable name, so nothing
+// planted there is written through). The file is given the previous file's
+// mode (or the usual mode of a new file), flushed to the disk, handed to
+// `prove` (which raises when the file does not hold what was meant), and
+// only then renamed over `target`. When anything fails or raises, the fresh
+// file is removed, `target` stays as it was and RuntimeError is raised
+// (`write` and `prove` errors pass through as they are).
+void replaceFile(const std::filesystem::path& target,
+                 const std::function<void(const std::filesystem::path& fresh)>& write,
+                 const std::function<void(const std::filesystem::path& fresh)>& prove);
+
+} // namespace platform

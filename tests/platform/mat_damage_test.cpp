@@ -1,0 +1,220 @@
+// Damaged and hostile MAT-files, each made from a file this code wrote: the
+// bytes a damage touches are found by the level-5 layout (128-byte header,
+// then 8-byte tags; a matrix holds its flags, dimensions, name and data).
+#include "platform/error.hpp"
+#include "platform/matfile.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+using platform::Dims;
+using platform::Value;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes readBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& p, const Bytes& b) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+std::uint32_t u32(const Bytes& b, std::size_t at) {
+    std::uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+void setU32(Bytes& b, std::size_t at, std::uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+
+// Offsets in a file of one top-level matrix with a one-letter name, as this
+// writer lays it out (little-endian).
+constexpr std::size_t kMatrixTag = 128, kFlags = 144, kDims = 160;
+
+std::string errorOf(const fs::path& p) {
+    try {
+        (void)platform::loadMat(p);
+    } catch (const platform::RuntimeError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+class MatDamageTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tovra_matdamage_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // The bytes of a saved single variable `v`, after checking the layout the
+    // patches rely on.
+    Bytes saved(const Value& v) {
+        platform::saveMat(dir / "good.mat", {{"v", v}});
+        Bytes b = readBytes(dir / "good.mat");
+        EXPECT_EQ(u32(b, kMatrixTag), 14u);
+        EXPECT_EQ(u32(b, kFlags - 8), 6u);
+        EXPECT_EQ(u32(b, kDims - 8), 5u);
+        return b;
+    }
+    std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator())); }
+};
+
+} // namespace
+
+TEST_F(MatDamageTest, FilesCutShortAreRefused) {
+    Value big = Value::zeros(1, 1000);
+    for (std::size_t i = 1; i <= 1000; ++i) big.set(1, i, static_cast<double>(i));
+    platform::saveMat(dir / "good.mat", {{"a", Value(1.0)}, {"big", big}});
+    const Bytes whole = readBytes(dir / "good.mat");
+    // A few bytes, most of the last matrix, its tag alone, half the header.
+    for (std::size_t cut : {std::size_t{3}, std::size_t{8}, std::size_t{16}, std::size_t{7000}, whole.size() - 200,
+                            whole.size() - 60}) {
+        const Bytes part(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(cut));
+        writeBytes(dir / "cut.mat", part);
+        const std::string error = errorOf(dir / "cut.mat");
+        // What is left of a file cut into its header is no MAT-file at all.
+        EXPECT_NE(error.find(part.size() < 128 ? "not a MAT-file" : "damaged"), std::string::npos) << "cut by " << cut;
+        EXPECT_THROW((void)platform::loadMatVariable(dir / "cut.mat", "big"), platform::RuntimeError) << cut;
+    }
+}
+
+TEST_F(MatDamageTest, DataShorterThanTheDimensionsAreRefused) {
+    // Dimensions raised over data that stay as they were, for each class that
+    // copies its data by the dimensions.
+    const std::vector<std::pair<const char*, Value>> cases{
+        {"text", Value("abc")},
+        {"double", Value::row({1, 2, 3})},
+        {"complex", Value::fromColumnMajor(1, 3, {1, 2, 3}, {4, 5, 6})},
+        {"logical", Value::logicalArray({1, 3}, {1, 0, 1})},
+        {"cell", Value::cellRow({Value(1.0), Value(2.0), Value(3.0)})},
+    };
+    for (const auto& [what, value] : cases) {
+        Bytes b = saved(value);
+        ASSERT_EQ(u32(b, kDims + 4), 3u) << what;
+        setU32(b, kDims + 4, 100);
+        writeBytes(dir / "short.mat", b);
+        EXPECT_NE(errorOf(dir / "short.mat").find("damaged"), std::string::npos) << what;
+    }
+}
+
+TEST_F(MatDamageTest, LogicalComplexArraysAreRefused) {
+    Bytes b = saved(Value::logicalArray({1, 4}, {1, 0, 1, 1}));
+    ASSERT_TRUE(u32(b, kFlags) & 0x200);
+    setU32(b, kFlags, u32(b, kFlags) | 0x800);
+    writeBytes(dir / "bad.mat", b);
+    EXPECT_NE(errorOf(dir / "bad.mat").find("logical and complex"), std::string::npos);
+}
+
+TEST_F(MatDamageTest, DeclaredCountsAreBoundedByTheFile) {
+    struct Case {
+        const char* what;
+        Value value;
+        std::vector<std::uint32_t> dims;
+    };
+    const std::vector<Case> cases{
+        {"cell of 1e8", Value::cellRow({Value(1.0)}), {1, 100000000}},
+        {"cell of 2e9", Value::cellRow({Value(1.0)}), {1, 2000000000}},
+        {"double of 2e9", Value(1.0), {2000000000, 1}},
+        {"struct of 2e9", Value::structScalar({"x"}, {Value(1.0)}), {1, 2000000000}},
+        {"product overflows", Value::cellArray(Dims{1, 1, 2}), {0x7fffffff, 0x7fffffff, 0x7fffffff}},
+    };
+    for (const auto& c : cases) {
+        Bytes b = saved(c.value);
+        ASSERT_EQ(u32(b, kDims - 4), 4 * c.dims.size()) << c.what;
+        for (std::size_t i = 0; i < c.dims.size(); ++i) setU32(b, kDims + 4 * i, c.dims[i]);
+        writeBytes(dir / "huge.mat", b);
+        EXPECT_NE(errorOf(dir / "huge.mat").find("damaged"), std::string::npos) << c.what;
+    }
+}
+
+TEST_F(MatDamageTest, HdfBasedFilesAreRefusedByName) {
+    Bytes b = saved(Value(1.0));
+    b[124] = 0x00;
+    b[125] = 0x02; // version 0x0200
+    writeBytes(dir / "v73.mat", b);
+    EXPECT_NE(errorOf(dir / "v73.mat").find("HDF5"), std::string::npos) << errorOf(dir / "v73.mat");
+}
+
+TEST_F(MatDamageTest, ASaveThatRunsOutOfSpaceKeepsThePreviousFile) {
+    const Value before = Value::row({1, 2, 3});
+    platform::saveMat(dir / "p.mat", {{"v", before}});
+    const Value after = Value::zeros(100, 100);
+    platform::saveMat(dir / "measure.mat", {{"v", after}});
+    const auto need = fs::file_size(dir / "measure.mat");
+    fs::remove(dir / "measure.mat");
+    // A file size limit makes the writes fail without root; the child
+    // reports 0 when the save raised, 1 when it claimed success.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlim_t limit = need - 100;
+        const rlimit lim{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        int code = 1;
+        try {
+            platform::saveMat(dir / "p.mat", {{"v", after}});
+        } catch (const platform::RuntimeError&) {
+            code = 0;
+        } catch (...) {
+            code = 2;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reported success";
+    EXPECT_EQ(platform::loadMatVariable(dir / "p.mat", "v"), before);
+    EXPECT_EQ(entries(), 1u) << "a temporary file was left behind";
+}
+
+TEST_F(MatDamageTest, SaveWritesThroughNoPlantedLinkAndKeepsTheMode) {
+    platform::saveMat(dir / "p.mat", {{"v", Value(1.0)}});
+    ASSERT_EQ(::chmod((dir / "p.mat").c_str(), 0600), 0);
+    // Links at the names a save beside p.mat could once be expected to use.
+    std::ofstream(dir / "victim") << "keep me";
+    fs::create_symlink(dir / "victim", dir / (".p.mat.tmp" + std::to_string(::getpid())));
+    platform::saveMat(dir / "p.mat", {{"v", Value(2.0)}});
+    EXPECT_EQ(platform::loadMatVariable(dir / "p.mat", "v"), Value(2.0));
+    std::ifstream victim(dir / "victim");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep me");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "p.mat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // A new file gets the mode of any file created under the umask.
+    const mode_t mask = ::umask(022);
+    platform::saveMat(dir / "new.mat", {{"v", Value(3.0)}});
+    ::umask(mask);
+    ASSERT_EQ(::stat((dir / "new.mat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(MatDamageTest, SavedNanAndEmptiesProveThemselves) {
+    // The read-back proof must accept everything a project holds.
+    const double nan = std::nan("");
+    const Value v = Value::cellRow({Value::row({nan, 1.0}), Value::fromColumnMajor(1, 1, {nan}, {nan}),
+                                    Value::structArray(Dims{0, 0}, {"a"}, {}), Value::cellArray(0, 0),
+                                    Value::emptyText(), Value()});
+    EXPECT_NO_THROW(platform::saveMat(dir / "p.mat", {{"v", v}}));
+}
