@@ -5,6 +5,8 @@
 #include "app/tovra.hpp"
 #include "app/workflow.hpp"
 
+#include "platform/gui/dialogs.hpp"
+
 namespace app {
 
 namespace {
@@ -100,6 +102,12 @@ void viewGeometry(const Args&) {
 
 void exportSurfaces(const Args&) {
     if (!available({"save_surfaces", "set_save_surfaces"}, "surface export window")) return;
+    // The button stays on while a new geometry is started: without a
+    // geometry there is nothing to export.
+    if (numberOr(element(mainGet("edit_surface", "UserData"), cells::kSurfaceDefined), 0) == 0) {
+        platform::gui::errordlg("No surface defined", "Surface Error");
+        return;
+    }
     callByName("save_surfaces");
     callByName("set_save_surfaces");
 }

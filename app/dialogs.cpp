@@ -241,15 +241,23 @@ Results ver_logotipo(int nargout, const Args& args) {
     return out;
 }
 
-Results error_file(int nargout, const Args& args) {
+// A window that only shows its layout: a new copy on each call, its
+// callbacks run through the guarded call form.
+Results layoutWindow(const char* name, int nargout, const Args& args) {
     if (!args.empty()) {
-        if (args[0].isChar()) return guardedCall("error_file", nargout, args);
+        if (args[0].isChar()) return guardedCall(name, nargout, args);
         return {};
     }
-    const g::Handle fig = openOwnLayout("error_file");
+    const g::Handle fig = openOwnLayout(name);
     if (nargout >= 1) return {Value(fig)};
     return {};
 }
+
+Results error_file(int nargout, const Args& args) { return layoutWindow("error_file", nargout, args); }
+
+// The file-warning window: a non-blocking window whose text `saveopenwarning`
+// the file readers fill with their count of unreadable lines.
+Results warning_file(int nargout, const Args& args) { return layoutWindow("warning_file", nargout, args); }
 
 void registerDialogs(platform::FunctionTable& table) {
     registerQuestion(table, kDisclaimer, ventana_disclaimer);
@@ -266,6 +274,7 @@ void registerDialogs(platform::FunctionTable& table) {
     ok.line = 108;
     table.add(ok);
     table.add({"error_file", platform::kVarargs, platform::kVarargs, error_file});
+    table.add({"warning_file", platform::kVarargs, platform::kVarargs, warning_file});
 }
 
 } // namespace app

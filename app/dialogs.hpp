@@ -22,6 +22,9 @@ platform::Results ventana_exit(int nargout, const platform::Args& args);
 platform::Results ventana_save(int nargout, const platform::Args& args);
 platform::Results ver_logotipo(int nargout, const platform::Args& args);
 platform::Results error_file(int nargout, const platform::Args& args);
+// The file-warning window: a new copy on each call, holding the text
+// `saveopenwarning` that the file readers fill.
+platform::Results warning_file(int nargout, const platform::Args& args);
 
 // The questions with no arguments, as the main window asks them.
 // Disclaimer: default "Yes", Escape "No". Only an answer beginning with "D"

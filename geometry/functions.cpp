@@ -1,5 +1,6 @@
 #include "geometry/functions.hpp"
 
+#include "geometry/file_surface_window.hpp"
 #include "geometry/get_subreflector.hpp"
 #include "geometry/mesh.hpp"
 #include "geometry/parabolic_window.hpp"
@@ -141,6 +142,7 @@ void registerGeometryFunctions(platform::FunctionTable& table) {
                },
                1, 1});
     registerGeometryWindowFunctions(table);
+    registerFileSurfaceFunctions(table);
 }
 
 } // namespace geometry

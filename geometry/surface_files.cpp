@@ -93,8 +93,9 @@ std::optional<double> decimal(std::string_view t) {
     return x;
 }
 
-// The numbers of a data line; empty when any part is not a number.
-std::vector<double> numbers(std::string_view line) {
+} // namespace
+
+std::vector<double> decimalNumbers(std::string_view line) {
     std::vector<double> out;
     std::size_t i = 0;
     while (i < line.size()) {
@@ -109,6 +110,8 @@ std::vector<double> numbers(std::string_view line) {
     }
     return out;
 }
+
+namespace {
 
 [[noreturn]] void refuse(const Markers& m, int line, const std::string& why) {
     TOVRA_RAISE("Line " + std::to_string(line) + " of the " + m.what + ": " + why);
@@ -125,8 +128,13 @@ void checkValues(const Markers& m, SurfaceFileKind kind, int line, const std::ve
     }
 }
 
-// The shortest text that reads back to the same double, -0 included.
-std::string exact(double x) { return x == 0 && std::signbit(x) ? "-0" : platform::shortestText(x); }
+// Whole numbers as plain integers, anything else as the shortest text that
+// reads back to the same double; -0 stays -0.
+std::string exact(double x) {
+    if (x == 0 && std::signbit(x)) return "-0";
+    if (x == std::floor(x) && std::abs(x) < 1e18) return platform::num2str(x);
+    return platform::shortestText(x);
+}
 
 std::string join(double a, double b, double c) { return exact(a) + " " + exact(b) + " " + exact(c) + "\n"; }
 
@@ -152,7 +160,7 @@ SurfaceBlock readSurfaceText(std::string_view text, SurfaceFileKind kind) {
         if (*line == m.end) break;
         if (line->size() < 2) refuse(m, lines.number(), "an empty or one-character line among the data.");
         if (isComment(*line)) continue;
-        const std::vector<double> v = numbers(*line);
+        const std::vector<double> v = decimalNumbers(*line);
         if (v.size() < 3)
             refuse(m, lines.number(),
                    v.empty() ? "not a list of numbers." : "holds " + std::to_string(v.size()) + " numbers; 3 are needed.");
@@ -181,7 +189,7 @@ void requireTrianglesWithin(const Eigen::MatrixXd& triangles, Eigen::Index nodeC
         for (Eigen::Index c = 0; c < triangles.cols(); ++c)
             if (triangles(r, c) > static_cast<double>(nodeCount))
                 TOVRA_RAISE("Triangle " + std::to_string(r + 1) + " names node " +
-                            platform::shortestText(triangles(r, c)) + ", but the surface has " +
+                            platform::num2str(triangles(r, c)) + ", but the surface has " +
                             std::to_string(nodeCount) + " nodes.");
 }
 

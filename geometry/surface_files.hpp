@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace geometry {
 
@@ -49,6 +50,12 @@ public:
 SurfaceBlock readSurfaceText(std::string_view text, SurfaceFileKind kind);
 // The same on a file's whole content; a file that cannot be read raises.
 SurfaceBlock readSurfaceFile(const std::filesystem::path& path, SurfaceFileKind kind);
+
+// The numbers of a data line or a typed field: decimal numbers (optional
+// sign, point, exponent) separated by blanks, tabs or commas. Any other text
+// (a name, an expression, brackets) gives no numbers at all; nothing is
+// evaluated.
+std::vector<double> decimalNumbers(std::string_view line);
 
 // Refuses a triangle table that names a node above `nodeCount`, with a
 // message naming the first such triangle.

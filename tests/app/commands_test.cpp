@@ -206,6 +206,11 @@ TEST_F(CommandsTest, EditViewExportAndTolerances) {
     calls.clear();
     for (const char* m : {"Menu_gview_surface", "Menu_g_save_surface", "Menu_Tolerance"}) press(m);
     EXPECT_TRUE(calls.empty());
+    // The export button, on while a new geometry is started, says why not.
+    set("tag_gsave_surface", "Enable", Value("on"));
+    press("tag_gsave_surface");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(errors().back(), "No surface defined");
 }
 
 // --- feed ---------------------------------------------------------------------------

@@ -266,3 +266,14 @@ TEST_F(DialogsTest, FileErrorWindowOpensAgainOnEveryCall) {
     EXPECT_FALSE(g::isHandle(a));
     EXPECT_TRUE(g::isHandle(b));
 }
+
+TEST_F(DialogsTest, FileWarningWindowHoldsTheTextTheReadersFill) {
+    const Handle a = app::warning_file(1, {}).at(0).scalar();
+    EXPECT_EQ(g::get(a, "Tag").str(), "warning_file");
+    const Handle text = gui::findInFigure(a, "saveopenwarning");
+    ASSERT_NE(text, 0);
+    EXPECT_EQ(g::get(text, "Style").str(), "text");
+    EXPECT_EQ(gui::dialogKind(a), std::nullopt) << "an ordinary window, nothing waits for it";
+    g::events::press(gui::findInFigure(a, "pushbutton_ok"));
+    EXPECT_FALSE(g::isHandle(a));
+}
