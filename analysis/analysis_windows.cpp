@@ -5,6 +5,7 @@
 #include "analysis/cut_presets.hpp"
 #include "analysis/field_driver_access.hpp"
 #include "analysis/field_menus.hpp"
+#include "analysis/frame_dialogs.hpp"
 #include "analysis/range_entries.hpp"
 #include "analysis/window_steps.hpp"
 
@@ -194,6 +195,8 @@ void registerAnalysisFunctions(platform::FunctionTable& table) {
     command(table, "disable_axisfield", disable_axisfield, 1);
     command(table, "enable_axisfield", enable_axisfield, 1);
     solver::registerFieldDrivers(fieldDriverAccess(), table);
+    registerFeedFrameDialog(table);
+    registerAnalysisFrameDialog(table);
 }
 
 } // namespace analysis

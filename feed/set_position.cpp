@@ -2,6 +2,7 @@
 
 #include "feed/f_cosq.hpp"
 #include "feed/records.hpp"
+#include "geometry/x_reference_frame.hpp"
 #include "platform/eigen.hpp"
 #include "platform/error.hpp"
 
@@ -78,21 +79,7 @@ PositionOutput place(const PositionInput& in, int k, const Eigen::Vector2d& tape
 } // namespace
 
 Eigen::Matrix3d aim_frame(const Eigen::Vector3d& feed, const Eigen::Vector3d& target) {
-    if (!feed.allFinite() || !target.allFinite())
-        TOVRA_RAISE("The feed point and the aim point must be finite numbers.");
-    const Eigen::Vector3d d = target - feed;
-    const double len = d.norm();
-    if (!(len > 0.0)) TOVRA_RAISE("The aim point coincides with the feed point. Move one of them.");
-    const Eigen::Vector3d zf = d / len;
-    Eigen::Vector3d yf = zf.cross(Eigen::Vector3d(1.0, 0.0, 0.0));
-    if (yf(0) == 0.0 && yf(1) == 0.0 && yf(2) == 0.0) yf = zf.cross(Eigen::Vector3d(1.0, 0.0, 1.0));
-    yf /= yf.norm();
-    const Eigen::Vector3d xf = yf.cross(zf);
-    Eigen::Matrix3d f;
-    f.col(0) = xf;
-    f.col(1) = yf;
-    f.col(2) = zf;
-    return f;
+    return geometry::aimFrame(feed, target);
 }
 
 RimAngles rim_half_angles(const Nodes& p, const Eigen::Vector3d& feed, const Eigen::Vector3d& zf) {

@@ -57,8 +57,7 @@ PositionOutput set_position_core(const PositionInput& in);
 PositionOutput set_new_position_core(const PositionInput& in);
 
 // The element frame [x_f y_f z_f] for an element at `feed` aimed at `target`:
-// z_f along the aim, y_f = z_f x (1,0,0) normalised, or z_f x (1,0,1) when that
-// cross product is exactly zero, x_f = y_f x z_f. An aim point equal to the
+// the x-reference rule (geometry/x_reference_frame.hpp). An aim point equal to the
 // feed point, or a non-finite one, is refused.
 Eigen::Matrix3d aim_frame(const Eigen::Vector3d& feed, const Eigen::Vector3d& target);
 

@@ -67,10 +67,10 @@ TEST_F(Window, TheDispatcherRunsCallbacksByNameAndReportsTheirErrors) {
     ASSERT_EQ(errors().size(), 2u);
     EXPECT_NE(errors()[0].find("no_such_Callback"), std::string::npos);
 
-    // The analysis-frame item needs the coordinate-system dialog.
+    // The analysis-frame item opens the coordinate-system dialog.
     ASSERT_TRUE(ev::press(in(w, "set_analysis_axis")));
-    ASSERT_EQ(errors().size(), 3u);
-    EXPECT_EQ(errors()[2], "The analysis coordinate-system dialog is not available in this build.");
+    ASSERT_EQ(errors().size(), 2u);
+    EXPECT_TRUE(g::isHandle(only(g::findall({Value("Type"), Value("figure"), Value("Tag"), Value("axis_analysis")}))));
 
     call({Value("farok_Callback"), Value(in(w, "farok")), Value(), handles});
     EXPECT_EQ(journal().far.size(), 1u);

@@ -1,0 +1,78 @@
+#include "geometry/frame_rules.hpp"
+
+#include "geometry/design_frame.hpp"
+
+#include "platform/builtins.hpp"
+
+#include <cmath>
+
+namespace geometry {
+
+namespace {
+
+Eigen::Matrix3d columns(const Eigen::Vector3d& xf, const Eigen::Vector3d& yf, const Eigen::Vector3d& zf) {
+    Eigen::Matrix3d f;
+    f.col(0) = xf;
+    f.col(1) = yf;
+    f.col(2) = zf;
+    return f;
+}
+
+// The angle reduced to [0, 360) and, when it is a whole number of quarter
+// turns, that number (0 to 3); -1 otherwise.
+int quarterTurns(double degrees) {
+    const double r = platform::mod(degrees, 360.0);
+    if (r == 0.0) return 0;
+    if (r == 90.0) return 1;
+    if (r == 180.0) return 2;
+    if (r == 270.0) return 3;
+    return -1;
+}
+
+} // namespace
+
+double cosDegrees(double degrees) {
+    static constexpr double kCos[] = {1.0, 0.0, -1.0, 0.0};
+    const int q = quarterTurns(degrees);
+    return q >= 0 ? kCos[q] : std::cos(degrees * kDeg);
+}
+
+double sinDegrees(double degrees) {
+    static constexpr double kSin[] = {0.0, 1.0, 0.0, -1.0};
+    const int q = quarterTurns(degrees);
+    return q >= 0 ? kSin[q] : std::sin(degrees * kDeg);
+}
+
+Eigen::Matrix3d zReferenceFrame(const Eigen::Vector3d& zf) {
+    Eigen::Vector3d yf;
+    if (zf == Eigen::Vector3d(0.0, 0.0, 1.0))
+        yf = Eigen::Vector3d(0.0, 1.0, 0.0);
+    else if (zf == Eigen::Vector3d(0.0, 0.0, -1.0))
+        yf = Eigen::Vector3d(0.0, -1.0, 0.0);
+    else
+        yf = Eigen::Vector3d(0.0, 0.0, 1.0).cross(zf);
+    yf /= yf.norm();
+    Eigen::Vector3d xf = yf.cross(zf);
+    xf /= xf.norm();
+    return columns(xf, yf, zf);
+}
+
+Eigen::Matrix3d turnAboutAxis(const Eigen::Matrix3d& frame, double degrees) {
+    const double c = cosDegrees(degrees), s = sinDegrees(degrees);
+    const Eigen::Vector3d xf = frame.col(0), yf = frame.col(1);
+    return columns(c * xf + s * yf, c * yf - s * xf, frame.col(2));
+}
+
+double turnBetween(const Eigen::Matrix3d& base, const Eigen::Matrix3d& frame) {
+    const double c = frame.col(0).dot(base.col(0));
+    const double s = frame.col(0).dot(base.col(1));
+    return std::atan2(s, c) * 180.0 / 3.141592653589793;
+}
+
+bool isOrthonormalFrame(const Eigen::Matrix3d& frame, double tolerance) {
+    if (!frame.allFinite()) return false;
+    if (((frame.transpose() * frame) - Eigen::Matrix3d::Identity()).cwiseAbs().maxCoeff() > tolerance) return false;
+    return (frame.col(0).cross(frame.col(1)) - frame.col(2)).cwiseAbs().maxCoeff() <= tolerance;
+}
+
+} // namespace geometry

@@ -1,0 +1,40 @@
+// The rule that completes a coordinate-system dialog's axis z_f to a
+// right-handed frame, and the turn of a frame about its own axis. Frames are 3 x 3
+// matrices whose columns are x_f, y_f, z_f in global axes.
+#pragma once
+
+#include <Eigen/Dense>
+
+namespace geometry {
+
+// The x-reference rule of surface rows is geometry/x_reference_frame.hpp.
+
+// z-reference rule, the unturned frame of the coordinate-system dialogs:
+// y_f = (0, 0, 1) x z_f / |...|, x_f = y_f x z_f / |...|. The two axes
+// along global z, compared exactly, take y_f (0, 1, 0) for +z and
+// (0, -1, 0) for -z, so +z gives the global axes. Off the z line y_f and x_f
+// are the azimuthal and polar unit vectors of the axis direction. `zf` is
+// taken as given (unit); a non-finite axis gives a non-finite frame.
+Eigen::Matrix3d zReferenceFrame(const Eigen::Vector3d& zf);
+
+// The frame turned about its own z_f by `degrees`, right-handed: a
+// positive turn moves x_f towards y_f. z_f is kept as it is, so the turn
+// never moves the axis a user typed; an orthonormal frame stays
+// orthonormal. Whole quarter turns use exact cosines and sines, so a turn
+// by 90 degrees leaves no 6e-17 residue in the frame.
+Eigen::Matrix3d turnAboutAxis(const Eigen::Matrix3d& frame, double degrees);
+
+// The turn in degrees, in (-180, 180], that takes `base` to `frame` about
+// their common axis by the sense of turnAboutAxis; only x_f of `frame` is
+// looked at.
+double turnBetween(const Eigen::Matrix3d& base, const Eigen::Matrix3d& frame);
+
+// Cosine and sine of an angle in degrees, exact at whole quarter turns.
+double cosDegrees(double degrees);
+double sinDegrees(double degrees);
+
+// Whether the frame is finite, its columns unit and mutually orthogonal and
+// right-handed (x_f x y_f = z_f), each within `tolerance`.
+bool isOrthonormalFrame(const Eigen::Matrix3d& frame, double tolerance);
+
+} // namespace geometry
