@@ -29,11 +29,7 @@ struct AxisTags {
 };
 
 void applyEntry(Handle w, const std::string& tag, RangeRole role, bool swept, const AxisTags& axis) {
-    const std::string typed = text(w, tag);
-    std::optional<double> other;
-    if (role == RangeRole::Start) other = oneFiniteNumber(text(w, axis.end));
-    if (role == RangeRole::End) other = oneFiniteNumber(text(w, axis.start));
-    const EntryVerdict verdict = checkRangeEntry(role, swept, typed, other);
+    const EntryVerdict verdict = checkRangeEntry(role, swept, text(w, tag));
     if (!verdict.accepted) {
         restoreAccepted(w, tag);
         TOVRA_RAISE(verdict.message);
@@ -62,31 +58,27 @@ std::optional<double> oneFiniteNumber(std::string_view text) {
     return x;
 }
 
-EntryVerdict checkRangeEntry(RangeRole role, bool swept, std::string_view typed,
-                             std::optional<double> otherBound) {
+EntryVerdict checkRangeEntry(RangeRole role, bool swept, std::string_view typed) {
     const auto x = oneFiniteNumber(typed);
     switch (role) {
     case RangeRole::Start:
         if (!x) return refuse("The start of the range must be one finite number.");
-        if (swept && otherBound && *x > *otherBound)
-            return refuse("The start of the range must not be greater than its end (" +
-                          platform::num2str(*otherBound) + ").");
         break;
     case RangeRole::End:
         if (!x) return refuse("The end of the range must be one finite number.");
-        if (swept && otherBound && *x < *otherBound)
-            return refuse("The end of the range must not be less than its start (" +
-                          platform::num2str(*otherBound) + ").");
         break;
-    case RangeRole::Count:
-        if (!x || *x != std::floor(*x)) return refuse("The number of points must be a whole number.");
-        if (*x < 1) return refuse("The number of points must be at least 1.");
-        if (!swept && *x != 1)
+    case RangeRole::Count: {
+        if (!x) return refuse("The number of points must be one finite number.");
+        // A count is taken as its whole magnitude, so a stray sign or
+        // fraction still names the count the user meant.
+        const double n = std::floor(std::fabs(*x));
+        if (n < 1) return refuse("The number of points must be at least 1.");
+        if (!swept && n != 1)
             return refuse("The number of points must be 1 on an axis that the cut holds at one value.");
-        if (swept && *x < 2) return refuse("The number of points must be at least 2 on a swept axis.");
-        if (*x > kMaxPoints)
+        if (n > kMaxPoints)
             return refuse("The number of points must not exceed " + platform::num2str(kMaxPoints) + ".");
-        break;
+        return {true, platform::num2str(n), {}};
+    }
     }
     return {true, platform::num2str(*x), {}};
 }

@@ -2,9 +2,10 @@
 //
 // A range edit holds one value of the observation grid: the start, the end
 // or the number of points of one axis. An entry is accepted only when it is
-// one finite real number; a start may not lie beyond its end on a swept axis;
-// a number of points is a whole number, at least 2 on a swept axis and 1 on
-// a held one, and no more than kMaxPoints. An accepted entry is written back
+// one finite real number. A start may lie beyond its end: the axis is then
+// swept downwards. A number of points is taken as floor(|x|), which must be
+// at least 1 (a swept axis of one point is a line or a single direction), 1
+// on a held axis, and no more than kMaxPoints. An accepted entry is written back
 // in the platform's number form (`num2str`), which is the text the field
 // computation reads; a refused one puts back the text the edit held before
 // and raises the message to show. On a held axis the end edit carries the
@@ -35,10 +36,8 @@ struct EntryVerdict {
 std::optional<double> oneFiniteNumber(std::string_view text);
 
 // Checks an entry of a range edit. `swept` says whether the cut kind sweeps
-// the axis; `otherBound` is the axis's other range end (its end for a start,
-// its start for an end) when it holds a number.
-EntryVerdict checkRangeEntry(RangeRole role, bool swept, std::string_view typed,
-                             std::optional<double> otherBound);
+// the axis.
+EntryVerdict checkRangeEntry(RangeRole role, bool swept, std::string_view typed);
 
 // An axis-limit edit: one real number (infinite and not-a-number included)
 // in `num2str` form; anything else gives the empty text.

@@ -219,6 +219,13 @@ void addPublic(platform::FunctionTable& table, const std::string& name, int narg
 
 std::optional<CursorSample> cursorSample(double x, double amin, double amax, std::size_t n, bool clampLeft) {
     if (n == 0 || std::isnan(x)) return std::nullopt;
+    if (amin > amax) {
+        // A range swept downwards: the same rule on its samples read from
+        // the last row up.
+        const auto s = cursorSample(x, amax, amin, n, clampLeft);
+        if (!s) return std::nullopt;
+        return CursorSample{n + 1 - s->row, s->abscissa};
+    }
     if (x < amin) {
         if (!clampLeft) return std::nullopt;
         x = amin;

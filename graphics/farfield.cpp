@@ -95,7 +95,10 @@ void drawCut(Handle ax, const Value& farfield, const std::vector<double>& cop, c
         ymin = std::min(mx, mc);
         ymax = std::max(Mx, Mc);
     }
-    const std::vector<double> a = set_axis(angleMin, angleMax, ymin, ymax);
+    // A range swept downwards keeps its samples in table order; the axis
+    // itself always runs upwards.
+    const std::vector<double> a =
+        set_axis(std::min(angleMin, angleMax), std::max(angleMin, angleMax), ymin, ymax);
     p::axis(ax, {Value::row(a)});
     const Value xl = g::get(ax, "XLim");
     const Value yl = g::get(ax, "YLim");
@@ -216,6 +219,7 @@ void plotw_farfield(double op) {
     const std::string measurement = mag ? "(Mag)" : "(Phase)";
 
     double contours = number(getOwn("radiobutton_contour", "Value"));
+    std::string lineLabel; // set when a grid is drawn as a line
     if (cutvalue == 1 || cutvalue == 2) {
         drawCut(ax, farfield, E1, E2, measurement, showcop, showxtp, cutvalue, showmag, cutvalue == 2 ? u1 : v1,
                 cutvalue == 2 ? u2 : v2, v1, v2, u1, u2, true);
@@ -223,7 +227,14 @@ void plotw_farfield(double op) {
         const std::vector<double>& Ex = showcop ? E1 : E2;
         if (cutvalue == 3) setOwn(showcop ? "tag_crosspolar" : "tag_copolar", "Value", Value(0.0));
         const auto nU = static_cast<std::size_t>(nu), nV = static_cast<std::size_t>(nv);
-        if (nU >= 2 && nV >= 2 && nU * nV == Ex.size()) {
+        if ((nU == 1 || nV == 1) && nU * nV == Ex.size()) {
+            // A grid with one point on an axis is a line along the other.
+            const bool alongV = nU == 1;
+            const double a1 = alongV ? v1 : u1, a2 = alongV ? v2 : u2;
+            drawCut(ax, farfield, E1, E2, measurement, showcop, cutvalue == 3 ? showxtp && !showcop : showxtp,
+                    cutvalue, showmag, a1, a2, a1, a2, a1, a2, true);
+            lineLabel = cutvalue == 3 ? (alongV ? "v" : "u") : (alongV ? "Beta (deg)" : "Alpha (deg)");
+        } else if (nU >= 2 && nV >= 2 && nU * nV == Ex.size()) {
             const Value E = Value::fromColumnMajor(nU, nV, Ex);
             const Value u = Value::row(platform::linspace(u1, u2, nu));
             const Value v = Value::row(platform::linspace(v1, v2, nv));
@@ -282,6 +293,9 @@ void plotw_farfield(double op) {
     } else if (cutvalue == 2) {
         p::xlabel(ax, Value("Phi (deg)"), {bold(), boldPair});
         p::view(ax, {Value(2.0)});
+    } else if (!lineLabel.empty()) {
+        p::xlabel(ax, Value(lineLabel), {bold(), boldPair});
+        p::view(ax, {Value(2.0)});
     } else if (cutvalue == 3) {
         p::xlabel(ax, Value("v"), {bold(), boldPair});
         p::ylabel(ax, Value("u"), {bold(), boldPair});
@@ -292,7 +306,7 @@ void plotw_farfield(double op) {
         p::ylabel(ax, Value(""));
     }
     const Value level(mag ? "dBi" : "Degs");
-    if (cutvalue == 3 || cutvalue == 4) p::zlabel(ax, level, {bold(), boldPair});
+    if ((cutvalue == 3 || cutvalue == 4) && lineLabel.empty()) p::zlabel(ax, level, {bold(), boldPair});
     else p::ylabel(ax, level, {bold(), boldPair});
     const std::string s1 = mag ? "MAGNITUDE" : "PHASE";
     if (number(getOwn("tag_graphics", "Value")) == 13) p::title(ax, getOwn("Name_plot", "String"));
@@ -348,9 +362,8 @@ void plotw_nearfield(double op) {
     if (cutvalue >= 1 && cutvalue <= 3 && n > 0) {
         const std::vector<double>& swept = cutvalue == 1 ? y : cutvalue == 2 ? x : z;
         if (!swept.empty()) {
-            const double lo = *std::min_element(swept.begin(), swept.end());
-            const double hi = *std::max_element(swept.begin(), swept.end());
-            drawCut(ax, nearfield, E1, E2, measurement, showcop, showxtp, cutvalue, showmag, lo, hi, lo, hi, lo, hi,
+            const double a1 = swept.front(), a2 = swept.back();
+            drawCut(ax, nearfield, E1, E2, measurement, showcop, showxtp, cutvalue, showmag, a1, a2, a1, a2, a1, a2,
                     false);
         }
     } else if (cutvalue >= 4 && cutvalue <= 6 && (showcop || showxtp)) {
@@ -358,8 +371,15 @@ void plotw_nearfield(double op) {
         const std::vector<double>& b = cutvalue == 4 ? y : z;
         const std::vector<double>& Ex = showcop ? E1 : E2;
         show3dview = number(getOwn("tag_3dview", "Value"));
-        // Surface and contour plots need a grid of at least 2 x 2.
-        if (a.size() >= 2 && b.size() >= 2 && a.size() * b.size() == Ex.size()) {
+        // Surface and contour plots need a grid of at least 2 x 2; a plane
+        // with one point on an axis is a line along the other.
+        if ((a.size() == 1 || b.size() == 1) && a.size() * b.size() == Ex.size()) {
+            const std::vector<double>& line = a.size() == 1 ? b : a;
+            const double a1 = line.front(), a2 = line.back();
+            drawCut(ax, nearfield, E1, E2, measurement, showcop, showxtp, cutvalue, showmag, a1, a2, a1, a2, a1, a2,
+                    false);
+            show3dview = 0;
+        } else if (a.size() >= 2 && b.size() >= 2 && a.size() * b.size() == Ex.size()) {
             const Value E = Value::fromColumnMajor(b.size(), a.size(), Ex);
             if (show3dview == 1) {
                 p::surfc(ax, Value::row(a), Value::row(b), E);

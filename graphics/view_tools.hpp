@@ -77,7 +77,8 @@ std::optional<RefinedMap> refinedLevelMap(const std::vector<double>& ranges, con
 // evenly from amin to amax: the one at or left of the pointer, the last one
 // at or past amax (placed at amax itself). Left of amin: the first sample
 // when `clampLeft`, else none. A degenerate range (fewer than two samples,
-// no positive step) only ever gives the last sample, at or past amax.
+// no positive step) only ever gives the last sample, at or past amax. A
+// range with amin above amax is read the same way from its last row up.
 struct CursorSample {
     std::size_t row = 1; // 1-based
     double abscissa = 0;

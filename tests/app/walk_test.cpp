@@ -241,6 +241,73 @@ TEST_F(Walk, CassegrainWithACosqFeedFromDesignToReopenedProject) {
     EXPECT_EQ(global("Save_project"), Value(1.0));
 }
 
+// The co-polar curve the graphics window draws: the line whose points are
+// the table's first column.
+static Handle copolarCurve(std::size_t n) {
+    const Value lines = g::findobj({Value(gui::openWindow("plot_all")), Value("Type"), Value("line")});
+    for (std::size_t i = 1; i <= lines.numel(); ++i)
+        if (g::get(Handle(lines(i)), "XData").numel() == n && g::get(Handle(lines(i)), "Color") == Value::row({0, 0, 1}))
+            return Handle(lines(i));
+    return 0;
+}
+
+TEST_F(Walk, ADescendingCutAndAOneLinePlaneReachTheGraphicsWindow) {
+    design(2, [] {});
+    cosqFeed([] {});
+
+    // Theta from 10 down to -10: the rows of the rising cut, last first.
+    analyse(true, 1, {"", "0", "", "-10", "10", "21"});
+    const Eigen::MatrixXd up = fieldTable();
+    analyse(true, 1, {"", "0", "", "10", "-10", "21"});
+    const Eigen::MatrixXd down = fieldTable();
+    ASSERT_EQ(up.rows(), 21);
+    ASSERT_EQ(down.rows(), 21);
+    for (Eigen::Index k = 0; k < 21; ++k)
+        for (Eigen::Index c : {0, 2}) {
+            EXPECT_NEAR(down(k, c), up(20 - k, c), 1e-9) << k;
+            // A phase means something only where there is a field: the
+            // cross-polar column of this symmetric cut is rounding noise.
+            if (down(k, c) > -40) {
+                EXPECT_NEAR(std::remainder(down(k, c + 1) - up(20 - k, c + 1), 2 * std::numbers::pi), 0.0, 1e-9)
+                    << k;
+            }
+        }
+    const Handle curve = copolarCurve(21);
+    ASSERT_NE(curve, 0.0) << "the co-polar curve is drawn";
+    const Value x = g::get(curve, "XData"), y = g::get(curve, "YData");
+    for (std::size_t k = 1; k <= 21; ++k) {
+        EXPECT_NEAR(x(k), 10.0 - double(k - 1), 1e-12);
+        EXPECT_NEAR(y(k), down(Eigen::Index(k - 1), 0), 1e-12);
+    }
+    const Handle ax = Handle(g::get(gui::openWindow("plot_all"), "CurrentAxes").scalar());
+    const Value xl = g::get(ax, "XLim");
+    EXPECT_LT(xl(1), -10);
+    EXPECT_GT(xl(2), 10);
+    EXPECT_EQ(g::get(Handle(g::get(ax, "XLabel").scalar()), "String").str(), "Theta (deg)");
+
+    // An XY plane of one x is the line of a y cut through the same points.
+    choose("popupmenu_selectnearfield", 5);
+    press("push_near_field");
+    ASSERT_NE(window("analysis_near"), 0);
+    const std::string y1 = textIn("analysis_near", "nearv1"), y2 = textIn("analysis_near", "nearv2");
+    const std::string z = textIn("analysis_near", "nearw2");
+    for (const auto& [tag, typed] : {std::pair{"nearu1", "0"}, std::pair{"nearu2", "0"}, std::pair{"nearnu", "1"},
+                                     std::pair{"nearnv", "15"}})
+        typeIn("analysis_near", tag, typed);
+    EXPECT_EQ(textIn("analysis_near", "nearnu"), "1");
+    pressIn("analysis_near", "nearok");
+    ASSERT_EQ(window("analysis_near"), 0);
+    expectNoErrors();
+    const Eigen::MatrixXd line = fieldTable();
+    ASSERT_EQ(line.rows(), 15);
+    ASSERT_NE(copolarCurve(15), 0.0) << "the line is drawn as a curve";
+
+    analyse(false, 1, {"", "0", "", y1, y2, "15", "", z, ""});
+    const Eigen::MatrixXd cut = fieldTable();
+    ASSERT_EQ(cut.rows(), 15);
+    EXPECT_LT((line - cut).cwiseAbs().maxCoeff(), 1e-9);
+}
+
 TEST_F(Walk, TwentyWavelengthParaboloidAgreesWithApertureTheory) {
     constexpr double kDiameter = 20, kFocal = 14, kOffset = 12;
     design(2, [] {

@@ -42,6 +42,11 @@ TEST(CursorSample, AtOrLeftOfThePointerAndTheLastOneAtTheEnd) {
         {3, 0, 90, 1, true, 0, 0},       // one sample: only at or past the end
         {90, 0, 90, 1, true, 1, 90},
         {std::nan(""), 0, 90, 91, true, 0, 0},
+        // A range swept downwards, 90 to 0: row k sits at 91 - k degrees.
+        {10.9, 90, 0, 91, true, 81, 10},
+        {95, 90, 0, 91, true, 1, 90},
+        {-5, 90, 0, 91, true, 91, 0},
+        {-5, 90, 0, 91, false, 0, 0},
     };
     for (const Case& c : cases) {
         const auto s = graphics::cursorSample(c.x, c.amin, c.amax, c.n, c.clampLeft);
@@ -137,6 +142,20 @@ TEST_F(GraphicsCursor, MovesTheCursorToTheSampleAtOrLeftOfThePointer) {
     pointAt(0);
     readout("cop");
     EXPECT_EQ(str("t1"), "Mag(dBi): 0");
+}
+
+TEST_F(GraphicsCursor, ADescendingCutReadsTheSampleUnderThePointer) {
+    // Theta from 90 down to 0: row k lies at 91 - k degrees.
+    computed(3, farRecord(1, {0, 0, 1, 90, 0, 91}, lobeTable(range(90, 0, 91), 30)));
+    open();
+    rec = get("a_lobe", "UserData");
+    g::makeCurrent(window());
+    set("dinamic", "Value", Value(0.0));
+    pointAt(10.9);
+    readout("cop");
+    EXPECT_EQ(str("t2"), "Theta(deg):10");
+    EXPECT_EQ(g::get(mark("H_cop"), "XData").scalar(), 10);
+    EXPECT_EQ(g::get(mark("H_cop"), "YData").scalar(), level(81));
 }
 
 TEST_F(GraphicsCursor, DynamicCursorShowsTheLabel) {

@@ -97,6 +97,41 @@ TEST_F(FarFieldTest, PhaseDisplayUnwrapsIntoDegrees) {
     EXPECT_EQ(str("t_maxgain"), "Maximun Gain:30 dbi");
 }
 
+TEST_F(FarFieldTest, DescendingCutDrawsEachSampleAtItsOwnAngle) {
+    // Theta from 90 down to -90 with the lobe at 30 degrees.
+    std::vector<double> off = range(90, -90, 181);
+    for (double& t : off) t -= 30;
+    computed(3, farRecord(1, {0, 0, 1, 90, -90, 181}, lobeTable(off, 30.2)));
+    open();
+    const Handle ax = axes();
+    const Value cop = g::findobj({Value(ax), Value("UserData"), Value("H_cop")});
+    ASSERT_EQ(cop.numel(), 1u);
+    EXPECT_NEAR(g::get(Handle(cop(1)), "XData").scalar(), 30, 1e-12);
+    const Value xl = g::get(ax, "XLim");
+    EXPECT_NEAR(xl(1), -92.7, 1e-9);
+    EXPECT_NEAR(xl(2), 92.7, 1e-9);
+    EXPECT_EQ(g::get(Handle(g::get(ax, "XLabel").scalar()), "String").str(), "Theta (deg)");
+}
+
+TEST_F(FarFieldTest, AGridOfOneRowIsALineAlongItsOtherAxis) {
+    // u held at 0.2, v from -0.5 to 0.5 in 11 steps, peak at v = 0.1.
+    std::vector<double> t(44);
+    for (std::size_t k = 0; k < 11; ++k) {
+        const double v = -0.5 + 0.1 * double(k);
+        t[k] = 20 - 100 * (v - 0.1) * (v - 0.1);
+        t[22 + k] = -20;
+    }
+    computed(5, farRecord(3, {0.2, 0.2, 1, -0.5, 0.5, 11}, Value::fromColumnMajor(11, 4, t)));
+    open();
+    EXPECT_TRUE(ofType(axes(), "patch").empty());
+    const Value cop = g::findobj({Value(axes()), Value("UserData"), Value("H_cop")});
+    ASSERT_EQ(cop.numel(), 1u);
+    EXPECT_NEAR(g::get(Handle(cop(1)), "XData").scalar(), 0.1, 1e-12);
+    EXPECT_NEAR(g::get(Handle(cop(1)), "YData").scalar(), 20, 1e-12);
+    EXPECT_EQ(g::get(Handle(g::get(axes(), "XLabel").scalar()), "String").str(), "v");
+    EXPECT_EQ(g::get(Handle(g::get(axes(), "YLabel").scalar()), "String").str(), "dBi");
+}
+
 TEST_F(FarFieldTest, UvPolarPatternDrawsOneComponentWithColourBar) {
     computed(5, uvRecord(11, 9));
     open();

@@ -42,11 +42,15 @@ TEST_F(NearFieldTest, YAxisSamplesAreCutsWithCursorsAndRecord) {
     EXPECT_EQ(str("tag_textEL"), "Elevation:90");
 }
 
-TEST_F(NearFieldTest, DescendingRangeStillRunsFromTheSmallestPosition) {
+TEST_F(NearFieldTest, DescendingRangeDrawsEachSampleAtItsOwnPosition) {
+    // x from 2 down to 0: the first row, the peak, lies at x = 2.
     computed(8, nearRecord(2, {2, 0, 11, 0, 0, 1, 0, 0, 1}, nearTable(11, 0)));
     open();
     const Value cop = g::findobj({Value(axes()), Value("UserData"), Value("H_cop")});
-    EXPECT_NEAR(g::get(Handle(cop(1)), "XData").scalar(), 0, 1e-12);
+    EXPECT_NEAR(g::get(Handle(cop(1)), "XData").scalar(), 2, 1e-12);
+    const Value xl = g::get(axes(), "XLim");
+    EXPECT_LT(xl(1), 0);
+    EXPECT_GT(xl(2), 2);
     // Only the cross-polar curve: one legend entry, only its cursor.
     set("tag_copolar", "Value", Value(0.0));
     click("tag_copolar", "tag_copolar_Callback");
@@ -56,6 +60,18 @@ TEST_F(NearFieldTest, DescendingRangeStillRunsFromTheSmallestPosition) {
     click("tag_magnitude", "tag_magnitude_Callback");
     EXPECT_EQ(g::findobj({Value(axes()), Value("UserData"), Value("H_cop")}).numel(), 0u);
     EXPECT_EQ(g::findobj({Value(axes()), Value("UserData"), Value("H_xtp")}).numel(), 1u);
+}
+
+TEST_F(NearFieldTest, APlaneOfOneColumnIsALineAlongItsOtherAxis) {
+    // An XY plane with one x: 21 points on y from 1 down to -1, peak at row 6.
+    computed(10, nearRecord(4, {0.3, 0.3, 1, 1, -1, 21, 0.5, 0.5, 1}, nearTable(21, 5)));
+    open();
+    EXPECT_TRUE(ofType(axes(), "surface").empty());
+    EXPECT_EQ(ofType(axes(), "line").size(), 10u) << "two curves and their cursors";
+    const Value cop = g::findobj({Value(axes()), Value("UserData"), Value("H_cop")});
+    ASSERT_EQ(cop.numel(), 1u);
+    EXPECT_NEAR(g::get(Handle(cop(1)), "XData").scalar(), 0.5, 1e-12);
+    EXPECT_NEAR(g::get(Handle(cop(1)), "YData").scalar(), 0, 1e-12);
 }
 
 TEST_F(NearFieldTest, PlaneIsASurfaceWithColourBarOrAContourMap) {
