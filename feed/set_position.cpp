@@ -79,6 +79,8 @@ PositionOutput place(const PositionInput& in, int k, const Eigen::Vector2d& tape
 } // namespace
 
 Eigen::Matrix3d aim_frame(const Eigen::Vector3d& feed, const Eigen::Vector3d& target) {
+    // The feed window's own words: they tell the user what to do about it.
+    if (feed.allFinite() && feed == target) TOVRA_RAISE("The aim point coincides with the feed point. Move one of them.");
     return geometry::aimFrame(feed, target);
 }
 
