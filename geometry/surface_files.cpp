@@ -1,5 +1,7 @@
 #include "geometry/surface_files.hpp"
 
+#include "platform/replace_file.hpp"
+
 #include "platform/text.hpp"
 
 #include <array>
@@ -210,11 +212,9 @@ std::string triangleFileText(const Triangles& T) {
 std::string contourFileText() { return "contour=\n3\n4\n5 \nendcontour;"; }
 
 void writeTextFile(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) TOVRA_RAISE("Cannot write the file " + path.string() + ".");
-    out << text;
-    out.flush();
-    if (!out) TOVRA_RAISE("Cannot write the file " + path.string() + ".");
+    // Written beside the file and renamed over it, so a full disk or a link
+    // planted at the name never costs the previous file.
+    platform::replaceWithText(path, text);
 }
 
 } // namespace geometry

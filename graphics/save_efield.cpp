@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 
 namespace graphics {
 
@@ -91,19 +90,7 @@ std::string fieldFileText(const Value& table) {
 void writeFieldFile(const std::string& target, const Value& table) {
     // The whole text first: a table that cannot be written leaves no file.
     const std::string text = fieldFileText(table);
-    auto write = [&target, &text](const fs::path& fresh) {
-        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) TOVRA_RAISE("The file '" + target + "' could not be written completely.");
-    };
-    // A full disk can still hand back a short file: read it back.
-    auto prove = [&target, &text](const fs::path& fresh) {
-        std::ifstream in(fresh, std::ios::binary);
-        const std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (back != text) TOVRA_RAISE("The file '" + target + "' could not be written completely.");
-    };
-    platform::replaceFile(fs::path(target), write, prove);
+    platform::replaceWithText(fs::path(target), text);
 }
 
 Results save_efield(int nargout, const Args& args) {

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,22 @@ void replaceFile(const fs::path& target, const std::function<void(const fs::path
         (void)::fsync(dirfd);
         ::close(dirfd);
     }
+}
+
+void replaceWithText(const fs::path& target, const std::string& text) {
+    auto write = [&target, &text](const fs::path& fresh) {
+        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out) TOVRA_RAISE("The file '" + target.string() + "' could not be written completely.");
+    };
+    // A full disk can still hand back a short file.
+    auto prove = [&target, &text](const fs::path& fresh) {
+        std::ifstream in(fresh, std::ios::binary);
+        const std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (back != text) TOVRA_RAISE("The file '" + target.string() + "' could not be written completely.");
+    };
+    replaceFile(target, write, prove);
 }
 
 } // namespace platform

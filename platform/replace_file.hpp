@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace platform {
 
@@ -17,5 +18,8 @@ namespace platform {
 void replaceFile(const std::filesystem::path& target,
                  const std::function<void(const std::filesystem::path& fresh)>& write,
                  const std::function<void(const std::filesystem::path& fresh)>& prove);
+
+// Replaces `target` with exactly `text`, read back before the rename.
+void replaceWithText(const std::filesystem::path& target, const std::string& text);
 
 } // namespace platform

@@ -10,9 +10,12 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
+
+#include <unistd.h>
 
 using geometry::NotASurfaceFile;
 using geometry::readSurfaceText;
@@ -167,5 +170,23 @@ TEST(SurfaceFiles, FilesOnDisk) {
     EXPECT_EQ(geometry::readSurfaceFile(path, kNode).rows, P);
     EXPECT_THROW(geometry::readSurfaceFile(dir / "missing.txt", kNode), platform::RuntimeError);
     EXPECT_THROW(geometry::writeTextFile(dir / "no_such_folder" / "x.txt", "x"), platform::RuntimeError);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SurfaceFiles, WritingNeverGoesThroughALinkAtTheName) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tovra_surface_link_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream victim(dir / "victim");
+        victim << "keep me";
+    }
+    std::filesystem::create_symlink(dir / "victim", dir / "nodes.txt");
+    geometry::Nodes P(1, 3);
+    P << 1, 2, 3;
+    geometry::writeTextFile(dir / "nodes.txt", geometry::nodeFileText(P));
+    std::ifstream victim(dir / "victim");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "nodes.txt"));
+    EXPECT_EQ(geometry::readSurfaceFile(dir / "nodes.txt", kNode).rows, P);
     std::filesystem::remove_all(dir);
 }
