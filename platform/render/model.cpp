@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace platform::render {
@@ -192,8 +193,11 @@ const PatchArrays& patchArrays(g::Handle h) {
         for (Eigen::Index i = 0; i < fd.rows(); ++i)
             for (Eigen::Index k = 0; k < fd.cols(); ++k) {
                 const double f = fd(i, k);
-                // 1-based vertex numbers; NaN pads a short face.
-                pa.f(i, k) = std::isfinite(f) && f >= 1 ? static_cast<int>(f) - 1 : -1;
+                // 1-based vertex numbers; NaN pads a short face, and so does a
+                // number no vertex can have (converting it to int is undefined).
+                pa.f(i, k) = std::isfinite(f) && f >= 1 && f <= static_cast<double>(std::numeric_limits<int>::max())
+                                 ? static_cast<int>(f) - 1
+                                 : -1;
             }
     }
     if (!samePayload(colors, pa.colors) || (pa.c.size() == 0 && !colors.isEmpty())) {

@@ -231,6 +231,20 @@ TEST_F(Plotting, TheColourBarContract) {
     EXPECT_NE(pl::colorbar(ax), bar);
 }
 
+TEST_F(Plotting, FaceNumbersNoVertexCanHaveArePadding) {
+    // A project can carry any number in a face; ones beyond int must not be
+    // converted to int at all.
+    pl::patch(ax, {Value("Vertices"), Value::matrix({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), Value("Faces"),
+                   Value::matrix({{1, 2, 3}, {1, 2, 3e9}, {2147483648.0, 2, 3}, {1, -4, 1e308}})});
+    const r::Figure scene = r::sceneOf(fig);
+    ASSERT_EQ(scene.axes.size(), 1u);
+    ASSERT_EQ(scene.axes[0].children.size(), 1u);
+    const auto& faces = std::get<r::Patch>(scene.axes[0].children[0]).faces;
+    Eigen::MatrixXi expected(4, 3);
+    expected << 0, 1, 2, 0, 1, -1, -1, 1, 2, 0, -1, -1;
+    EXPECT_EQ(faces, expected);
+}
+
 TEST_F(Plotting, SubplotKeepsTheAxesExactlyThereAndDeletesOverlaps) {
     g::set(ax, "Tag", Value("keep"));
     const double other = g::create("axes", fig, {Value("Position"), row({0.5, 0.5, 0.3, 0.3})});
