@@ -42,6 +42,13 @@ constexpr const char* kProjectVariable = "project_data";
 // of report_data element 5).
 std::string projectDataProblem(const platform::Value& projectData);
 
+// Why the records of a project that passed projectDataProblem cannot be
+// used (empty when they can): the geometry rows, the feed record and its
+// elements, each recorded result and the current analysis are read as the
+// windows read them, and the message names the damaged part. Records not
+// defined yet (empty) pass.
+std::string projectRecordsProblem(const platform::Value& projectData);
+
 // The PO flag of a valid project: 1 PO only, anything else PO with PTD.
 platform::Value projectPoFlag(const platform::Value& projectData);
 

@@ -1,6 +1,7 @@
 #include "app/project_file.hpp"
 #include "platform/error.hpp"
 #include "platform/matfile.hpp"
+#include "tovra_paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -74,4 +75,43 @@ TEST_F(ProjectFileTest, InvalidProjectsAreRefusedWithAReason) {
     EXPECT_THROW((void)app::readProjectFile(dir / "other.mat"), platform::RuntimeError);
     std::ofstream(dir / "text.mat") << "not a project";
     EXPECT_THROW((void)app::readProjectFile(dir / "text.mat"), platform::RuntimeError);
+}
+
+TEST_F(ProjectFileTest, DamagedRecordsAreRefusedNamingThePart) {
+    const fs::path fixture = fs::path(TOVRA_FIXTURES_DIR) / "project_dual.mat";
+    const Value good = platform::loadMatVariable(fixture, "project_data");
+    EXPECT_EQ(app::projectRecordsProblem(good), "");
+    struct Case {
+        const char* what;
+        const char* named;
+        void (*spoil)(Value&);
+    };
+    // Positions: project_data{1} geometry {surfaces, count, ...}, {6} feed
+    // record with the element cell at 11, {8} the record store rows
+    // {name, kind, record}, {9} the current analysis.
+    const Case cases[] = {
+        {"node table as text", "geometry", [](Value& p) { p.cellMut(1).cellMut(1).setCell(1, 6, Value("x")); }},
+        {"triangle past the nodes", "geometry",
+         [](Value& p) { p.cellMut(1).cellMut(1).setCell(1, 7, Value::matrix({{1, 2, 2147483648.0}})); }},
+        {"more surfaces counted than held", "geometry", [](Value& p) { p.cellMut(1).setCell(2, Value(5.0)); }},
+        {"polarisation 7", "feed", [](Value& p) { p.cellMut(6).setCell(3, Value(7.0)); }},
+        {"element frame 2 x 2", "feed", [](Value& p) { p.cellMut(6).cellMut(11).setCell(12, Value::eye(2)); }},
+        {"record name a number", "Recorded result 2", [](Value& p) { p.cellMut(8).setCell(2, 1, Value(3.0)); }},
+        {"record kind a text", "Recorded result 1", [](Value& p) { p.cellMut(8).setCell(1, 2, Value("far")); }},
+        {"record of one column", "recorded results", [](Value& p) { p.setCell(8, Value::cellColumn({Value("a")})); }},
+        {"field table of two columns", "current analysis",
+         [](Value& p) { p.cellMut(9).setCell(5, Value::zeros(2, 2)); }},
+        {"analysis a number", "current analysis", [](Value& p) { p.setCell(9, Value(1.0)); }},
+    };
+    for (const auto& c : cases) {
+        Value p = good;
+        c.spoil(p);
+        platform::saveMat(dir / "bad.mat", {{"project_data", p}});
+        try {
+            (void)app::readProjectFile(dir / "bad.mat");
+            ADD_FAILURE() << c.what << ": opened";
+        } catch (const platform::RuntimeError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << c.what << ": " << e.what();
+        }
+    }
 }
