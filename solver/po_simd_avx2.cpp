@@ -18,7 +18,6 @@ inline V add(V a, V b) { return _mm256_add_pd(a, b); }
 inline V sub(V a, V b) { return _mm256_sub_pd(a, b); }
 inline V mul(V a, V b) { return _mm256_mul_pd(a, b); }
 inline V div(V a, V b) { return _mm256_div_pd(a, b); }
-inline V fmadd(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
 inline V fnmadd(V a, V b, V c) { return _mm256_fnmadd_pd(a, b, c); }
 inline V vabs(V a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
 inline V vsqrt(V a) { return _mm256_sqrt_pd(a); }

@@ -18,7 +18,6 @@ inline V add(V a, V b) { return _mm512_add_pd(a, b); }
 inline V sub(V a, V b) { return _mm512_sub_pd(a, b); }
 inline V mul(V a, V b) { return _mm512_mul_pd(a, b); }
 inline V div(V a, V b) { return _mm512_div_pd(a, b); }
-inline V fmadd(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
 inline V fnmadd(V a, V b, V c) { return _mm512_fnmadd_pd(a, b, c); }
 inline V vabs(V a) { return _mm512_abs_pd(a); }
 // The masked form: the plain one trips a false uninitialised warning in GCC 12.
