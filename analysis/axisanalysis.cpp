@@ -123,17 +123,7 @@ double set_from_theta_phi_analysis() {
     const Handle d = dlg();
     const fr::ThetaPhi r = fr::set_from_theta_phi_analysis(ff::readNumber(d, "axisan_theta_axis"),
                                                            ff::readOptional(d, "axisan_phi_axis"));
-    ff::writeNumber(d, "axisan_theta_axis", r.theta);
-    if (r.phi)
-        ff::writeNumber(d, "axisan_phi_axis", *r.phi);
-    else
-        ff::writeText(d, "axisan_phi_axis", "0");
-    if (!r.fields) {
-        gui::errordlg("Needs a value in Phi", "Error");
-        return 1;
-    }
-    ff::writeFrame(d, "axisan", *r.fields, true);
-    return 0;
+    return ff::writeThetaPhi(d, "axisan", r, "0") ? 0 : 1;
 }
 
 void plot_axisanalysis() {

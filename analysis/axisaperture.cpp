@@ -203,16 +203,7 @@ double set_from_theta_phi() {
     const fr::FeedThetaPhi r = fr::set_from_theta_phi(ff::readVector(d, "axisap_feed"),
                                                       ff::readNumber(d, "axisap_theta_axis"),
                                                       ff::readOptional(d, "axisap_phi_axis"));
-    ff::writeNumber(d, "axisap_theta_axis", r.angles.theta);
-    if (r.angles.phi)
-        ff::writeNumber(d, "axisap_phi_axis", *r.angles.phi);
-    else
-        ff::writeText(d, "axisap_phi_axis", " ");
-    if (!r.angles.fields) {
-        gui::errordlg("Needs a value in Phi", "Error");
-        return 1;
-    }
-    ff::writeFrame(d, "axisap", *r.angles.fields, true);
+    if (!ff::writeThetaPhi(d, "axisap", r.angles, " ")) return 1;
     ff::writeVector(d, "axisap_target", *r.target);
     return 0;
 }

@@ -88,6 +88,16 @@ void writeAngles(Handle d, const std::string& prefix, const frames::AxisAngles& 
         writeText(d, prefix + "_phi_axis", noPhi);
 }
 
+bool writeThetaPhi(Handle d, const std::string& prefix, const frames::ThetaPhi& r, const char* noPhi) {
+    writeAngles(d, prefix, frames::AxisAngles{r.theta, r.phi}, noPhi);
+    if (!r.fields) {
+        gui::errordlg("Needs a value in Phi", "Error");
+        return false;
+    }
+    writeFrame(d, prefix, *r.fields, true);
+    return true;
+}
+
 Eigen::Matrix3d readFrame(Handle d, const std::string& prefix) {
     Eigen::Matrix3d f;
     f.col(0) = readVector(d, prefix + "_xf");
