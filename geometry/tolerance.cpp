@@ -2,13 +2,13 @@
 #include "geometry/tolerance.hpp"
 
 #include "geometry/frame_rules.hpp"
-#include "geometry/parabolic_access.hpp"
 #include "geometry/surface_record.hpp"
 #include "geometry/tolerance_steps.hpp"
 #include "geometry/x_reference_frame.hpp"
 
 #include "platform/eigen.hpp"
 #include "platform/error.hpp"
+#include "platform/gui/access.hpp"
 #include "platform/gui/dialogs.hpp"
 #include "platform/gui/layout.hpp"
 #include "platform/render/plotting.hpp"
@@ -209,30 +209,30 @@ bool feedTurned(const Value& surface) {
 void pushbutton_OK_Callback(const Args&) {
     const Value w = workingCopy();
     const Value surface = surfaceOf(w);
-    Value feed = gw::mainGet("feeddata", "UserData");
+    Value feed = gui::mainGet("feeddata", "UserData");
     if (!feed.isCell() || feed.numel() < 11) TOVRA_RAISE("The project holds no feed record to update.");
     feed.setCell(11, withRowOne(feed.cell(11), surface));
     // The cos-q windows put this copy back when the currents are reset: it
     // must hold the same feed.
-    Value edit = gw::mainGet("edit_feed", "UserData");
+    Value edit = gui::mainGet("edit_feed", "UserData");
     if (edit.isCell() && edit.numel() >= 4 && edit.cell(4).isCell()) edit.setCell(4, withRowOne(edit.cell(4), surface));
     const bool turned = feedTurned(surface);
 
-    gw::mainSet("surfacedata", "UserData", w);
-    gw::mainSet("feeddata", "UserData", feed);
-    if (edit.isCell()) gw::mainSet("edit_feed", "UserData", edit);
-    gw::mainSet("pushtolerance", "UserData", Value::cellRow({Value(turned ? 1.0 : 0.0)}));
+    gui::mainSet("surfacedata", "UserData", w);
+    gui::mainSet("feeddata", "UserData", feed);
+    if (edit.isCell()) gui::mainSet("edit_feed", "UserData", edit);
+    gui::mainSet("pushtolerance", "UserData", Value::cellRow({Value(turned ? 1.0 : 0.0)}));
     Value& saved = platform::globals()["Save_project"];
     if (saved.isDouble() && saved.numel() == 1 && saved.scalar() == 0) saved = Value(-1.0);
     g::close(window());
-    gw::callIfDefined("flag_surface");
-    gw::callIfDefined("gconfupdate");
+    gui::callIfDefined("flag_surface");
+    gui::callIfDefined("gconfupdate");
 }
 
 Results openingStep() {
     const Handle fig = gui::openfig(kModule, gui::OpenPolicy::Reuse);
     g::guidata(fig, g::guihandles(fig));
-    gw::callIfDefined("centerw", {Value(kFigure)});
+    gui::callIfDefined("centerw", {Value(kFigure)});
     return {Value(fig)};
 }
 
@@ -268,7 +268,7 @@ Results tolerance(int nargout, const Args& args) {
 }
 
 void set_tolerance() {
-    const Value record = gw::mainGet("surfacedata", "UserData");
+    const Value record = gui::mainGet("surfacedata", "UserData");
     const Value surface = record.isCell() && record.numel() >= 1 ? record.cell(1) : Value();
     if (!surface.isCell() || surface.rows() < 1 || surface.cols() < surface_col::kTriangle ||
         surface.cell(1, surface_col::kFeed).numel() != 3 || surface.cell(1, surface_col::kTarget).numel() != 3)
