@@ -122,18 +122,18 @@ void runLocal(const std::string& local, const Args& a) {
 
 namespace {
 
-// Without the lobe plots the plot axes stay empty under the plot's title,
-// so that the window still shows which result it holds.
+} // namespace
+
 void emptyPlot() {
     const Handle ax = plotAxes();
     if (!ax) return;
     p::cla(ax);
-    p::title(ax, Value(ownText("text_lobe_analysis") + " (the lobe plots are not available in this build)"));
+    p::view(ax, {Value(2.0)});
+    p::title(ax, Value::cellColumn({Value(ownText("text_lobe_analysis")),
+                                    Value("The lobe plots are not available in this build.")}));
     for (auto [holder, lim] : {std::pair{"t_X", "XLim"}, std::pair{"t_Y", "YLim"}, std::pair{"t_Z", "ZLim"}})
         setOwn(holder, "UserData", g::get(ax, lim));
 }
-
-} // namespace
 
 void prepareAndDraw() {
     if (defined("set_wlobe_analysis")) platform::functions().call("set_wlobe_analysis", 0, {});

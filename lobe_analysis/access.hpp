@@ -59,5 +59,8 @@ void runLocal(const std::string& local, const Args& a);
 // otherwise leave the plot axes empty under the plot's title.
 void prepareAndDraw();
 void redraw();
+// The plot axes cleared, seen from above and titled with the record's name
+// and the note that the lobe plots are missing.
+void emptyPlot();
 
 } // namespace lobe_analysis::detail

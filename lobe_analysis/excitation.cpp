@@ -68,6 +68,12 @@ platform::cdouble partOrDefault(const std::string& edit, double fallback) {
     return fallback;
 }
 
+// The recombination replaces the first two cells of the curve record; a
+// window that has drawn nothing yet holds none.
+void ensureCurveRecord() {
+    if (!getOwn("a_lobe", "UserData").isCell()) setOwn("a_lobe", "UserData", Value::cellArray(1, 8));
+}
+
 void newWeight(const Args& a, int k, bool imag, platform::cdouble own, platform::cdouble other, bool autoAxes) {
     const Value before = getMain("pushanalysis", "UserData");
     Value analysis = before;
@@ -77,6 +83,7 @@ void newWeight(const Args& a, int k, bool imag, platform::cdouble own, platform:
     weights.set(1, s, re + platform::cdouble(0, 1) * im);
     analysis.setCell(an::kWeights, weights);
     setMain("pushanalysis", "UserData", analysis);
+    ensureCurveRecord();
     try {
         feed::change_excitation(element(analysis, an::kUnitFields), weights, todaysPowerMatrix(),
                                 Value(ownNumber("radiomag_l", 1)));
@@ -166,6 +173,7 @@ void refuse(const std::string& message) { gui::errordlg(message, "Excitation"); 
 void showCurves(bool levels) {
     const Value analysis = getMain("pushanalysis", "UserData");
     if (recombination(analysis, todaysPowerMatrix()) == Recombination::Recombine) {
+        ensureCurveRecord();
         feed::change_excitation(element(analysis, an::kUnitFields), element(analysis, an::kWeights), todaysPowerMatrix(),
                                 Value(levels ? 1.0 : 0.0));
         return;

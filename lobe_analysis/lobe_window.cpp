@@ -34,6 +34,8 @@ Results lobe_analysis_OpeningFcn(int, const Args& a) {
     if (const Handle ax = plotAxes(); ax && g::figureOf(ax) == fig) {
         g::axes(ax);
         p::view(ax, {Value::row({-150, 40})});
+        // The callers' drawing will not come while the lobe plots are missing.
+        if (!defined("set_wlobe_analysis")) emptyPlot();
     }
     return {};
 }
