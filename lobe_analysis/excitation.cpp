@@ -61,10 +61,12 @@ Value todaysPowerMatrix() { return element(getMain("feeddata", "UserData"), feed
 
 std::string rowTag(const char* stem, int k) { return std::string(stem) + "_" + std::to_string(k); }
 
-// The part of a weight a field shows, or its default written into the field.
-platform::cdouble partOrDefault(const std::string& edit, double fallback) {
+// The part of a weight a field shows, or its default written into the field
+// and, when given, its slider.
+platform::cdouble partOrDefault(const std::string& edit, double fallback, const std::string& slider = {}) {
     if (const auto v = weightPart(getOwn(edit, "String"))) return *v;
     setOwn(edit, "String", Value(platform::num2str(fallback)));
+    if (!slider.empty()) setOwn(slider, "Value", Value(fallback));
     return fallback;
 }
 
@@ -196,9 +198,8 @@ void excitationEdit(const Args& a, int k, bool imag) {
     if (const auto why = rowRefusal(k)) return refuse(*why);
     const std::string self = rowTag(imag ? "ie" : "re", k), other = rowTag(imag ? "re" : "ie", k);
     const platform::cdouble own = partOrDefault(self, imag ? 0.0 : 1.0);
-    const platform::cdouble rest = partOrDefault(other, imag ? 1.0 : 0.0);
+    const platform::cdouble rest = partOrDefault(other, imag ? 1.0 : 0.0, rowTag(imag ? "rs" : "is", k));
     setOwn(rowTag(imag ? "is" : "rs", k), "Value", Value(own.real()));
-    setOwn(rowTag(imag ? "rs" : "is", k), "Value", Value(rest.real()));
     newWeight(a, k, imag, own, rest, k == 1 || (k == 3 && !imag));
 }
 
@@ -207,8 +208,7 @@ void excitationSlider(const Args& a, int k, bool imag) {
     const double own = ownNumber(rowTag(imag ? "is" : "rs", k), imag ? 0.0 : 1.0);
     setOwn(rowTag(imag ? "ie" : "re", k), "String", Value(platform::num2str(own)));
     const std::string other = rowTag(imag ? "re" : "ie", k);
-    const platform::cdouble rest = partOrDefault(other, imag ? 1.0 : 0.0);
-    setOwn(rowTag(imag ? "rs" : "is", k), "Value", Value(rest.real()));
+    const platform::cdouble rest = partOrDefault(other, imag ? 1.0 : 0.0, rowTag(imag ? "rs" : "is", k));
     newWeight(a, k, imag, own, rest, k == 1);
 }
 

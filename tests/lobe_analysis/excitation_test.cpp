@@ -5,8 +5,6 @@
 
 #include "../solver/antenna_fixture.hpp"
 
-#include "solver/set_farfield_array.hpp"
-
 #include "platform/eigen.hpp"
 
 #include <cmath>
@@ -26,13 +24,7 @@ using cd = std::complex<double>;
 Value computed(Antenna a, const Eigen::MatrixXcd& P) {
     a.feeddata.setCell(13, platform::fromMatrix(P));
     a.feeddata.setCell(4, Value(std::sqrt(4 * kPi / P.sum().real())));
-    solver::FarFieldInput in;
-    in.cut = 1;
-    in.ranges = {0, 30, 1, -40, 40, 9};
-    in.analysis = a.analysis;
-    in.surfacedata = a.surfacedata;
-    in.feeddata = a.feeddata;
-    in.feedKind = solver::kFeedCosqArray;
+    solver::FarFieldInput in = solver_test::farCutRequest(a);
     in.spillover = true;
     return solver::set_farfield_array_core(in).analysis;
 }
@@ -245,6 +237,13 @@ TEST_F(ExcitationTest, EntriesOfAPartAndTheirDefaults) {
         EXPECT_NEAR(std::abs(w.complexAt(2) - c.weight), 0, 1e-12);
         EXPECT_EQ(w.numel(), 2u);
     }
+    // The other part's field, when it holds no number, takes its default too.
+    set("ie_2", "String", Value("x"));
+    set("is_2", "Value", Value(1.5));
+    ASSERT_TRUE(type("re_2", "3"));
+    EXPECT_EQ(str("ie_2"), "0");
+    EXPECT_EQ(num("is_2"), 0);
+    EXPECT_EQ(current().cell(7).complexAt(2), cd(3, 0));
     EXPECT_TRUE(errors().empty());
     // A row on a source the result does not have changes nothing.
     set("ln_2", "Value", Value(3.0));

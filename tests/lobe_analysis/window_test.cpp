@@ -418,6 +418,49 @@ TEST_F(LimitsTest, RotationSwitchTagsColoursAndStoresTheViewItStopsAt) {
     EXPECT_EQ(g::get(window(), "WindowButtonDownFcn").str(), "");
 }
 
+// The hot points of a cut drawn as the lobe plots draw it, on this window's
+// layout: the drag switch, the readout into its fields, the field switches.
+TEST_F(LimitsTest, HotPointsReadTheCutIntoThisWindowsFields) {
+    std::vector<double> co, cross;
+    for (int k = 0; k < 181; ++k) {
+        co.push_back(20 - 0.01 * (k - 90) * (k - 90));
+        cross.push_back(-15 - 0.001 * k);
+    }
+    Value curves = Value::cellArray(1, 8);
+    curves.setCell(1, Value::column(co));
+    curves.setCell(2, Value::column(cross));
+    curves.setCell(3, Value(-90.0));
+    curves.setCell(4, Value(90.0));
+    curves.setCell(5, Value(181.0));
+    curves.setCell(8, Value(1.0));
+    set("a_lobe", "UserData", curves);
+    for (const char* label : {"B_H_cop", "B_V_cop", "H_cop", "B_H_xtp", "B_V_xtp", "H_xtp"})
+        g::create("line", ax, {Value("UserData"), Value(label), Value("XData"), Value::row({0, 0}), Value("YData"),
+                               Value::row({0, 0})});
+    // The graphics window's own readout fields under the same tags stay.
+    const Handle graphicsWindow = g::figure({Value("Tag"), Value("figure1")});
+    const Handle theirs = g::create("uicontrol", graphicsWindow,
+                                    {Value("Tag"), Value("e_l_cop_ang_h"), Value("Style"), Value("edit"),
+                                     Value("String"), Value("theirs")});
+    g::makeCurrent(window());
+    g::axes(ax);
+    platform::functions().call("hot_lobe", 0, {Value("cop")});
+    EXPECT_EQ(g::get(window(), "WindowButtonMotionFcn").str(), "hot_lobe_cop");
+    g::set(ax, "CurrentPoint", Value::matrix({{10.7, 0, 1}, {10.7, 0, -1}}));
+    platform::functions().call("hot_lobe_cop", 0, {});
+    EXPECT_EQ(str("e_l_cop_ang_h"), "10");
+    EXPECT_EQ(str("e_l_cop_amp_h"), platform::num2str(co[100]));
+    EXPECT_EQ(str("e_l_cop_ampr_h"), platform::num2str(co[100] - 20));
+    EXPECT_EQ(g::get(theirs, "String").str(), "theirs");
+    platform::functions().call("enable_hotpoint", 0, {});
+    for (const char* t : {"e_l_cop_ang", "e_l_cop_amp_h", "e_l_cop_ampr_h", "e_l_cop_ang_h", "e_l_xtp_ang",
+                          "e_l_xtp_amp_h", "e_l_xtp_ampr_h", "e_l_xtp_ang_h", "t_l_hotpoint"})
+        EXPECT_EQ(str(t, "Enable"), "on") << t;
+    platform::functions().call("disable_hotpoint", 0, {});
+    EXPECT_EQ(str("t_l_hotpoint", "Enable"), "off");
+    EXPECT_EQ(str("e_l_cop_amp", "Enable"), "inactive");
+}
+
 // --- the interpolation launch ------------------------------------------------------------
 
 struct LaunchCase {
