@@ -1,5 +1,6 @@
 #include "lobe_analysis/access.hpp"
 
+#include "platform/gui/access.hpp"
 #include "platform/gui/layout.hpp"
 #include "platform/render/plotting.hpp"
 
@@ -8,25 +9,10 @@
 namespace lobe_analysis::detail {
 
 namespace g = platform::graphics;
+namespace gui = platform::gui;
 namespace p = platform::plotting;
 
 namespace {
-
-Handle mainWindow() {
-    for (Handle f : g::figures())
-        if (g::get(f, "Tag").str() == "tovra") return f;
-    return 0;
-}
-
-Value inside(Handle fig, std::string_view tag) {
-    if (!fig) return Value::zeros(0, 1);
-    return g::findall({Value(fig), Value("Tag"), Value(std::string(tag))});
-}
-
-Value first(const Value& hs, std::string_view property) {
-    if (hs.numel() == 0) return Value::zeros(0, 0);
-    return g::get(Handle(hs(1)), property);
-}
 
 Args callbackArgs(const Args& a) {
     Args out(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(a.size(), 3)));
@@ -57,28 +43,12 @@ Handle exportFigure() {
     return 0;
 }
 
-Value own(std::string_view tag) { return inside(window(), tag); }
-Value getOwn(std::string_view tag, std::string_view property) { return first(own(tag), property); }
-void setOwn(std::string_view tag, std::string_view property, const Value& v) {
-    const Value hs = own(tag);
-    if (hs.numel() > 0) g::set(hs, property, v);
-}
+Value own(std::string_view tag) { return gui::objectsIn(window(), tag); }
+Value getOwn(std::string_view tag, std::string_view property) { return gui::getIn(window(), tag, property); }
+void setOwn(std::string_view tag, std::string_view property, const Value& v) { gui::setIn(window(), tag, property, v); }
 
-Value getMain(std::string_view tag, std::string_view property) {
-    const Handle m = mainWindow();
-    if (tag == "tovra") return m ? g::get(m, property) : Value::zeros(0, 0);
-    return first(inside(m, tag), property);
-}
-
-void setMain(std::string_view tag, std::string_view property, const Value& v) {
-    const Handle m = mainWindow();
-    if (tag == "tovra") {
-        if (m) g::set(m, property, v);
-        return;
-    }
-    const Value hs = inside(m, tag);
-    if (hs.numel() > 0) g::set(hs, property, v);
-}
+Value getMain(std::string_view tag, std::string_view property) { return gui::mainGet(tag, property); }
+void setMain(std::string_view tag, std::string_view property, const Value& v) { gui::mainSet(tag, property, v); }
 
 double number(const Value& v, double otherwise) {
     if (!v.isNumeric() || v.numel() != 1) return otherwise;
@@ -110,11 +80,8 @@ Handle plotAxes() {
     return plotAxesOf(window());
 }
 
-bool defined(const std::string& name) { return platform::functions().has(name); }
-
-void callIfDefined(const std::string& name, const Args& args) {
-    if (defined(name)) platform::functions().call(name, 0, args);
-}
+bool defined(const std::string& name) { return gui::isDefined(name); }
+void callIfDefined(const std::string& name, const Args& args) { gui::callIfDefined(name, args); }
 
 void runLocal(const std::string& local, const Args& a) {
     platform::functions().call(std::string(kWindow) + "/" + local, 0, callbackArgs(a));
