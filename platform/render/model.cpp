@@ -107,7 +107,7 @@ std::string textOf(const Value& v) {
         return out;
     }
     if (v.isChar()) return v.str();
-    if (v.isDouble() && !v.isEmpty()) return platform::num2str(v);
+    if (v.isDouble() && !v.isEmpty()) return platform::shownNumber(v);
     return {};
 }
 

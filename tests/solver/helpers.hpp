@@ -4,6 +4,7 @@
 #include "solver/kernel_path.hpp"
 
 #include "platform/error.hpp"
+#include "platform/progress.hpp"
 
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,37 @@ inline std::vector<solver::KernelPath> paths() {
         if (solver::kernelPathSupported(q)) p.push_back(q);
     return p;
 }
+
+// Records what the progress dialogs showed.
+class RecordingProgress final : public platform::ProgressReporter {
+public:
+    std::vector<std::string> events;
+    int openCount = 0;
+    void open(const std::string& m, double f) override {
+        ++openCount;
+        std::ostringstream s;
+        s << "open " << m << " @" << f;
+        events.push_back(s.str());
+    }
+    void update(double f) override {
+        std::ostringstream s;
+        s << "bar " << f;
+        events.push_back(s.str());
+    }
+    void close() override {
+        --openCount;
+        events.push_back("close");
+    }
+};
+
+class ProgressInstalled {
+public:
+    explicit ProgressInstalled(RecordingProgress& p) : previous_(platform::setProgress(&p)) {}
+    ~ProgressInstalled() { platform::setProgress(previous_); }
+
+private:
+    platform::ProgressReporter* previous_;
+};
 
 // Sets a kernel path for one scope.
 class PathScope {
