@@ -81,6 +81,8 @@ void tag_graphics_Callback(const Args& a) {
     // The maximum gain belongs to a far-field plot; over any other it would
     // read as that plot's.
     if (option < 3 || option > 6) setOwn("t_maxgain", "String", Value::emptyText());
+    // Likewise the cursor readouts belong to a cut; a new one fills them.
+    for (const char* readout : {"t1", "t2", "t3"}) setOwn(readout, "String", Value::emptyText());
     const bool separate = number(getOwn("tag_show", "Value")) == 1;
     if (!separate) {
         const Handle bar = p::colorbar(w);

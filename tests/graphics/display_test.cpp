@@ -406,4 +406,20 @@ TEST_F(GraphicsTest, AnEarlierResultOnViewKeepsTheCurrentBoxAndItsOwnName) {
     EXPECT_EQ(shown.cell(3), Value::row({1, 1}));
 }
 
+TEST_F(GraphicsTest, FarFieldTextsLeaveWithTheFarFieldPlot) {
+    computed(3, phiCut());
+    setMain("tag_plot", "Value", Value(3.0));
+    open();
+    ASSERT_NE(str("t_maxgain"), "");
+    ASSERT_NE(str("t2"), "");
+    // A near-field XY plane of 3 x 3 points.
+    std::vector<double> t(4 * 9, 0.0);
+    for (std::size_t k = 0; k < 9; ++k) t[k] = -double(k);
+    Value plane = farRecord(4, {-1, 1, 3, -1, 1, 3, 0.5, 0.5, 1}, Value::fromColumnMajor(9, 4, t));
+    plane.setCell(3, Value::row({2, 4}));
+    computed(10, plane);
+    open();
+    for (const char* tag : {"t_maxgain", "t1", "t2", "t3"}) EXPECT_EQ(str(tag), "") << tag;
+}
+
 } // namespace
