@@ -222,16 +222,17 @@ TEST_F(GraphicsTest, DisplayPopupSwitchesKind) {
     EXPECT_FALSE(ofType(axes(), "line").empty());
 }
 
+// The error a call by name raises; "" when it runs.
+std::string message(const std::string& name, int nargout, const platform::Args& args) {
+    try {
+        platform::functions().call(name, nargout, args);
+    } catch (const platform::RuntimeError& e) {
+        return std::string(e.what());
+    }
+    return std::string();
+}
+
 TEST_F(GraphicsTest, CountChecksOfLocalsAndPublicFunctions) {
-    const auto& t = platform::functions();
-    auto message = [&](const std::string& name, int nargout, const platform::Args& args) {
-        try {
-            t.call(name, nargout, args);
-        } catch (const platform::RuntimeError& e) {
-            return std::string(e.what());
-        }
-        return std::string();
-    };
     const Value x(1.0);
     EXPECT_EQ(message("plot_all/t_AZ_Callback", 0, {x, x, x, x}),
               "Run-time Error: File: plot_all/t_AZ_Callback Line: 239 Column: 1 The function "
@@ -253,14 +254,6 @@ TEST_F(GraphicsTest, CountChecksOfLocalsAndPublicFunctions) {
 
 TEST_F(GraphicsTest, LocalsOfTheDrawingFilesAnswerByNameWithTheirMessages) {
     const auto& t = platform::functions();
-    auto message = [&](const std::string& name, int nargout, const platform::Args& args) {
-        try {
-            t.call(name, nargout, args);
-        } catch (const platform::RuntimeError& e) {
-            return std::string(e.what());
-        }
-        return std::string("no error");
-    };
     auto text = [](const char* name, int line, int column, const char* which, int count) {
         return "Run-time Error: File: " + std::string(name) + " Line: " + std::to_string(line) +
                " Column: " + std::to_string(column) + " The function \"" + name +
@@ -293,9 +286,9 @@ TEST_F(GraphicsTest, LocalsOfTheDrawingFilesAnswerByNameWithTheirMessages) {
         EXPECT_EQ(message(c.name, c.nargout, c.args), text(c.name, c.line, c.column, c.which, c.count)) << c.name;
     // Within their counts they run.
     open();
-    EXPECT_EQ(message("set_display/enable_userdata", 0, {Value(1.0)}), "no error");
+    EXPECT_EQ(message("set_display/enable_userdata", 0, {Value(1.0)}), "");
     EXPECT_EQ(str("list_plot", "Enable"), "on");
-    EXPECT_EQ(message("set_display/set_display_save_data2plot", 0, {}), "no error");
+    EXPECT_EQ(message("set_display/set_display_save_data2plot", 0, {}), "");
     EXPECT_EQ(str("hold_plot", "Enable"), "on");
     EXPECT_EQ(t.call("plotw_farfield/currenthandles", 0, {}).size(), 1u);
 }

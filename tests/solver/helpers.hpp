@@ -51,6 +51,27 @@ public:
     }
 };
 
+// One dialog with `message`, opened at 0, its bar never going back and
+// ending full, then closed; returns how many times the bar moved.
+inline std::size_t expectOneProgressRun(const RecordingProgress& progress, const std::string& message) {
+    EXPECT_GE(progress.events.size(), 3u);
+    if (progress.events.size() < 3) return 0;
+    EXPECT_EQ(progress.events.front(), "open " + message + " @0");
+    EXPECT_EQ(progress.events.back(), "close");
+    EXPECT_EQ(progress.openCount, 0);
+    double last = 0;
+    std::size_t bars = 0;
+    for (const auto& e : progress.events)
+        if (e.rfind("bar ", 0) == 0) {
+            const double f = std::stod(e.substr(4));
+            EXPECT_GE(f, last) << e;
+            last = f;
+            ++bars;
+        }
+    EXPECT_EQ(last, 1.0);
+    return bars;
+}
+
 class ProgressInstalled {
 public:
     explicit ProgressInstalled(RecordingProgress& p) : previous_(platform::setProgress(&p)) {}

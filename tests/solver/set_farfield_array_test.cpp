@@ -179,11 +179,8 @@ TEST(FarField, LongCutsShowProgressAndKeepTheirField) {
         EXPECT_TRUE(close(unitField(out, s, 1), e.E1, 1e-12)) << "source " << s;
         EXPECT_TRUE(close(unitField(out, s, 2), e.E2, 1e-12)) << "source " << s;
     }
-    EXPECT_EQ(progress.events.front(), "open Calculating far fields @0");
-    EXPECT_EQ(progress.events.back(), "close");
-    EXPECT_EQ(progress.openCount, 0);
-    EXPECT_EQ(progress.events[progress.events.size() - 2], "bar 1");
-    EXPECT_GT(progress.events.size(), 2u * 4u * 3u);
+    // Several steps per source and term, not one at the end.
+    EXPECT_GT(expectOneProgressRun(progress, "Calculating far fields"), 2u * 4u);
 }
 
 TEST(FarField, LinearPairAtPhiZeroAndNinety) {

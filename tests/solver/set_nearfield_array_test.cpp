@@ -129,22 +129,8 @@ TEST(NearField, LargePlanesShowProgressAndKeepTheirField) {
         EXPECT_TRUE(close(unitField(out, s, 1), e.col(0), 1e-12)) << "source " << s;
         EXPECT_TRUE(close(unitField(out, s, 2), e.col(1), 1e-12)) << "source " << s;
     }
-    ASSERT_GE(progress.events.size(), 3u);
-    EXPECT_EQ(progress.events.front(), "open Calculating near fields @0");
-    EXPECT_EQ(progress.events.back(), "close");
-    EXPECT_EQ(progress.openCount, 0);
-    double last = 0;
-    std::size_t bars = 0;
-    for (const auto& e : progress.events)
-        if (e.rfind("bar ", 0) == 0) {
-            const double f = std::stod(e.substr(4));
-            EXPECT_GE(f, last) << e;
-            last = f;
-            ++bars;
-        }
-    EXPECT_EQ(last, 1.0);
     // Several steps per source and term, not one at the end.
-    EXPECT_GT(bars, 2u * 5u);
+    EXPECT_GT(expectOneProgressRun(progress, "Calculating near fields"), 2u * 5u);
 }
 
 TEST(NearField, DirectFeedFieldIsOneSphericalWaveFromTheFeedPoint) {
