@@ -164,6 +164,20 @@ TEST_F(GraphicsCursor, ADescendingCutReadsTheSampleUnderThePointer) {
     EXPECT_EQ(g::get(mark("H_cop"), "YData").scalar(), level(81));
 }
 
+TEST_F(GraphicsCursor, ALabelRightOfTheMiddlePointsBackFromTheLeft) {
+    openCut();
+    pointAt(80);
+    readout("cop");
+    const Handle lab = label("point_cop");
+    EXPECT_EQ(g::get(lab, "HorizontalAlignment").str(), "right");
+    const std::string text = g::get(lab, "String").str();
+    EXPECT_EQ(text, "[" + num2str(level(81)) + "dB," + num2str(level(81, 3)) + kDegree + "] \\rightarrow ");
+    pointAt(20);
+    readout("cop");
+    EXPECT_EQ(g::get(lab, "HorizontalAlignment").str(), "left");
+    EXPECT_EQ(g::get(lab, "String").str().rfind(" \\leftarrow [", 0), 0u);
+}
+
 TEST_F(GraphicsCursor, DynamicCursorShowsTheLabel) {
     openCut();
     set("dinamic", "Value", Value(1.0));

@@ -127,6 +127,31 @@ INSTANTIATE_TEST_SUITE_P(
                    {"dinamic", "off"}, {"tag_chosen", "off"}},
                   {{"eje_x", "on"}}}));
 
+// The cells the group tables leave alone keep whatever the window had,
+// whichever way it was set.
+TEST_F(GraphicsTest, ControlStatesLeaveTheirUntouchedCellsAlone) {
+    struct Case {
+        int kind;
+        const char* tag;
+        const char* property;
+    };
+    const Case cases[] = {{1, "allsurfaces", "Enable"}, {1, "i_sour", "Enable"},
+                          {8, "tag_view_target", "Enable"}, {11, "t_EL", "Visible"},
+                          {11, "t_AZ", "Visible"},      {11, "tag_textEL", "Visible"},
+                          {11, "tag_textAZ", "Visible"}};
+    for (const Case& c : cases) {
+        if (c.kind > 1) computed(c.kind, recordFor(c.kind));
+        else setMain("tag_text_analysis", "Value", Value::row({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+        setMain("tag_plot", "Value", Value(double(c.kind)));
+        open();
+        for (const char* before : {"on", "off"}) {
+            set(c.tag, c.property, Value(before));
+            click("tag_graphics", "tag_graphics_Callback");
+            EXPECT_EQ(str(c.tag, c.property), before) << c.kind << " " << c.tag;
+        }
+    }
+}
+
 TEST_F(GraphicsTest, RecordedDataDrawsTheRecordsOwnKind) {
     Value store = Value::cellArray(1, 3);
     store.setCell(1, 1, Value("cut"));
