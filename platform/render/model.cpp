@@ -625,6 +625,10 @@ void connectObjectModel() {
     static Watcher watcher;
     g::addObserver(&watcher);
     g::setAutoResolver([](g::Handle h) { resolveAutomatic(h); });
+    connectPointer();
+}
+
+void connectPointer() {
     // Mouse positions come as the figure's pixels, counted from 1 at the
     // lower left: pixel (x, y) has its centre at device (x - 0.5, H - y + 0.5).
     g::events::setPointMapper([](g::Handle ax, double x, double y) -> Value {

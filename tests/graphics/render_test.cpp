@@ -3,6 +3,7 @@
 #include "fixture.hpp"
 
 #include "platform/graphics/events.hpp"
+#include "platform/render/model.hpp"
 #include "platform/render/paint/painter.hpp"
 
 #include <QColor>
@@ -136,6 +137,8 @@ TEST_F(RenderTest, NearFieldAndGeometryKindsRender) {
 // is drawn: with the real point mapping and hit test, far and near cuts.
 TEST_F(RenderTest, APressOnTheMarkerStartsTheCursorDrag) {
     namespace ev = platform::graphics::events;
+    // Other tests put mappings of their own in the event layer.
+    platform::render::connectPointer();
     std::vector<double> t(4 * 41);
     for (std::size_t k = 0; k < 41; ++k) {
         const double d = double(k) - 12;
