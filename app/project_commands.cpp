@@ -37,6 +37,10 @@ void showProjectPicture() {
 
 void menuNew(const Args& a) {
     if (settleChanges(a) == Settled::Cancel) return;
+    // An editor left open would commit the old design into the new project,
+    // and the graphics window would go on showing the old results.
+    closeEditors();
+    closeGraphicsWindow();
     showProjectPicture();
     tovra_new_init();
     global("New_project") = Value(1.0);
