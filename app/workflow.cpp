@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -307,6 +308,16 @@ void withdrawResults() {
         mainSet("tag_text_analysis", "Value", flags);
     }
     mainSet("tag_text_analysis", "UserData", Value());
+    // An open graphics window rebuilds its display lists from what is left.
+    if (gui::openWindow("plot_all") && platform::functions().has("set_display")) {
+        try {
+            callByName("set_display");
+        } catch (const std::exception& e) {
+            // The lists are rebuilt again at the window's next view; the
+            // change that withdrew the results stands.
+            std::cerr << "The graphics window's display lists were not rebuilt: " << e.what() << std::endl;
+        }
+    }
 }
 
 void set_copxtp() {}

@@ -4,6 +4,7 @@
 
 #include "app/panels.hpp"
 #include "app/workflow.hpp"
+#include "graphics/plot_all.hpp"
 #include "platform/error.hpp"
 #include "platform/gui/layout.hpp"
 
@@ -314,6 +315,16 @@ TEST_F(WorkflowTest, ARecomputationOrAGeometryChangeWithdrawsTheKeptResults) {
         EXPECT_TRUE(get("tag_text_analysis", "UserData").isEmpty()) << trigger;
         EXPECT_EQ(get("hold_plot_data", "UserData"), store) << trigger << ": held records stay";
     }
+    // An open graphics window rebuilds its lists at once.
+    graphics::registerGraphicsFunctions();
+    registerDouble("set_display");
+    calls.clear();
+    app::flag_feed();
+    EXPECT_TRUE(calls.empty()) << "no graphics window open";
+    const Handle graphicsWindow = gui::openfig("plot_all");
+    app::flag_feed();
+    EXPECT_EQ(calls, std::vector<std::string>{"set_display"});
+    g::deleteObject(graphicsWindow);
 }
 
 TEST_F(WorkflowTest, TheStartStateHoldsTheWorkflowAndTheEditorMenus) {
