@@ -100,7 +100,8 @@ bool saveProject() {
 }
 
 bool saveProjectAs() {
-    const auto choice = gui::uiputfile(projectFilters(), "Pick a file");
+    // A name typed without ".mat" would give a file that Open's filter hides.
+    const auto choice = gui::uiputfile(projectFilters(), "Pick a file", true);
     if (!choice) return false;
     const std::string path = choice->folder + choice->name;
     writeProject(path);

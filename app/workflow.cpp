@@ -297,7 +297,7 @@ void closeEditors() {
 
 void closeGraphicsWindow() {
     const Handle fig = gui::openWindow("plot_all");
-    if (!fig || !platform::functions().has("plot_all/tag_close_graphics_Callback")) return;
+    if (!fig || !gui::isDefined("plot_all/tag_close_graphics_Callback")) return;
     callByName("plot_all/tag_close_graphics_Callback", 0, {Value(fig), Value(), g::guidata(fig)});
 }
 
@@ -309,7 +309,7 @@ void withdrawResults() {
     }
     mainSet("tag_text_analysis", "UserData", Value());
     // An open graphics window rebuilds its display lists from what is left.
-    if (gui::openWindow("plot_all") && platform::functions().has("set_display")) {
+    if (gui::openWindow("plot_all") && gui::isDefined("set_display")) {
         try {
             callByName("set_display");
         } catch (const std::exception& e) {

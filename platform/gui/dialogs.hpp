@@ -77,9 +77,11 @@ std::vector<FileFilter> fileFilters(const Value& filter);
 // filter naming one ("mat" for "*.mat"); empty when no filter does.
 std::string defaultSuffix(const std::vector<FileFilter>& filters);
 // `uigetfile(filter, title)` / `uiputfile(filter, title)`: nullopt on cancel.
-// uiputfile adds the default suffix to a name typed without extension.
+// With `addSuffix`, uiputfile gives a name typed without extension the
+// default suffix (the dialog's own default suffix where it has one).
 std::optional<FileChoice> uigetfile(const std::vector<FileFilter>& filters, const std::string& title);
-std::optional<FileChoice> uiputfile(const std::vector<FileFilter>& filters, const std::string& title);
+std::optional<FileChoice> uiputfile(const std::vector<FileFilter>& filters, const std::string& title,
+                                    bool addSuffix = false);
 // The run-time's two results: (name, folder), or (0, 0) on cancel.
 std::vector<Value> fileResults(const std::optional<FileChoice>& choice);
 

@@ -875,7 +875,7 @@ std::optional<std::filesystem::path> QtFrontend::chooseFile(const gui::FileReque
     dialog.setAcceptMode(req.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(req.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The overwrite question then names the file that will be written.
-    if (req.save) dialog.setDefaultSuffix(QString::fromStdString(gui::defaultSuffix(req.filters)));
+    if (req.save) dialog.setDefaultSuffix(QString::fromStdString(req.defaultSuffix));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString file = dialog.selectedFiles().first();
     if (file.isEmpty()) return std::nullopt;

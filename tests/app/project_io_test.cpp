@@ -142,6 +142,16 @@ TEST_F(ProjectIoTest, TheFileIsOneVariableThatOtherReadersLoad) {
     EXPECT_EQ(p, app::gatherProject());
 }
 
+TEST_F(ProjectIoTest, SaveAsGivesANameWithoutExtensionTheProjectOne) {
+    saveAs(dir / "dish");
+    EXPECT_TRUE(fs::exists(dir / "dish.mat"));
+    EXPECT_FALSE(fs::exists(dir / "dish"));
+    EXPECT_EQ(global("project_name"), Value((dir / "dish.mat").string()));
+    EXPECT_EQ(title(), std::string(app::kProgramName) + " : dish.mat");
+    ASSERT_FALSE(frontend->fileRequests.empty());
+    EXPECT_EQ(frontend->fileRequests.back().defaultSuffix, "mat");
+}
+
 TEST_F(ProjectIoTest, SaveAsRightAfterNewWritesTheEmptyRecords) {
     saveAs(dir / "empty.mat");
     const Value p = app::readProjectFile(dir / "empty.mat");

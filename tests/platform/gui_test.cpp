@@ -375,11 +375,15 @@ TEST_F(Gui, ASavedNameWithoutExtensionGetsTheFiltersOne) {
                           {project, "/tmp/p/dish", false, "dish"}};
     for (const Case& c : cases) {
         script.answerFile(std::filesystem::path(c.typed));
-        const auto choice = c.save ? gui::uiputfile(c.filters, "Pick a file") : gui::uigetfile(c.filters, "Pick a file");
+        const auto choice =
+            c.save ? gui::uiputfile(c.filters, "Pick a file", true) : gui::uigetfile(c.filters, "Pick a file");
         ASSERT_TRUE(choice) << c.typed;
         EXPECT_EQ(choice->name, c.name) << c.typed;
         EXPECT_EQ(choice->folder, "/tmp/p/") << c.typed;
     }
+    // Without the request a save dialog returns the name as typed.
+    script.answerFile(std::filesystem::path("/tmp/p/contour"));
+    EXPECT_EQ(gui::uiputfile(project, "Pick a file")->name, "contour");
 }
 
 TEST_F(Gui, AnErrorInAUserCallbackIsReportedAndTheProgramGoesOn) {

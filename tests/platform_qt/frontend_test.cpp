@@ -421,7 +421,7 @@ TEST_F(QtFront, ASaveDialogAddsTheFiltersExtension) {
         QMetaObject::invokeMethod(d, "accept");
     });
     poll->start();
-    const auto c = gui::uiputfile({{"*.mat", "TOVRA FILES"}, {"*.*", "ALL FILES"}}, "Pick a file");
+    const auto c = gui::uiputfile({{"*.mat", "TOVRA FILES"}, {"*.*", "ALL FILES"}}, "Pick a file", true);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->name, "dish.mat");
 }
