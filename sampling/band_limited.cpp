@@ -27,12 +27,10 @@ Eigen::MatrixXd kernelMatrix(int N, int M, int K) {
         for (int c = 0; c < steps; ++c)
             table(r, c) = sinc(static_cast<double>(r - (K + N)) + static_cast<double>(c - M) / steps);
     const int L = (2 * K + 1) * steps;
+    // Filled down the columns, as W is stored.
     Eigen::MatrixXd W(L, n);
-    for (int l = 0; l < L; ++l) {
-        const int k = l / steps - K;
-        const int m = l % steps;
-        for (int i = 0; i < n; ++i) W(l, i) = table(k - (i - N) + K + N, m);
-    }
+    for (int i = 0; i < n; ++i)
+        for (int l = 0; l < L; ++l) W(l, i) = table(l / steps - i + 2 * N, l % steps);
     return W;
 }
 
