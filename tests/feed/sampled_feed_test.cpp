@@ -3,11 +3,14 @@
 #include "feed/f_cosq.hpp"
 
 #include "platform/error.hpp"
+#include "tovra_paths.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <numbers>
 #include <string>
 
@@ -237,6 +240,25 @@ TEST(EfieldSampled, SampledCosQFeedMatchesTheCosQField) {
         // term: about 1e-3 of the peak.
         EXPECT_LT(worst, 3e-3);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The fixture file: cos^6 theta in four cuts of ten points, 10 degrees
+// apart, as feed_pattern_text wrote it. Its directivity is 2 (2 q + 1) = 26.
+TEST(FeedPatternFile, FixtureFileGivesItsClosedFormGain) {
+    std::ifstream in(std::string(TOVRA_FIXTURES_DIR) + "/feed_pattern_cos6.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    const feed::FeedPatternFile f = feed::read_feed_pattern(text.str());
+    const feed::FeedGrid g = feed::feed_grid(f.rows);
+    EXPECT_EQ(g.nph, 4);
+    EXPECT_EQ(g.nth, 10);
+    const feed::SampledPower p = feed::sampled_power(feed::sampled_pattern(f.rows, g.nph, g.nth));
+    // Measured 0.028 dB: the quadrature error of 10-degree steps.
+    EXPECT_NEAR(10 * std::log10(p.gain), 10 * std::log10(26.0), 0.05);
 }
 
 } // namespace
