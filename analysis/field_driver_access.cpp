@@ -8,6 +8,7 @@
 
 #include "platform/eigen.hpp"
 #include "platform/error.hpp"
+#include "platform/gui/access.hpp"
 
 namespace analysis {
 
@@ -31,8 +32,8 @@ solver::ControlAccess fieldDriverAccess() {
     // The file-defined feed's pattern as the feed record stores it, in the
     // frame of the surface it lights.
     ui.sampledPattern = [](const Eigen::MatrixXd& directions) {
-        const Value feedRecord = get(mainWindow(), "feeddata", "UserData");
-        const Value geometryRecord = get(mainWindow(), "surfacedata", "UserData");
+        const Value feedRecord = platform::gui::mainGet("feeddata", "UserData");
+        const Value geometryRecord = platform::gui::mainGet("surfacedata", "UserData");
         const Value& surface = feed::record_at(geometryRecord, geometry::surfacedata::kSurface);
         if (!surface.isCell() || surface.ndims() != 2 || surface.rows() < 1 ||
             surface.cols() < geometry::surface_col::kFsystem)
