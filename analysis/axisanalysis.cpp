@@ -5,6 +5,7 @@
 
 #include "platform/eigen.hpp"
 #include "platform/error.hpp"
+#include "platform/gui/access.hpp"
 #include "platform/gui/dialogs.hpp"
 #include "platform/gui/window.hpp"
 #include "platform/render/plotting.hpp"
@@ -32,12 +33,12 @@ void storeAnalysisFrame() {
     // stores nothing and leaves the dialog open.
     const Eigen::Matrix3d frame = fr::frameToStore(ff::readVector(d, "axisan_xf"), ff::readVector(d, "axisan_yf"),
                                                    ff::readVector(d, "axisan_zf"), ff::readNumber(d, "axisan_norm"));
-    const Handle main = mainWindow();
+    const Handle main = gui::mainWindow();
     if (!main) TOVRA_RAISE("The main window is not open: the analysis frame cannot be stored.");
-    Value record = mainGet("pushanalysis", "UserData");
+    Value record = gui::mainGet("pushanalysis", "UserData");
     if (!record.isCell()) record = Value::cellArray(1, 0);
     record.setCell(kFrameElement, platform::fromMatrix(frame));
-    mainSet("pushanalysis", "UserData", record);
+    gui::mainSet("pushanalysis", "UserData", record);
     g::close(d);
 }
 
@@ -93,7 +94,7 @@ Results axisanalysis(int nargout, const Args& args) {
 
 void setaxisanalysis() {
     const Handle d = dlg();
-    const Value stored = element(mainGet("pushanalysis", "UserData"), kFrameElement);
+    const Value stored = element(gui::mainGet("pushanalysis", "UserData"), kFrameElement);
     Eigen::Matrix3d frame = Eigen::Matrix3d::Constant(std::nan(""));
     if (stored.isDouble() && stored.rows() == 3 && stored.cols() == 3) frame = platform::toMatrix(stored);
     const fr::FrameFields f = fr::storedFrame(frame);
@@ -123,22 +124,12 @@ double set_from_theta_phi_analysis() {
     const Handle d = dlg();
     const fr::ThetaPhi r = fr::set_from_theta_phi_analysis(ff::readNumber(d, "axisan_theta_axis"),
                                                            ff::readOptional(d, "axisan_phi_axis"));
-    ff::writeNumber(d, "axisan_theta_axis", r.theta);
-    if (r.phi)
-        ff::writeNumber(d, "axisan_phi_axis", *r.phi);
-    else
-        ff::writeText(d, "axisan_phi_axis", "0");
-    if (!r.fields) {
-        gui::errordlg("Needs a value in Phi", "Error");
-        return 1;
-    }
-    ff::writeFrame(d, "axisan", *r.fields, true);
-    return 0;
+    return ff::writeThetaPhi(d, "axisan", r, "0") ? 0 : 1;
 }
 
 void plot_axisanalysis() {
     const Handle d = dlg();
-    const Value hs = controls(d, "axisan_axes");
+    const Value hs = gui::objectsIn(d, "axisan_axes");
     if (hs.numel() == 0) TOVRA_RAISE("The analysis coordinate-system dialog has no sketch axes.");
     const Handle ax = hs(1);
     const Eigen::Matrix3d frame = ff::readFrame(d, "axisan");

@@ -9,6 +9,7 @@
 
 #include "platform/eigen.hpp"
 #include "platform/error.hpp"
+#include "platform/gui/access.hpp"
 #include "platform/gui/dialogs.hpp"
 #include "platform/gui/window.hpp"
 #include "platform/render/plotting.hpp"
@@ -37,7 +38,7 @@ Handle dlg() { return ff::dialog(kFigure, "The feed coordinate-system dialog"); 
 Handle surfaceHolder() {
     const Value figs = g::findall({Value("Type"), Value("figure"), Value("Tag"), Value(kApertureWindow)});
     if (figs.numel() == 0) TOVRA_RAISE("The aperture feed window is not open.");
-    const Value hs = controls(figs(1), "surface");
+    const Value hs = gui::objectsIn(figs(1), "surface");
     if (hs.numel() == 0) TOVRA_RAISE("The aperture feed window holds no geometry record.");
     return hs(1);
 }
@@ -60,7 +61,7 @@ void plotDisplay(Handle ax, const Eigen::Vector3d& a, const Eigen::Vector3d& b, 
 Results AxisAperture_OpeningFcn(int nargout, const Args& a) {
     ff::openingStep(nargout, a);
     // Over the aperture feed window, whose button callback opens it.
-    callIfDefined("centerw", {Value(kFigure)});
+    gui::callIfDefined("centerw", {Value(kFigure)});
     return {};
 }
 
@@ -98,9 +99,9 @@ void storeFeedFrame() {
     const char* shown[] = {"ap_feedx", "ap_feedy", "ap_feedz", "ap_targetx", "ap_targety", "ap_targetz"};
     const Value figs = g::findall({Value("Type"), Value("figure"), Value("Tag"), Value(kApertureWindow)});
     for (int k = 0; k < 6; ++k)
-        set(figs(1), shown[k], "String", Value(platform::num2str(k < 3 ? feed(k) : target(k - 3))));
+        gui::setIn(figs(1), shown[k], "String", Value(platform::num2str(k < 3 ? feed(k) : target(k - 3))));
     g::close(d);
-    callIfDefined("aperture_field_new");
+    gui::callIfDefined("aperture_field_new");
 }
 
 // A refused frame is told and nothing is stored; the dialog stays open for
@@ -203,23 +204,14 @@ double set_from_theta_phi() {
     const fr::FeedThetaPhi r = fr::set_from_theta_phi(ff::readVector(d, "axisap_feed"),
                                                       ff::readNumber(d, "axisap_theta_axis"),
                                                       ff::readOptional(d, "axisap_phi_axis"));
-    ff::writeNumber(d, "axisap_theta_axis", r.angles.theta);
-    if (r.angles.phi)
-        ff::writeNumber(d, "axisap_phi_axis", *r.angles.phi);
-    else
-        ff::writeText(d, "axisap_phi_axis", " ");
-    if (!r.angles.fields) {
-        gui::errordlg("Needs a value in Phi", "Error");
-        return 1;
-    }
-    ff::writeFrame(d, "axisap", *r.angles.fields, true);
+    if (!ff::writeThetaPhi(d, "axisap", r.angles, " ")) return 1;
     ff::writeVector(d, "axisap_target", *r.target);
     return 0;
 }
 
 void plot_axisaperture() {
     const Handle d = dlg();
-    const Value hs = controls(d, "axisap_axes");
+    const Value hs = gui::objectsIn(d, "axisap_axes");
     if (hs.numel() == 0) TOVRA_RAISE("The feed coordinate-system dialog has no sketch axes.");
     const Handle ax = hs(1);
     const Value surface = surfaceMatrix(g::get(surfaceHolder(), "UserData"));

@@ -2,6 +2,7 @@
 
 #include "platform/error.hpp"
 #include "platform/graphics/graphics.hpp"
+#include "platform/gui/access.hpp"
 #include "platform/gui/dialogs.hpp"
 #include "platform/text.hpp"
 
@@ -17,7 +18,7 @@ namespace {
 constexpr const char* kExactKey = "frame_exact_value";
 
 Handle control(Handle dlg, std::string_view tag) {
-    const Value hs = controls(dlg, tag);
+    const Value hs = gui::objectsIn(dlg, tag);
     if (hs.numel() == 0) TOVRA_RAISE("The dialog has no field '" + std::string(tag) + "'.");
     return hs(1);
 }
@@ -37,13 +38,13 @@ Handle dialog(const char* figureTag, const char* what) {
 
 void writeNumber(Handle dlg, std::string_view tag, double x) {
     const Handle h = control(dlg, tag);
-    setAccepted(dlg, tag, Value(platform::num2str(x)));
+    gui::setAccepted(h, Value(platform::num2str(x)));
     g::setappdata(h, kExactKey, Value(x));
 }
 
 void writeText(Handle dlg, std::string_view tag, const std::string& text) {
     const Handle h = control(dlg, tag);
-    setAccepted(dlg, tag, Value(text));
+    gui::setAccepted(h, Value(text));
     if (g::isappdata(h, kExactKey)) g::rmappdata(h, kExactKey);
 }
 
@@ -88,6 +89,16 @@ void writeAngles(Handle d, const std::string& prefix, const frames::AxisAngles& 
         writeText(d, prefix + "_phi_axis", noPhi);
 }
 
+bool writeThetaPhi(Handle d, const std::string& prefix, const frames::ThetaPhi& r, const char* noPhi) {
+    writeAngles(d, prefix, frames::AxisAngles{r.theta, r.phi}, noPhi);
+    if (!r.fields) {
+        gui::errordlg("Needs a value in Phi", "Error");
+        return false;
+    }
+    writeFrame(d, prefix, *r.fields, true);
+    return true;
+}
+
 Eigen::Matrix3d readFrame(Handle d, const std::string& prefix) {
     Eigen::Matrix3d f;
     f.col(0) = readVector(d, prefix + "_xf");
@@ -97,7 +108,7 @@ Eigen::Matrix3d readFrame(Handle d, const std::string& prefix) {
 }
 
 void refuse(Handle h, const std::string& message) {
-    if (const auto fig = g::figureOf(h)) restoreAccepted(*fig, g::get(h, "Tag").str());
+    gui::restoreAccepted(h);
     gui::errordlg(message, "Error");
 }
 
@@ -117,8 +128,7 @@ void runRule(Handle h, const std::function<bool()>& rule, const std::function<vo
         refuse(h, e.what());
         return;
     }
-    if (g::isHandle(h))
-        if (const auto fig = g::figureOf(h)) acceptCurrent(*fig, g::get(h, "Tag").str());
+    if (g::isHandle(h)) gui::accept(h);
     if (draw) redraw();
 }
 

@@ -39,6 +39,10 @@ void writeFrame(Handle dlg, const std::string& prefix, const frames::FrameFields
 // <prefix>_theta_axis and <prefix>_phi_axis, `noPhi` where the axis has no
 // azimuth.
 void writeAngles(Handle dlg, const std::string& prefix, const frames::AxisAngles& a, const char* noPhi);
+// What a typed-angle rule leaves: the reduced angles (`noPhi` for a missing
+// phi) and, when it built one, the frame; a missing phi that was needed says
+// "Needs a value in Phi" and gives false.
+bool writeThetaPhi(Handle dlg, const std::string& prefix, const frames::ThetaPhi& r, const char* noPhi);
 // The frame as the fields show it: x_f and y_f, z_f divided by the norm.
 Eigen::Matrix3d readFrame(Handle dlg, const std::string& prefix);
 

@@ -1,4 +1,5 @@
 #include "geometry/functions.hpp"
+#include "geometry/tolerance.hpp"
 
 #include "geometry/file_surface_window.hpp"
 #include "geometry/get_subreflector.hpp"
@@ -143,6 +144,7 @@ void registerGeometryFunctions(platform::FunctionTable& table) {
                1, 1});
     registerGeometryWindowFunctions(table);
     registerFileSurfaceFunctions(table);
+    registerToleranceFunctions(table);
 }
 
 } // namespace geometry
