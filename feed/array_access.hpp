@@ -87,7 +87,7 @@ void placeAndSetup(const Value& cell, int k, const Eigen::Vector3d& feed, const 
 // the writes (the taper and exponent callbacks).
 void setupAndWrite(const Value& cell, int k, double thoff, double thtra, double qoff, double qtra);
 
-// Shows element e of `cell`: its blockage flag in the (hidden) check box,
+// Shows element e of `cell`: its blockage flag in the check box,
 // its feed point and aim point in the six position fields.
 void showElement(const Value& cell, int e);
 
@@ -103,8 +103,13 @@ Handle previewAxes();
 // coloured by the field's level in dB relative to its maximum, floored at
 // -20 dB, with a colour bar; blue circles at the feed points of the first n
 // elements except s, a red circle at element s and its red dash-dot aim
-// line. Display coordinates are global (y, z, x).
+// line, and the blocking ellipses. Display coordinates are global (y, z, x).
 void drawPreview(Handle ax, const Nodes& P, const Triangles& T, const Fields& H, const Value& cell, int s, int n);
+
+// The blocking ellipses of the first n elements of `cell` whose blockage
+// flag is 1, as closed magenta lines tagged "blocking_ellipse" in `ax`;
+// lines left from an earlier drawing go first.
+void drawBlockingEllipses(Handle ax, const Value& cell, int n);
 
 // `enable_colorbar`: gives the axes their colour bar (tagged "Colorbar1",
 // width 0.025, font size 8); the axes stay current.

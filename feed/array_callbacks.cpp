@@ -284,18 +284,14 @@ void c_subreflectorblockage_Callback(const Args&) {
     Value cell = elementCell();
     const int k = selected();
     if (value("c_subreflectorblockage") == 1) {
-        auto& table = platform::functions();
-        if (table.has("horn_blockage") && table.has("set_horn_blockage")) {
-            table.call("horn_blockage", 0, {});
-            table.call("set_horn_blockage", 0, {});
-        } else {
-            setValue("c_subreflectorblockage", 0.0);
-            gui::errordlg("Blocking ellipses of feed elements cannot be defined in this version.", "Error");
-        }
+        // The dialog edits this window's copy; the window's OK publishes it.
+        platform::functions().call("horn_blockage", 0, {});
+        platform::functions().call("set_horn_blockage", 0, {});
         return;
     }
     cell.setCell(element::cell(static_cast<std::size_t>(k), element::kBlockage), Value::cellRow({Value(0.0)}));
     setElementCell(cell);
+    drawBlockingEllipses(previewAxes(), cell, count());
 }
 
 void checkbox_rotate_Callback(const Args&) {

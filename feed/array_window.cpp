@@ -201,6 +201,8 @@ void registerFeedFunctions(platform::FunctionTable& table) {
     local(table, "checkbox_rotate_Callback", aw::checkbox_rotate_Callback);
     local(table, "array_ok_Callback", aw::array_ok_Callback);
 
+    registerHornBlockage(table);
+
     addPlain(table, "set_array", 0, 0, none(set_array));
     addPlain(table, "set_array_single", 0, 0, none(set_array_single));
     addPlain(table, "set_edit_array", 0, 0, none(set_edit_array));

@@ -79,5 +79,8 @@ void setCurrentSolver(CurrentSolver solver);
 // `set_new_position`, `set_cosq_feed`, `f_cosq`, `efield_cosq_feed`,
 // `acoplo`, `solve_integral`, `change_excitation`) in the function table.
 void registerFeedFunctions(platform::FunctionTable& table = platform::functions());
+// The blocking-ellipse dialog `horn_blockage` and `set_horn_blockage`
+// (feed/horn_blockage.hpp); registerFeedFunctions adds them.
+void registerHornBlockage(platform::FunctionTable& table);
 
 } // namespace feed

@@ -3,6 +3,7 @@
 // line, drawn as objects of the model for the renderer.
 #include "feed/array_access.hpp"
 #include "feed/array_window.hpp"
+#include "feed/horn_blockage.hpp"
 #include "feed/records.hpp"
 
 #include "geometry/mesh.hpp"
@@ -13,6 +14,8 @@
 #include "platform/text.hpp"
 
 #include <cmath>
+#include <numbers>
+#include <vector>
 #include <string>
 
 namespace feed {
@@ -46,6 +49,28 @@ void aw::enable_colorbar(Handle ax) {
 }
 
 namespace aw {
+
+void drawBlockingEllipses(Handle ax, const Value& cell, int n) {
+    g::deleteObjects(g::findobj({Value(ax), Value("Tag"), Value("blocking_ellipse")}));
+    const Value hold = g::get(ax, "NextPlot");
+    g::set(ax, "NextPlot", Value("add"));
+    constexpr int kPoints = 73; // every 5 degrees, the first point again at the end
+    for (int i = 1; i <= n; ++i) {
+        const auto m = stored_ellipse(record_at(cell, element::cell(static_cast<std::size_t>(i), element::kBlockage)));
+        if (!m) continue;
+        std::vector<double> x(kPoints), y(kPoints), z(kPoints);
+        for (int k = 0; k < kPoints; ++k) {
+            const double t = 2.0 * std::numbers::pi * k / (kPoints - 1);
+            const Eigen::Vector3d p = m->col(0) + std::cos(t) * m->col(1) + std::sin(t) * m->col(2);
+            x[k] = p(1);
+            y[k] = p(2);
+            z[k] = p(0);
+        }
+        plt::plot3(ax, {Value::row(x), Value::row(y), Value::row(z), Value("m-"), Value("LineWidth"), Value(2.0),
+                        Value("Tag"), Value("blocking_ellipse")});
+    }
+    g::set(ax, "NextPlot", hold);
+}
 
 void drawPreview(Handle ax, const Nodes& P, const Triangles& T, const Fields& H, const Value& cell, int s, int n) {
     if (H.rows() != T.rows()) TOVRA_RAISE("The preview needs one field row per triangle.");
@@ -84,6 +109,7 @@ void drawPreview(Handle ax, const Nodes& P, const Triangles& T, const Fields& H,
     const Eigen::Vector3d t = element_point(cell, static_cast<std::size_t>(s), element::kTarget);
     plotDisplay(ax, f, "ro");
     plotDisplay(ax, f, t, "r-.");
+    drawBlockingEllipses(ax, cell, n);
     plt::grid(ax);
     plt::axis(ax, {Value("square")});
     plt::axis(ax, {Value("equal")});

@@ -203,6 +203,25 @@ TEST_F(WalkOnScreen, EveryWindowOfTheMainRoadIsDrawn) {
     g::events::press(in("tovra", "radiobutton_setfeed"));
     choose("tovra", "popupmenu_choosefeed", 2);
     look("array", "04_cosq_feed");
+    // The blocking-ellipse dialog waits modally: look at it and accept its
+    // defaults from the loop; the preview then shows the ellipse.
+    bool ellipseSeen = false;
+    auto* dialogTimer = new QTimer(QCoreApplication::instance());
+    dialogTimer->setInterval(20);
+    QObject::connect(dialogTimer, &QTimer::timeout, dialogTimer, [&, dialogTimer] {
+        if (!window("horn_blockage")) return;
+        dialogTimer->stop();
+        look("horn_blockage", "04a_blocking_ellipse");
+        ellipseSeen = true;
+        press("horn_blockage", "hb_ok");
+        dialogTimer->deleteLater();
+    });
+    dialogTimer->start();
+    press("array", "c_subreflectorblockage");
+    ASSERT_TRUE(ellipseSeen);
+    EXPECT_EQ(g::get(in("array", "c_subreflectorblockage"), "Value"), Value(1.0));
+    look("array", "04b_cosq_feed_blocking");
+    press("array", "c_subreflectorblockage"); // the rest of the walk without it
     press("array", "array_ok");
     ASSERT_EQ(window("array"), 0);
     look("tovra", "05_main_project");

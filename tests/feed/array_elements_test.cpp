@@ -248,10 +248,11 @@ TEST_F(Elements, ClearingTheBlockageBoxClearsTheShownElement) {
     press("c_subreflectorblockage");
     EXPECT_EQ(cell().cell(40), Value::cellRow({Value(0.0)}));
     EXPECT_EQ(cell().cell(20), blocking);
-    // Setting it needs the blocking-ellipse routines, which this version lacks.
+    // Setting it opens the blocking-ellipse dialog; Cancel leaves it cleared.
+    script.answerWait(gui::ScriptedFrontend::press("hb_cancel"));
     press("c_subreflectorblockage");
     EXPECT_EQ(value("c_subreflectorblockage"), 0.0);
-    EXPECT_EQ(errors(), Strings{"Blocking ellipses of feed elements cannot be defined in this version."});
+    EXPECT_TRUE(errors().empty());
     EXPECT_EQ(cell().cell(40), Value::cellRow({Value(0.0)}));
 }
 

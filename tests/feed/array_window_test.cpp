@@ -63,7 +63,7 @@ TEST_F(ArrayWindow, NewArrayShowsElementOneOfTheGeometryAndChangesNoRecord) {
     EXPECT_EQ(text("array_feedz"), "0");
     for (const char* tag : {"array_addnew", "array_delete", "array_nelements", "array_freq"})
         EXPECT_EQ(visible(tag), "on") << tag;
-    EXPECT_EQ(visible("c_subreflectorblockage"), "off");
+    EXPECT_EQ(visible("c_subreflectorblockage"), "on");
     // The project is untouched: the window works on copies.
     expectProject(before);
     EXPECT_EQ(working().cell(11), want.feeddata.cell(11));
