@@ -64,10 +64,9 @@ void exitItem(const Value& handles, const std::string& menuField) {
 
 void saveEfieldItem() { callRequired("save_efield", "The E-field export dialog"); }
 
-void lobeItem() {
-    callRequired("lobe_analysis", "The lobe analysis window");
-    callRequired("set_lobe_analysis", "Loading the result into the lobe analysis window");
-}
+// The item only opens the window: no initialiser fills it, so its field
+// text file group is offered.
+void lobeItem() { callRequired("lobe_analysis", "The lobe analysis window"); }
 
 void plotfield() {
     const Value kindPair = element(mainGet("pushanalysis", "UserData"), 3);

@@ -135,10 +135,12 @@ void viewRecorded(const Args&) {
 
 void postProcessing(const Args&) {
     if (chosenRecord() == 0) return;
-    if (!available({"lobe_analysis", "setup_lobe_analysis", "set_wlobe_analysis"}, "lobe analysis window")) return;
+    if (!available({"lobe_analysis", "setup_lobe_analysis"}, "lobe analysis window")) return;
     callByName("lobe_analysis");
     callByName("setup_lobe_analysis");
-    callByName("set_wlobe_analysis");
+    // The lobe window shows an empty plot under the record's name while the
+    // lobe plots are missing.
+    if (platform::functions().has("set_wlobe_analysis")) callByName("set_wlobe_analysis");
 }
 
 // --- analysis method ----------------------------------------------------------------

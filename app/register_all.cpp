@@ -5,6 +5,7 @@
 #include "feed/array_window.hpp"
 #include "geometry/functions.hpp"
 #include "graphics/plot_all.hpp"
+#include "lobe_analysis/lobe_analysis.hpp"
 #include "sampling/interpolation_window.hpp"
 #include "solver/register_functions.hpp"
 #include "solver/set_sumhfield_window.hpp"
@@ -20,6 +21,7 @@ void registerAll(platform::FunctionTable& table) {
     graphics::registerGraphicsFunctions(table);
     analysis::registerAnalysisFunctions(table);
     sampling::registerSamplingFunctions(table);
+    lobe_analysis::registerLobeAnalysisFunctions(table);
 }
 
 } // namespace app

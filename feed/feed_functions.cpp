@@ -58,8 +58,14 @@ void change_excitation(const Value& unitField, const Value& excitation, const Va
     if (!opt) TOVRA_RAISE("The display option must be one number.");
     in.option = *opt;
     in.analysis = gui::mainGet("pushanalysis", "UserData");
-    const Value lobe = g::findobj("Tag", Value("a_lobe"));
-    const double lobeHolder = lobe.isEmpty() ? 0.0 : lobe(1);
+    // The graphics window keeps its cut-plot record under the same tag: only
+    // the lobe-analysis window's holder takes the recombined curves.
+    double lobeHolder = 0.0;
+    for (const g::Handle f : g::figures())
+        if (g::get(f, "Tag").str() == "lobe_analysis") {
+            const Value lobe = g::findall({Value(f), Value("Tag"), Value("a_lobe")});
+            if (!lobe.isEmpty()) lobeHolder = lobe(1);
+        }
     in.lobeCurve = lobeHolder ? g::get(lobeHolder, "UserData") : Value();
     // The feed's polarisation and the surface count matter only for a
     // record that does not say which component is co-polar.

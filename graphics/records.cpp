@@ -256,7 +256,7 @@ void list_delete_Callback(const Args& a) {
 
 void push_lobe_analysis1_Callback(const Args&) {
     auto& table = platform::functions();
-    for (const char* name : {"lobe_analysis", "init_lobe_analysis", "set_wlobe_analysis"}) {
+    for (const char* name : {"lobe_analysis", "init_lobe_analysis"}) {
         if (!table.has(name)) {
             gui::errordlg("The lobe analysis window is not available in this build.", "Window Not Available");
             return;
@@ -272,7 +272,8 @@ void push_lobe_analysis1_Callback(const Args&) {
     setHolder("id_lobe_analysis", "String", name);
     setHolder("text_lobe_analysis", "String", name);
     table.call("init_lobe_analysis", 0, {});
-    table.call("set_wlobe_analysis", 0, {});
+    // Without the lobe plots the lobe window shows an empty plot under the name.
+    if (table.has("set_wlobe_analysis")) table.call("set_wlobe_analysis", 0, {});
 }
 
 } // namespace graphics

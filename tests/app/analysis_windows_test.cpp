@@ -8,6 +8,7 @@
 #include "analysis/analysis_windows.hpp"
 #include "analysis/window_access.hpp"
 #include "graphics/plot_all.hpp"
+#include "lobe_analysis/lobe_analysis.hpp"
 
 #include "platform/gui/layout.hpp"
 #include "platform/text.hpp"
@@ -159,6 +160,33 @@ TEST_F(EveryCutKind, EachFarAndNearCutKindIsComputedFromTheMainWindow) {
     for (std::size_t k = 1; k <= 4; ++k) EXPECT_FALSE(kept.cell(k, 1).isEmpty());
     for (std::size_t k = 1; k <= 6; ++k) EXPECT_FALSE(kept.cell(k, 2).isEmpty());
     EXPECT_EQ(enable("push_far_field"), "on");
+}
+
+// The graphics window hands the computed result to the lobe-analysis
+// window, whose excitation rows then re-weight the drivers' own record.
+TEST_F(EveryCutKind, TheGraphicsWindowHandsTheResultToTheLobeWindow) {
+    lobe_analysis::registerLobeAnalysisFunctions();
+    choose("popupmenu_select_farfield", 2);
+    press("push_far_field");
+    const Handle w = gui::openWindow("analysis_far");
+    ASSERT_NE(w, 0);
+    g::events::press(gui::findInFigure(w, "farok"));
+    const Handle graphicsWindow = gui::openWindow("plot_all");
+    ASSERT_NE(graphicsWindow, 0);
+    const Value result = get("pushanalysis", "UserData");
+    // This project's summary flags do not reach the summary step's count, so
+    // the button is switched on as that step does.
+    g::set(gui::findInFigure(graphicsWindow, "push_lobe_analysis1"), "Enable", Value("on"));
+    ASSERT_TRUE(g::events::press(gui::findInFigure(graphicsWindow, "push_lobe_analysis1")));
+    EXPECT_EQ(gui::openWindow("plot_all"), 0);
+    const Handle lobe = gui::openWindow("lobe_analysis");
+    ASSERT_NE(lobe, 0);
+    EXPECT_EQ(g::get(gui::findInFigure(lobe, "text_lobe_analysis"), "String").str(), "Far Field: Phi constant cuts");
+    EXPECT_EQ(g::get(gui::findInFigure(lobe, "text_nsources"), "String").str(), "2");
+    EXPECT_EQ(get("pushanalysis", "UserData"), result);
+    ASSERT_TRUE(g::events::type(gui::findInFigure(lobe, "re_2"), "0"));
+    EXPECT_EQ(analysis::element(get("pushanalysis", "UserData"), 7), Value::row({1, 0}));
+    EXPECT_TRUE(errors().empty()) << errors().front();
 }
 
 } // namespace

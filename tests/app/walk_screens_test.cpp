@@ -286,6 +286,18 @@ TEST_F(WalkOnScreen, EveryWindowOfTheMainRoadIsDrawn) {
     choose("plot_all", "tag_display", recorded);
     look("plot_all", "13_graphics_recorded_far_cut", 24);
     EXPECT_EQ(g::get(in("plot_all", "list_plot"), "String").numel(), 3u);
+
+    // The held far cut in the lobe-analysis window, then the held near plane
+    // chosen in its own list.
+    choose("tovra", "get_analysis", 2);
+    g::events::press(in("tovra", "tag_processing"));
+    ASSERT_NE(window("lobe_analysis"), 0);
+    EXPECT_EQ(g::get(in("lobe_analysis", "lixtbox_lobe_analysis"), "Value"), Value(2.0));
+    look("lobe_analysis", "14_lobe_far_cut", 24);
+    choose("lobe_analysis", "lixtbox_lobe_analysis", 3);
+    EXPECT_EQ(g::get(in("lobe_analysis", "text_lobe_analysis"), "String"),
+              g::get(in("lobe_analysis", "lixtbox_lobe_analysis"), "String").cell(3));
+    look("lobe_analysis", "15_lobe_near_plane", 24);
 }
 
 } // namespace

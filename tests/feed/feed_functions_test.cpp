@@ -108,6 +108,11 @@ TEST_F(ByName, ChangeExcitationRewritesTheAnalysisAndTheLobeCurves) {
     setMain("pushanalysis", "UserData", analysis);
     const g::Handle lobe = g::figure({Value("Tag"), Value("lobe_analysis")});
     const g::Handle curves = g::create("uicontrol", lobe, {Value("Tag"), Value("a_lobe")});
+    // The graphics window keeps its cut-plot record under the same tag: it
+    // must not take the lobe window's curves.
+    const g::Handle graphicsWindow = g::figure({Value("Tag"), Value("figure1")});
+    const g::Handle cutRecord = g::create("uicontrol", graphicsWindow, {Value("Tag"), Value("a_lobe")});
+    g::set(cutRecord, "UserData", Value("graphics"));
     g::set(curves, "UserData", Value::cellRow({Value(), Value(), Value("kept")}));
     const Value w = Value::row({1, 0.5});
     call("change_excitation", 0, {unit, w, Value(), Value(1.0)});
@@ -120,6 +125,7 @@ TEST_F(ByName, ChangeExcitationRewritesTheAnalysisAndTheLobeCurves) {
     const feed::ExcitationOutput want = feed::change_excitation_core(in);
     EXPECT_EQ(mainGet("pushanalysis", "UserData"), want.analysis);
     EXPECT_EQ(g::get(curves, "UserData"), want.lobeCurve);
+    EXPECT_EQ(g::get(cutRecord, "UserData"), Value("graphics"));
     // A record that does not say which component is co-polar needs the feed's
     // polarisation: without a feed it is refused and nothing is written.
     analysis.setCell(8, Value());

@@ -8,6 +8,7 @@
 
 #include "solver/elimina_triangulos.hpp"
 #include "solver/feedradiation.hpp"
+#include "solver/set_farfield_array.hpp"
 #include "solver/ptd_sup_radiada.hpp"
 #include "solver/trian_farpo.hpp"
 #include "solver/trian_nearpo.hpp"
@@ -117,6 +118,19 @@ struct Antenna {
         return solver::trian_nearpo(kLambda, m.P, t.Ts, t.H_is, t.P_is, P).E;
     }
 };
+
+// A phi = 30 degree far-field cut from theta -40 to 40 degrees in 9
+// directions, of the antenna's records as they stand.
+inline solver::FarFieldInput farCutRequest(const Antenna& a, int feedKind = solver::kFeedCosqArray) {
+    solver::FarFieldInput in;
+    in.cut = 1;
+    in.ranges = {0, 30, 1, -40, 40, 9};
+    in.analysis = a.analysis;
+    in.surfacedata = a.surfacedata;
+    in.feeddata = a.feeddata;
+    in.feedKind = feedKind;
+    return in;
+}
 
 // Cell 10 s + c of element 6 of an analysis record, as a complex column.
 inline Eigen::VectorXcd unitField(const Value& analysis, std::size_t s, std::size_t c) {

@@ -64,14 +64,7 @@ struct Cut {
 };
 
 solver::FarFieldInput request(const Antenna& a, int feedKind = solver::kFeedCosqArray) {
-    solver::FarFieldInput in;
-    in.cut = 1;
-    in.ranges = {0, 30, 1, -40, 40, 9};
-    in.analysis = a.analysis;
-    in.surfacedata = a.surfacedata;
-    in.feeddata = a.feeddata;
-    in.feedKind = feedKind;
-    return in;
+    return farCutRequest(a, feedKind);
 }
 
 // Element frame of source s.

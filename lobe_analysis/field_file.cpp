@@ -1,0 +1,176 @@
+// The field text file: the curves of a file loaded into the window, and the
+// field table of the current analysis record saved as one, written by the
+// same writer as the graphics window's field export.
+#include "lobe_analysis/callbacks.hpp"
+#include "lobe_analysis/lobe_analysis.hpp"
+
+#include "graphics/records.hpp"
+
+#include "platform/error.hpp"
+#include "platform/gui/dialogs.hpp"
+#include "platform/text.hpp"
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace lobe_analysis {
+
+using namespace detail;
+namespace gui = platform::gui;
+
+namespace {
+
+// One decimal number: an optional sign, digits with an optional point, an
+// optional exponent.
+bool decimal(const std::string& t) {
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        std::size_t e = 0;
+        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++e;
+        if (e == 0) return false;
+    }
+    return i == t.size();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+std::vector<gui::FileFilter> textFilter() { return gui::fileFilters(Value::cellRow({Value("*.txt"), Value("Text files")})); }
+
+void malformed(const std::string& why) {
+    // The program's file-error window where there is one; its text is
+    // general, so the reason goes to the error dialog as well.
+    if (defined("error_file")) platform::functions().call("error_file", 0, {});
+    gui::errordlg("The field text file cannot be read: " + why, "File Error");
+}
+
+void rangeEdit(const char* tag, const char* fallback) {
+    const Value v = platform::str2num(ownText(tag));
+    if (!v.isNumeric() || v.numel() != 1) setOwn(tag, "String", Value(fallback));
+}
+
+} // namespace
+
+std::optional<std::vector<double>> fourNumbers(const std::string& line) {
+    std::vector<double> out;
+    std::string token;
+    auto flush = [&]() {
+        if (token.empty()) return true;
+        if (!decimal(token)) return false;
+        out.push_back(std::strtod(token.c_str(), nullptr));
+        token.clear();
+        return true;
+    };
+    for (char c : line) {
+        if (c == ',' || std::isspace(static_cast<unsigned char>(c))) {
+            if (!flush()) return std::nullopt;
+        } else {
+            token.push_back(c);
+        }
+    }
+    if (!flush() || out.size() != 4) return std::nullopt;
+    return out;
+}
+
+std::optional<std::vector<std::vector<double>>> readFieldText(const std::string& text, std::string* why) {
+    auto fail = [why](const char* m) {
+        if (why) *why = m;
+        return std::nullopt;
+    };
+    const std::vector<std::string> all = lines(text);
+    std::size_t i = 0;
+    while (i < all.size() && all[i].rfind("//", 0) == 0) ++i;
+    if (i == all.size()) return fail("it has no header line.");
+    ++i; // the header, whatever it holds
+    std::vector<std::vector<double>> rows;
+    for (; i < all.size(); ++i) {
+        auto row = fourNumbers(all[i]);
+        if (!row) break;
+        rows.push_back(std::move(*row));
+    }
+    if (i == all.size()) return fail("it ends without the line that closes the rows.");
+    if (rows.empty()) return fail("it holds no row of four numbers.");
+    return rows;
+}
+
+namespace detail {
+
+void p_load_file_Callback(const Args&) {
+    const auto choice = gui::uigetfile(textFilter(), "Pick a file");
+    if (!choice) return;
+    std::ifstream in(choice->path(), std::ios::binary);
+    if (!in) return malformed("it could not be opened.");
+    std::ostringstream text;
+    text << in.rdbuf();
+    in.close();
+    std::string why;
+    const auto rows = readFieldText(text.str(), &why);
+    if (!rows) return malformed(why);
+    std::vector<double> co, cross;
+    for (const auto& r : *rows) {
+        co.push_back(r[0]);
+        cross.push_back(r[2]);
+    }
+    const Value first = platform::str2num(ownText("e_l_anle_min")), last = platform::str2num(ownText("e_l_anle_max"));
+    const double a = first.numel() == 1 ? first.scalar() : 0, b = last.numel() == 1 ? last.scalar() : 1;
+    Value curves = getOwn("a_lobe", "UserData");
+    if (!curves.isCell()) curves = Value::cellArray(1, 8);
+    curves.setCell(1, Value::column(co));
+    curves.setCell(2, Value::column(cross));
+    curves.setCell(3, Value(a));
+    curves.setCell(4, Value(b));
+    // The file says nothing of how it was sampled: its rows are drawn
+    // evenly from the first to the last abscissa.
+    curves.setCell(5, Value(double(co.size())));
+    curves.setCell(6, Value(a));
+    curves.setCell(7, Value(b));
+    curves.setCell(8, Value(1.0));
+    setOwn("a_lobe", "UserData", curves);
+    setOwn("e_load_file", "String", Value(choice->name));
+    redraw();
+    for (const char* t : {"p_load_file", "e_l_anle_max", "e_l_anle_min"}) setOwn(t, "Enable", Value("off"));
+}
+
+void e_l_anle_min_Callback(const Args&) { rangeEdit("e_l_anle_min", "0"); }
+void e_l_anle_max_Callback(const Args&) { rangeEdit("e_l_anle_max", "1"); }
+
+void l_saveEfield_Callback(const Args&) {
+    const Value record = getMain("pushanalysis", "UserData");
+    const Value table = element(record, 5), pair = element(record, 3);
+    if (!pair.isNumeric() || pair.numel() < 2 || !table.isNumeric() || !table.isReal() || table.ndims() != 2 || (!table.isEmpty() && table.cols() != 4)) {
+        gui::errordlg("There is no field table to save. Compute a far-field or near-field analysis first.",
+                      "Save Field");
+        return;
+    }
+    const auto choice = gui::uiputfile(textFilter(), "Pick a file");
+    if (!choice) return;
+    try {
+        graphics::writeFieldFile(choice->path().string(), table);
+    } catch (const platform::RuntimeError& e) {
+        gui::errordlg(std::string("The field text file was not saved: ") + e.what(), "Save Field");
+    }
+}
+
+} // namespace detail
+
+} // namespace lobe_analysis

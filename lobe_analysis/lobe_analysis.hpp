@@ -1,0 +1,87 @@
+// The lobe-analysis window `lobe_analysis` (layouts/lobe_analysis.json): the
+// post-processing window in which one far-field or near-field result, the
+// current analysis record of the main window, is examined; its record lists
+// and record-store editor, plot choices, axis limits, view switches, field
+// text file, interpolation launch and the array excitation editor.
+//
+// The drawing belongs to the lobe plots (`set_wlobe_analysis`,
+// `plotw_lobe`), reached by name.
+#pragma once
+
+#include "platform/registry.hpp"
+#include "platform/value.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lobe_analysis {
+
+using platform::Args;
+using platform::Results;
+using platform::Value;
+
+// The window function: no arguments opens the window (or takes the open
+// one) and returns its figure; a local function's name followed by the
+// callback arguments runs that local function.
+Results lobe_analysis(int nargout, const Args& args);
+
+// Makes the record chosen in the main window's recorded-data list the
+// current analysis record and fills the window's record lists.
+void setup_lobe_analysis();
+// Number of sources, the four source selectors and the record list.
+void init_lobe_analysis();
+// Hide and show the eight field-axis controls.
+void disable_axisfield_l();
+void enable_axisfield_l();
+
+// Registers the window function, its local functions and the public
+// functions above.
+void registerLobeAnalysisFunctions(platform::FunctionTable& table = platform::functions());
+
+// --- field text files ---------------------------------------------------------
+
+// The rows of a field text file: comment lines "//..." before a header line,
+// which is dropped, then lines of exactly four decimal numbers, ended by the
+// first line that is not one. A file that ends before that line, or holds no
+// row, is malformed: nullopt, and `why` says what is wrong.
+std::optional<std::vector<std::vector<double>>> readFieldText(const std::string& text, std::string* why = nullptr);
+// The numbers of one line when it is exactly four decimal numbers separated
+// by blanks or commas.
+std::optional<std::vector<double>> fourNumbers(const std::string& line);
+
+// --- the record store ------------------------------------------------------------
+
+// A store with one row more: {name, element 3 of the record, the record}.
+Value heldStore(const Value& store, const Value& name, const Value& record);
+// The store with row r renamed, or nullopt when it has no row r.
+std::optional<Value> renamedStore(const Value& store, std::size_t r, const Value& name);
+// The store without row r, or nullopt when it has no row r. No rows left
+// gives the empty cell.
+std::optional<Value> storeWithout(const Value& store, std::size_t r);
+
+// --- the interpolation launch -------------------------------------------------------
+
+enum class Launch { Nothing, CutWindow, GridWindow, EvenCount, NearField, NoRanges };
+// What the interpolation button does for a store row's kind pair and
+// sampling ranges.
+Launch interpolationLaunch(const Value& kindPair, const Value& ranges);
+
+// --- the excitation editor ------------------------------------------------------------
+
+// How a record's field can follow new weights or a magnitude/phase switch.
+enum class Recombination {
+    Recombine, // per-source fields of every weight, and a power matrix that fits
+    FromTable, // one source and no feed data of its own (interpolated and older
+               // single-source records): levels and phases come from its table
+    Refuse,    // nothing to recombine; `why` says what is missing
+};
+// `currentPowerMatrix` is the feed's matrix of today, used only for records
+// computed before they kept their own.
+Recombination recombination(const Value& analysis, const Value& currentPowerMatrix, std::string* why = nullptr);
+
+// The value of one part of a weight typed into its field: exactly one
+// number, else nullopt (the caller puts the default in).
+std::optional<platform::cdouble> weightPart(const Value& text);
+
+} // namespace lobe_analysis

@@ -1,0 +1,162 @@
+// The field text file: the reader's rules, a result exported by the program
+// loaded back into the window, and the window's own save.
+#include "fixture.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace lobetest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ReadCase {
+    const char* what;
+    const char* text;
+    std::size_t rows; // 0: malformed
+};
+
+TEST(FieldText, ReaderRules) {
+    const std::vector<ReadCase> cases{
+        {"plain", "Efar=\n1 2 3 4\n-5 6 -7 8\nendEfar;", 2},
+        {"comments before the header", "// one\n//two\nEfar=\n1 2 3 4\nendEfar;", 1},
+        {"a blank before // is the header", " // not a comment\n1 2 3 4\nendEfar;", 1},
+        {"a row of numbers as header", "9 9 9 9\n1 2 3 4\nendEfar;", 1},
+        {"commas and exponents", "Efar=\n1e-3,-2.5E+1, .5 ,4.\nendEfar;", 1},
+        {"a row of five ends the rows", "Efar=\n1 2 3 4\n1 2 3 4 5\n1 2 3 4\nendEfar;", 1},
+        {"a row of three ends the rows", "Efar=\n1 2 3 4\n1 2 3\nendEfar;", 1},
+        {"an empty line ends the rows", "Efar=\n1 2 3 4\n\n1 2 3 4\nendEfar;", 1},
+        {"windows line ends", "Efar=\r\n1 2 3 4\r\nendEfar;", 1},
+        {"no line after the rows", "Efar=\n1 2 3 4\n", 0},
+        {"header only", "Efar=", 0},
+        {"no row", "Efar=\nendEfar;", 0},
+        {"empty file", "", 0},
+        {"comments only", "// a\n// b\n", 0},
+        {"words instead of numbers", "Efar=\none two three four\nendEfar;", 0},
+        {"inf is no decimal number", "Efar=\nInf 1 2 3\nendEfar;", 0},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        const auto rows = lobe_analysis::readFieldText(c.text, &why);
+        if (c.rows == 0) {
+            EXPECT_FALSE(rows.has_value()) << c.what;
+            EXPECT_FALSE(why.empty()) << c.what;
+        } else {
+            ASSERT_TRUE(rows.has_value()) << c.what << ": " << why;
+            EXPECT_EQ(rows->size(), c.rows) << c.what;
+        }
+    }
+    const auto r = lobe_analysis::readFieldText("Efar=\n1e-3,-2.5E+1, .5 ,4.\nendEfar;");
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)[0], (std::vector<double>{1e-3, -25, 0.5, 4}));
+}
+
+class FieldFileTest : public LobeWindowTest {
+public:
+    void SetUp() override {
+        LobeWindowTest::SetUp();
+        dir = fs::temp_directory_path() / ("lobe_field_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        // What the lobe plots would draw: the curve record at the time.
+        platform::functions().add({"plotw_lobe", 0, 0, [this](int, const platform::Args&) {
+                                       drawn.push_back(get("a_lobe", "UserData"));
+                                       return platform::Results{};
+                                   }});
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        LobeWindowTest::TearDown();
+    }
+    std::string read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    fs::path dir;
+    std::vector<Value> drawn;
+};
+
+TEST_F(FieldFileTest, AResultExportedByTheProgramLoadsBackAsTheSameCurves) {
+    // Levels and phases with more digits than the file keeps, negatives among them.
+    const Value t = Value::matrix({{30.123456789012, -3.14159265358979, -12.5, 0.001},
+                                   {-59.99999999999, 1.0 / 3.0, -60, -2.0 / 3.0},
+                                   {0, 1e-7, 25.5, 3}});
+    graphics::writeFieldFile((dir / "cut.txt").string(), t);
+    open();
+    ASSERT_TRUE(type("e_l_anle_min", "-90"));
+    ASSERT_TRUE(type("e_l_anle_max", "90"));
+    frontend.answerFile(dir / "cut.txt");
+    ASSERT_TRUE(press("p_load_file"));
+    ASSERT_EQ(drawn.size(), 1u);
+    const Value curves = drawn[0];
+    for (std::size_t k = 1; k <= 3; ++k) {
+        EXPECT_NEAR(curves.cell(1)(k), t(k, 1), 1e-9 * std::max(1.0, std::abs(t(k, 1)))) << k;
+        EXPECT_NEAR(curves.cell(2)(k), t(k, 3), 1e-9 * std::max(1.0, std::abs(t(k, 3)))) << k;
+    }
+    EXPECT_EQ(curves.cell(3), Value(-90.0));
+    EXPECT_EQ(curves.cell(4), Value(90.0));
+    EXPECT_EQ(str("e_load_file"), "cut.txt");
+    for (const char* tag : {"p_load_file", "e_l_anle_min", "e_l_anle_max"}) EXPECT_EQ(str(tag, "Enable"), "off");
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(FieldFileTest, AMalformedFileIsReportedAndChangesNothing) {
+    std::ofstream(dir / "bad.txt") << "Efar=\n1 2 3 4\n";
+    open();
+    const Value before = get("a_lobe", "UserData");
+    frontend.answerFile(dir / "bad.txt");
+    ASSERT_TRUE(press("p_load_file"));
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].info.message.find("ends without"), std::string::npos);
+    EXPECT_EQ(get("a_lobe", "UserData"), before);
+    EXPECT_EQ(str("p_load_file", "Enable"), "on");
+    EXPECT_TRUE(drawn.empty());
+    // A file that cannot be opened, and a cancelled dialog.
+    frontend.answerFile(dir / "missing.txt");
+    ASSERT_TRUE(press("p_load_file"));
+    EXPECT_EQ(errors().size(), 2u);
+    frontend.answerFile(std::nullopt);
+    ASSERT_TRUE(press("p_load_file"));
+    EXPECT_EQ(errors().size(), 2u);
+}
+
+TEST_F(FieldFileTest, RangeEditsKeepOneNumber) {
+    open();
+    struct Case {
+        const char* tag;
+        const char* typed;
+        const char* shows;
+    };
+    for (const auto& c : std::vector<Case>{{"e_l_anle_min", "abc", "0"},
+                                           {"e_l_anle_min", "1 2", "0"},
+                                           {"e_l_anle_min", "-5", "-5"},
+                                           {"e_l_anle_max", "", "1"},
+                                           {"e_l_anle_max", "45.0", "45.0"}}) {
+        ASSERT_TRUE(type(c.tag, c.typed));
+        EXPECT_EQ(str(c.tag), c.shows) << c.typed;
+    }
+}
+
+TEST_F(FieldFileTest, SaveWritesTheCurrentTableAsTheFieldExportDoes) {
+    const Value t = Value::matrix({{30.25, -1.5, -10, 2}, {-60, 0, -60, 0}});
+    setMain("pushanalysis", "UserData", farRecord(1, {0, 0, 1, -1, 1, 2}, t));
+    open();
+    frontend.answerFile(dir / "saved.txt");
+    ASSERT_TRUE(press("l_saveEfield"));
+    EXPECT_EQ(read(dir / "saved.txt"), graphics::fieldFileText(t));
+    EXPECT_EQ(read(dir / "saved.txt"), "Efar=\n30.25 -1.5 -10 2\n-60 0 -60 0\nendEfar;");
+    // A folder that does not exist: said, not silently lost.
+    frontend.answerFile(dir / "no" / "such.txt");
+    ASSERT_TRUE(press("l_saveEfield"));
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].info.message.find("not saved"), std::string::npos);
+    // No result: nothing to save.
+    setMain("pushanalysis", "UserData", Value::cellRow({Value::row({-1, 1, -1, 1})}));
+    ASSERT_TRUE(press("l_saveEfield"));
+    EXPECT_EQ(errors().size(), 2u);
+    EXPECT_TRUE(frontend.fileRequests.size() == 2u) << "the save dialog does not open without a table";
+}
+
+} // namespace
