@@ -29,7 +29,7 @@ double elementNumber(const Value& record, std::size_t i, double otherwise) {
 
 Value displayText(const Value& v) {
     if (v.isChar()) return v;
-    if ((v.isDouble() || v.isLogical()) && !v.isEmpty()) return Value(platform::num2str(v));
+    if ((v.isDouble() || v.isLogical()) && !v.isEmpty()) return Value(platform::shownNumber(v));
     return Value::emptyText();
 }
 

@@ -61,9 +61,11 @@ void exitTovra(const Args&) {
 }
 
 void help(const Args&) {
-    // A page that cannot be opened is not reported, as the help has always
-    // behaved; nothing in the window changes either way.
-    (void)gui::openUrl(gui::fileUrl(gui::resourceDirectory() / "help.html"));
+    const std::filesystem::path page = gui::resourceDirectory() / "help.html";
+    // Without a browser the button would do nothing visible; the page can
+    // still be read where it lies.
+    if (!gui::openUrl(gui::fileUrl(page)))
+        gui::msgbox("No browser could open the help page. It is at:\n" + page.string(), "Help", "help");
 }
 
 void about(const Args&) { (void)ver_logotipo(0, {}); }

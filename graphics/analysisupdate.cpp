@@ -17,7 +17,7 @@ using namespace detail;
 
 namespace {
 
-std::string n2s(double x) { return platform::num2str(x); }
+std::string n2s(double x) { return platform::shownNumber(x); }
 
 // The far templates read the first six sampling values as u1 u2 nu v1 v2 nv,
 // the near ones as x1 x2 nx y1 y2 ny and three more as z1 z2 nz.

@@ -57,6 +57,8 @@ std::vector<double> numbers(const Value& v) {
     return v.toVector();
 }
 
+constexpr const char* kRefinedMapTag = "refined_uv_map";
+
 void Interpolate_Callback(const Args&) {
     const Value record = getHolder("pushanalysis", "UserData");
     const std::vector<double> ranges = numbers(element(record, 4));
@@ -70,7 +72,19 @@ void Interpolate_Callback(const Args&) {
     for (std::size_t r = 0; r < table.rows(); ++r) levels[r] = table.real()[r];
     const auto map = refinedLevelMap(ranges, levels, L.scalar());
     if (!map) return;
-    g::figure(5.0);
+    // A figure number could be any window's (the graphics window's own among
+    // them); the refined map keeps a figure of its own, found by its tag.
+    const Value mine = g::findobj("Tag", Value(kRefinedMapTag));
+    Handle fig = 0;
+    if (mine.numel() > 0) {
+        fig = mine(1);
+        g::figure(double(fig));
+        for (Handle h : g::allchild(fig))
+            if (g::isHandle(h) && g::type(h) == "axes") g::deleteObject(h);
+    } else {
+        fig = g::figure({Value("Tag"), Value(kRefinedMapTag), Value("Name"), Value("Interpolated u-v map"),
+                         Value("NumberTitle"), Value("off")});
+    }
     const Handle ax = g::gca();
     p::surfc(ax, map->x, map->y, map->R);
     p::colorbar(ax);
@@ -87,8 +101,16 @@ FigureAxes currenthandles() {
     return out;
 }
 
-void reset_display() {
-    const Handle ax = currenthandles().axes;
+Results currenthandlesResults(int nargout) {
+    const FigureAxes h = currenthandles();
+    const Value ax = h.axes ? Value(h.axes) : Value::zeros(0, 0);
+    if (nargout >= 2) return Results{Value(h.figure), ax};
+    return Results{Value(h.figure)};
+}
+
+void reset_display() { reset_display(currenthandles().axes); }
+
+void reset_display(Handle ax) {
     if (!ax || !g::isHandle(ax)) return; // a figure without axes has no camera
     p::camva(ax, Value("auto"));
     p::campos(ax, Value("auto"));
@@ -101,29 +123,43 @@ void reset_display() {
     p::axis(ax, {Value("tight")});
 }
 
+namespace {
+
+// n samples of one period refined by L points per interval: interpft spreads
+// its output over the whole period, so resampling to (L + 1) n values and
+// keeping the first (n - 1) L + n puts them on the first to the last sample.
+std::vector<double> refinedSamples(const std::vector<double>& samples, std::size_t L) {
+    const std::size_t n = samples.size();
+    if (n < 2) return samples;
+    std::vector<double> fine = platform::interpft(samples, double((L + 1) * n));
+    fine.resize((n - 1) * L + n);
+    return fine;
+}
+
+} // namespace
+
 std::optional<RefinedMap> refinedLevelMap(const std::vector<double>& ranges, const std::vector<double>& levels,
                                           double L) {
     if (ranges.size() < 6 || !std::isfinite(L)) return std::nullopt;
     const double u1 = ranges[0], u2 = ranges[1], nu = ranges[2], v1 = ranges[3], v2 = ranges[4], nv = ranges[5];
-    if (!(nu >= 1 && nv >= 1) || nu != std::floor(nu) || nv != std::floor(nv)) return std::nullopt;
-    const double N = (nu - 1) * L + nu;
-    // Both directions take the count of u, so a cut with a single v sample
-    // still shows as a map (constant along v).
-    const double Nv = N;
-    if (!(N > nu)) return std::nullopt;
-    // A fractional count has no grid to draw on.
-    if (N != std::floor(N)) return std::nullopt;
+    if (!(nu >= 2 && nv >= 1) || nu != std::floor(nu) || nv != std::floor(nv)) return std::nullopt;
+    // Points are inserted between samples: only a whole, positive count
+    // makes a grid, and a mistyped one must not exhaust the memory.
+    if (!(L >= 1) || L != std::floor(L) || L > kMaxRefinement) return std::nullopt;
     const auto mu = static_cast<std::size_t>(nu), mv = static_cast<std::size_t>(nv);
     if (levels.size() != mu * mv) return std::nullopt;
-    // A mistyped factor must not exhaust the memory.
-    if (N * Nv > 4e7) return std::nullopt;
-    const auto ru = static_cast<std::size_t>(N), rv = static_cast<std::size_t>(Nv);
+    const auto factor = static_cast<std::size_t>(L);
+    const std::size_t ru = (mu - 1) * factor + mu;
+    // A single v sample (a theta-constant cut) still shows as a map, constant
+    // along v with as many columns as rows.
+    const std::size_t rv = mv > 1 ? (mv - 1) * factor + mv : ru;
+    if (double(ru) * double(rv) > 4e7) return std::nullopt;
     // Along u: every column of the nu x nv map.
     std::vector<double> step1(ru * mv);
     for (std::size_t c = 0; c < mv; ++c) {
         const std::vector<double> col(levels.begin() + static_cast<std::ptrdiff_t>(c * mu),
                                       levels.begin() + static_cast<std::ptrdiff_t>((c + 1) * mu));
-        const std::vector<double> fine = platform::interpft(col, N);
+        const std::vector<double> fine = refinedSamples(col, factor);
         std::copy(fine.begin(), fine.end(), step1.begin() + static_cast<std::ptrdiff_t>(c * ru));
     }
     // Then along v: every row of that.
@@ -131,11 +167,11 @@ std::optional<RefinedMap> refinedLevelMap(const std::vector<double>& ranges, con
     for (std::size_t r = 0; r < ru; ++r) {
         std::vector<double> row(mv);
         for (std::size_t c = 0; c < mv; ++c) row[c] = step1[c * ru + r];
-        const std::vector<double> fine = mv > 1 ? platform::interpft(row, Nv) : std::vector<double>(rv, row[0]);
+        const std::vector<double> fine = mv > 1 ? refinedSamples(row, factor) : std::vector<double>(rv, row[0]);
         for (std::size_t c = 0; c < rv; ++c) R[c * ru + r] = fine[c];
     }
-    return RefinedMap{Value::fromColumnMajor(ru, rv, std::move(R)), Value::row(platform::linspace(v1, v2, Nv)),
-                      Value::row(platform::linspace(u1, u2, N))};
+    return RefinedMap{Value::fromColumnMajor(ru, rv, std::move(R)), Value::row(platform::linspace(v1, v2, double(rv))),
+                      Value::row(platform::linspace(u1, u2, double(ru)))};
 }
 
 namespace detail {
@@ -171,12 +207,8 @@ void registerAppearance(platform::FunctionTable& table) {
                                   }};
         e.line = plotAllLocalLine("reset_display");
         table.add(std::move(e));
-        platform::FunctionEntry c{"plot_all/currenthandles", 0, 2, [](int nargout, const Args&) {
-                                      const FigureAxes h = currenthandles();
-                                      const Value ax = h.axes ? Value(h.axes) : Value::zeros(0, 0);
-                                      if (nargout >= 2) return Results{Value(h.figure), ax};
-                                      return Results{Value(h.figure)};
-                                  }};
+        platform::FunctionEntry c{"plot_all/currenthandles", 0, 2,
+                                  [](int nargout, const Args&) { return currenthandlesResults(nargout); }};
         c.line = plotAllLocalLine("currenthandles");
         table.add(std::move(c));
     }

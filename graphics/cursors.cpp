@@ -98,43 +98,55 @@ void readout(bool cop) {
     const bool ours = fig && (*fig == window() || g::get(*fig, "Tag").str() == "plotsurfaces");
     const Marks& marks = cop ? kCopMarks : kXtpMarks;
 
-    const auto pick = cursorSample(x, amin, amax, n, true);
+    const char* tag = cop ? "point_cop" : "point_xtp";
+    const Value label = ours ? g::findobj({Value(*fig), Value("Tag"), Value(tag)}) : Value::zeros(0, 0);
+    // Before the label exists the readout belongs to a new drawing: it shows
+    // the sample the marker sits on, the maximum, not whatever lies under the
+    // pointer's last position.
+    const bool fresh = ours && label.numel() == 0;
+    const std::size_t top = firstMax(Y);
+    const double step = n > 1 ? (amax - amin) / double(n - 1) : 0.0;
+    const auto pick = fresh ? std::optional<CursorSample>(CursorSample{top + 1, amin + double(top) * step})
+                            : cursorSample(x, amin, amax, n, true);
     double xs = 0, v = 0, w = 0;
     if (pick) {
         xs = pick->abscissa;
         v = Y[pick->row - 1];
         w = W[pick->row - 1];
         p::hold(ax, "on");
-        if (ours) {
+        if (ours && !fresh) {
             g::set(marked(*fig, marks.horizontal), "YData", Value::row({v, v}));
             g::set(marked(*fig, marks.vertical), "XData", Value::row({xs, xs}));
             const Value m = marked(*fig, marks.marker);
             g::set(m, "XData", Value(xs));
             g::set(m, "YData", Value(v));
         }
-        setOwn("t3", "String", Value(valuePrefix + platform::num2str(v)));
-        setOwn("t1", "String", Value(relativePrefix + platform::num2str(v - maxY)));
-        setOwn("t2", "String", Value(abscissaPrefix + platform::num2str(xs)));
+        setOwn("t3", "String", Value(valuePrefix + platform::shownNumber(v)));
+        setOwn("t1", "String", Value(relativePrefix + platform::shownNumber(v - maxY)));
+        setOwn("t2", "String", Value(abscissaPrefix + platform::shownNumber(xs)));
     }
     if (!ours) return;
     const Value visible(number(getOwn("dinamic", "Value")) == 1 ? "on" : "off");
+    // Right of the middle the label points back from the marker's left, so
+    // that it stays inside the plot.
+    const Value xl = g::get(ax, "XLim");
+    const bool leftSide = xl.numel() >= 2 && xs > (xl(1) + xl(2)) / 2;
     auto labelText = [&](double a, double b) {
-        return Value(" \\leftarrow [" + platform::num2str(a) + unit1 + "," + platform::num2str(b) + unit2 + "]");
+        const std::string values = "[" + platform::shownNumber(a) + unit1 + "," + platform::shownNumber(b) + unit2 + "]";
+        return Value(leftSide ? values + " \\rightarrow " : " \\leftarrow " + values);
     };
-    const char* tag = cop ? "point_cop" : "point_xtp";
-    const Value label = g::findobj({Value(*fig), Value("Tag"), Value(tag)});
-    if (label.numel() > 0) {
+    const Value align(leftSide ? "right" : "left");
+    if (!fresh) {
         if (!pick) return;
         g::set(label, {Value("String"), labelText(v, w), Value("Position"), Value::row({xs, v, 0}),
-                       Value("FontSize"), Value(10.0), Value("Visible"), visible});
+                       Value("HorizontalAlignment"), align, Value("FontSize"), Value(10.0), Value("Visible"), visible});
         return;
     }
-    // The first readout after a drawing puts the label at the curve's maximum.
-    const std::size_t i = firstMax(Y);
-    const double step = n > 1 ? (amax - amin) / double(n - 1) : 0.0;
-    const double xm = amin + double(i) * step;
-    p::text(ax, {Value(xm), Value(Y[i]), labelText(Y[i], W[i]), Value("FontSize"), Value(10.0), Value("Tag"),
-                 Value(tag), Value("FontWeight"), Value("bold"), Value("Visible"), visible});
+    // The label sits beside the marker and would take a press meant for it:
+    // it starts the same drag.
+    p::text(ax, {Value(xs), Value(v), labelText(v, w), Value("HorizontalAlignment"), align, Value("FontSize"),
+                 Value(10.0), Value("Tag"), Value(tag), Value("FontWeight"), Value("bold"), Value("Visible"), visible,
+                 Value("ButtonDownFcn"), Value(std::string("hot_p('") + (cop ? "cop" : "xtp") + "')")});
 }
 
 // --- the lobe-analysis window's hot points ----------------------------------------
@@ -181,7 +193,7 @@ void lobeReadout(bool cop) {
     if (cop) g::set(m, "Visible", Value("on"));
     const std::string side = cop ? "cop" : "xtp";
     auto field = [&](const std::string& tag, double number) {
-        g::set(g::findobj({Value(lobe), Value("Tag"), Value(tag)}), "String", Value(platform::num2str(number)));
+        g::set(g::findobj({Value(lobe), Value("Tag"), Value(tag)}), "String", Value(platform::shownNumber(number)));
     };
     field("e_l_" + side + "_amp_h", y);
     field("e_l_" + side + "_ampr_h", y - ref[firstMax(ref)]);
@@ -190,12 +202,18 @@ void lobeReadout(bool cop) {
 
 // --- switches ---------------------------------------------------------------------
 
+// A drag takes the pointer slots under its own name and its end gives back
+// what they held, so the window's own motion handler (the dynamic cursor)
+// or a running rotation carries on after it.
 void dragSwitch(const std::string& action, const char* copMotion, const char* xtpMotion, const char* release) {
+    constexpr const char* kOwner = "cursor drag";
+    const Handle fig = g::gcf();
     if (action == "cop" || action == "xtp") {
-        g::set(g::gcf(), "WindowButtonMotionFcn", Value(action == "cop" ? copMotion : xtpMotion));
-        g::set(g::gcf(), "WindowButtonUpFcn", Value(release));
+        g::takeHandler(fig, "WindowButtonMotionFcn", Value(action == "cop" ? copMotion : xtpMotion), kOwner);
+        g::takeHandler(fig, "WindowButtonUpFcn", Value(release), kOwner);
     } else if (action == "fin" || action.empty()) {
-        g::set(g::gcf(), "WindowButtonMotionFcn", Value(""));
+        g::releaseHandler(fig, "WindowButtonMotionFcn", kOwner);
+        g::releaseHandler(fig, "WindowButtonUpFcn", kOwner);
     }
 }
 

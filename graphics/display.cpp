@@ -125,6 +125,17 @@ Value lastRecord(int kind) {
     return record;
 }
 
+bool showResult(const Value& shown) {
+    const Value current = getHolder("pushanalysis", "UserData");
+    Value record = shown;
+    if (record.isCell() && current.isCell())
+        for (std::size_t i = 1; i <= 2 && i <= current.numel() && i <= record.numel(); ++i)
+            record.setCell(i, current.cell(i));
+    if (record == current) return false;
+    setHolder("pushanalysis", "UserData", record);
+    return true;
+}
+
 int recordKind(const Value& kindPair) {
     if (kindPair.numel() < 2 || !kindPair.isNumeric()) return 0;
     return static_cast<int>((kindPair(1) == 1 ? 2 : 6) + kindPair(2));
@@ -199,7 +210,7 @@ void set_display() {
             r = 1;
             setHolder("get_analysis", "Value", Value(2.0));
         }
-        setHolder("pushanalysis", "UserData", store.cell(r, 3));
+        showResult(store.cell(r, 3));
         const int kind = recordKind(store.cell(r, 2));
         setHolder("tag_plot", "Value", Value(double(kind)));
         i = op = kind;

@@ -75,15 +75,16 @@ void drawCut(Handle ax, const Value& farfield, const std::vector<double>& cop, c
     const Value x = Value::row(platform::linspace(angleMin, angleMax, double(n)));
     std::vector<Value> leg;
     double ymin = 0, ymax = 0;
+    Handle copCurve = 0, xtpCurve = 0;
     if (showcop) {
-        p::plot(ax, {x, Value::row(cop), Value("-"), Value("Color"), Value("b"), Value("LineWidth"), Value(2.0)});
+        copCurve = p::plot(ax, {x, Value::row(cop), Value("-"), Value("Color"), Value("b"), Value("LineWidth"), Value(2.0)})(1);
         leg.emplace_back("Copolar " + measurement);
         p::hold(ax, "on");
         ymin = mc;
         ymax = Mc;
     }
     if (showxtp) {
-        p::plot(ax, {x, Value::row(xtp), Value("-"), Value("Color"), Value("r"), Value("LineWidth"), Value(2.0)});
+        xtpCurve = p::plot(ax, {x, Value::row(xtp), Value("-"), Value("Color"), Value("r"), Value("LineWidth"), Value(2.0)})(1);
         leg.emplace_back("Crosspolar " + measurement);
         p::hold(ax, "on");
         ymin = mx;
@@ -103,10 +104,10 @@ void drawCut(Handle ax, const Value& farfield, const std::vector<double>& cop, c
     const Value xl = g::get(ax, "XLim");
     const Value yl = g::get(ax, "YLim");
     auto cursor = [&](double xm, double m, const char* cross, const char* circle, const char* tagV,
-                      const char* tagH, const char* tagP, const char* which) {
+                      const char* tagH, const char* tagP, const char* which, Handle curve) {
         const Handle bv = marker(ax, {xm, xm}, {yl(1), yl(2)}, "g:");
         const Handle bh = marker(ax, {xl(1), xl(2)}, {m, m}, "g:");
-        marker(ax, {xm}, {m}, cross);
+        const Handle crossMark = marker(ax, {xm}, {m}, cross);
         const Handle hp = marker(ax, {xm}, {m}, circle);
         // The first readout fills the texts and puts the point label at the
         // maximum; the marks come after it, so it moves nothing yet.
@@ -118,7 +119,10 @@ void drawCut(Handle ax, const Value& farfield, const std::vector<double>& cop, c
         g::set(bh, "UserData", Value(tagH));
         g::set(bv, "UserData", Value(tagV));
         g::set(hp, "UserData", Value(tagP));
-        g::set(hp, "ButtonDownFcn", Value(std::string("hot_p('") + which + "')"));
+        // The marker is small: its cross and the curve through it start the
+        // same drag.
+        const Value drag(std::string("hot_p('") + which + "')");
+        for (Handle h : {hp, crossMark, curve}) g::set(h, "ButtonDownFcn", drag);
     };
     const double xc = x0 + double(pc) * step;
     const double xx = x0 + double(px) * step;
@@ -135,8 +139,8 @@ void drawCut(Handle ax, const Value& farfield, const std::vector<double>& cop, c
     record.setCell(8, Value(double(cutvalue)));
     record.setCell(9, Value(showmag));
     setOwn("a_lobe", "UserData", record);
-    if (showcop) cursor(xc, Mc, "xb", "ob", "B_V_cop", "B_H_cop", "H_cop", "cop");
-    if (showxtp) cursor(xx, Mx, "xr", "or", "B_V_xtp", "B_H_xtp", "H_xtp", "xtp");
+    if (showcop) cursor(xc, Mc, "xb", "ob", "B_V_cop", "B_H_cop", "H_cop", "cop", copCurve);
+    if (showxtp) cursor(xx, Mx, "xr", "or", "B_V_xtp", "B_H_xtp", "H_xtp", "xtp", xtpCurve);
     p::hold(ax, "off");
 }
 
@@ -151,16 +155,7 @@ Shown shownComponents() {
             number(getOwn("tag_crosspolar", "Value")) == 1};
 }
 
-// The colour bar of a field map: thin, small print, found again by its tag.
-void fieldColorbar(Handle ax) {
-    const Handle bar = p::colorbar(ax);
-    g::set(bar, "Visible", Value("on"));
-    g::set(bar, "FontSize", Value(8.0));
-    g::set(bar, "Tag", Value("colorbar"));
-    Value si = g::get(bar, "Position");
-    si.set(3, 0.03);
-    g::set(bar, "Position", si);
-}
+void fieldColorbar(Handle ax) { styledColorbar(ax, 0.03, "colorbar"); }
 
 } // namespace
 
@@ -282,7 +277,7 @@ void plotw_farfield(double op) {
     }
 
     // Closing steps: final view, labels, titles, maximum gain, colour bar.
-    if ((op == 3 || op == 4 || op == 5) && contours != 1) reset_display();
+    if ((op == 3 || op == 4 || op == 5) && contours != 1) reset_display(ax);
     const double az = number(getOwn("t_AZ", "Value")), el = number(getOwn("t_EL", "Value"));
     p::view(ax, {Value::row({az, el})});
     p::hold(ax, "off");
@@ -314,7 +309,7 @@ void plotw_farfield(double op) {
     const std::string s = (label.isChar() ? label.str() : std::string()) + " " + s1;
     if (showWindow == 1) p::title(ax, Value(s), {bold(), boldPair, Value("Color"), Value("r")});
     setOwn("Title_label", "String", Value(s));
-    setOwn("t_maxgain", "String", Value("Maximun Gain:" + platform::num2str(gaindbi) + " dbi"));
+    setOwn("t_maxgain", "String", Value("Maximun Gain:" + platform::shownNumber(gaindbi) + " dbi"));
     if (plotColorbar) fieldColorbar(ax);
     g::set(ax, "Color", Value::row({0.6, 0.773, 0.8}));
 }

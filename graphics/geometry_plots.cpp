@@ -164,6 +164,8 @@ bool fieldsMatchSurfaces() {
     return true;
 }
 
+void enable_colorbar() { styledColorbar(currentAxes(), 0.025, "Colorbar1"); }
+
 void plot_fsurface_i(Handle w) {
     const double code = number(getHolder("g_configure", "Value"));
     const Value data = getHolder("surfacedata", "UserData");
@@ -208,13 +210,7 @@ void plot_fsurface_i(Handle w) {
                           firstThreeColumns(surfaceCell(surface, j, 7)), Value("FaceVertexCData"), L,
                           Value("FaceColor"), Value("flat"), Value("EdgeColor"), Value::row({0.29, 0.435, 0.51}),
                           Value("EdgeAlpha"), Value(1.0), Value("FaceAlpha"), Value(1.0)});
-            const Handle bar = p::colorbar(ax);
-            g::set(bar, "Visible", Value("on"));
-            g::set(bar, "FontSize", Value(8.0));
-            Value si = g::get(bar, "Position");
-            si.set(3, 0.025);
-            g::set(bar, "Position", si);
-            g::set(bar, "Tag", Value("Colorbar1"));
+            enable_colorbar();
         }
     }
     p::view(ax, {Value::row({number(getOwn("t_AZ", "Value")), number(getOwn("t_EL", "Value"))})});

@@ -27,6 +27,13 @@ namespace p = platform::plotting;
 
 namespace {
 
+// Every drawn kind has limits a user may want to type; with nothing drawn
+// there are none to set.
+void limitChoice(const char* state) {
+    setOwn("tag_Autoaxis", "Enable", Value(state));
+    setOwn("tag_manual_axis", "Enable", Value(state));
+}
+
 void tag_graphics_Callback(const Args& a) {
     set_display();
     const Handle fig = window();
@@ -45,11 +52,13 @@ void tag_graphics_Callback(const Args& a) {
     const Handle w = plotAxes.numel() > 0 ? Handle(plotAxes(1)) : currentAxes();
     g::makeCurrent(fig);
     if (plotAxes.numel() > 0) g::axes(w);
+    p::hold(w, "off");
     bool offered = false;
     for (std::size_t i = 1; i <= n.numel(); ++i) offered = offered || n(i) == option;
     if (flag < 1 || !offered) {
         g::set(w, "Visible", Value("off"));
         p::cla(w);
+        limitChoice("off");
         return;
     }
     p::hold(w, "off");
@@ -62,8 +71,18 @@ void tag_graphics_Callback(const Args& a) {
         setOwn("list_plot", "Value", getHolder("get_analysis", "Value"));
         list_plot_Callback(a);
     } else if (option >= 3 && option <= 12) {
-        setHolder("pushanalysis", "UserData", lastRecord(option));
+        const Value kept = lastRecord(option);
+        // A kept result coming back on view is held under its own name, not
+        // under the latest computation's.
+        if (showResult(kept))
+            if (const auto line = summaryLine(option, kindName(option), element(kept, 4)))
+                setOwn("Name_plot", "String", Value(*line));
     }
+    // The maximum gain belongs to a far-field plot; over any other it would
+    // read as that plot's.
+    if (option < 3 || option > 6) setOwn("t_maxgain", "String", Value::emptyText());
+    // Likewise the cursor readouts belong to a cut; a new one fills them.
+    for (const char* readout : {"t1", "t2", "t3"}) setOwn(readout, "String", Value::emptyText());
     const bool separate = number(getOwn("tag_show", "Value")) == 1;
     if (!separate) {
         const Handle bar = p::colorbar(w);
@@ -92,8 +111,8 @@ void tag_graphics_Callback(const Args& a) {
     }
     const Handle ax = currentAxes();
     const Value view = g::get(ax, "View");
-    setOwn("tag_textEL", "String", Value("Elevation:" + platform::num2str(view(2))));
-    setOwn("tag_textAZ", "String", Value("Azimuth:" + platform::num2str(view(1))));
+    setOwn("tag_textEL", "String", Value("Elevation:" + platform::shownNumber(view(2))));
+    setOwn("tag_textAZ", "String", Value("Azimuth:" + platform::shownNumber(view(1))));
     const double az = number(getOwn("t_AZ", "Value")), el = number(getOwn("t_EL", "Value"));
     if (option == 1 || option == 2) {
         p::axis(ax, {Value("equal")});
@@ -102,7 +121,7 @@ void tag_graphics_Callback(const Args& a) {
         p::view(ax, {Value(2.0)});
         p::axis(ax, {Value("normal")});
     } else {
-        reset_display();
+        reset_display(ax);
         p::view(ax, {Value::row({az, el})});
     }
     setOwn("tag_grid", "Checked", Value("off"));
@@ -119,6 +138,7 @@ void tag_graphics_Callback(const Args& a) {
     g::set(ax, "Visible", Value("on"));
     setOwn("tag_movecamera", "Checked", Value("off"));
     detail::runPlotAllLocal("tag_movecamera_Callback", a);
+    limitChoice("on");
 }
 
 Results plot_all_OpeningFcn(int, const Args& a) {
@@ -129,11 +149,13 @@ Results plot_all_OpeningFcn(int, const Args& a) {
     g::guidata(fig, handles);
     setOwn("tag_graphics", "Value", getHolder("tag_plot", "Value"));
     const Value plotAxes = own("Plot");
+    g::set(fig, "Color", Value::row({0.753, 0.753, 0.753}));
     if (plotAxes.numel() > 0) {
         g::set(plotAxes, "DataAspectRatioMode", Value("auto"));
         g::axes(plotAxes(1));
+        p::hold(plotAxes(1), "off");
+        p::axis(plotAxes(1), {Value("equal")});
     }
-    g::set(fig, "Color", Value::row({0.753, 0.753, 0.753}));
     tag_graphics_Callback({Value(fig), Value::zeros(0, 0), handles});
     init_plot_all();
     return {};
@@ -302,6 +324,32 @@ void registerGraphicsFunctions(platform::FunctionTable& table) {
                    plotw_farfield(a.empty() ? 0 : number(a[0]));
                    return Results{};
                }});
+    // Locals of other files reached by name: their count errors name them
+    // where they are defined.
+    auto placed = [&table](const char* name, int nargin, int nargout, int line, platform::Body body) {
+        platform::FunctionEntry e{name, nargin, nargout, std::move(body)};
+        e.line = line;
+        table.add(std::move(e));
+    };
+    placed("plotw_farfield/reset_display", 0, 0, 433, [](int, const Args&) {
+        reset_display();
+        return Results{};
+    });
+    placed("plotw_farfield/currenthandles", 0, 2, 445,
+           [](int nargout, const Args&) { return currenthandlesResults(nargout); });
+    placed("set_display/set_display_save_data2plot", 0, 0, 242, [](int, const Args&) {
+        set_display_save_data2plot();
+        return Results{};
+    });
+    placed("set_display/enable_userdata", 1, 0, 266, [](int, const Args& a) {
+        if (a.empty()) TOVRA_RAISE("Input argument \"w\" is undefined.");
+        enable_userdata(a[0]);
+        return Results{};
+    });
+    placed("plot_fsurface_i/enable_colorbar", 0, 0, 89, [](int, const Args&) {
+        enable_colorbar();
+        return Results{};
+    });
     {
         platform::FunctionEntry e{"plotw_farfield/set_axis", 4, 1, [](int, const Args& a) {
                                       if (a.size() < 4) TOVRA_RAISE("set_axis needs four limits.");

@@ -37,7 +37,12 @@ void plotw_nearfield(double op);
 std::vector<double> set_axis(double xmin, double xmax, double ymin, double ymax);
 
 // Camera back to automatic, default 3-D view, aspect and view angle then
-// frozen, tight limits: on the current axes.
+// frozen, tight limits, on `ax`. The plots pass the axes they draw into:
+// the callback figure's axes may be another window's (the main window's
+// View opens this one) or the window's own while a separate figure is drawn.
+void reset_display(Handle ax);
+// By name: on the current axes of the callback figure, else of the current
+// figure.
 void reset_display();
 
 struct Mesh {

@@ -249,7 +249,11 @@ void list_delete_Callback(const Args& a) {
     stopRotation(a, true);
     if (n <= 1 || n != static_cast<double>(static_cast<std::size_t>(n))) return;
     const auto entry = static_cast<std::size_t>(n);
-    if (del) deleteRecord(a, entry);
+    if (del) {
+        deleteRecord(a, entry);
+        // One more click must not remove the next record unasked.
+        View_register_Callback(a);
+    }
     if (plot) plotRecord(a, entry);
     if (rename) renameRecord(entry);
 }

@@ -30,6 +30,13 @@ constexpr const char* kPushDown = "hot_plot_3d('PUSH_DOWN')";
 constexpr const char* kPushUp = "hot_plot_3d('PUSH_UP')";
 constexpr const char* kMotion = "hot_plot_3d('MOTION')";
 constexpr double kGain = 0.3;
+// The rotation takes the figure's pointer slots under its own name and gives
+// them back when done, so the window's own motion handler (the dynamic
+// cursor) and a cursor drag find theirs again.
+constexpr const char* kOwner = "rotation";
+constexpr const char* kDownSlot = "WindowButtonDownFcn";
+constexpr const char* kUpSlot = "WindowButtonUpFcn";
+constexpr const char* kMotionSlot = "WindowButtonMotionFcn";
 
 // The figure that received the event whose handler is running. Called with no
 // callback running (a redraw from the opening step, a test) the tool works on
@@ -64,9 +71,8 @@ Value mappingFunction(const Value& rdata, double dx, double dy) {
 
 void start(const std::string& prefix) {
     const Handle fig = g::gcf();
-    g::set(fig, "WindowButtonDownFcn", Value(kPushDown));
-    g::set(fig, "WindowButtonUpFcn", Value(kPushUp));
-    g::set(fig, "WindowButtonMotionFcn", Value(""));
+    g::takeHandler(fig, kDownSlot, Value(kPushDown), kOwner);
+    g::takeHandler(fig, kUpSlot, Value(kPushUp), kOwner);
     g::set(fig, "ButtonDownFcn", Value(""));
     const Handle cbf = callbackFigure();
     const Value old = findRotaObj(cbf);
@@ -97,11 +103,10 @@ void press() {
     state.setField("oldPt", g::get(cbf, "CurrentPoint"));
     state.setField("oldAzEl", g::get(g::gca(), "View"));
     g::set(aux, "UserData", state);
-    g::set(g::gcf(), "WindowButtonMotionFcn", Value(kMotion));
+    g::takeHandler(g::gcf(), kMotionSlot, Value(kMotion), kOwner);
 }
 
 void motion() {
-    g::set(g::gcf(), "WindowButtonMotionFcn", Value(""));
     const Handle cbf = callbackFigure();
     const Value aux = findRotaObj(cbf);
     Value state = aux.numel() > 0 ? rotationState(aux) : Value();
@@ -121,25 +126,22 @@ void motion() {
         state.setField("oldAzEl", azel);
     }
     g::set(aux, "UserData", state);
-    g::set(g::gcf(), "WindowButtonMotionFcn", Value(kMotion));
 }
 
 void release() {
     const Handle fig = g::gcf();
-    g::set(fig, "WindowButtonDownFcn", Value(kPushDown));
-    g::set(fig, "WindowButtonUpFcn", Value(kPushUp));
     g::set(fig, "ButtonDownFcn", Value(""));
     const Handle cbf = callbackFigure();
     const Value aux = findRotaObj(cbf);
-    g::set(g::gcf(), "WindowButtonMotionFcn", Value(""));
+    g::releaseHandler(fig, kMotionSlot, kOwner);
     const Value state = aux.numel() > 0 ? rotationState(aux) : Value();
     if (state.isStruct() && state.hasField("units")) g::set(cbf, "Units", state.field("units"));
 }
 
 void stop() {
     const Handle fig = g::gcf();
-    for (const char* slot : {"WindowButtonDownFcn", "WindowButtonUpFcn", "ButtonDownFcn", "WindowButtonMotionFcn"})
-        g::set(fig, slot, Value(""));
+    for (const char* slot : {kDownSlot, kUpSlot, kMotionSlot}) g::releaseHandler(fig, slot, kOwner);
+    g::set(fig, "ButtonDownFcn", Value(""));
     const Value aux = findRotaObj(callbackFigure());
     if (aux.numel() > 0) destroyRotaObj(aux);
 }

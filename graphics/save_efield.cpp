@@ -53,11 +53,22 @@ Value nameBox(const Args& a) {
 void b_save_electric_field_Callback(const Args& a) {
     const Value hits = g::findobj("Tag", Value("pushanalysis"));
     const Value record = hits.numel() > 0 ? g::get(Handle(hits(1)), "UserData") : Value::zeros(0, 0);
-    if (!record.isCell() || record.numel() < 5) TOVRA_RAISE("Index exceeds matrix dimensions.");
+    if (!record.isCell() || record.numel() < 5) {
+        gui::errordlg("The current result holds no field table to save.", "Save Electric Field");
+        return;
+    }
     const Value table = record.cell(5);
     const auto choice = gui::uiputfile({{"*.txt", "Text files"}}, "Pick a file");
     if (!choice) return;
-    writeFieldFile(choice->path().string(), table);
+    const std::string target = choice->path().string();
+    try {
+        writeFieldFile(target, table);
+    } catch (const std::exception& e) {
+        // The box names the file last written; after a failure none is.
+        g::set(nameBox(a), "String", Value::emptyText());
+        gui::errordlg(e.what(), "Save Electric Field");
+        return;
+    }
     g::set(nameBox(a), "String", Value(choice->name));
 }
 

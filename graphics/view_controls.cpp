@@ -67,7 +67,7 @@ void turnView(const char* slider, std::size_t element, const char* text, const c
     const double angle = valueOf(slider);
     v.set(element, angle);
     p::view(ax, {v});
-    setOwn(text, "String", Value(label + platform::num2str(angle)));
+    setOwn(text, "String", Value(label + platform::shownNumber(angle)));
 }
 
 // --- display options -------------------------------------------------------------
@@ -341,6 +341,12 @@ void registerViewControls(platform::FunctionTable& table) {
 
     local(table, "tag_Autoaxis_Callback", tag_Autoaxis_Callback);
     local(table, "tag_manual_axis_Callback", tag_manual_axis_Callback);
+    // Its definition begins one column in.
+    if (const platform::FunctionEntry* e = table.find("plot_all/tag_manual_axis_Callback")) {
+        platform::FunctionEntry shifted = *e;
+        shifted.column = 2;
+        table.add(std::move(shifted));
+    }
     for (const char* edit : kEdits)
         local(table, std::string(edit) + "_Callback", [](const Args& a) { runLocal("tag_manual_axis_Callback", a); });
 

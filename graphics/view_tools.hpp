@@ -55,14 +55,19 @@ struct FigureAxes {
     Handle axes = 0;
 };
 FigureAxes currenthandles();
+// Its results when called by name: the figure always, the axes ([] when
+// none) when two are asked.
+Results currenthandlesResults(int nargout);
 
 // A u-v level map refined by Fourier interpolation: `levels` holds nu*nv
-// values, u fastest; L points are inserted into every interval along u,
-// giving N = (nu-1)L+nu values, and v is resampled to the same N values. R
-// is rows along u, columns along v; x holds the v values, y the u values of
-// the drawing.
-// nullopt when the counts do not make a finer whole-numbered grid or the
-// table does not have nu*nv values.
+// values, u fastest; L points are inserted into every interval along u and
+// along v, giving (nu-1)L+nu rows and (nv-1)L+nv columns that lie on the
+// sampled ranges (a single v sample gives a map constant along v, as many
+// columns as rows). R is rows along u, columns along v; x holds the v
+// values, y the u values of the drawing.
+// nullopt when L is not a whole number from 1 to kMaxRefinement, nu < 2, the
+// table does not have nu*nv values or the map would pass 4e7 values.
+inline constexpr double kMaxRefinement = 1000;
 struct RefinedMap {
     Value R;
     Value x;

@@ -2,6 +2,7 @@
 
 #include "platform/error.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -152,14 +153,18 @@ std::string num2str(double x) {
     return formatDouble("%.10g", x);
 }
 
-std::string num2str(cdouble z) {
-    if (z.imag() == 0.0) return num2str(z.real());
-    std::string im = num2str(std::abs(z.imag()));
+namespace {
+
+using ScalarText = std::string (*)(double);
+
+std::string complexText(cdouble z, ScalarText part) {
+    if (z.imag() == 0.0) return part(z.real());
+    std::string im = part(std::abs(z.imag()));
     const bool negative = std::signbit(z.imag()) && !std::isnan(z.imag());
-    return num2str(z.real()) + (negative ? "-" : "+") + im + "i";
+    return part(z.real()) + (negative ? "-" : "+") + im + "i";
 }
 
-std::string num2str(const Value& v) {
+std::string arrayText(const Value& v, ScalarText part) {
     if (v.isChar()) return v.str();
     if (v.isEmpty()) return {};
     if (v.isCell() || v.isStruct()) TOVRA_RAISE("Input to num2str must be numeric.");
@@ -169,11 +174,31 @@ std::string num2str(const Value& v) {
         if (r > 1) out += '\n';
         for (std::size_t c = 1; c <= C; ++c) {
             if (c > 1) out += "  ";
-            out += num2str(v.complexAt(r, c));
+            out += complexText(v.complexAt(r, c), part);
         }
     }
     return out;
 }
+
+std::string readBackText(double x) { return num2str(x); }
+
+} // namespace
+
+std::string num2str(cdouble z) { return complexText(z, readBackText); }
+
+std::string num2str(const Value& v) { return arrayText(v, readBackText); }
+
+std::string shownNumber(double x) {
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
+    if (x == std::floor(x)) return num2str(x);
+    const int digits = std::max(static_cast<int>(std::floor(std::log10(std::abs(x)))) + 5, 5);
+    return formatDouble(("%." + std::to_string(std::min(digits, 17)) + "g").c_str(), x);
+}
+
+std::string shownNumber(cdouble z) { return complexText(z, static_cast<ScalarText>(shownNumber)); }
+
+std::string shownNumber(const Value& v) { return arrayText(v, static_cast<ScalarText>(shownNumber)); }
 
 std::string num2str(double x, int precision) {
     if (std::isnan(x)) return "NaN";

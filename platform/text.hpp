@@ -19,6 +19,17 @@ std::string num2str(cdouble z);
 // Rows: elements in the default form separated by two blanks; matrices one
 // row per line.
 std::string num2str(const Value& v);
+// The short form for texts that are only shown (readouts, labels, titles,
+// summary lines, panel values): whole finite numbers as plain integers,
+// "Inf", "-Inf", "NaN", any other value with max(floor(log10|x|) + 5, 5)
+// significant digits, so pi shows "3.1416" and 38.92964904 "38.9296". Never
+// for a text that is read back: it drops digits.
+std::string shownNumber(double x);
+// Complex scalars as "a+bi" / "a-bi", rows and matrices as num2str lays them
+// out, each element in the short form.
+std::string shownNumber(cdouble z);
+std::string shownNumber(const Value& v);
+
 // With a precision: %.{precision}g.
 std::string num2str(double x, int precision);
 // With a printf-style format for one double ("%6.2f").

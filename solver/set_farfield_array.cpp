@@ -1,6 +1,7 @@
 #include "solver/set_farfield_array.hpp"
 
 #include "solver/apertureradiation.hpp"
+#include "solver/observation_blocks.hpp"
 #include "solver/feedradiation.hpp"
 #include "solver/ptd_sup_radiada.hpp"
 #include "solver/trian_farpo.hpp"
@@ -95,6 +96,13 @@ FarFieldOutput set_farfield_array_core(const FarFieldInput& in) {
     res.powerMatrix = feed::record_at(in.feeddata, feed::feeddata::kPowerMatrix);
     const double wl = rec.wavelength();
 
+    // A large grid runs for many seconds: the progress dialog shows how far
+    // it is and keeps the windows painted.
+    std::size_t surfacePasses = 0;
+    for (std::size_t j = 1; j <= nsurf; ++j) surfacePasses += (in.spillover || j == nsurf || in.ptd) ? 1 : 0;
+    platform::ProgressScope progress("Calculating far fields", 0.0);
+    detail::ObservationBlocks blocks(progress, Nv,
+                                     rec.sources() * (surfacePasses + (in.spillover ? 1 : 0) + (in.blockage ? 1 : 0)));
     for (std::size_t i = 1; i <= rec.sources(); ++i) {
         Eigen::MatrixXcd Epo = Eigen::MatrixXcd::Zero(Nv, 3);
         if (Nv > 0) {
@@ -105,19 +113,29 @@ FarFieldOutput set_farfield_array_core(const FarFieldInput& in) {
                 const Eigen::MatrixXd& P = rec.nodes(j);
                 const Eigen::MatrixXd& T = rec.triangles(j);
                 if (in.ptd) {
-                    if (po) Epo += trian_farpo(wl, P, T, inc.H, inc.p, r);
                     const FieldRecords::Rim& rim = *rims[j - 1];
-                    Epo += ptd_sup_radiada_far(rim.ind_Te, rim.Aristas, P, T, inc.p, inc.H, r, wl).E;
+                    blocks.pass([&](Eigen::Index b, Eigen::Index n) {
+                        const Eigen::MatrixXd rb = r.middleRows(b, n);
+                        if (po) Epo.middleRows(b, n) += trian_farpo(wl, P, T, inc.H, inc.p, rb);
+                        Epo.middleRows(b, n) += ptd_sup_radiada_far(rim.ind_Te, rim.Aristas, P, T, inc.p, inc.H, rb, wl).E;
+                    });
                 } else {
                     const detail::Lit lit = detail::trimmed(T, inc);
-                    Epo += trian_farpo(wl, P, lit.T, lit.H, lit.p, r);
+                    blocks.pass([&](Eigen::Index b, Eigen::Index n) {
+                        Epo.middleRows(b, n) += trian_farpo(wl, P, lit.T, lit.H, lit.p, r.middleRows(b, n));
+                    });
                 }
             }
-            if (in.spillover) Epo += feedTerm(in, rec, i, r);
+            if (in.spillover)
+                blocks.pass([&](Eigen::Index b, Eigen::Index n) {
+                    Epo.middleRows(b, n) += feedTerm(in, rec, i, r.middleRows(b, n));
+                });
             if (in.blockage) {
                 const std::size_t s = nsurf - 1;
                 const detail::Lit lit = detail::trimmed(rec.triangles(s), rec.incident(nsurf + 1, i, s));
-                Epo += trian_farpo(wl, rec.nodes(s), lit.T, lit.H, lit.p, r);
+                blocks.pass([&](Eigen::Index b, Eigen::Index n) {
+                    Epo.middleRows(b, n) += trian_farpo(wl, rec.nodes(s), lit.T, lit.H, lit.p, r.middleRows(b, n));
+                });
             }
         }
         // Cuts taken in a turned analysis frame are seen, polarisation

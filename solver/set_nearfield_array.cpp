@@ -1,6 +1,7 @@
 #include "solver/set_nearfield_array.hpp"
 
 #include "solver/apertureradiation.hpp"
+#include "solver/observation_blocks.hpp"
 #include "solver/feedradiation.hpp"
 #include "solver/trian_nearpo.hpp"
 
@@ -114,18 +115,28 @@ NearFieldOutput set_nearfield_array_core(const NearFieldInput& in) {
         }
     }
 
+    // A large plane runs for many seconds: the progress dialog shows how far
+    // it is and keeps the windows painted.
+    const std::size_t surfacePasses = in.spillover ? nsurf : 1;
+    platform::ProgressScope progress("Calculating near fields", 0.0);
+    detail::ObservationBlocks blocks(progress, N,
+                                     rec.sources() * (surfacePasses + (in.spillover ? 1 : 0) + (in.blockage ? 1 : 0)));
     for (std::size_t i = 1; i <= rec.sources(); ++i) {
         Eigen::MatrixXcd Epo = Eigen::MatrixXcd::Zero(N, 3);
         for (std::size_t j = 1; j <= nsurf; ++j) {
             if (!in.spillover && j != nsurf) continue; // not added, so not computed
             const detail::Lit lit = detail::trimmed(rec.triangles(j), rec.incident(j, i, j));
-            Epo += trian_nearpo(wl, rec.nodes(j), lit.T, lit.H, lit.p, Pcp).E;
+            blocks.pass([&](Eigen::Index b, Eigen::Index n) {
+                Epo.middleRows(b, n) += trian_nearpo(wl, rec.nodes(j), lit.T, lit.H, lit.p, Pcp.middleRows(b, n)).E;
+            });
         }
-        if (in.spillover) Epo += feedTerm(in, rec, i, Pcp);
+        if (in.spillover) blocks.whole([&] { Epo += feedTerm(in, rec, i, Pcp); });
         if (in.blockage) {
             const std::size_t s = nsurf - 1;
             const detail::Lit lit = detail::trimmed(rec.triangles(s), rec.incident(nsurf + 1, i, s));
-            Epo += trian_nearpo(wl, rec.nodes(s), lit.T, lit.H, lit.p, Pcp).E;
+            blocks.pass([&](Eigen::Index b, Eigen::Index n) {
+                Epo.middleRows(b, n) += trian_nearpo(wl, rec.nodes(s), lit.T, lit.H, lit.p, Pcp.middleRows(b, n)).E;
+            });
         }
         detail::Pair v;
         if (pol == 1 || pol == 2) {

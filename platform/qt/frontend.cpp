@@ -625,7 +625,16 @@ public:
         QAction* a = it->second;
         a->setText(QString::fromStdString(str(h, "Label")));
         a->setEnabled(str(h, "Enable") == "on");
-        a->setChecked(str(h, "Checked") == "on");
+        showCheck(a, h);
+    }
+
+    // Only a checked item is checkable: an unchecked checkable action draws
+    // an empty box, which on a command such as Save or Export reads as a
+    // state the command does not have.
+    static void showCheck(QAction* a, Handle h) {
+        const bool on = str(h, "Checked") == "on";
+        a->setCheckable(on);
+        a->setChecked(on);
     }
 
     static std::vector<Handle> menuChildren(Handle parent) {
@@ -652,17 +661,16 @@ public:
                 QObject::connect(sub, &QMenu::aboutToShow, sub, [k] { guarded([&] { ev::press(k); }); });
             } else {
                 a = menu->addAction(label);
-                a->setCheckable(true);
                 QObject::connect(a, &QAction::triggered, a, [this, k] {
                     guarded([&] {
                         ev::press(k);
                         if (auto it = actions_.find(k); it != actions_.end() && it->second && g::isHandle(k))
-                            it->second->setChecked(str(k, "Checked") == "on");
+                            showCheck(it->second, k);
                     });
                 });
             }
             a->setEnabled(str(k, "Enable") == "on");
-            a->setChecked(str(k, "Checked") == "on");
+            if (menuChildren(k).empty()) showCheck(a, k);
             actions_[k] = a;
         }
     }

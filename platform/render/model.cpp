@@ -108,7 +108,7 @@ std::string textOf(const Value& v) {
         return out;
     }
     if (v.isChar()) return v.str();
-    if (v.isDouble() && !v.isEmpty()) return platform::num2str(v);
+    if (v.isDouble() && !v.isEmpty()) return platform::shownNumber(v);
     return {};
 }
 
@@ -629,6 +629,10 @@ void connectObjectModel() {
     static Watcher watcher;
     g::addObserver(&watcher);
     g::setAutoResolver([](g::Handle h) { resolveAutomatic(h); });
+    connectPointer();
+}
+
+void connectPointer() {
     // Mouse positions come as the figure's pixels, counted from 1 at the
     // lower left: pixel (x, y) has its centre at device (x - 0.5, H - y + 0.5).
     g::events::setPointMapper([](g::Handle ax, double x, double y) -> Value {

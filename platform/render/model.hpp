@@ -20,6 +20,9 @@ std::array<double, 2> figureFromDevice(double figureHeight, double x, double y);
 // LineColor, ShowText, ZLocation). Call once at start-up; calling again
 // does nothing. The plotting functions call it themselves.
 void connectObjectModel();
+// Installs the renderer's pointer mapping and hit test in the event layer
+// again (connectObjectModel does it once), after something replaced them.
+void connectPointer();
 
 // The picture of a figure as its objects stand. Colour bars (axes made by
 // colorbar) become Figure::colorbars; hidden axes draw nothing but their

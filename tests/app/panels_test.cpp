@@ -163,6 +163,18 @@ TEST_F(PanelsTest, FeedPanelByKindAndCurrents) {
     }
 }
 
+TEST_F(PanelsTest, NumericFeedValuesShowInTheShortForm) {
+    defineFeed(2, true);
+    // A summary record holding numbers instead of the typed texts.
+    set("text_feed_g", "UserData",
+        Value::cellRow({Value(2.0), Value(0.0299792458), Value(10.00000001), Value("No"), Value("Linear X"),
+                        Value("GHz"), Value("m")}));
+    app::feedconfupdate();
+    EXPECT_EQ(text("af_nsources"), "2");
+    EXPECT_EQ(text("af_wave"), "0.029979"); // five significant digits
+    EXPECT_EQ(text("af_freq"), "10"); // six, of which the rest are zeros
+}
+
 TEST_F(PanelsTest, ComputedCurrentsWithoutAFeedKindChangeOnlyTheKindText) {
     defineFeed(2, true);
     app::feedconfupdate();

@@ -240,8 +240,13 @@ TEST_F(ProjectCommandsTest, HelpOpensTheLocalPageAndAboutTheAboutWindow) {
     for (const auto& u : urls) EXPECT_EQ(u, page);
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(TOVRA_SOURCE_DIR) / "resources" / "help.html"));
     EXPECT_EQ(g::get(main, "Name"), before);
-    // With no opener installed nothing happens either.
+    // Without a browser a message names the page.
     press("pushbutton_Help");
+    const auto messages = frontend->dialogs(gui::DialogInfo::Kind::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].info.title, "Help");
+    const std::string path = (std::filesystem::path(TOVRA_SOURCE_DIR) / "resources" / "help.html").string();
+    EXPECT_NE(messages[0].info.message.find(path), std::string::npos) << messages[0].info.message;
     press("push_about_tovra");
     press("Menu_about_tovra");
     EXPECT_EQ(g::findobj("Tag", Value("logo_principal")).numel(), 2u);

@@ -18,6 +18,9 @@
 #include "qt_application.hpp"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QTimer>
@@ -168,6 +171,24 @@ protected:
         if (!shots_.empty()) platform::render::savePng(shot, (std::filesystem::path(shots_) / (name + ".png")).string());
     }
 
+    // The window's title and name texts are read whole at the window's size:
+    // a label's wrapped text fits its height, an edit's line its width.
+    void textsFit(const char* win, std::initializer_list<const char*> tags, const std::string& name) {
+        for (const char* tag : tags) {
+            QWidget* w = front_->widget(in(win, tag));
+            ASSERT_NE(w, nullptr) << tag;
+            const QFontMetrics fm(w->font());
+            if (auto* l = qobject_cast<QLabel*>(w)) {
+                const QRect need = fm.boundingRect(QRect(0, 0, l->contentsRect().width(), 1000),
+                                                   Qt::TextWordWrap | int(l->alignment()), l->text());
+                EXPECT_LE(need.height(), l->contentsRect().height()) << name << ": " << tag << " \"" << l->text().toStdString() << "\"";
+            } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+                EXPECT_LE(fm.horizontalAdvance(e->text()) + 8, e->width())
+                    << name << ": " << tag << " \"" << e->text().toStdString() << "\"";
+            }
+        }
+    }
+
     void press(const char* win, const char* tag) { g::events::press(in(win, tag)); }
     void choose(const char* win, const char* tag, double entry) { g::events::choose(in(win, tag), entry); }
 
@@ -242,6 +263,7 @@ TEST_F(WalkOnScreen, EveryWindowOfTheMainRoadIsDrawn) {
         look(a.window, a.windowShot);
         press(a.window, a.ok);
         look("plot_all", a.plotShot, 24);
+        textsFit("plot_all", {"Title_label", "Name_plot", "t_maxgain", "t1", "t2", "t3"}, a.plotShot);
         press("plot_all", "hold_plot");
     }
 

@@ -10,11 +10,14 @@
 
 using namespace graphicstest;
 namespace ev = platform::graphics::events;
-using platform::num2str;
+// Readouts are shown texts: the short number form.
+const auto num2str = [](double x) { return platform::shownNumber(x); };
 
 namespace {
 
 const std::string kDegree = "\u00BA";
+// The graphics window's own pointer-motion handler, as its layout binds it.
+const std::string kOwnMotion = "plot_all('figure1_WindowButtonMotionFcn',gcbo,[],guidata(gcbo))";
 
 // --- which sample a cursor reads ----------------------------------------------------
 
@@ -94,16 +97,19 @@ TEST_F(GraphicsCursor, FirstReadoutPutsTheLabelAtTheMaximum) {
     openCut();
     pointAt(50);
     click("tag_graphics", "tag_graphics_Callback");
-    EXPECT_EQ(str("t2"), "Theta(deg):50");
-    // The drawing's own readout found no marked cursor yet: the label sits at
-    // the maximum, the texts at the pointer, and the motion handler is gone.
+    // A new plot's readouts show the sample the marker sits on, wherever
+    // the pointer was left; the window's own motion handler stays.
+    // Both curves are shown; the cross-polar readout runs last.
+    EXPECT_EQ(str("t2"), "Theta(deg):0");
+    EXPECT_EQ(str("t3"), "Mag(dB): " + num2str(maxOf(2)));
+    EXPECT_EQ(str("t1"), "Mag(dBi): 0");
     const Handle lab = label("point_cop");
     EXPECT_EQ(g::get(lab, "Position")(1), 0);
     EXPECT_NEAR(g::get(lab, "Position")(2), 30, 1e-12);
     EXPECT_EQ(g::get(lab, "String").str(),
               " \\leftarrow [" + num2str(level(1)) + "dB," + num2str(level(1, 3)) + kDegree + "]");
     EXPECT_EQ(g::get(lab, "FontWeight").str(), "bold");
-    EXPECT_EQ(g::get(window(), "WindowButtonMotionFcn").str(), "");
+    EXPECT_EQ(g::get(window(), "WindowButtonMotionFcn").str(), kOwnMotion);
     EXPECT_NEAR(g::get(mark("H_cop"), "XData").scalar(), 0, 1e-12);
 }
 
@@ -156,6 +162,20 @@ TEST_F(GraphicsCursor, ADescendingCutReadsTheSampleUnderThePointer) {
     EXPECT_EQ(str("t2"), "Theta(deg):10");
     EXPECT_EQ(g::get(mark("H_cop"), "XData").scalar(), 10);
     EXPECT_EQ(g::get(mark("H_cop"), "YData").scalar(), level(81));
+}
+
+TEST_F(GraphicsCursor, ALabelRightOfTheMiddlePointsBackFromTheLeft) {
+    openCut();
+    pointAt(80);
+    readout("cop");
+    const Handle lab = label("point_cop");
+    EXPECT_EQ(g::get(lab, "HorizontalAlignment").str(), "right");
+    const std::string text = g::get(lab, "String").str();
+    EXPECT_EQ(text, "[" + num2str(level(81)) + "dB," + num2str(level(81, 3)) + kDegree + "] \\rightarrow ");
+    pointAt(20);
+    readout("cop");
+    EXPECT_EQ(g::get(lab, "HorizontalAlignment").str(), "left");
+    EXPECT_EQ(g::get(lab, "String").str().rfind(" \\leftarrow [", 0), 0u);
 }
 
 TEST_F(GraphicsCursor, DynamicCursorShowsTheLabel) {
@@ -237,9 +257,27 @@ TEST_F(GraphicsCursor, DragMovesTheCursorAndReleaseEndsIt) {
     ev::mouseMove(window(), 257, 0);
     EXPECT_EQ(g::get(mark("H_cop"), "XData").scalar(), 25);
     ev::mouseUp(window(), 257, 0);
-    EXPECT_EQ(g::get(window(), "WindowButtonMotionFcn").str(), "");
+    // The release gives the window its own motion handler back: with the
+    // dynamic cursor off the cursor stays, with it on it follows again.
+    EXPECT_EQ(g::get(window(), "WindowButtonMotionFcn").str(), kOwnMotion);
+    EXPECT_EQ(g::get(window(), "WindowButtonUpFcn").str(), "");
+    set("dinamic", "Value", Value(0.0));
     ev::mouseMove(window(), 400, 0);
     EXPECT_EQ(g::get(mark("H_cop"), "XData").scalar(), 25);
+    set("dinamic", "Value", Value(1.0));
+    ev::mouseMove(window(), 400, 0);
+    EXPECT_EQ(g::get(mark("H_cop"), "XData").scalar(), 40);
+    // The label, the cross and the curve start the drag as the marker does.
+    std::vector<Handle> grips{label("point_cop")};
+    for (Handle h : g::children(axes()))
+        if (g::type(h) == "line" && g::get(h, "ButtonDownFcn").str() == "hot_p('cop')") grips.push_back(h);
+    EXPECT_EQ(grips.size(), 4u); // label, circle, cross, co-polar curve
+    for (Handle h : grips) {
+        g::runCallback(h, "ButtonDownFcn");
+        EXPECT_EQ(g::get(window(), "WindowButtonMotionFcn").str(), "hot_point('cop')");
+        g::runCallbackText(window(), Value("hot_p('fin')"));
+        EXPECT_EQ(g::get(window(), "WindowButtonMotionFcn").str(), kOwnMotion);
+    }
     ev::setPointMapper(nullptr);
 }
 
@@ -281,14 +319,15 @@ TEST_F(DragSwitches, InstallAndRemoveTheHandlerTexts) {
     const Case cases[] = {
         {"hot_p", "cop", "hot_point('cop')", "hot_p('fin')"},
         {"hot_p", "xtp", "hot_point('xtp')", "hot_p('fin')"},
-        {"hot_p", "fin", "", "other_up"},
-        {"hot_p", "", "", "other_up"},
+        // Nothing taken, nothing to give back.
+        {"hot_p", "fin", "other_motion", "other_up"},
+        {"hot_p", "", "other_motion", "other_up"},
         {"hot_p", "COP", "other_motion", "other_up"},
         {"hot_p", "cop ", "other_motion", "other_up"},
         {"hot_p", "off", "other_motion", "other_up"},
         {"hot_lobe", "cop", "hot_lobe_cop", "hot_lobe('fin')"},
         {"hot_lobe", "xtp", "hot_lobe_xtp", "hot_lobe('fin')"},
-        {"hot_lobe", "fin", "", "other_up"},
+        {"hot_lobe", "fin", "other_motion", "other_up"},
     };
     for (const Case& c : cases) {
         handlers("other_motion", "other_up");
@@ -296,12 +335,16 @@ TEST_F(DragSwitches, InstallAndRemoveTheHandlerTexts) {
         EXPECT_EQ(motion(), c.motion) << c.fn << " '" << c.action << "'";
         EXPECT_EQ(up(), c.up) << c.fn << " '" << c.action << "'";
     }
-    // After a drag the release text stays; further releases change nothing more.
+    // The end of a drag gives back what it replaced, once.
+    handlers("other_motion", "other_up");
     run("hot_p", "cop");
     run("hot_p", "fin");
+    EXPECT_EQ(motion(), "other_motion");
+    EXPECT_EQ(up(), "other_up");
+    handlers("later_motion", "later_up");
     run("hot_p", "fin");
-    EXPECT_EQ(motion(), "");
-    EXPECT_EQ(up(), "hot_p('fin')");
+    EXPECT_EQ(motion(), "later_motion");
+    EXPECT_EQ(up(), "later_up");
 }
 
 TEST_F(DragSwitches, ActOnTheCurrentFigureOnly) {

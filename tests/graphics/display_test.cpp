@@ -1,6 +1,8 @@
 #include "fixture.hpp"
 
 #include "platform/error.hpp"
+#include "platform/graphics/callback.hpp"
+#include "platform/graphics/events.hpp"
 
 using namespace graphicstest;
 
@@ -125,6 +127,31 @@ INSTANTIATE_TEST_SUITE_P(
                    {"dinamic", "off"}, {"tag_chosen", "off"}},
                   {{"eje_x", "on"}}}));
 
+// The cells the group tables leave alone keep whatever the window had,
+// whichever way it was set.
+TEST_F(GraphicsTest, ControlStatesLeaveTheirUntouchedCellsAlone) {
+    struct Case {
+        int kind;
+        const char* tag;
+        const char* property;
+    };
+    const Case cases[] = {{1, "allsurfaces", "Enable"}, {1, "i_sour", "Enable"},
+                          {8, "tag_view_target", "Enable"}, {11, "t_EL", "Visible"},
+                          {11, "t_AZ", "Visible"},      {11, "tag_textEL", "Visible"},
+                          {11, "tag_textAZ", "Visible"}};
+    for (const Case& c : cases) {
+        if (c.kind > 1) computed(c.kind, recordFor(c.kind));
+        else setMain("tag_text_analysis", "Value", Value::row({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+        setMain("tag_plot", "Value", Value(double(c.kind)));
+        open();
+        for (const char* before : {"on", "off"}) {
+            set(c.tag, c.property, Value(before));
+            click("tag_graphics", "tag_graphics_Callback");
+            EXPECT_EQ(str(c.tag, c.property), before) << c.kind << " " << c.tag;
+        }
+    }
+}
+
 TEST_F(GraphicsTest, RecordedDataDrawsTheRecordsOwnKind) {
     Value store = Value::cellArray(1, 3);
     store.setCell(1, 1, Value("cut"));
@@ -220,16 +247,17 @@ TEST_F(GraphicsTest, DisplayPopupSwitchesKind) {
     EXPECT_FALSE(ofType(axes(), "line").empty());
 }
 
+// The error a call by name raises; "" when it runs.
+std::string message(const std::string& name, int nargout, const platform::Args& args) {
+    try {
+        platform::functions().call(name, nargout, args);
+    } catch (const platform::RuntimeError& e) {
+        return std::string(e.what());
+    }
+    return std::string();
+}
+
 TEST_F(GraphicsTest, CountChecksOfLocalsAndPublicFunctions) {
-    const auto& t = platform::functions();
-    auto message = [&](const std::string& name, int nargout, const platform::Args& args) {
-        try {
-            t.call(name, nargout, args);
-        } catch (const platform::RuntimeError& e) {
-            return std::string(e.what());
-        }
-        return std::string();
-    };
     const Value x(1.0);
     EXPECT_EQ(message("plot_all/t_AZ_Callback", 0, {x, x, x, x}),
               "Run-time Error: File: plot_all/t_AZ_Callback Line: 239 Column: 1 The function "
@@ -245,6 +273,171 @@ TEST_F(GraphicsTest, CountChecksOfLocalsAndPublicFunctions) {
               "than the declared number of inputs (7).");
     // An empty callback reached with nothing runs and changes nothing.
     EXPECT_EQ(message("plot_all/pushbutton11_Callback", 0, {}), "");
+}
+
+// --- locals reached by name, the opening state, the camera reset, the limits ------------
+
+TEST_F(GraphicsTest, LocalsOfTheDrawingFilesAnswerByNameWithTheirMessages) {
+    const auto& t = platform::functions();
+    auto text = [](const char* name, int line, int column, const char* which, int count) {
+        return "Run-time Error: File: " + std::string(name) + " Line: " + std::to_string(line) +
+               " Column: " + std::to_string(column) + " The function \"" + name +
+               "\" was called with more than the declared number of " + which + " (" + std::to_string(count) + ").";
+    };
+    const Value x(1.0);
+    struct Case {
+        const char* name;
+        int nargout;
+        platform::Args args;
+        int line, column;
+        const char* which;
+        int count;
+    };
+    const std::vector<Case> cases{
+        {"plot_all/tag_manual_axis_Callback", 1, {}, 1065, 2, "outputs", 0},
+        {"plot_all/tag_manual_axis_Callback", 0, {x, x, x, x}, 1065, 2, "inputs", 3},
+        {"plotw_farfield/reset_display", 1, {}, 433, 1, "outputs", 0},
+        {"plotw_farfield/reset_display", 0, {x}, 433, 1, "inputs", 0},
+        {"plotw_farfield/currenthandles", 3, {}, 445, 1, "outputs", 2},
+        {"plotw_farfield/currenthandles", 0, {x}, 445, 1, "inputs", 0},
+        {"set_display/set_display_save_data2plot", 1, {}, 242, 1, "outputs", 0},
+        {"set_display/set_display_save_data2plot", 0, {x}, 242, 1, "inputs", 0},
+        {"set_display/enable_userdata", 1, {x}, 266, 1, "outputs", 0},
+        {"set_display/enable_userdata", 0, {x, x}, 266, 1, "inputs", 1},
+        {"plot_fsurface_i/enable_colorbar", 1, {}, 89, 1, "outputs", 0},
+        {"plot_fsurface_i/enable_colorbar", 0, {x}, 89, 1, "inputs", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(message(c.name, c.nargout, c.args), text(c.name, c.line, c.column, c.which, c.count)) << c.name;
+    // Within their counts they run.
+    open();
+    EXPECT_EQ(message("set_display/enable_userdata", 0, {Value(1.0)}), "");
+    EXPECT_EQ(str("list_plot", "Enable"), "on");
+    EXPECT_EQ(message("set_display/set_display_save_data2plot", 0, {}), "");
+    EXPECT_EQ(str("hold_plot", "Enable"), "on");
+    EXPECT_EQ(t.call("plotw_farfield/currenthandles", 0, {}).size(), 1u);
+}
+
+TEST_F(GraphicsTest, OpeningLeavesHoldOffAndEqualAxesEvenWithNothingToDraw) {
+    open();
+    g::set(axes(), "NextPlot", Value("add"));
+    // A far kind whose flag is 0: the redraw stops before drawing.
+    setMain("tag_plot", "Value", Value(3.0));
+    open();
+    EXPECT_EQ(g::get(axes(), "Visible").str(), "off");
+    EXPECT_EQ(g::get(axes(), "NextPlot").str(), "replace");
+    EXPECT_EQ(g::get(axes(), "DataAspectRatioMode").str(), "manual");
+    EXPECT_EQ(g::get(axes(), "DataAspectRatio"), Value::row({1, 1, 1}));
+}
+
+Value uvMap() {
+    std::vector<double> t(4 * 25, 0.0);
+    for (std::size_t k = 0; k < 25; ++k) t[k] = 20 - double(k % 5) - double(k / 5);
+    return farRecord(3, {-0.5, 0.5, 5, -0.5, 0.5, 5}, Value::fromColumnMajor(25, 4, t));
+}
+
+TEST_F(GraphicsTest, CameraResetActsOnTheAxesBeingDrawn) {
+    // Opened from a main-window button: that callback's figure has no axes.
+    computed(5, uvMap());
+    const Handle view = g::create("uicontrol", main, {Value("Style"), Value("pushbutton")});
+    g::runCallbackText(view, Value("plot_all"));
+    ASSERT_TRUE(own("Plot").numel() > 0);
+    EXPECT_EQ(g::get(axes(), "CameraViewAngleMode").str(), "manual");
+
+    // With the separate-figure switch the window's own cut stays 2-D.
+    computed(3, phiCut());
+    setMain("tag_plot", "Value", Value(3.0));
+    open();
+    ASSERT_EQ(g::get(axes(), "View"), Value::row({0, 90}));
+    set("tag_show", "Value", Value(1.0));
+    set("tag_graphics", "Value", Value(5.0));
+    click("tag_graphics", "tag_graphics_Callback");
+    EXPECT_EQ(g::get(axes(), "View"), Value::row({0, 90}));
+    EXPECT_EQ(g::get(axes(), "CameraViewAngleMode").str(), "auto");
+    const Value separate = g::findobj("Tag", Value("plotsurfaces"));
+    ASSERT_EQ(separate.numel(), 1u);
+    const Handle sepAxes = g::get(Handle(separate(1)), "CurrentAxes").scalar();
+    EXPECT_EQ(g::get(sepAxes, "CameraViewAngleMode").str(), "manual");
+}
+
+TEST_F(GraphicsTest, AxisLimitChoiceIsOfferedForEveryDrawnKind) {
+    auto state = [&] { return std::make_pair(str("tag_Autoaxis", "Enable"), str("tag_manual_axis", "Enable")); };
+    computed(3, phiCut());
+    setMain("tag_plot", "Value", Value(3.0));
+    open();
+    EXPECT_EQ(state(), std::make_pair(std::string("on"), std::string("on")));
+    // Zoom into the cut by typing its limits.
+    set("Xmin", "String", Value("-10"));
+    set("Xmax", "String", Value("10"));
+    ASSERT_TRUE(platform::graphics::events::press(Handle(own("tag_manual_axis")(1))));
+    EXPECT_EQ(g::get(axes(), "XLim"), Value::row({-10, 10}));
+    // Nothing drawn: no limits to choose.
+    setMain("tag_plot", "Value", Value(4.0));
+    open();
+    EXPECT_EQ(state(), std::make_pair(std::string("off"), std::string("off")));
+}
+
+// --- a result on view and the record of the current geometry ------------------------------
+
+TEST_F(GraphicsTest, AnEarlierResultOnViewKeepsTheCurrentBoxAndItsOwnName) {
+    computed(3, phiCut());
+    computed(5, uvMap());
+    setMain("tag_plot", "Value", Value(5.0));
+    open();
+    set("Name_plot", "String", Value("Far Field: u-v plots(U: -0.5to0.5:5 pts. V: -0.5 to 0.5:5 pts."));
+    // The geometry changes: the current record gets the new box and frame.
+    const Value box = Value::row({-3, 3, -2, 2});
+    const Value frame = Value::matrix({{0, 1, 0}, {1, 0, 0}, {0, 0, -1}});
+    Value current = getMain("pushanalysis", "UserData");
+    current.setCell(1, box);
+    current.setCell(2, frame);
+    setMain("pushanalysis", "UserData", current);
+
+    // Back to the phi cut computed before.
+    set("tag_graphics", "Value", Value(3.0));
+    click("tag_graphics", "tag_graphics_Callback");
+    Value shown = getMain("pushanalysis", "UserData");
+    EXPECT_EQ(shown.cell(1), box);
+    EXPECT_EQ(shown.cell(2), frame);
+    EXPECT_EQ(shown.cell(3), Value::row({1, 1}));
+    EXPECT_EQ(shown.cell(5), phiCut().cell(5));
+    EXPECT_EQ(str("Name_plot"), "Far Field: Phi constant cuts(0\u00ba) Theta: -90 to 90:181 points.");
+    // A redraw of the same result keeps a name the user typed.
+    set("Name_plot", "String", Value("my cut"));
+    click("tag_magnitude", "tag_magnitude_Callback");
+    EXPECT_EQ(str("Name_plot"), "my cut");
+
+    // Held and shown again from the store: still the current box.
+    click("hold_plot", "hold_plot_Callback");
+    const Value store = getMain("hold_plot_data", "UserData");
+    ASSERT_EQ(store.rows(), 1u);
+    EXPECT_EQ(store.cell(1, 1).str(), "my cut");
+    current = getMain("pushanalysis", "UserData");
+    const Value newer = Value::row({-4, 4, -1, 1});
+    current.setCell(1, newer);
+    setMain("pushanalysis", "UserData", current);
+    setMain("get_analysis", "Value", Value(2.0));
+    set("tag_graphics", "Value", Value(13.0));
+    click("tag_graphics", "tag_graphics_Callback");
+    shown = getMain("pushanalysis", "UserData");
+    EXPECT_EQ(shown.cell(1), newer);
+    EXPECT_EQ(shown.cell(3), Value::row({1, 1}));
+}
+
+TEST_F(GraphicsTest, FarFieldTextsLeaveWithTheFarFieldPlot) {
+    computed(3, phiCut());
+    setMain("tag_plot", "Value", Value(3.0));
+    open();
+    ASSERT_NE(str("t_maxgain"), "");
+    ASSERT_NE(str("t2"), "");
+    // A near-field XY plane of 3 x 3 points.
+    std::vector<double> t(4 * 9, 0.0);
+    for (std::size_t k = 0; k < 9; ++k) t[k] = -double(k);
+    Value plane = farRecord(4, {-1, 1, 3, -1, 1, 3, 0.5, 0.5, 1}, Value::fromColumnMajor(9, 4, t));
+    plane.setCell(3, Value::row({2, 4}));
+    computed(10, plane);
+    open();
+    for (const char* tag : {"t_maxgain", "t1", "t2", "t3"}) EXPECT_EQ(str(tag), "") << tag;
 }
 
 } // namespace

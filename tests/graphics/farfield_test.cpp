@@ -1,5 +1,11 @@
 #include "fixture.hpp"
 
+#include "graphics/records.hpp"
+
+#include "platform/text.hpp"
+
+#include <cctype>
+
 using namespace graphicstest;
 
 namespace {
@@ -63,6 +69,26 @@ TEST_F(FarFieldTest, PhiCutShowsMainLobeAtZeroWithMaximumGain) {
     EXPECT_EQ(str("tag_textEL"), "Elevation:90");
     EXPECT_EQ(str("tag_textAZ"), "Azimuth:0");
     EXPECT_EQ(g::get(ax, "Color"), Value::row({0.6, 0.773, 0.8}));
+}
+
+TEST_F(FarFieldTest, ShownNumbersUseTheShortForm) {
+    computed(3, phiCut(38.92964904));
+    open();
+    EXPECT_EQ(str("t_maxgain"), "Maximun Gain:38.9296 dbi");
+    const Handle label = g::findobj({Value(axes()), Value("Tag"), Value("point_cop")})(1);
+    const std::string text = g::get(label, "String").str();
+    EXPECT_NE(text.find("[38.9296dB,"), std::string::npos) << text;
+    for (const char* tag : {"t1", "t2", "t3"}) {
+        const std::string shown = str(tag);
+        // No readout carries more than the short form's digits.
+        std::size_t digits = 0;
+        for (char ch : shown) digits += std::isdigit(static_cast<unsigned char>(ch)) ? 1 : 0;
+        EXPECT_LE(digits, 7u) << tag << ": " << shown;
+    }
+    // The summary line, a shown text, too; the limit edits, read back, not.
+    EXPECT_EQ(*graphics::summaryLine(3, "c", Value::row({0, 0, 1, -12.3456789, 90, 181})),
+              "c(0\u00ba) Theta: -12.3457 to 90:181 points.");
+    EXPECT_EQ(platform::str2double(str("Xmin")), g::get(axes(), "XLim")(1));
 }
 
 TEST_F(FarFieldTest, CrossPolarMaximumCountsForTheGainText) {

@@ -1,5 +1,7 @@
 #include "fixture.hpp"
 
+#include <functional>
+
 #include "graphics/geometry_plots.hpp"
 
 using namespace graphicstest;
@@ -54,6 +56,42 @@ TEST_F(GraphicsTest, FedSurfaceColoursTrianglesByLevel) {
     EXPECT_NEAR(L(1), -18.0618, 1e-3);
     EXPECT_EQ(g::findobj({g::findobj("Tag", Value("figure1")), Value("Tag"), Value("Colorbar1")}).numel(), 1u);
     EXPECT_EQ(g::get(axes(), "Color"), Value::row({1, 1, 1}));
+}
+
+TEST_F(GraphicsTest, FedSurfaceOfAllSourcesShowsTheirCoherentSum) {
+    geometry(*this, 1, 2);
+    // Source 2 out of phase with source 1: h1 = r, h2 = -(9 - r) / 2 on
+    // triangle r, so the sum 1.5 r - 4.5 vanishes on triangle 3.
+    Value data = getMain("surfacedata", "UserData");
+    Value incident = data.cell(3);
+    Value h2 = Value::complexZeros(8, 3);
+    for (std::size_t r = 1; r <= 8; ++r) h2.set(r, 1, platform::cdouble(-(9.0 - double(r)) / 2, 0));
+    incident.setCell(platform::Dims{1, 2, 1}, h2);
+    data.setCell(3, incident);
+    setMain("surfacedata", "UserData", data);
+    setMain("tag_plot", "Value", Value(2.0));
+    open();
+    struct Case {
+        double source; // i_sour entry: 1 all, k + 1 source k
+        std::function<double(double)> field;
+    };
+    const Case cases[] = {{1, [](double r) { return std::abs(1.5 * r - 4.5); }},
+                          {2, [](double r) { return r; }},
+                          {3, [](double r) { return (9 - r) / 2; }}};
+    for (const Case& c : cases) {
+        set("i_sour", "Value", Value(c.source));
+        click("i_sour", "i_sour_Callback");
+        const auto patches = ofType(axes(), "patch");
+        ASSERT_EQ(patches.size(), 1u);
+        const Value L = g::get(patches[0], "FaceVertexCData");
+        ASSERT_EQ(L.numel(), 8u);
+        double strongest = 0;
+        for (double r = 1; r <= 8; ++r) strongest = std::max(strongest, c.field(r));
+        for (std::size_t r = 1; r <= 8; ++r) {
+            const double level = c.field(double(r)) > 0 ? 20 * std::log10(c.field(double(r)) / strongest) : -1e9;
+            EXPECT_NEAR(L(r), std::max(level, -20.0), 1e-9) << "entry " << c.source << ", triangle " << r;
+        }
+    }
 }
 
 TEST(GetHfield2plot, LevelsClipAndScaleToTheStrongest) {

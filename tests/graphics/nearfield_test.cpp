@@ -104,4 +104,44 @@ TEST_F(NearFieldTest, PlaneIsASurfaceWithColourBarOrAContourMap) {
     EXPECT_EQ(g::get(axes(), "View"), Value::row({-37.5, 30}));
 }
 
+// The XZ and YZ planes take their two sampled coordinates from the ranges:
+// the grid's columns follow the first, its rows the second.
+TEST_F(NearFieldTest, XzAndYzPlanesSpanTheirOwnCoordinates) {
+    struct Case {
+        int kind, cut;
+        std::vector<double> ranges;
+        std::size_t columns, rows;
+        double first0, first1, second0, second1;
+    };
+    const std::vector<Case> cases{
+        {11, 5, {-1, 1, 5, 0.3, 0.3, 1, 0, 2, 3}, 5, 3, -1, 1, 0, 2},
+        {12, 6, {0.7, 0.7, 1, -2, 2, 4, 1, 3, 6}, 4, 6, -2, 2, 1, 3},
+        {10, 4, {-1, 1, 3, -0.5, 0.5, 7, 0.2, 0.2, 1}, 3, 7, -1, 1, -0.5, 0.5},
+    };
+    for (const auto& c : cases) {
+        const std::size_t n = c.columns * c.rows;
+        std::vector<double> t(4 * n, -30.0);
+        for (std::size_t k = 0; k < n; ++k) t[k] = -double(k);
+        computed(c.kind, nearRecord(c.cut, c.ranges, Value::fromColumnMajor(n, 4, t)));
+        open();
+        set("tag_3dview", "Value", Value(1.0));
+        click("tag_3dview", "tag_3dview_Callback");
+        const auto surfaces = ofType(axes(), "surface");
+        ASSERT_EQ(surfaces.size(), 1u) << c.kind;
+        const Value Z = g::get(surfaces[0], "ZData");
+        EXPECT_EQ(Z.rows(), c.rows) << c.kind;
+        EXPECT_EQ(Z.cols(), c.columns) << c.kind;
+        // Table row k is grid row k mod rows of column k / rows.
+        EXPECT_EQ(Z(1, 1), 0) << c.kind;
+        EXPECT_EQ(Z(2, 1), -1) << c.kind;
+        EXPECT_EQ(Z(1, 2), -double(c.rows)) << c.kind;
+        const Value X = g::get(surfaces[0], "XData"), Y = g::get(surfaces[0], "YData");
+        EXPECT_DOUBLE_EQ(X(1), c.first0) << c.kind;
+        EXPECT_DOUBLE_EQ(X(X.numel()), c.first1) << c.kind;
+        EXPECT_DOUBLE_EQ(Y(1), c.second0) << c.kind;
+        EXPECT_DOUBLE_EQ(Y(Y.numel()), c.second1) << c.kind;
+        set("tag_3dview", "Value", Value(0.0));
+    }
+}
+
 } // namespace

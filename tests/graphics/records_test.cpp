@@ -460,6 +460,22 @@ TEST_F(RecordsTest, DeleteClosesTheGapAndSelectsTheNeighbour) {
     }
 }
 
+TEST_F(RecordsTest, AfterADeleteTheEditorIsBackInPlotMode) {
+    openWithRecords({"a", "b", "c"});
+    showRecord(2);
+    mode("Del_userdata");
+    recordButton();
+    EXPECT_EQ(names(store()), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(str("list_delete"), "Plot");
+    EXPECT_EQ(get("View_register", "Value").scalar(), 1);
+    EXPECT_EQ(get("Del_userdata", "Value").scalar(), 0);
+    EXPECT_EQ(get("rename_data", "Value").scalar(), 0);
+    // The next press shows the selected record and removes nothing.
+    recordButton();
+    EXPECT_EQ(names(store()), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(get("tag_graphics", "Value").scalar(), 13);
+}
+
 TEST_F(RecordsTest, DeleteOfTheOnlyRecord) {
     openWithRecords({"only"});
     showRecord(2);

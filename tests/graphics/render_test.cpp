@@ -2,6 +2,8 @@
 // temporary folder (or TOVRA_PLOT_DIR) for a look by eye.
 #include "fixture.hpp"
 
+#include "platform/graphics/events.hpp"
+#include "platform/render/model.hpp"
 #include "platform/render/paint/painter.hpp"
 
 #include <QColor>
@@ -129,6 +131,57 @@ TEST_F(RenderTest, NearFieldAndGeometryKindsRender) {
     setMain("tag_plot", "Value", Value(2.0));
     open();
     shoot("kind2_fed_surface");
+}
+
+// The cursor of a drawn cut is taken by a press on its marker, as the window
+// is drawn: with the real point mapping and hit test, far and near cuts.
+TEST_F(RenderTest, APressOnTheMarkerStartsTheCursorDrag) {
+    namespace ev = platform::graphics::events;
+    // Other tests put mappings of their own in the event layer.
+    platform::render::connectPointer();
+    std::vector<double> t(4 * 41);
+    for (std::size_t k = 0; k < 41; ++k) {
+        const double d = double(k) - 12;
+        t[k] = -0.04 * d * d;
+        t[41 + k] = -30;
+        t[82 + k] = 0.1 * double(k);
+        t[123 + k] = 0;
+    }
+    Value nearCut = farRecord(1, {0, 0, 1, -0.5, 0.5, 41, 1, 1, 1}, Value::fromColumnMajor(41, 4, t));
+    nearCut.setCell(3, Value::row({2, 1}));
+    struct Case {
+        int kind;
+        Value record;
+    };
+    for (const Case& c : {Case{3, farRecord(1, {0, 0, 1, -90, 90, 181}, lobeTable(range(-90, 90, 181), 30.2))},
+                          Case{7, nearCut}}) {
+        computed(c.kind, c.record);
+        open();
+        set("tag_crosspolar", "Value", Value(0.0));
+        click("tag_crosspolar", "tag_crosspolar_Callback");
+        const Handle fig = g::findobj("Tag", Value("figure1"))(1);
+        ASSERT_FALSE(platform::render::renderFigureObject(fig).isNull());
+        const Handle ax = axes();
+        const Handle marker = g::findobj({Value(ax), Value("UserData"), Value("H_cop")})(1);
+        const double mx = g::get(marker, "XData").scalar(), my = g::get(marker, "YData").scalar();
+        // Pixel to data is linear on a 2-D cut: two probes give the map.
+        auto probe = [&](double px, double py) {
+            ev::mouseMove(fig, px, py);
+            const Value cp = g::get(ax, "CurrentPoint");
+            return std::make_pair(cp(1, 1), cp(1, 2));
+        };
+        set("dinamic", "Value", Value(0.0));
+        const auto a = probe(400, 200), b = probe(800, 500);
+        const double px = 400 + (mx - a.first) / (b.first - a.first) * 400;
+        const double py = 200 + (my - a.second) / (b.second - a.second) * 300;
+        ev::mouseDown(fig, px, py);
+        EXPECT_EQ(g::get(fig, "WindowButtonMotionFcn").str(), "hot_point('cop')") << c.kind;
+        // Dragged to the right the cursor follows.
+        ev::mouseMove(fig, px + 150, py);
+        EXPECT_GT(g::get(marker, "XData").scalar(), mx) << c.kind;
+        ev::mouseUp(fig, px + 150, py);
+        EXPECT_NE(g::get(fig, "WindowButtonMotionFcn").str(), "hot_point('cop')") << c.kind;
+    }
 }
 
 } // namespace

@@ -144,35 +144,35 @@ TEST_F(SaveEfieldTest, CancelledFileDialogWritesNothing) {
     EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"first.txt"}));
 }
 
-TEST_F(SaveEfieldTest, ErrorsArePrintedAndTheDialogStays) {
+TEST_F(SaveEfieldTest, FailuresAreShownAndLeaveNoStaleName) {
     openDialog();
     frontend.answerFile(dir / "first.txt");
     ASSERT_TRUE(ev::press(control("b_save_electric_field")));
+    ASSERT_EQ(box(), "first.txt");
 
-    struct Case {
-        const char* what;
-        Value record;
-        std::optional<fs::path> target; // none: fails before asking for a file
-        const char* printed;
-    };
-    Value noField = Value::cellArray(1, 4);
-    const std::vector<Case> cases{
-        {"record without field table", noField, std::nullopt, "Index exceeds matrix dimensions."},
-        {"folder that does not exist", farRecord(1, {0, 0, 1, 0, 10, 1}, Value::matrix({{1, 2, 3, 4}})),
-         dir / "missing" / "never.txt", "cannot be written"},
-    };
-    for (const auto& c : cases) {
-        setMain("pushanalysis", "UserData", c.record);
-        if (c.target) frontend.answerFile(*c.target);
-        ::testing::internal::CaptureStderr();
-        ev::press(control("b_save_electric_field"));
-        const std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find(c.printed), std::string::npos) << c.what << ": " << err;
-        EXPECT_TRUE(dialogOpen()) << c.what;
-        EXPECT_EQ(box(), "first.txt") << c.what;
-    }
+    // A folder that does not exist: the dialog names the file and the cause.
+    setMain("pushanalysis", "UserData", farRecord(1, {0, 0, 1, 0, 10, 1}, Value::matrix({{1, 2, 3, 4}})));
+    const fs::path target = dir / "missing" / "never.txt";
+    frontend.answerFile(target);
+    ev::press(control("b_save_electric_field"));
+    auto errors = frontend.dialogs(platform::gui::DialogInfo::Kind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].info.message.find(target.string()), std::string::npos) << errors[0].info.message;
+    EXPECT_NE(errors[0].info.message.find("No such file or directory"), std::string::npos) << errors[0].info.message;
+    EXPECT_EQ(box(), "");
+    EXPECT_TRUE(dialogOpen());
+
+    // A record without a field table is refused before any file is asked for.
+    const std::size_t asked = frontend.fileRequests.size();
+    setMain("pushanalysis", "UserData", Value::cellArray(1, 4));
+    ev::press(control("b_save_electric_field"));
+    errors = frontend.dialogs(platform::gui::DialogInfo::Kind::Error);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[1].info.message, "The current result holds no field table to save.");
+    EXPECT_EQ(frontend.fileRequests.size(), asked);
     EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"first.txt"}));
-    EXPECT_TRUE(frontend.dialogs(platform::gui::DialogInfo::Kind::Error).empty());
+    // The name box only shows the chosen file: it takes no typing.
+    EXPECT_FALSE(ev::type(control("e_save_electric_field"), "typed.txt"));
 }
 
 TEST_F(SaveEfieldTest, OneDialogAtMostAndOkOrCancelCloseIt) {

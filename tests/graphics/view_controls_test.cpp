@@ -3,6 +3,7 @@
 // readout switch.
 #include "fixture.hpp"
 
+#include "platform/graphics/events.hpp"
 #include "platform/text.hpp"
 
 #include <tuple>
@@ -541,9 +542,24 @@ TEST_F(ReadoutTest, SwitchWithoutACutChangesNothing) {
 TEST_F(ReadoutTest, PointerMotionMovesTheCursorsOnShowWhileTheSwitchIsOn) {
     computed(3, phiCut());
     open();
-    // The cut plot and the rotation switch leave the window without a
-    // pointer-motion handler; the callback still answers when run.
-    EXPECT_EQ(g::get(Handle(g::findobj("Tag", Value("figure1"))(1)), "WindowButtonMotionFcn").str(), "");
+    // The cut plot and the rotation switch leave the window's own
+    // pointer-motion handler in place, also after a rotation came and went.
+    const std::string own = "plot_all('figure1_WindowButtonMotionFcn',gcbo,[],guidata(gcbo))";
+    const Handle fig = g::findobj("Tag", Value("figure1"))(1);
+    EXPECT_EQ(g::get(fig, "WindowButtonMotionFcn").str(), own);
+    set("Checkbox_rotate", "Value", Value(1.0));
+    click("Checkbox_rotate", "Checkbox_rotate_Callback");
+    platform::graphics::events::mouseDown(fig, 400, 300);
+    EXPECT_EQ(g::get(fig, "WindowButtonMotionFcn").str(), "hot_plot_3d('MOTION')");
+    platform::graphics::events::mouseUp(fig, 400, 300);
+    EXPECT_EQ(g::get(fig, "WindowButtonMotionFcn").str(), own);
+    set("Checkbox_rotate", "Value", Value(0.0));
+    click("Checkbox_rotate", "Checkbox_rotate_Callback");
+    EXPECT_EQ(g::get(fig, "WindowButtonMotionFcn").str(), own);
+    EXPECT_EQ(g::get(fig, "WindowButtonDownFcn").str(), "");
+    readouts.clear();
+    platform::graphics::events::mouseMove(fig, 410, 300);
+    EXPECT_FALSE(readouts.empty());
     using Case = std::tuple<double, double, double, std::vector<std::string>>;
     const std::vector<Case> cases{
         {1, 1, 1, {"cop", "xtp"}}, {0, 1, 1, {"xtp"}}, {1, 0, 1, {"cop"}},

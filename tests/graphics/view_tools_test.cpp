@@ -142,12 +142,14 @@ TEST_F(RotationTool, RestartReplacesTheStateAndSavesPixelsAsTheUnits) {
     call("Lobe_axes:init");
     ASSERT_EQ(rotaObj().numel(), 1u);
     EXPECT_EQ(g::get(Handle(rotaObj()(1)), "UserData").field("units").str(), "pixels");
-    // A motion before any press only records the pointer.
+    // A motion before any press only records the pointer and installs
+    // nothing: the figure's motion handler is the press's to take.
     platform::functions().call("hot_plot_3d", 0, {Value("MOTION")});
     EXPECT_EQ(view(lobe1), Value::row({10, 10}));
-    EXPECT_EQ(handler("WindowButtonMotionFcn"), "hot_plot_3d('MOTION')");
-    // The handler it left runs on the next moves; with no press yet there is
-    // still no view to turn from, and nothing fails.
+    EXPECT_EQ(handler("WindowButtonMotionFcn"), "");
+    g::set(fig, "WindowButtonMotionFcn", Value("hot_plot_3d('MOTION')"));
+    // Run on the next moves with no press yet there is still no view to turn
+    // from, and nothing fails.
     EXPECT_TRUE(ev::mouseMove(fig, 30, 30));
     EXPECT_TRUE(ev::mouseMove(fig, 60, 30));
     EXPECT_EQ(view(lobe1), Value::row({10, 10}));
@@ -247,7 +249,8 @@ TEST_F(ViewControls, RedrawKeepsTheRotationRunningButClearsTheMenuCheck) {
     click("tag_view_target", "tag_view_target_Callback");
     EXPECT_EQ(str("tag_movecamera", "Checked"), "off");
     EXPECT_EQ(handler("WindowButtonDownFcn"), "hot_plot_3d('PUSH_DOWN')");
-    EXPECT_EQ(handler("WindowButtonMotionFcn"), "");
+    // The window's own motion handler (the dynamic cursor) is left in place.
+    EXPECT_EQ(handler("WindowButtonMotionFcn"), "plot_all('figure1_WindowButtonMotionFcn',gcbo,[],guidata(gcbo))");
     EXPECT_EQ(colours(axes()), all(kBlue));
     EXPECT_EQ(rotaObjs(), 1u);
     // Hold stops it through the camera switch.
@@ -419,24 +422,42 @@ TEST_F(CameraReset, ActsOnTheCallbackFigureWhileACallbackRuns) {
 
 // --- the refined u-v map ----------------------------------------------------------------
 
-TEST(RefinedLevelMap, InsertsLPointsPerIntervalOverOnePeriod) {
-    // One harmonic over the period of three samples along u, constant along
-    // v: the refined values are that harmonic at k * 3/7 sample spacings.
-    std::vector<double> levels;
-    for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i) levels.push_back(10 + std::cos(2 * M_PI * i / 3.0));
-    const auto map = graphics::refinedLevelMap({-0.5, 0.5, 3, -0.2, 0.2, 3}, levels, 2);
-    ASSERT_TRUE(map);
-    ASSERT_EQ(map->R.rows(), 7u);
-    ASSERT_EQ(map->R.cols(), 7u);
-    for (std::size_t k = 1; k <= 7; ++k)
-        for (std::size_t c = 1; c <= 7; ++c)
-            EXPECT_NEAR(map->R(k, c), 10 + std::cos(2 * M_PI * double(k - 1) / 7.0), 1e-12) << k << "," << c;
-    EXPECT_EQ(map->y.numel(), 7u);
-    EXPECT_DOUBLE_EQ(map->y(1), -0.5);
-    EXPECT_DOUBLE_EQ(map->y(7), 0.5);
-    EXPECT_DOUBLE_EQ(map->x(1), -0.2);
-    EXPECT_DOUBLE_EQ(map->x(7), 0.2);
+// Harmonics of the sampled period are reproduced exactly by the Fourier
+// interpolant, so the refined values must be the harmonic at the positions
+// the drawing gives them: rows from u1 to u2, columns from v1 to v2.
+TEST(RefinedLevelMap, RefinedValuesLieOnTheSampledRanges) {
+    struct Case {
+        std::size_t nu, nv;
+        double L;
+    };
+    for (const Case c : {Case{3, 3, 2}, Case{4, 3, 1}, Case{21, 21, 1}, Case{5, 8, 3}}) {
+        const double u1 = -0.5, u2 = 0.5, v1 = -0.2, v2 = 0.4;
+        const double du = (u2 - u1) / double(c.nu - 1), dv = (v2 - v1) / double(c.nv - 1);
+        // One period is nu (nv) sample spacings.
+        auto f = [&](double u, double v) {
+            return 10 + std::cos(2 * M_PI * (u - u1) / (du * double(c.nu))) +
+                   0.5 * std::sin(2 * M_PI * (v - v1) / (dv * double(c.nv)));
+        };
+        std::vector<double> levels;
+        for (std::size_t j = 0; j < c.nv; ++j)
+            for (std::size_t i = 0; i < c.nu; ++i) levels.push_back(f(u1 + double(i) * du, v1 + double(j) * dv));
+        const auto map = graphics::refinedLevelMap({u1, u2, double(c.nu), v1, v2, double(c.nv)}, levels, c.L);
+        ASSERT_TRUE(map) << c.nu << "x" << c.nv;
+        const std::size_t rows = (c.nu - 1) * std::size_t(c.L) + c.nu, cols = (c.nv - 1) * std::size_t(c.L) + c.nv;
+        ASSERT_EQ(map->R.rows(), rows);
+        ASSERT_EQ(map->R.cols(), cols);
+        ASSERT_EQ(map->y.numel(), rows);
+        ASSERT_EQ(map->x.numel(), cols);
+        EXPECT_DOUBLE_EQ(map->y(1), u1);
+        EXPECT_DOUBLE_EQ(map->y(rows), u2);
+        EXPECT_DOUBLE_EQ(map->x(1), v1);
+        EXPECT_DOUBLE_EQ(map->x(cols), v2);
+        double worst = 0;
+        for (std::size_t r = 1; r <= rows; ++r)
+            for (std::size_t k = 1; k <= cols; ++k)
+                worst = std::max(worst, std::abs(map->R(r, k) - f(map->y(r), map->x(k))));
+        EXPECT_LT(worst, 1e-9) << c.nu << "x" << c.nv << " L=" << c.L;
+    }
 }
 
 TEST(RefinedLevelMap, KeepsTheFirstSampleAndConstantMaps) {
@@ -448,10 +469,11 @@ TEST(RefinedLevelMap, KeepsTheFirstSampleAndConstantMaps) {
     EXPECT_EQ(map->R.rows(), 41u);
     EXPECT_EQ(map->R.cols(), 41u);
     EXPECT_NEAR(map->R(1, 1), 7, 1e-12);
+    // Every other refined value along u is a sample.
+    EXPECT_NEAR(map->R(11, 1), 1, 1e-12);
     map = graphics::refinedLevelMap({-1, 1, 21, -1, 1, 21}, std::vector<double>(21 * 21, -3.5), 1);
     for (double v : map->R.real()) EXPECT_NEAR(v, -3.5, 1e-12);
-    // Unequal counts: v takes the refined count of u. A single v sample (a
-    // theta-constant cut) gives a map constant along v.
+    // A single v sample (a theta-constant cut) gives a map constant along v.
     std::vector<double> cut{1, 2, 3, 4};
     map = graphics::refinedLevelMap({0, 1, 4, 0, 0, 1}, cut, 1);
     ASSERT_TRUE(map);
@@ -461,19 +483,24 @@ TEST(RefinedLevelMap, KeepsTheFirstSampleAndConstantMaps) {
     for (std::size_t r = 1; r <= 7; ++r)
         for (std::size_t c = 2; c <= 7; ++c) EXPECT_NEAR(map->R(r, c), map->R(r, 1), 1e-12);
     EXPECT_NEAR(map->R(1, 1), 1, 1e-12);
+    EXPECT_NEAR(map->R(7, 1), 4, 1e-12);
+    // Two v samples refine to three columns of their own.
     map = graphics::refinedLevelMap({0, 1, 4, 0, 1, 2}, std::vector<double>(8, 1.0), 1);
     ASSERT_TRUE(map);
-    EXPECT_EQ(map->R.cols(), 7u);
+    EXPECT_EQ(map->R.rows(), 7u);
+    EXPECT_EQ(map->R.cols(), 3u);
 }
 
 TEST(RefinedLevelMap, RefusesWhatGivesNoFinerGrid) {
     const std::vector<double> nine(9, 1.0);
-    EXPECT_FALSE(graphics::refinedLevelMap({0, 1, 3, 0, 1, 3}, nine, 0));
-    EXPECT_FALSE(graphics::refinedLevelMap({0, 1, 3, 0, 1, 3}, nine, -1));
-    EXPECT_FALSE(graphics::refinedLevelMap({0, 1, 3, 0, 1, 3}, nine, 0.25)); // 3.5 rows
-    EXPECT_FALSE(graphics::refinedLevelMap({0, 0, 1, 0, 90, 9}, nine, 2));   // a single row along u
+    for (double L : {0.0, -1.0, 0.25, 1.5, 1e6, std::nan("")})
+        EXPECT_FALSE(graphics::refinedLevelMap({0, 1, 3, 0, 1, 3}, nine, L)) << L;
+    EXPECT_FALSE(graphics::refinedLevelMap({0, 0, 1, 0, 90, 9}, nine, 2)); // a single row along u
     EXPECT_FALSE(graphics::refinedLevelMap({0, 1, 3, 0, 1, 3}, std::vector<double>(8, 1.0), 1));
     EXPECT_FALSE(graphics::refinedLevelMap({0, 1, 3}, nine, 1));
+    // 4e7 values at most.
+    EXPECT_FALSE(graphics::refinedLevelMap({0, 1, 21, 0, 1, 21}, std::vector<double>(441, 1.0), 400));
+    EXPECT_TRUE(graphics::refinedLevelMap({0, 1, 3, 0, 1, 3}, nine, 99));
 }
 
 class Interpolation : public GraphicsTest {
@@ -483,14 +510,9 @@ protected:
         for (std::size_t k = 0; k < n * n; ++k) t[k] = 20 - double(k % n) - double(k / n);
         return farRecord(3, {-0.5, 0.5, double(n), -0.5, 0.5, double(n)}, Value::fromColumnMajor(n * n, 4, t));
     }
-    bool figure5() {
-        for (Handle f : g::figures())
-            if (f == 5) return true;
-        return false;
-    }
-    std::vector<Handle> surfaces() {
+    std::vector<Handle> surfaces(Handle fig) {
         std::vector<Handle> out;
-        for (Handle ax : g::children(5))
+        for (Handle ax : g::children(fig))
             if (g::type(ax) == "axes" && g::get(ax, "Tag").str() != "Colorbar")
                 for (Handle h : g::children(ax))
                     if (g::type(h) == "surface") out.push_back(h);
@@ -498,24 +520,33 @@ protected:
     }
 };
 
-TEST_F(Interpolation, DrawsTheRefinedMapInFigureFiveOnce) {
+TEST_F(Interpolation, DrawsTheRefinedMapInAFigureOfItsOwnOnce) {
     computed(5, uvRecord(21));
     open();
-    for (const char* text : {"0", "-2", "", "two", "1 2"}) {
+    // Figure 5 is another window's: the refined map must not take it.
+    const Handle other = g::figure(5.0);
+    const Handle otherAxes = g::create("axes", other);
+    p::plot(otherAxes, {Value::row({1, 2}), Value::row({3, 4})});
+    const std::size_t figures = g::figures().size();
+    for (const char* text : {"0", "-2", "", "two", "1 2", "0.5"}) {
         set("t_zeros", "String", Value(text));
         click("Interpolate", "Interpolate_Callback");
-        EXPECT_FALSE(figure5()) << text;
+        EXPECT_EQ(g::figures().size(), figures) << text;
     }
     set("t_zeros", "String", Value("1"));
     click("Interpolate", "Interpolate_Callback");
     click("Interpolate", "Interpolate_Callback");
-    ASSERT_TRUE(figure5());
-    const auto s = surfaces();
+    EXPECT_EQ(g::figures().size(), figures + 1);
+    const Value mine = g::findobj("Tag", Value("refined_uv_map"));
+    ASSERT_EQ(mine.numel(), 1u);
+    const auto s = surfaces(mine(1));
     ASSERT_EQ(s.size(), 1u);
     EXPECT_EQ(g::get(s[0], "ZData").rows(), 41u);
     EXPECT_EQ(g::get(s[0], "ZData").cols(), 41u);
     EXPECT_NEAR(g::get(s[0], "ZData")(1, 1), 20, 1e-9);
-    EXPECT_EQ(g::gcf(), 5.0);
+    EXPECT_EQ(g::gcf(), mine(1));
+    EXPECT_EQ(g::children(otherAxes).size(), 1u);
+    EXPECT_TRUE(surfaces(5).empty());
 }
 
 } // namespace

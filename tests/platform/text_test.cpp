@@ -56,6 +56,34 @@ TEST(Num2str, ComplexRowsAndPrecision) {
     EXPECT_EQ(num2str(2.0, std::string("%6.2f")), "  2.00");
 }
 
+// Texts that are only shown: max(floor(log10|x|) + 5, 5) significant digits,
+// whole numbers plain.
+TEST(ShownNumber, ShortFormTable) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double x;
+        const char* text;
+    } cases[] = {
+        {38.92964904, "38.9296"},      // 1 + 5 = 6 digits
+        {-496.7080471, "-496.708"},    // 2 + 5 = 7 digits
+        {std::numbers::pi, "3.1416"},  // 0 + 5
+        {0.001234567, "0.0012346"},    // -3 + 5 < 5: five digits
+        {123456.789, "123456.789"},    // 5 + 5 = 10 digits
+        {1.5e-7, "1.5e-07"},
+        {-2.5, "-2.5"},
+        {1e10, "10000000000"},
+        {-37.0, "-37"},
+        {-0.0, "0"},
+        {inf, "Inf"},
+        {-inf, "-Inf"},
+        {std::nan(""), "NaN"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::shownNumber(c.x), c.text) << c.x;
+    EXPECT_EQ(platform::shownNumber(cdouble(1.23456789, -2)), "1.2346-2i");
+    EXPECT_EQ(platform::shownNumber(Value::row({1, 2.5, std::numbers::pi})), "1  2.5  3.1416");
+    EXPECT_EQ(platform::shownNumber(Value()), "");
+}
+
 TEST(ShortestText, ReadsBackExactly) {
     for (double x : {0.1, 1.0 / 3.0, std::numbers::pi, 1e300, -2.5e-300, 12345678901234567.0}) {
         EXPECT_EQ(std::strtod(platform::shortestText(x).c_str(), nullptr), x);

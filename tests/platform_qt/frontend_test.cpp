@@ -218,12 +218,16 @@ TEST_F(QtFront, MenusCarryCheckMarks) {
     QAction* grid = view->actions().at(0);
     EXPECT_EQ(grid->text().toStdString(), "Grid");
     EXPECT_FALSE(grid->isChecked());
+    // An item that is not checked draws no box at all.
+    EXPECT_FALSE(grid->isCheckable());
     grid->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(g::get(tag(fig, "menu_grid"), "Checked").str(), "on");
+    EXPECT_TRUE(grid->isCheckable());
     EXPECT_TRUE(grid->isChecked());
     g::set(tag(fig, "menu_grid"), "Checked", Value("off"));
     EXPECT_FALSE(grid->isChecked());
+    EXPECT_FALSE(grid->isCheckable());
     g::set(tag(fig, "menu_grid"), "Enable", Value("off"));
     EXPECT_FALSE(grid->isEnabled());
 

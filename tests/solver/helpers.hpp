@@ -4,6 +4,7 @@
 #include "solver/kernel_path.hpp"
 
 #include "platform/error.hpp"
+#include "platform/progress.hpp"
 
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,58 @@ inline std::vector<solver::KernelPath> paths() {
         if (solver::kernelPathSupported(q)) p.push_back(q);
     return p;
 }
+
+// Records what the progress dialogs showed.
+class RecordingProgress final : public platform::ProgressReporter {
+public:
+    std::vector<std::string> events;
+    int openCount = 0;
+    void open(const std::string& m, double f) override {
+        ++openCount;
+        std::ostringstream s;
+        s << "open " << m << " @" << f;
+        events.push_back(s.str());
+    }
+    void update(double f) override {
+        std::ostringstream s;
+        s << "bar " << f;
+        events.push_back(s.str());
+    }
+    void close() override {
+        --openCount;
+        events.push_back("close");
+    }
+};
+
+// One dialog with `message`, opened at 0, its bar never going back and
+// ending full, then closed; returns how many times the bar moved.
+inline std::size_t expectOneProgressRun(const RecordingProgress& progress, const std::string& message) {
+    EXPECT_GE(progress.events.size(), 3u);
+    if (progress.events.size() < 3) return 0;
+    EXPECT_EQ(progress.events.front(), "open " + message + " @0");
+    EXPECT_EQ(progress.events.back(), "close");
+    EXPECT_EQ(progress.openCount, 0);
+    double last = 0;
+    std::size_t bars = 0;
+    for (const auto& e : progress.events)
+        if (e.rfind("bar ", 0) == 0) {
+            const double f = std::stod(e.substr(4));
+            EXPECT_GE(f, last) << e;
+            last = f;
+            ++bars;
+        }
+    EXPECT_EQ(last, 1.0);
+    return bars;
+}
+
+class ProgressInstalled {
+public:
+    explicit ProgressInstalled(RecordingProgress& p) : previous_(platform::setProgress(&p)) {}
+    ~ProgressInstalled() { platform::setProgress(previous_); }
+
+private:
+    platform::ProgressReporter* previous_;
+};
 
 // Sets a kernel path for one scope.
 class PathScope {

@@ -143,6 +143,39 @@ TEST(FarField, TermsOfEachSwitchSetting) {
     }
 }
 
+// A long cut is computed in blocks with the progress dialog moving between
+// them; the blocks give the same field as the whole.
+TEST(FarField, LongCutsShowProgressAndKeepTheirField) {
+    const int n = 601;
+    Eigen::VectorXd th = Eigen::VectorXd::LinSpaced(n, -60 * kDeg, 60 * kDeg);
+    Eigen::VectorXd ph = Eigen::VectorXd::Constant(n, 30 * kDeg);
+    Eigen::MatrixXd r(n, 3);
+    for (int k = 0; k < n; ++k)
+        r.row(k) << std::sin(th(k)) * std::cos(ph(k)), std::sin(th(k)) * std::sin(ph(k)), std::cos(th(k));
+    const Antenna a(2, 2);
+    solver::FarFieldInput in = request(a);
+    in.ranges = {0, 30, 1, -60, 60, double(n)};
+    in.spillover = true;
+    in.ptd = true;
+    in.blockage = true;
+    RecordingProgress progress;
+    Value out;
+    {
+        ProgressInstalled installed(progress);
+        out = solver::set_farfield_array_core(in).analysis;
+    }
+    for (std::size_t s = 1; s <= 2; ++s) {
+        const Eigen::MatrixXcd field = a.farPO(1, 1, s, r, false) + a.farPTD(1, s, r) + a.farPO(2, 2, s, r, false) +
+                                       a.farPTD(2, s, r) + solver::feedradiation(r, int(s), a.feeddata) +
+                                       a.farPO(1, 3, s, r, true);
+        const Pair e = pairOf(field, th, ph, 1);
+        EXPECT_TRUE(close(unitField(out, s, 1), e.E1, 1e-12)) << "source " << s;
+        EXPECT_TRUE(close(unitField(out, s, 2), e.E2, 1e-12)) << "source " << s;
+    }
+    // Several steps per source and term, not one at the end.
+    EXPECT_GT(expectOneProgressRun(progress, "Calculating far fields"), 2u * 4u);
+}
+
 TEST(FarField, LinearPairAtPhiZeroAndNinety) {
     // A feed turned 20 degrees about z, so both spherical components are
     // present in every direction.

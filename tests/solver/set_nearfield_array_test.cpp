@@ -106,6 +106,33 @@ TEST(NearField, TermsOfEachSwitchSetting) {
     }
 }
 
+// A plane of many points is computed in blocks with the progress dialog
+// moving between them; the blocks give the same field as the whole.
+TEST(NearField, LargePlanesShowProgressAndKeepTheirField) {
+    const solver::NearRanges plane{-0.5, 0.5, 40, 0, 0.2, 1, 0.5, 1.2, 25};
+    const Eigen::MatrixXd P = solver::nearfield_points(5, plane);
+    ASSERT_EQ(P.rows(), 1000);
+    const Antenna a(3, 2);
+    solver::NearFieldInput in = request(a);
+    in.ranges = plane;
+    in.spillover = true;
+    in.blockage = true;
+    RecordingProgress progress;
+    Value out;
+    {
+        ProgressInstalled installed(progress);
+        out = solver::set_nearfield_array_core(in).analysis;
+    }
+    for (std::size_t s = 1; s <= 2; ++s) {
+        const Eigen::MatrixXcd e = a.nearPO(1, 1, s, P) + a.nearPO(2, 2, s, P) + a.nearPO(3, 3, s, P) +
+                                   cosqDirect(a, s, P, 1) + a.nearPO(2, 4, s, P);
+        EXPECT_TRUE(close(unitField(out, s, 1), e.col(0), 1e-12)) << "source " << s;
+        EXPECT_TRUE(close(unitField(out, s, 2), e.col(1), 1e-12)) << "source " << s;
+    }
+    // Several steps per source and term, not one at the end.
+    EXPECT_GT(expectOneProgressRun(progress, "Calculating near fields"), 2u * 5u);
+}
+
 TEST(NearField, DirectFeedFieldIsOneSphericalWaveFromTheFeedPoint) {
     Antenna a = feedOnly(1, 1, 2);
     Value el = a.feeddata.cell(11);

@@ -20,37 +20,6 @@ using platform::Value;
 
 constexpr double kLambda = 0.4;
 
-// Records what the progress dialogs showed.
-class RecordingProgress final : public platform::ProgressReporter {
-public:
-    std::vector<std::string> events;
-    int openCount = 0;
-    void open(const std::string& m, double f) override {
-        ++openCount;
-        std::ostringstream s;
-        s << "open " << m << " @" << f;
-        events.push_back(s.str());
-    }
-    void update(double f) override {
-        std::ostringstream s;
-        s << "bar " << f;
-        events.push_back(s.str());
-    }
-    void close() override {
-        --openCount;
-        events.push_back("close");
-    }
-};
-
-class ProgressInstalled {
-public:
-    explicit ProgressInstalled(RecordingProgress& p) : previous_(platform::setProgress(&p)) {}
-    ~ProgressInstalled() { platform::setProgress(previous_); }
-
-private:
-    platform::ProgressReporter* previous_;
-};
-
 // A chain of flat surfaces stacked along z, alternately facing down and up,
 // lit from the origin: surface 1 at z = 2 faces the feed (normals -z),
 // surface 2 at z = -2 faces surface 1, surface 3 at z = 1.5 faces surface 2.

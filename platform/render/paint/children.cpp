@@ -763,7 +763,7 @@ void addContours(Frame& f, QPainter& p, const ContourGroup& g, std::uint32_t ord
                 screen.emplace_back(q.x(), q.y());
                 depth.push_back(d);
             }
-            const std::string text = platform::num2str(line.level);
+            const std::string text = platform::shownNumber(line.level);
             const double width = textExtent(text, false, labelFont).width();
             const auto places = placeLabels(screen, width, px(144));
             for (const auto& lp : places)
