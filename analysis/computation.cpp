@@ -54,9 +54,9 @@ private:
     Value label_, fg_, bg_;
 };
 
-// Runs the computation by name. On failure the button, the analysis record
-// and the workflow controls are put back before the error goes on to the
-// window's dispatcher, which shows it; the window stays open.
+// Runs the computation by name. On failure the button and the analysis
+// record are put back before the error goes on to the window's dispatcher,
+// which shows it; the window stays open, and with it the workflow stays off.
 void compute(const BusyButton& busy, const char* driver) {
     const Value recordBefore = mainGet("pushanalysis", "UserData");
     try {
@@ -64,9 +64,21 @@ void compute(const BusyButton& busy, const char* driver) {
     } catch (...) {
         busy.restore();
         mainSet("pushanalysis", "UserData", recordBefore);
-        callIfDefined("enable_all");
         throw;
     }
+}
+
+bool flagSet(const char* holder, std::size_t position) {
+    const Value v = element(mainGet(holder, "UserData"), position);
+    return v.isNumeric() && v.numel() == 1 && v.scalar() == 1;
+}
+
+// A geometry or method change made while the window was open leaves the
+// currents it would radiate out of date.
+void requireCurrents() {
+    if (!flagSet("edit_surface", 2) || !flagSet("edit_feed", 3))
+        TOVRA_RAISE("The equivalent currents are not computed for the stored reflector system: set the feed "
+                    "again before the field analysis.");
 }
 
 // The last result of a cut kind: row `kind`, column 1 far or 2 near.
@@ -111,6 +123,7 @@ void farOk(const char* ownExportTag, double pauseBeforeClosing) {
     if (running(w)) return;
     const double kind = number(w, "farcuts", 0);
     if (!isCutKind(kind, 4)) TOVRA_RAISE("Choose a far-field cut kind first.");
+    requireCurrents();
 
     BusyButton busy(w, "farok", "COMPUTING FAR FIELD");
     // Lets the window draw the busy button before the computation holds the thread.
@@ -143,6 +156,7 @@ void nearOk() {
     if (running(w)) return;
     const double kind = number(w, "nearcuts", 0);
     if (!isCutKind(kind, 6)) TOVRA_RAISE("Choose a near-field cut kind first.");
+    requireCurrents();
 
     BusyButton busy(w, "nearok", "COMPUTING NEAR FIELD");
     g::set(w, "Clipping", Value("off"));

@@ -48,6 +48,8 @@ const AnalysisKind kFar{"analysis_far", "popupmenu_select_farfield", "farcuts", 
 const AnalysisKind kNear{"analysis_near", "popupmenu_selectnearfield", "nearcuts", "set_nearfieldmenu", 6,
                          "near-field analysis window"};
 
+void fillAnalysisWindow(const AnalysisKind& k, const Results& opened);
+
 void startAnalysis(const AnalysisKind& k, bool far) {
     if (!ready()) {
         configurationError();
@@ -60,7 +62,11 @@ void startAnalysis(const AnalysisKind& k, bool far) {
         record.setCell(2, Value::eye(3));
         mainSet("pushanalysis", "UserData", record);
     }
-    const Results opened = callByName(k.opener, 1);
+    openEditor(k.opener, [&k](const Results& opened) { fillAnalysisWindow(k, opened); }, 1);
+    disable_all();
+}
+
+void fillAnalysisWindow(const AnalysisKind& k, const Results& opened) {
     const Handle window = !opened.empty() && opened[0].isDouble() && opened[0].numel() == 1 ? opened[0].scalar() : 0;
     if (elementNumber(mainGet("surfacedata", "UserData"), cells::kSurfaceCount, 0) < 2) {
         setInWindow(window, "checkspillover", "Enable", Value("off"));
@@ -78,7 +84,6 @@ void startAnalysis(const AnalysisKind& k, bool far) {
     set_copxtp();
     callByName("disable_axisfield");
     callByName(k.menuSetter);
-    disable_all();
 }
 
 void farField(const Args&) { startAnalysis(kFar, true); }
@@ -86,6 +91,7 @@ void nearField(const Args&) { startAnalysis(kNear, false); }
 
 MainCallback menuAnalysis(double kind, void (*command)(const Args&)) {
     return [kind, command](const Args& a) {
+        if (editorOpen()) return;
         if (!ready()) {
             configurationError();
             return;

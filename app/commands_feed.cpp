@@ -73,23 +73,20 @@ void chooseFeed(const Args& a) {
     disable_all();
     // The cos-q window works on copies and records the feed kind with the
     // feed at its OK; until then the stored feed stays what it was.
+    // The heading names no kind: the stored feed keeps its own.
     const bool cosq = option == 2 || option == 4;
-    if (!cosq) mainSet("tag_text_feed", "Value", Value(option));
+    if (isKind && !cosq) mainSet("tag_text_feed", "Value", Value(option));
     mainSet("popupmenu_choosefeed", "Enable", Value("off"));
     mainSet("popupmenu_choosefeed", "Value", Value(1.0));
     if (option == 2) {
-        callByName("array");
-        callByName("set_array_single");
+        openEditor("array", {"set_array_single"});
     } else if (option == 3) {
-        callByName("feedfile");
-        callByName("set_feedfile");
+        openEditor("feedfile", {"set_feedfile"});
         for (const char* n : {"feed_nth", "feed_dth", "feed_nph", "feed_dph", "feed_gain"}) global(n) = Value(0.0);
     } else if (option == 4) {
-        callByName("array");
-        callByName("set_array");
+        openEditor("array", {"set_array"});
     } else if (option == 5) {
-        callByName("aperture");
-        callByName("set_aperture");
+        openEditor("aperture", {"set_aperture"});
     } else {
         enable_geometry();
     }
@@ -159,12 +156,13 @@ void editFeed(const Args&) {
     else if (kind == 4) window = "array", init = "set_edit_array";
     else if (kind == 5) window = "aperture", init = "set_edit_aperture";
     if (!window || !available({window, init}, feedWindow(kind))) return;
-    callByName(window);
-    callByName(init);
+    openEditor(window, {init});
 }
 
 MainCallback menuSet(const char* tag, double value, void (*command)(const Args&)) {
     return [tag, value, command](const Args& a) {
+        // Another editor's commit would otherwise overwrite this feed.
+        if (editorOpen()) return;
         mainSet(tag, "Value", Value(value));
         command(a);
     };

@@ -30,10 +30,7 @@ void newGeometry(const Args&) {
     mainSet("surfacedata", "UserData",
             Value::cellRow({Value(), Value(0.0), Value::cellRow({Value(), Value()})}));
     mainSet("g_configure", "Value", Value(0.0));
-    mainSet("popreflector", "String",
-            Value::cellColumn({Value("Select Geometry"), Value("Parabolic: Single"), Value("Parabolic: Cassegrain"),
-                               Value("Parabolic: Gregorian"), Value("File Defined")}));
-    mainSet("popreflector", "Value", Value(1.0));
+    showGeometryKind(0);
     mainSet("popreflector", "Enable", Value("on"));
     Value editSurface = asCell(mainGet("edit_surface", "UserData"));
     editSurface.setCell(cells::kGeometryKind, Value(0.0));
@@ -44,10 +41,7 @@ void newGeometry(const Args&) {
     gconfupdate();
 }
 
-void mainReflectorPreset() {
-    callByName("parabolic");
-    callByName("set_parabolic", 0, {Value(1.0), Value(0.0), Value(1.0), Value(1.0)});
-}
+void mainReflectorPreset() { callByName("set_parabolic", 0, {Value(1.0), Value(0.0), Value(1.0), Value(1.0)}); }
 
 void chooseKind(const Args&) {
     const bool choosing = numberOr(mainGet("radiobutton_newgeometry", "Value"), 0) != 0;
@@ -57,18 +51,21 @@ void chooseKind(const Args&) {
     disable_all();
     if (choosing) {
         if (kind == 2) {
-            mainReflectorPreset();
-            callByName("disable_subreflector");
-            callByName("plot_parabolic");
+            openEditor("parabolic", [](const Results&) {
+                mainReflectorPreset();
+                callByName("disable_subreflector");
+                callByName("plot_parabolic");
+            });
         } else if (kind == 3 || kind == 4) {
-            mainReflectorPreset();
-            callByName("enable_subreflector");
-            callByName("set_subreflector",
-                       0, {Value(0.9), Value(kind == 3 ? 2.0 : 0.5), Value(0.0), Value(kind == 3 ? "cass" : "greg")});
-            callByName("plot_parabolic");
+            openEditor("parabolic", [kind](const Results&) {
+                mainReflectorPreset();
+                callByName("enable_subreflector");
+                callByName("set_subreflector", 0,
+                           {Value(0.9), Value(kind == 3 ? 2.0 : 0.5), Value(0.0), Value(kind == 3 ? "cass" : "greg")});
+                callByName("plot_parabolic");
+            });
         } else if (kind == 5) {
-            callByName("open_surface");
-            callByName("set_surface");
+            openEditor("open_surface", {"set_surface"});
         } else {
             mainSet("radiobutton_newgeometry", "Enable", Value("on"));
         }
@@ -82,15 +79,11 @@ void editGeometry(const Args&) {
     const double kind = elementNumber(mainGet("edit_surface", "UserData"), cells::kGeometryKind, 0);
     if (kind == 6) {
         if (!available({"open_surface", "edit_open_surface"}, kSurfaceWindow)) return;
-        callByName("open_surface");
-        callByName("edit_open_surface");
+        openEditor("open_surface", {"edit_open_surface"});
     } else {
         if (!available({"parabolic", "set_edit_parabolic", "update_subreflector", "plot_parabolic"}, kGeometryWindow))
             return;
-        callByName("parabolic");
-        callByName("set_edit_parabolic");
-        callByName("update_subreflector");
-        callByName("plot_parabolic");
+        openEditor("parabolic", {"set_edit_parabolic", "update_subreflector", "plot_parabolic"});
     }
 }
 
@@ -108,20 +101,20 @@ void exportSurfaces(const Args&) {
         platform::gui::errordlg("No surface defined", "Surface Error");
         return;
     }
-    callByName("save_surfaces");
-    callByName("set_save_surfaces");
+    openEditor("save_surfaces", {"set_save_surfaces"});
 }
 
 void tolerances(const Args&) {
     if (!available({"tolerance", "set_tolerance"}, "tolerance editor")) return;
-    callByName("tolerance");
-    callByName("set_tolerance");
+    openEditor("tolerance", {"set_tolerance"});
 }
 
 // A geometry kind from the menu: the same as the new-geometry radio and the
 // kind chosen in the popup.
 MainCallback menuKind(double kind) {
     return [kind](const Args& a) {
+        // Another editor's commit would otherwise overwrite this new design.
+        if (editorOpen()) return;
         if (!kindAvailable(kind)) return;
         newGeometry(a);
         mainSet("popreflector", "Value", Value(kind));
@@ -151,7 +144,9 @@ void registerGeometryCommands(platform::FunctionTable& table) {
     addMainLocal(table, "Menu_single_file_defined_Callback", menuKind(5));
     addMainLocal(table, "Menu_gview_surface_Callback", whenSurfaceDefined(viewGeometry));
     addMainLocal(table, "Menu_g_save_surface_Callback", whenSurfaceDefined(exportSurfaces));
-    addMainLocal(table, "Menu_Tolerance_Callback", whenSurfaceDefined(tolerances));
+    addMainLocal(table, "Menu_Tolerance_Callback", whenSurfaceDefined([](const Args& a) {
+                     if (!editorOpen()) tolerances(a);
+                 }));
 }
 
 } // namespace app

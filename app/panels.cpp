@@ -1,6 +1,7 @@
 #include "app/panels.hpp"
 
 #include "app/main_window.hpp"
+#include "app/workflow.hpp"
 
 #include "platform/text.hpp"
 
@@ -81,7 +82,9 @@ void gconfupdate() {
         double total = triangleCount(surface, 1);
         for (std::size_t i = 2; static_cast<double>(i) <= n; ++i) total += triangleCount(surface, i);
         mainSet("n_patch", "String", Value(platform::num2str(total)));
-        for (const char* b : buttons) mainSet(b, "Enable", Value("on"));
+        // An open editor holds the workflow until it closes.
+        if (!editorOpen())
+            for (const char* b : buttons) mainSet(b, "Enable", Value("on"));
         mainSet("tag_plot", "Value", Value(1.0));
         setFlags({{1, 1.0}, {cells::kFlagCount, 0.0}});
         if (numberOr(mainGet("auto_display", "Value"), 0) != 0 && platform::functions().has("plot_all") &&
@@ -96,6 +99,16 @@ void gconfupdate() {
     }
 }
 
+void showGeometryKind(double kind) {
+    mainSet("popreflector", "String",
+            Value::cellColumn({Value("Select Geometry"), Value("Parabolic: Single"), Value("Parabolic: Cassegrain"),
+                               Value("Parabolic: Gregorian"), Value("File Defined")}));
+    double entry = 1;
+    if (kind == 2 || kind == 3 || kind == 4) entry = kind;
+    else if (kind == 5 || kind == 6) entry = 5;
+    mainSet("popreflector", "Value", Value(entry));
+}
+
 void feedconfupdate() {
     markModified();
     const double kind = numberOr(mainGet("tag_text_feed", "Value"), 0);
@@ -108,7 +121,7 @@ void feedconfupdate() {
         mainSet("popupmenu_choosefeed", "Value", Value(kind));
         mainSet("popupmenu_select_farfield", "Value", Value(2.0));
         mainSet("popupmenu_selectnearfield", "Value", Value(2.0));
-        mainSet("radiobutton_setfeed", "Enable", Value("on"));
+        if (!editorOpen()) mainSet("radiobutton_setfeed", "Enable", Value("on"));
         for (const char* t : {"af_pol", "af_wave", "af_freq", "af_nsources", "u_freq", "u_wave", "af_horn"})
             mainSet(t, "ForegroundColor", kBlue);
         if (kind >= 2 && kind <= 5) {
@@ -118,13 +131,15 @@ void feedconfupdate() {
             for (std::size_t k = 0; k < summary.size(); ++k)
                 mainSet(summary[k], "String", displayText(element(menuFeed, positions[k])));
         }
-        mainSet("Tag_csetfeed", "Enable", Value("on"));
-        mainSet("edit_feed", "Enable", Value("on"));
+        if (!editorOpen()) {
+            mainSet("Tag_csetfeed", "Enable", Value("on"));
+            mainSet("edit_feed", "Enable", Value("on"));
+        }
         mainSet("tag_plot", "Value", Value(2.0));
         setFlags({{1, 1.0}, {2, 1.0}, {cells::kFlagCount, 0.0}});
     } else if (!computed) {
         mainSet("popupmenu_choosefeed", "Value", Value(1.0));
-        mainSet("radiobutton_setfeed", "Enable", Value("on"));
+        if (!editorOpen()) mainSet("radiobutton_setfeed", "Enable", Value("on"));
         mainSet("tag_text_feed", "String", Value("No Defined"));
         for (const char* t : summary) mainSet(t, "String", Value("No Defined"));
         mainSet("Tag_csetfeed", "Enable", Value("off"));

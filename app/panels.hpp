@@ -12,6 +12,10 @@ namespace app {
 void markModified();
 
 void gconfupdate();
+// Shows a geometry kind (edit_surface element 1: 2 single paraboloid, 3
+// Cassegrain family, 4 Gregorian family, 5 or 6 file-defined surfaces) in
+// the kind popup with its full list; any other value shows the heading.
+void showGeometryKind(double kind);
 void feedconfupdate();
 
 void registerPanels(platform::FunctionTable& table);

@@ -37,6 +37,10 @@ void showProjectPicture() {
 
 void menuNew(const Args& a) {
     if (settleChanges(a) == Settled::Cancel) return;
+    // An editor left open would commit the old design into the new project,
+    // and the graphics window would go on showing the old results.
+    closeEditors();
+    closeGraphicsWindow();
     showProjectPicture();
     tovra_new_init();
     global("New_project") = Value(1.0);
@@ -98,7 +102,8 @@ bool saveProject() {
 }
 
 bool saveProjectAs() {
-    const auto choice = gui::uiputfile(projectFilters(), "Pick a file");
+    // A name typed without ".mat" would give a file that Open's filter hides.
+    const auto choice = gui::uiputfile(projectFilters(), "Pick a file", true);
     if (!choice) return false;
     const std::string path = choice->folder + choice->name;
     writeProject(path);

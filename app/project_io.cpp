@@ -101,6 +101,9 @@ bool openProjectFile(const std::filesystem::path& file) {
     const std::string name = file.filename().string();
     global("P_Path") = Value(folder);
     global("P_Name") = Value(name);
+    // The editors and the graphics window belong to the project being replaced.
+    closeEditors();
+    closeGraphicsWindow();
     tovra_new_init();
     global("New_project") = Value(1.0);
     global("project_name") = Value(folder + name);
@@ -115,6 +118,8 @@ bool openProjectFile(const std::filesystem::path& file) {
         }
     }
     global("Save_project") = Value(0.0);
+    showGeometryKind(elementNumber(mainGet("edit_surface", "UserData"), cells::kGeometryKind, 0));
+    workflowFromFlags();
     gconfupdate();
     feedconfupdate();
     lobeupdate();

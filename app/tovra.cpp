@@ -109,7 +109,11 @@ void tovra_CloseRequestFcn(const Args& a) {
     if (settleChanges(a) == Settled::Cancel) return;
     if (askExit() == "Yes") {
         global("New_project") = Value(0.0);
+        // Leaving the program leaves no window behind, so that the event
+        // loop ends and the process with it.
         g::deleteObject(fig);
+        for (const Handle f : g::figures())
+            if (g::isHandle(f)) g::deleteObject(f);
     }
 }
 

@@ -5,9 +5,18 @@
 #include "app/pictures.hpp"
 
 #include "platform/gui/dialogs.hpp"
+#include "platform/gui/layout.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace app {
 
+namespace g = platform::graphics;
 namespace gui = platform::gui;
 
 namespace {
@@ -22,8 +31,46 @@ void setEnable(std::initializer_list<const char*> tags, const char* value) {
     for (const char* t : tags) mainSet(t, "Enable", Value(value));
 }
 
+// The menu entries that open or reset an editor, each switched with the
+// workflow control that does the same from the window, so that no menu
+// road opens a second editor while one is open.
+struct MenuRoad {
+    const char* menu;
+    const char* control;
+};
+constexpr std::array<MenuRoad, 12> kMenuRoads{{
+    {"Menu_Single_Parabolic", "radiobutton_newgeometry"},
+    {"Menu_Dual_Cassegrain", "radiobutton_newgeometry"},
+    {"Menu_Dual_Gregorian", "radiobutton_newgeometry"},
+    {"Menu_single_file_defined", "radiobutton_newgeometry"},
+    {"Menu_Tolerance", "Tag_tolerances"},
+    {"Menu_set_feed", "radiobutton_setfeed"},
+    {"Menu_fcosq", "radiobutton_setfeed"},
+    {"Menu_ffiledefined", "radiobutton_setfeed"},
+    {"Menu_fcosq_array", "radiobutton_setfeed"},
+    {"Menu_f_electriccurrent", "radiobutton_setfeed"},
+    {"Menu_farfield", "push_far_field"},
+    {"Menu_nearfield", "push_near_field"},
+}};
+
+// The windows that edit the project; the workflow stays off while one is open.
+constexpr std::array<const char*, 8> kEditorWindows{"parabolic", "open_surface", "tolerance", "array",
+                                                    "feedfile",  "aperture",     "analysis_far", "analysis_near"};
+
+void switchControls(const std::array<const char*, kWorkflowControls.size()>& states) {
+    for (std::size_t i = 0; i < kWorkflowControls.size(); ++i)
+        mainSet(kWorkflowControls[i], "Enable", Value(states[i]));
+    for (const MenuRoad& r : kMenuRoads) {
+        const auto at = std::find_if(kWorkflowControls.begin(), kWorkflowControls.end(),
+                                     [&r](const char* t) { return std::string_view(t) == r.control; });
+        mainSet(r.menu, "Enable", Value(states[static_cast<std::size_t>(at - kWorkflowControls.begin())]));
+    }
+}
+
 void switchWorkflow(const char* value) {
-    for (const char* t : kWorkflowControls) mainSet(t, "Enable", Value(value));
+    std::array<const char*, kWorkflowControls.size()> states;
+    states.fill(value);
+    switchControls(states);
 }
 
 void startProjectTitle() {
@@ -32,51 +79,79 @@ void startProjectTitle() {
     mainSet(kMainTag, "Name", global("version1_name"));
 }
 
-// Reopens the window of the stored feed, filled with the stored feed, so
-// that its OK computes the currents again. The cos-q window edits the element
-// cell kept with the feed at its last OK, which goes back into feeddata
-// first with its element count.
-void reopenFeedWindow(const Value& editFeed) {
+// The two ways a feed window is filled again once computed currents no
+// longer fit: with the stored feed (after a change of method) or as a new
+// feed on the stored geometry (after a geometry change, whose feed point and
+// aim point the stored feed no longer has).
+enum class Refill { StoredFeed, NewFeed };
+
+// Reopens the window of the stored feed kind so that its OK computes the
+// currents again. The cos-q initialisers start from the element cell kept
+// with the feed at its last OK, which goes back into feeddata first.
+void reopenFeedWindow(const Value& editFeed, Refill refill) {
     const double kind = elementNumber(editFeed, cells::kFeedKind, 0);
+    const bool asNew = refill == Refill::NewFeed;
     if (kind == 2 || kind == 4) {
-        const char* init = kind == 2 ? "set_edit_array_single" : "set_edit_array";
+        const char* init = kind == 2 ? (asNew ? "set_array_single" : "set_edit_array_single")
+                                     : (asNew ? "set_array" : "set_edit_array");
         if (!available({"array", init}, "cos-q feed window")) return;
         Value feeddata = asCell(mainGet("feeddata", "UserData"));
         feeddata.setCell(cells::kElementCell, element(editFeed, cells::kElementCellCopy));
-        // A geometry commit counts one source; the stored cell holds the
-        // feed's own count of elements.
+        // The editing initialiser reads the feed's own count of elements, which
+        // a geometry commit has reset to one source; a new feed counts one.
         const double count = elementNumber(editFeed, cells::kElementCount, 0);
-        if (count >= 1) feeddata.setCell(12, Value(count));
+        if (!asNew && count >= 1) feeddata.setCell(12, Value(count));
         mainSet("feeddata", "UserData", feeddata);
-        callByName("array");
-        callByName(init);
+        openEditor("array", {init});
+        // The new-feed initialiser places element 1 on the new geometry and
+        // counts one element; an array keeps the others it had.
+        if (asNew && kind == 4 && count > 1) {
+            const Handle fig = gui::openWindow("array");
+            if (fig) g::set(g::findall({Value(fig), Value("Tag"), Value("n_source")}), "UserData", Value(count));
+        }
     } else if (kind == 3) {
         if (!available({"feedfile", "set_feedfile"}, "file-defined feed window")) return;
-        callByName("feedfile");
-        callByName("set_feedfile");
+        openEditor("feedfile", {"set_feedfile"});
     } else if (kind == 5) {
-        if (!available({"aperture", "set_edit_aperture"}, "aperture feed window")) return;
-        callByName("aperture");
-        callByName("set_edit_aperture");
+        // The aperture window fills itself for a new feed on the geometry
+        // with set_aperture; until that is registered the user is told.
+        const char* init = asNew ? "set_aperture" : "set_edit_aperture";
+        if (!available({"aperture", init}, "aperture feed window")) return;
+        openEditor("aperture", {init});
+    } else {
+        return;
     }
+    // The reopened feed window holds the workflow as every editor does.
+    if (editorOpen()) disable_all();
 }
 
 // The common end of the two change flags once computed currents no longer
 // fit: the warning is waited for, and the feed state is read again after it,
-// since other windows' callbacks run during the wait.
-void currentsStale() {
+// since other windows' callbacks run during the wait. A feed window that
+// cannot be filled stops no caller: the commit that changed the geometry or
+// the method stands, the currents stay marked as not computed and the user
+// is told why the feed has to be set again.
+void currentsStale(Refill refill) {
     gui::uiwait(gui::msgbox(kRecalculate, "Warning", "warn"));
     Value editFeed = asCell(mainGet("edit_feed", "UserData"));
     editFeed.setCell(cells::kCurrentsComputed, Value(0.0));
     mainSet("edit_feed", "UserData", editFeed);
     feedconfupdate();
-    reopenFeedWindow(editFeed);
+    try {
+        reopenFeedWindow(editFeed, refill);
+    } catch (const std::exception& e) {
+        gui::errordlg(std::string("The stored feed does not fit the reflector system: ") + e.what() +
+                          " Choose a new feed.",
+                      "Feed Error");
+    }
 }
 
 } // namespace
 
 void tovra_init() {
     startProjectTitle();
+    // Nothing can be edited, viewed or computed before a project exists.
+    disable_all();
     for (const char* m : kTopMenus) mainSet(m, "Visible", Value("off"));
     for (const char* p : {"popreflector", "popupmenu_choosefeed", "popupmenu_select_farfield",
                           "popupmenu_selectnearfield", "get_analysis"})
@@ -94,6 +169,7 @@ void tovra_new_init() {
     startProjectTitle();
     for (const char* m : kTopMenus) mainSet(m, "Visible", Value("on"));
     mainSet("frame_logo", "Visible", Value("off"));
+    showGeometryKind(0);
     for (const char* p : {"popreflector", "popupmenu_choosefeed"}) {
         mainSet(p, "Visible", Value("on"));
         mainSet(p, "Enable", Value("off"));
@@ -122,6 +198,9 @@ void tovra_new_init() {
     // The field export waits for the new project's first result.
     setEnable({"push_viewanalysis", "tag_processing", "pushsaveEfield"}, "off");
 
+    // The project starts with its geometry; the panels then switch what
+    // their state allows.
+    enable_geometry();
     gconfupdate();
     feedconfupdate();
     for (const char* h : {"surfacedata", "feeddata", "hold_plot_data"}) mainSet(h, "UserData", Value::cellArray(0, 0));
@@ -133,9 +212,17 @@ void enable_all() { switchWorkflow("On"); }
 void disable_all() { switchWorkflow("Off"); }
 
 void enable_geometry() {
-    for (std::size_t i = 0; i < kWorkflowControls.size(); ++i)
-        mainSet(kWorkflowControls[i], "Enable", Value(i < 6 ? "On" : "Off"));
+    std::array<const char*, kWorkflowControls.size()> states;
+    for (std::size_t i = 0; i < states.size(); ++i) states[i] = i < 6 ? "On" : "Off";
+    switchControls(states);
     setEnable({"push_viewanalysis", "tag_processing"}, "Off");
+}
+
+void workflowFromFlags() {
+    const bool surface = equals(element(mainGet("edit_surface", "UserData"), cells::kSurfaceDefined), 1);
+    const bool currents = equals(element(mainGet("edit_feed", "UserData"), cells::kCurrentsComputed), 1);
+    if (surface && currents) enable_all();
+    else enable_geometry();
 }
 
 void flag_feed() {
@@ -148,6 +235,7 @@ void flag_feed() {
         enable_all();
     }
     mainSet("edit_feed", "UserData", editFeed);
+    withdrawResults();
 }
 
 void flag_surface() {
@@ -155,8 +243,9 @@ void flag_surface() {
     const Value editFeed = mainGet("edit_feed", "UserData");
     editSurface.setCell(cells::kSurfaceDefined, Value(1.0));
     mainSet("edit_surface", "UserData", editSurface);
+    withdrawResults();
     if (!equals(element(editFeed, cells::kCurrentsComputed), 1)) return;
-    currentsStale();
+    currentsStale(Refill::NewFeed);
 }
 
 void flag_options() {
@@ -168,7 +257,67 @@ void flag_options() {
     mainSet("edit_options", "UserData", options);
     if (!equals(element(editSurface, cells::kSurfaceDefined), 1)) return;
     if (!equals(element(editFeed, cells::kCurrentsComputed), 1)) return;
-    currentsStale();
+    currentsStale(Refill::StoredFeed);
+}
+
+bool editorOpen() {
+    for (const Handle f : g::figures())
+        for (const char* tag : kEditorWindows)
+            if (g::get(f, "Tag").str() == tag) return true;
+    return false;
+}
+
+void openEditor(const char* window, const std::function<void(const Results&)>& fill, int nargout) {
+    const Results opened = callByName(window, nargout);
+    try {
+        fill(opened);
+    } catch (...) {
+        // A window left half filled would commit whatever its fields hold.
+        for (const Handle f : g::figures())
+            if (g::isHandle(f) && g::get(f, "Tag").str() == window) g::deleteObject(f);
+        throw;
+    }
+}
+
+void openEditor(const char* window, std::initializer_list<const char*> initialisers) {
+    const std::vector<std::string> names(initialisers.begin(), initialisers.end());
+    openEditor(window, [&names](const Results&) {
+        for (const std::string& init : names) callByName(init);
+    });
+}
+
+void closeEditors() {
+    for (const Handle f : g::figures()) {
+        if (!g::isHandle(f)) continue;
+        const std::string tag = g::get(f, "Tag").str();
+        for (const char* t : kEditorWindows)
+            if (tag == t) g::deleteObject(f);
+    }
+}
+
+void closeGraphicsWindow() {
+    const Handle fig = gui::openWindow("plot_all");
+    if (!fig || !gui::isDefined("plot_all/tag_close_graphics_Callback")) return;
+    callByName("plot_all/tag_close_graphics_Callback", 0, {Value(fig), Value(), g::guidata(fig)});
+}
+
+void withdrawResults() {
+    Value flags = mainGet("tag_text_analysis", "Value");
+    if (flags.isDouble() && !flags.isEmpty()) {
+        for (std::size_t i = 3; i <= 12 && i <= flags.numel(); ++i) flags.set(1, i, 0.0);
+        mainSet("tag_text_analysis", "Value", flags);
+    }
+    mainSet("tag_text_analysis", "UserData", Value());
+    // An open graphics window rebuilds its display lists from what is left.
+    if (gui::openWindow("plot_all") && gui::isDefined("set_display")) {
+        try {
+            callByName("set_display");
+        } catch (const std::exception& e) {
+            // The lists are rebuilt again at the window's next view; the
+            // change that withdrew the results stands.
+            std::cerr << "The graphics window's display lists were not rebuilt: " << e.what() << std::endl;
+        }
+    }
 }
 
 void set_copxtp() {}

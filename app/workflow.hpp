@@ -7,6 +7,8 @@
 #include "platform/registry.hpp"
 
 #include <array>
+#include <functional>
+#include <initializer_list>
 
 namespace app {
 
@@ -34,6 +36,10 @@ void disable_all();
 // The geometry phase: geometry commands and the new-feed radio on, the feed,
 // analysis and recorded-result commands off.
 void enable_geometry();
+// The workflow of a project read from its state cells: everything once the
+// currents are computed on a defined surface, else the geometry phase. The
+// panels then switch what their own state allows.
+void workflowFromFlags();
 
 // Run by the OK of every feed window: marks the currents as computed, or,
 // with no surface defined, shows the error and leaves them unmarked.
@@ -46,6 +52,25 @@ void flag_surface();
 // Run when the analysis method changes: records the choice; when currents
 // had been computed, the same warning and reopening as flag_surface.
 void flag_options();
+
+// Whether a window that edits the project (geometry, file surfaces,
+// tolerances, a feed window, an analysis window) is open.
+bool editorOpen();
+// Opens an editor and fills it. When a filling step fails the window goes
+// again before the error goes on, so that no half-filled window is left.
+void openEditor(const char* window, std::initializer_list<const char*> initialisers);
+// The same with filling steps of the caller's own, which get what the window
+// function returned (`nargout` results).
+void openEditor(const char* window, const std::function<void(const platform::Results&)>& fill, int nargout = 0);
+// Closes every open editor without asking: the project they edit is being
+// replaced.
+void closeEditors();
+// Closes the graphics window through its own close button, when it is open.
+void closeGraphicsWindow();
+// Forgets the field results kept per display kind: they were computed for a
+// system that is no longer the stored one. Held records carry their own
+// summary and stay.
+void withdrawResults();
 
 // `set_copxtp`: an empty step of the analysis commands.
 void set_copxtp();

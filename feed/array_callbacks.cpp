@@ -99,20 +99,34 @@ struct PlaneEntry {
     std::optional<double> taper; // the taper to keep, when the entry gives one
 };
 
-PlaneEntry taperEntry(const Planes& pl, int p) {
+// A taper is how far the pattern falls at the rim: only a positive, finite
+// number of dB gives a real exponent, a real spill-over and a real gain.
+bool positiveFinite(double v) { return v > 0 && std::isfinite(v); }
+
+PlaneEntry taperEntry(const Planes& pl, int p, bool edited) {
     const double q = pl.exponents(p);
     const std::complex<double> inForce = taper_from_exponent(q, pl.th[p]);
     const std::string t = text(kTaperTags[p]);
     if (t == platform::num2str(inForce)) return {q, inForce.real()};
-    if (const auto v = oneNumber(platform::str2num(t))) return {exponent_from_taper(*v, pl.th[p]), *v};
+    if (const auto v = oneNumber(platform::str2num(t))) {
+        if (positiveFinite(*v)) return {exponent_from_taper(*v, pl.th[p]), *v};
+        if (edited) TOVRA_RAISE("The edge taper must be a positive number of dB.");
+    }
     return {q, std::nullopt};
 }
 
-double exponentEntry(const Planes& pl, int p) {
+double exponentEntry(const Planes& pl, int p, bool edited) {
     const double q = pl.exponents(p);
     const std::string t = text(kExponentTags[p]);
     if (t == platform::num2str(q)) return q;
-    return oneNumber(platform::str2num(t)).value_or(q);
+    const auto v = oneNumber(platform::str2num(t));
+    if (v && !positiveFinite(*v)) {
+        // The exponent of a taper that is not a positive number of dB.
+        if (edited) TOVRA_RAISE("The cos-q exponent must be a positive number: the edge taper it gives must be a "
+                                "positive number of dB.");
+        return q;
+    }
+    return v.value_or(q);
 }
 
 // A taper edit: the edited plane's taper is kept by the element and both
@@ -121,7 +135,7 @@ void taperField(int plane) {
     const int k = selected();
     Value cell = elementCell();
     const Planes pl = planes(cell, k);
-    const PlaneEntry e[2] = {taperEntry(pl, 0), taperEntry(pl, 1)};
+    const PlaneEntry e[2] = {taperEntry(pl, 0, plane == 0), taperEntry(pl, 1, plane == 1)};
     if (e[plane].taper) {
         const std::size_t slot = element::cell(static_cast<std::size_t>(k), element::kTapers);
         Eigen::Vector2d tapers = element_pair(cell, static_cast<std::size_t>(k), element::kTapers);
@@ -137,7 +151,7 @@ void exponentField(int plane) {
     const int k = selected();
     const Value cell = elementCell();
     const Planes pl = planes(cell, k);
-    setupAndWrite(cell, k, pl.th[0], pl.th[1], exponentEntry(pl, 0), exponentEntry(pl, 1));
+    setupAndWrite(cell, k, pl.th[0], pl.th[1], exponentEntry(pl, 0, plane == 0), exponentEntry(pl, 1, plane == 1));
     taperField(plane);
 }
 

@@ -123,6 +123,14 @@ void array_ok_Callback(const Args&) {
     const double lambda = wavelength();
     const int pol = polarisation();
     const int n = count();
+    // An element whose position was refused has no half-angles yet.
+    const Value placed = elementCell();
+    for (int e = 1; e <= n; ++e) {
+        const Value& th = record_at(placed, element::cell(static_cast<std::size_t>(e), element::kThetaOff));
+        if (!th.isNumeric() || th.numel() != 1)
+            TOVRA_RAISE("Element " + std::to_string(e) +
+                        " is not placed on the first surface: move its feed point or its aim point.");
+    }
     const Value geometry = geometryRecord();
     const FirstSurface first =
         firstSurface(resizedCell(elementCell(), element::cell(static_cast<std::size_t>(n), element::kBlockage)), n,

@@ -10,6 +10,7 @@
 
 #include "platform/gui/access.hpp"
 #include "platform/error.hpp"
+#include "platform/gui/dialogs.hpp"
 #include "platform/text.hpp"
 
 #include <string>
@@ -96,6 +97,8 @@ void set_array() {
         cell.setCell(element::cell(1, element::kFeed), Value::column({feed(0), feed(1), feed(2)}));
         cell.setCell(element::cell(1, element::kTarget), Value::column({target(0), target(1), target(2)}));
         cell.setCell(element::cell(1, element::kBlockage), Value::cellRow({Value(0.0)}));
+        // The tapers of a new element, kept even while it cannot be placed.
+        cell.setCell(element::cell(1, element::kTapers), Value::row({12.0, 12.0}));
         record.setCell(feeddata::kSources, Value(1.0));
         record.setCell(feeddata::kElements, cell);
 
@@ -109,7 +112,15 @@ void set_array() {
         showPoints(feed, target);
         aw::setText("array_nelements", "1");
         aw::setValue("c_subreflectorblockage", 0.0);
-        set_new_position();
+        try {
+            set_new_position();
+        } catch (const platform::RuntimeError& e) {
+            // The designed feed point may see the rim beyond 90 degrees (a
+            // deep dish): the window stays, with the position fields open,
+            // so that the user can move the feed or the aim point as the
+            // message says. The OK refuses until the element is placed.
+            gui::errordlg(e.what(), "Feed Position");
+        }
     });
 }
 

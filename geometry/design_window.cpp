@@ -97,7 +97,7 @@ void set_subreflector(double fs, double e, double tilt, const std::string& type)
     gw::setNumber("tiltfocal", r.tiltfocal);
     gw::setNumber("eccen", r.eccen);
     gw::setWorkingKind(r.popreflector);
-    gw::setValue("popsubreflector", r.popsubreflector);
+    gw::showSubreflectorType(r.popsubreflector);
     if (r.magnification) gw::setNumber("magnification", *r.magnification);
     gw::setNumber("raypath", r.raypath);
     gw::set("slidertiltfocal", "Min", Value(r.sliderMin));
@@ -169,7 +169,12 @@ void trian_surfaces() {
 
 void enable_subreflector() { switchGroup("on"); }
 
-void disable_subreflector() { switchGroup("off"); }
+// The single paraboloid is type 1 whatever the window showed before: a
+// reused window may still hold a dual type, which the commit would store.
+void disable_subreflector() {
+    if (gw::control("popsubreflector")) gw::setValue("popsubreflector", 1);
+    switchGroup("off");
+}
 
 void restriction_parabolic() {
     const gw::Handle popup = gw::control("popsubreflector");
@@ -183,6 +188,7 @@ void restriction_parabolic() {
     g::set(popup, "String", Value::cellColumn(five));
     for (const char* tag : {"c_blockage_main", "c_blockage_sub"})
         if (const gw::Handle h = gw::control(tag)) g::set(h, "Visible", Value("off"));
+    gw::noteTypeChange("");
 }
 
 void set_edit_parabolic() {
@@ -225,7 +231,7 @@ void set_edit_parabolic() {
         disable_subreflector();
         return;
     }
-    gw::setValue("popsubreflector", r.type);
+    gw::showSubreflectorType(r.type);
     for (std::size_t k = 0; k < r.subFields.size(); ++k) gw::setNumber(typed_sub::kTextTags[k], r.subFields[k]);
     gw::setValue("nringssub", r.nringssub);
     gw::setValue("npatchessub", r.nringssub);

@@ -87,6 +87,7 @@ Results sizey_Callback(int, const Args& a) {
 // --- subreflector ------------------------------------------------------------------------
 
 Results popsubreflector_Callback(int, const Args&) {
+    gw::noteTypeChange("");
     gw::setWorkingRecord(Value::cellRow({Value(), Value()}));
     TypeChangeInput in;
     in.newType = gw::subreflectorTypeCode();
@@ -113,10 +114,21 @@ Results popsubreflector_Callback(int, const Args&) {
     return {};
 }
 
-void writeConicEdit(const ConicEdit& r) {
+// An eccentricity or magnification may take the design into another type
+// (an eccentricity of 1 is the paraboloid, one below 1 the ellipsoid): the
+// window says so, since the type popup alone is easily missed.
+void writeConicEdit(const ConicEdit& r, const char* edited) {
+    const int before = gw::subreflectorTypeCode();
     if (r.magnificationThree) gw::setText("magnification", Value("3"));
     if (r.tiltfocal) gw::setNumber("tiltfocal", *r.tiltfocal);
-    gw::setValue("popsubreflector", r.type);
+    gw::showSubreflectorType(r.type);
+    if (r.type != before) {
+        const Value name = gw::chosenEntry("popsubreflector");
+        gw::noteTypeChange(std::string("The ") + edited + " changed the subreflector to: " +
+                           (name.isChar() ? name.str() : std::string("type ") + std::to_string(r.type)) + ".");
+    } else {
+        gw::noteTypeChange("");
+    }
     if (r.e) gw::setNumber("eccen", *r.e);
     update_subreflector();
     redraw();
@@ -124,13 +136,15 @@ void writeConicEdit(const ConicEdit& r) {
 
 Results eccen_Callback(int, const Args&) {
     writeConicEdit(eccentricityEdit(gw::number("eccen"), gw::subreflectorTypeCode(), gw::numberOrNaN("tiltfocal"),
-                                    gw::workingKind()));
+                                    gw::workingKind()),
+                   "eccentricity");
     return {};
 }
 
 Results magnification_Callback(int, const Args&) {
     writeConicEdit(magnificationEdit(gw::number("magnification"), gw::number("eccen"), gw::subreflectorTypeCode(),
-                                     gw::numberOrNaN("tiltfocal")));
+                                     gw::numberOrNaN("tiltfocal")),
+                   "magnification");
     return {};
 }
 
@@ -257,6 +271,20 @@ Results pushokparabolic_Callback(int, const Args&) {
     const Value& surface = record.cell(surfacedata::kSurface);
     if (!surface.isCell() || surface.rows() < 1 || surface.cols() < surface_col::kTarget ||
         surface.cell(1, surface_col::kFeed).isEmpty())
+        TOVRA_RAISE("The reflector system has not been designed.");
+    // Every surface is illuminated from its own feed point, frame and aim
+    // point; a row without them would reach the feed's solver.
+    const auto count = oneNumber(record.cell(surfacedata::kCount));
+    for (std::size_t row = 1; row <= surface.rows() && count && static_cast<double>(row) <= *count; ++row) {
+        const Value& f = surface.cell(row, surface_col::kFeed);
+        const Value& s = surface.cell(row, surface_col::kFsystem);
+        const Value& t = surface.cell(row, surface_col::kTarget);
+        if (!f.isNumeric() || f.numel() != 3 || !s.isNumeric() || s.rows() != 3 || s.cols() != 3 ||
+            !t.isNumeric() || t.numel() != 3)
+            TOVRA_RAISE("The reflector system has not been designed: surface " + std::to_string(row) +
+                        " has no feed point, frame or aim point.");
+    }
+    if (!count || *count < 1 || *count > static_cast<double>(surface.rows()))
         TOVRA_RAISE("The reflector system has not been designed.");
     const Value feedPoint = surface.cell(1, surface_col::kFeed);
     const Value frame = surface.cell(1, surface_col::kFsystem);

@@ -1,5 +1,7 @@
 #include "geometry/parabolic_access.hpp"
 
+#include <vector>
+
 #include "geometry/parabolic_rules.hpp"
 
 #include "platform/error.hpp"
@@ -89,6 +91,29 @@ double numberOrNaN(std::string_view tag) {
 double value(std::string_view tag) {
     const Value v = get(tag, "Value");
     return v.isDouble() && v.numel() == 1 ? v.scalar() : std::numeric_limits<double>::quiet_NaN();
+}
+
+void showSubreflectorType(int type) {
+    const Handle popup = control("popsubreflector");
+    if (!popup) return;
+    const Value full = g::get(popup, "UserData");
+    const Value shown = g::get(popup, "String");
+    if (type > 5 && full.isCell() && full.numel() >= static_cast<std::size_t>(type) &&
+        (!shown.isCell() || shown.numel() < full.numel())) {
+        g::set(popup, "String", full);
+    } else if (type >= 1 && type <= 5 && shown.isCell() && shown.numel() > 5) {
+        std::vector<Value> five;
+        for (std::size_t k = 1; k <= 5; ++k) five.push_back(shown.cell(k));
+        g::set(popup, "String", Value::cellColumn(five));
+    }
+    g::set(popup, "Value", Value(static_cast<double>(type)));
+}
+
+void noteTypeChange(const std::string& text) {
+    const Handle note = control("text_typechange");
+    if (!note) return;
+    g::set(note, "String", Value(text));
+    g::set(note, "Visible", Value(text.empty() ? "off" : "on"));
 }
 
 int subreflectorTypeCode() {

@@ -56,6 +56,13 @@ double value(std::string_view tag);
 // The subreflector type the window shows (`popsubreflector` Value 1 to 7),
 // 0 for any other Value.
 int subreflectorTypeCode();
+// Shows a subreflector type in the type popup: the full list while a
+// paraboloidal type (6 or 7) is in force, so that the popup never shows a
+// blank, and the five types the user picks from otherwise.
+void showSubreflectorType(int type);
+// The note under the length unit that tells why the type changed; an empty
+// text hides it.
+void noteTypeChange(const std::string& text);
 
 // Writes from the window's routines; each becomes the field's accepted value.
 void setText(std::string_view tag, const Value& text);

@@ -14,24 +14,26 @@ double minIgnoringNaN(double a, double b) { return std::isnan(a) ? b : (a < b ? 
 
 } // namespace
 
-RimDrag dragRimEdge(bool upper, double v, double offset, double sizex) {
-    double xu = 0, xd = 0;
-    if (upper) {
-        xu = v;
-        xd = offset - sizex * 0.5;
-        if (xu <= xd) xu = xd + 1e-06 * sizex;
-    } else {
-        xd = v;
-        xu = offset + sizex * 0.5;
-        if (xd >= xu) xd = xu - 1e-06 * sizex;
-    }
-    return {(xd + xu) / 2, xu - xd};
+std::optional<double> focalFromPointer(double h) {
+    const double f = -h;
+    if (!(f > 0) || !std::isfinite(f)) return std::nullopt;
+    return f;
+}
+
+std::optional<RimDrag> dragRimEdge(bool upper, double v, double offset, double sizex, double minWidth) {
+    const double xu = upper ? v : offset + sizex * 0.5;
+    const double xd = upper ? offset - sizex * 0.5 : v;
+    const double width = xu - xd;
+    if (!(width > minWidth) || !std::isfinite(width)) return std::nullopt;
+    return RimDrag{(xd + xu) / 2, width};
 }
 
 FeedDrag dragFeed(double h, double v, double locked, double sliderMin, double sliderMax) {
     FeedDrag d;
     if (locked != 0 && locked != 1) return d;
-    d.interfocal = std::sqrt(h * h + v * v);
+    const double fs = std::sqrt(h * h + v * v);
+    if (!(fs > 0) || !std::isfinite(fs)) return d;
+    d.interfocal = fs;
     if (locked == 1) return d;
     // The direction from the feed towards the focus, 0 to 360 degrees, then
     // folded so that straight above the focus stays 270.

@@ -10,18 +10,25 @@
 
 namespace geometry {
 
+// The handles keep the rules of the typed entries: a pointer position that
+// would break one gives nothing, and the design stays where it was.
+
 // Vertex handle: the vertex follows the pointer's z, the focus stays at the
-// origin, so the focal length is -h. Nothing is clamped.
-inline double focalFromPointer(double h) { return -h; }
+// origin, so the focal length is -h; none for a pointer on or behind the
+// focus (f must be a positive length).
+std::optional<double> focalFromPointer(double h);
 
 struct RimDrag {
     double offset = 0, sizex = 1;
 };
 
+// The narrowest aperture a rim drag may leave: a millionth of the focal length.
+inline double minimumRimWidth(double focal) { return 1e-6 * focal; }
+
 // Rim-edge handles: the dragged edge (upper or lower) goes to the pointer's
-// height, the other edge stays; an edge dragged onto or past the fixed edge
-// is put 1e-6 x the present width away from it on its own side.
-RimDrag dragRimEdge(bool upper, double v, double offset, double sizex);
+// height, the other edge stays; none when the width left would not be above
+// `minWidth` (an edge dragged onto or past the fixed one among them).
+std::optional<RimDrag> dragRimEdge(bool upper, double v, double offset, double sizex, double minWidth);
 
 struct FeedDrag {
     std::optional<double> interfocal;  // new `interfocal`
@@ -29,7 +36,7 @@ struct FeedDrag {
 };
 
 // Feed handle: the interfocal distance is the pointer's distance from the
-// focus; unless the tilt is locked (radiotilt 1) the tilt is the direction
+// focus (nothing at all for a pointer on the focus, as fs must be positive); unless the tilt is locked (radiotilt 1) the tilt is the direction
 // from the pointer to the focus, folded into (-90, 270] and clamped to the
 // slider's range. A lock value other than 0 and 1 changes nothing.
 FeedDrag dragFeed(double h, double v, double locked, double sliderMin, double sliderMax);

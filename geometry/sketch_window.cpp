@@ -57,10 +57,11 @@ void edgeStep(bool upper) {
         const double v = pointer().second;
         const double f = gw::numberOrNaN("focal"), hoff = gw::numberOrNaN("offset");
         const double dx = gw::numberOrNaN("sizex"), dy = gw::numberOrNaN("sizey");
-        const RimDrag r = dragRimEdge(upper, v, hoff, dx);
-        gw::setNumber("offset", r.offset);
-        gw::setNumber("sizex", r.sizex);
-        redesign(f, r.offset, r.sizex, dy);
+        const auto r = dragRimEdge(upper, v, hoff, dx, minimumRimWidth(f));
+        if (!r) return;
+        gw::setNumber("offset", r->offset);
+        gw::setNumber("sizex", r->sizex);
+        redesign(f, r->offset, r->sizex, dy);
     });
 }
 
@@ -145,9 +146,10 @@ void hot_parabolic(const std::string& action) {
 
 void hot_focal() {
     motionStep([] {
-        const double f = focalFromPointer(pointer().first);
-        gw::setNumber("focal", f);
-        redesign(f, gw::numberOrNaN("offset"), gw::numberOrNaN("sizex"), gw::numberOrNaN("sizey"));
+        const auto f = focalFromPointer(pointer().first);
+        if (!f) return;
+        gw::setNumber("focal", *f);
+        redesign(*f, gw::numberOrNaN("offset"), gw::numberOrNaN("sizex"), gw::numberOrNaN("sizey"));
     });
 }
 
@@ -162,7 +164,8 @@ void hot_feedsub() {
         const double tiltmax = gw::get("slidertiltfocal", "Max").scalar();
         const double tiltmin = gw::get("slidertiltfocal", "Min").scalar();
         const FeedDrag d = dragFeed(h, v, locked, tiltmin, tiltmax);
-        if (d.interfocal) gw::setNumber("interfocal", *d.interfocal);
+        if (!d.interfocal) return;
+        gw::setNumber("interfocal", *d.interfocal);
         if (d.tilt) {
             gw::setValue("slidertiltfocal", *d.tilt);
             gw::setNumber("tiltfocal", *d.tilt);

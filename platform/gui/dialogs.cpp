@@ -177,11 +177,24 @@ std::vector<FileFilter> fileFilters(const Value& filter) {
     return out;
 }
 
+std::string defaultSuffix(const std::vector<FileFilter>& filters) {
+    for (const FileFilter& f : filters) {
+        const std::string& p = f.pattern;
+        if (p.size() > 2 && p.compare(0, 2, "*.") == 0 && p.find_first_of("*?;", 2) == std::string::npos)
+            return p.substr(2);
+    }
+    return {};
+}
+
 namespace {
-std::optional<FileChoice> choose(bool save, const std::vector<FileFilter>& filters, const std::string& title) {
-    FileRequest req{save, filters, title};
+std::optional<FileChoice> choose(bool save, const std::vector<FileFilter>& filters, const std::string& title,
+                                 bool addSuffix) {
+    FileRequest req{save, filters, title, save && addSuffix ? defaultSuffix(filters) : std::string()};
     auto p = frontend().chooseFile(req);
     if (!p || p->filename().empty()) return std::nullopt;
+    // A name typed without extension gets the filter's, so that the file
+    // shows in the dialog that opens it again.
+    if (!req.defaultSuffix.empty() && !p->has_extension()) *p += "." + req.defaultSuffix;
     std::string folder = p->parent_path().string();
     if (folder.empty() || folder.back() != static_cast<char>(std::filesystem::path::preferred_separator))
         folder += static_cast<char>(std::filesystem::path::preferred_separator);
@@ -190,11 +203,12 @@ std::optional<FileChoice> choose(bool save, const std::vector<FileFilter>& filte
 } // namespace
 
 std::optional<FileChoice> uigetfile(const std::vector<FileFilter>& filters, const std::string& title) {
-    return choose(false, filters, title);
+    return choose(false, filters, title, false);
 }
 
-std::optional<FileChoice> uiputfile(const std::vector<FileFilter>& filters, const std::string& title) {
-    return choose(true, filters, title);
+std::optional<FileChoice> uiputfile(const std::vector<FileFilter>& filters, const std::string& title,
+                                    bool addSuffix) {
+    return choose(true, filters, title, addSuffix);
 }
 
 std::vector<Value> fileResults(const std::optional<FileChoice>& c) {

@@ -73,9 +73,15 @@ struct FileChoice {
 // The filter cell of the callers, one row per choice: {"*.mat","TOVRA FILES";
 // "*.*","ALL FILES"}, or a single pattern text.
 std::vector<FileFilter> fileFilters(const Value& filter);
+// The extension a saved file gets when its name has none: that of the first
+// filter naming one ("mat" for "*.mat"); empty when no filter does.
+std::string defaultSuffix(const std::vector<FileFilter>& filters);
 // `uigetfile(filter, title)` / `uiputfile(filter, title)`: nullopt on cancel.
+// With `addSuffix`, uiputfile gives a name typed without extension the
+// default suffix (the dialog's own default suffix where it has one).
 std::optional<FileChoice> uigetfile(const std::vector<FileFilter>& filters, const std::string& title);
-std::optional<FileChoice> uiputfile(const std::vector<FileFilter>& filters, const std::string& title);
+std::optional<FileChoice> uiputfile(const std::vector<FileFilter>& filters, const std::string& title,
+                                    bool addSuffix = false);
 // The run-time's two results: (name, folder), or (0, 0) on cancel.
 std::vector<Value> fileResults(const std::optional<FileChoice>& choice);
 

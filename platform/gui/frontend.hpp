@@ -26,6 +26,8 @@ struct FileRequest {
     bool save = false; // uiputfile
     std::vector<FileFilter> filters;
     std::string title;
+    // A save dialog that gives a name typed without extension this one.
+    std::string defaultSuffix;
 };
 
 // A dialog the platform shows for the program: an error dialog, a message

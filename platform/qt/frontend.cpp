@@ -879,8 +879,13 @@ std::optional<std::filesystem::path> QtFrontend::chooseFile(const gui::FileReque
         parts << QString::fromStdString(f.description) + " (" + QString::fromStdString(f.pattern) + ")";
     const QString filter = parts.join(";;");
     const QString title = QString::fromStdString(req.title);
-    const QString file = req.save ? QFileDialog::getSaveFileName(nullptr, title, QString(), filter)
-                                  : QFileDialog::getOpenFileName(nullptr, title, QString(), filter);
+    QFileDialog dialog(nullptr, title, QString(), filter);
+    dialog.setAcceptMode(req.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(req.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The overwrite question then names the file that will be written.
+    if (req.save) dialog.setDefaultSuffix(QString::fromStdString(req.defaultSuffix));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const QString file = dialog.selectedFiles().first();
     if (file.isEmpty()) return std::nullopt;
     return std::filesystem::path(file.toStdString());
 }

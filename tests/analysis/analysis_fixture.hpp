@@ -231,6 +231,9 @@ protected:
             return g::create("uicontrol", main, all);
         };
         for (const char* tag : kWorkflow) control("pushbutton", tag);
+        // A committed geometry and feed with their currents computed.
+        g::set(mainControl("edit_surface"), "UserData", Value::cellRow({Value(3.0), Value(1.0)}));
+        g::set(mainControl("edit_feed"), "UserData", Value::cellRow({Value(2.0), Value(1.0), Value(1.0)}));
         const auto farCommand = platform::graphics::windowCallbackText("fixture", "push_far_field_Callback");
         const auto nearCommand = platform::graphics::windowCallbackText("fixture", "push_near_field_Callback");
         g::set(only(g::findall({Value(main), Value("Tag"), Value("push_far_field")})), "Callback", Value(farCommand));

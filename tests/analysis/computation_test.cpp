@@ -159,7 +159,7 @@ TEST_F(Computation, AFailedComputationRestoresTheButtonTheRecordAndTheWorkflow) 
         EXPECT_EQ(analysis::mainGet("tag_text_analysis", "UserData"), kept);
         EXPECT_EQ(analysis::mainGet("tag_text_analysis", "Value"), flags);
         EXPECT_EQ(analysis::mainGet("tag_plot", "Value"), plot);
-        EXPECT_TRUE(workflowEnabled("on"));
+        EXPECT_TRUE(workflowEnabled("off")) << "the window stays open, and so the workflow stays off";
         ASSERT_EQ(errors().size(), dialogs + 1);
         EXPECT_NE(errors().back().find("Driver failed"), std::string::npos);
 
@@ -169,6 +169,34 @@ TEST_F(Computation, AFailedComputationRestoresTheButtonTheRecordAndTheWorkflow) 
         EXPECT_EQ(analysisWindows(), 0u);
         EXPECT_NE(analysis::mainGet("pushanalysis", "UserData"), record);
         EXPECT_EQ(errors().size(), dialogs + 1);
+    }
+}
+
+TEST_F(Computation, AnOkRefusesCurrentsThatAreNoLongerComputed) {
+    struct Case {
+        const char* holder;
+        Value state;
+    };
+    // A geometry change and a change of method made while the window was open.
+    const Case cases[] = {{"edit_surface", Value::cellRow({Value(3.0), Value(0.0)})},
+                          {"edit_feed", Value::cellRow({Value(2.0), Value(1.0), Value(0.0)})}};
+    for (const bool far : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(far ? "far " : "near ") + c.holder);
+            const Handle w = far ? openFar(1) : openNear(1);
+            const Value good = g::get(mainControl(c.holder), "UserData");
+            g::set(mainControl(c.holder), "UserData", c.state);
+            const std::size_t computed = (far ? journal().far : journal().near).size();
+            const std::size_t dialogs = errors().size();
+            ASSERT_TRUE(ev::press(in(w, far ? "farok" : "nearok")));
+            EXPECT_EQ((far ? journal().far : journal().near).size(), computed);
+            EXPECT_TRUE(g::isHandle(w));
+            EXPECT_TRUE(workflowEnabled("off"));
+            ASSERT_EQ(errors().size(), dialogs + 1);
+            EXPECT_NE(errors().back().find("currents are not computed"), std::string::npos);
+            g::set(mainControl(c.holder), "UserData", good);
+            ev::closeBox(w);
+        }
     }
 }
 

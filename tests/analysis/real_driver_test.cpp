@@ -89,7 +89,7 @@ TEST_F(RealDriver, ADriverRefusalLeavesTheWindowOpenAndTheProjectAsItWas) {
     EXPECT_EQ(analysisWindows(), 1u);
     EXPECT_EQ(str(w, "farok"), "OK");
     EXPECT_EQ(analysis::mainGet("pushanalysis", "UserData"), before);
-    EXPECT_TRUE(workflowEnabled("on"));
+    EXPECT_TRUE(workflowEnabled("off")) << "the window is still open";
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_FALSE(errors()[0].empty());
 }

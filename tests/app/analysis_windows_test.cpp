@@ -6,6 +6,7 @@
 #include "../solver/antenna_fixture.hpp"
 
 #include "analysis/analysis_windows.hpp"
+#include "app/workflow.hpp"
 #include "analysis/window_access.hpp"
 #include "graphics/plot_all.hpp"
 #include "lobe_analysis/lobe_analysis.hpp"
@@ -42,6 +43,7 @@ protected:
         defineGeometry(1, 2, {4});
         defineFeed(2, true);
         set("pushanalysis", "UserData", Value::cellRow({Value::row({-1, 1, -0.5, 0.5})}));
+        app::enable_all(); // as the feed window's OK leaves it
     }
 
     std::vector<double> kinds, plotted;
@@ -126,6 +128,7 @@ protected:
         set("surfacedata", "UserData", antenna.surfacedata);
         set("feeddata", "UserData", antenna.feeddata);
         set("pushanalysis", "UserData", antenna.analysis);
+        app::enable_all(); // as the feed window's OK leaves it
     }
     solver_test::Antenna antenna{2, 2};
     std::vector<double> plotted;

@@ -137,6 +137,7 @@ TEST_F(CommandsTest, GeometryMenuEntriesAreTheRadioAndThePopup) {
         const Value stateViaPopup = Value::cellRow({get("surfacedata", "UserData"), editSurface(),
                                                     get("popreflector", "Value"), get("radiobutton_newgeometry", "Value")});
         defineGeometry(1, 2);
+        app::enable_all(); // the window the popup opened has gone
         calls.clear();
         press(menu);
         EXPECT_EQ(calls, viaPopup) << menu;
@@ -245,13 +246,17 @@ TEST_F(CommandsTest, ChoosingAFeedKindOpensItsWindowForANewFeed) {
         for (const char* n : {"feed_nth", "feed_dth", "feed_nph", "feed_dph", "feed_gain"})
             EXPECT_EQ(global(n), Value(c.kind == 3 ? 0.0 : 5.0)) << n;
     }
-    // The heading opens nothing and puts the workflow into the geometry phase.
+    // The heading opens nothing, keeps the stored feed kind and puts the
+    // workflow into the geometry phase.
+    defineFeed(2, true);
     calls.clear();
     set("popupmenu_choosefeed", "Enable", Value("on"));
     choose("popupmenu_choosefeed", 1);
     EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(get("tag_text_feed", "Value"), Value(1.0));
+    EXPECT_EQ(get("tag_text_feed", "Value"), Value(2.0));
     EXPECT_EQ(workflowStates(), "11111100000000");
+    app::feedconfupdate();
+    EXPECT_EQ(text("tag_text_feed"), "Cos-Q");
 }
 
 TEST_F(CommandsTest, FeedMenuEntriesArePicksOfThePopup) {
@@ -263,7 +268,8 @@ TEST_F(CommandsTest, FeedMenuEntriesArePicksOfThePopup) {
                                                        {"Menu_f_electriccurrent", {"aperture", "set_aperture"}}};
     for (const auto& [menu, expected] : entries) {
         calls.clear();
-        press(menu); // also while the popup is disabled
+        app::enable_geometry(); // as a geometry commit leaves it, the popup disabled
+        press(menu);
         EXPECT_EQ(calls, expected) << menu;
     }
 }
@@ -465,7 +471,10 @@ TEST_F(AnalysisTest, NearFieldLeavesTheAnalysisRecordAndKind) {
     // A dual system keeps the window's own spill-over and blockage settings.
     EXPECT_EQ(inWindow("checkspillover", "Value"), Value(1.0));
     EXPECT_EQ(inWindow("checkblockage", "Enable").str(), "on");
-    // The near menu item sets the kind, then runs the button's command.
+    // Once that window has gone, the near menu item sets the kind, then
+    // runs the button's command.
+    g::deleteObject(analysisWindow);
+    app::enable_all();
     calls.clear();
     press("Menu_nearfield");
     EXPECT_EQ(get("kindofanalysis", "Value"), Value(2.0));
@@ -475,6 +484,7 @@ TEST_F(AnalysisTest, NearFieldLeavesTheAnalysisRecordAndKind) {
 TEST_F(AnalysisTest, AHeadingCutStartsOnTheFirstCutKind) {
     ready();
     set("popupmenu_select_farfield", "Value", Value(1.0));
+    app::enable_all();
     press("Menu_farfield");
     EXPECT_EQ(inWindow("farcuts", "Value"), Value(1.0));
 }
@@ -554,6 +564,69 @@ TEST_F(CommandsTest, ViewAndPostProcessTheChosenRecord) {
 }
 
 // --- failures -------------------------------------------------------------------------
+
+TEST_F(CommandsTest, AWindowWhoseFillingFailsIsClosedAgain) {
+    struct Case {
+        const char* window;
+        const char* failing;
+        const char* command;
+        double entry; // popup entry chosen, or 0 for a press
+    };
+    const Case cases[] = {{"parabolic", "set_edit_parabolic", "edit_surface", 0},
+                          {"parabolic", "set_parabolic", "popreflector", 3},
+                          {"array", "set_array_single", "popupmenu_choosefeed", 2},
+                          {"array", "set_edit_array", "edit_feed", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        geometryDoubles();
+        feedDoubles();
+        registerDouble(c.window, platform::kVarargs, true);
+        platform::functions().add({c.failing, platform::kVarargs, 0, [](int, const Args&) -> Results {
+                                       TOVRA_RAISE("nothing to fill the window with");
+                                   }});
+        defineGeometry(3, 3);
+        defineFeed(4, true);
+        app::enable_all();
+        if (c.entry > 0) {
+            if (std::string(c.command) == "popreflector") press("radiobutton_newgeometry");
+            set(c.command, "Enable", Value("on"));
+        }
+        const std::string states = workflowStates();
+        const std::size_t shown = errors().size();
+        testing::internal::CaptureStderr();
+        if (c.entry > 0) choose(c.command, c.entry);
+        else press(c.command);
+        (void)testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(g::findobj("Tag", Value(c.window)).isEmpty()) << "no half-filled window is left";
+        ASSERT_EQ(errors().size(), shown + 1);
+        EXPECT_EQ(errors().back(), "nothing to fill the window with");
+        EXPECT_EQ(workflowStates(), states);
+    }
+}
+
+TEST_F(CommandsTest, NoMenuOpensASecondEditor) {
+    geometryDoubles();
+    feedDoubles();
+    defineGeometry(1, 2);
+    defineFeed(2, true);
+    registerDouble("analysis_far", platform::kVarargs, true);
+    registerDoubles({"set_farcuts", "set_nearcuts", "disable_axisfield", "set_farfieldmenu", "set_nearfieldmenu"});
+    for (const char* editor : {"parabolic", "array", "analysis_far"}) {
+        SCOPED_TRACE(editor);
+        const Handle open = g::figure({Value("Tag"), Value(editor)});
+        app::enable_all(); // the callbacks refuse even where the entries are on
+        calls.clear();
+        for (const char* menu : {"Menu_Single_Parabolic", "Menu_Dual_Cassegrain", "Menu_Dual_Gregorian",
+                                 "Menu_single_file_defined", "Menu_set_feed", "Menu_fcosq", "Menu_ffiledefined",
+                                 "Menu_fcosq_array", "Menu_f_electriccurrent", "Menu_farfield", "Menu_nearfield",
+                                 "Menu_Tolerance"})
+            press(menu);
+        EXPECT_TRUE(calls.empty());
+        EXPECT_EQ(get("surfacedata", "UserData").cell(2), Value(1.0)) << "the stored geometry stays";
+        EXPECT_EQ(editFeed().cell(3), Value(1.0)) << "the currents stay";
+        g::deleteObject(open);
+    }
+}
 
 TEST_F(CommandsTest, AFailingCommandLeavesTheWindowAndProjectAsTheyWere) {
     geometryDoubles();

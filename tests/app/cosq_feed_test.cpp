@@ -11,6 +11,10 @@
 #include "solver/set_sumhfield_window.hpp"
 
 #include "platform/gui/layout.hpp"
+#include "platform/text.hpp"
+
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -44,6 +48,8 @@ protected:
     }
 
     Handle array() const { return gui::openWindow("array"); }
+    // The feed point of element 1 of the stored feed.
+    Value feedPointOfElementOne() const { return get("feeddata", "UserData").cell(11).cell(11); }
     void pressIn(const char* tag) { g::events::press(gui::findInFigure(array(), tag)); }
 
     gui::WaitbarProgress progress;
@@ -93,6 +99,100 @@ TEST_F(CosqFeedFromMainWindow, AGeometryChangeReopensTheStoredArray) {
     EXPECT_EQ(get("edit_feed", "UserData").cell(3), Value(1.0));
     EXPECT_EQ(get("feeddata", "UserData").cell(12), Value(3.0));
     EXPECT_EQ(text("af_nsources"), "3");
+}
+
+// Row 1 of the stored geometry: the surface the feed illuminates.
+Value rowOne(const Value& surfacedata, std::size_t column) { return surfacedata.cell(1).cell(1, column); }
+
+TEST_F(CosqFeedFromMainWindow, AGeometryChangeMovesTheFeedToTheNewFeedPoint) {
+    choose("popupmenu_choosefeed", 2);
+    pressIn("array_ok");
+    ASSERT_TRUE(errors().empty()) << errors()[0];
+    // The Cassegrain feed sits at the second focus, one interfocal distance
+    // (0.9) below the main focus at the origin.
+    EXPECT_NEAR(feedPointOfElementOne()(3), -0.9, 1e-12);
+
+    press("edit_surface");
+    const Handle geo = gui::openWindow("parabolic");
+    ASSERT_NE(geo, 0.0);
+    g::events::type(gui::findInFigure(geo, "interfocal"), "1.2");
+    g::events::press(gui::findInFigure(geo, "pushokparabolic"));
+    ASSERT_TRUE(errors().empty()) << errors()[0];
+    ASSERT_NE(array(), 0.0);
+    EXPECT_EQ(g::get(gui::findInFigure(array(), "array_feedz"), "String").str(), "-1.2");
+    EXPECT_EQ(get("edit_feed", "UserData").cell(3), Value(0.0));
+    EXPECT_EQ(enable("radiobutton_newgeometry"), "off") << "the feed window holds the workflow";
+    EXPECT_EQ(enable("edit_surface"), "off");
+    pressIn("array_ok");
+    ASSERT_TRUE(errors().empty()) << errors()[0];
+    const Value surfaces = get("surfacedata", "UserData");
+    EXPECT_NEAR(feedPointOfElementOne()(3), -1.2, 1e-12);
+    EXPECT_EQ(get("feeddata", "UserData").cell(11).cell(11), rowOne(surfaces, 1));
+    EXPECT_EQ(get("feeddata", "UserData").cell(11).cell(13), rowOne(surfaces, 3));
+    EXPECT_EQ(get("edit_feed", "UserData").cell(3), Value(1.0));
+}
+
+TEST_F(CosqFeedFromMainWindow, AChangeOfKindStillCommitsTheGeometryAndPlacesTheFeedAnew) {
+    choose("popupmenu_choosefeed", 2);
+    pressIn("array_ok");
+    ASSERT_TRUE(errors().empty()) << errors()[0];
+    press("edit_surface");
+    const Handle geo = gui::openWindow("parabolic");
+    ASSERT_NE(geo, 0.0);
+    g::events::choose(gui::findInFigure(geo, "popsubreflector"), 1);
+    g::events::press(gui::findInFigure(geo, "pushokparabolic"));
+    EXPECT_EQ(gui::openWindow("parabolic"), 0.0);
+    EXPECT_EQ(text("tag_text_geometry"), "Single Parabolic");
+    EXPECT_EQ(text("text_n_surfaces"), "1");
+    EXPECT_EQ(get("edit_feed", "UserData").cell(3), Value(0.0));
+    EXPECT_EQ(text("tag_text_feed"), "No Defined");
+    EXPECT_EQ(enable("push_far_field"), "off");
+    // The single paraboloid is fed from its focus, the origin.
+    ASSERT_NE(array(), 0.0) << (errors().empty() ? "" : errors()[0]);
+    EXPECT_EQ(g::get(gui::findInFigure(array(), "array_feedz"), "String").str(), "0");
+    pressIn("array_ok");
+    ASSERT_TRUE(errors().empty()) << errors()[0];
+    EXPECT_NEAR(feedPointOfElementOne()(3), 0.0, 1e-12);
+    EXPECT_EQ(enable("push_far_field"), "on");
+}
+
+TEST_F(CosqFeedFromMainWindow, ADeepDishOpensTheFeedWindowForTheUserToMoveTheFeed) {
+    // A paraboloid of focal length 0.2 and diameter 2: seen from its focus
+    // the rim lies 180 - atan(1 / 1.05) = 133.6 degrees off the aim at the
+    // vertex, beyond what a cos-q pattern can illuminate.
+    press("radiobutton_newgeometry");
+    choose("popreflector", 2);
+    const Handle geo = gui::openWindow("parabolic");
+    ASSERT_NE(geo, 0.0);
+    for (const auto& [tag, typed] : {std::pair{"focal", "0.2"}, {"sizex", "2"}, {"sizey", "2"}})
+        g::events::type(gui::findInFigure(geo, tag), typed);
+    g::events::press(gui::findInFigure(geo, "pushokparabolic"));
+    ASSERT_TRUE(errors().empty()) << errors()[0];
+    set("radiobutton_setfeed", "Value", Value(0.0)); // the press sets it
+    press("radiobutton_setfeed");
+    choose("popupmenu_choosefeed", 2);
+    ASSERT_NE(array(), 0.0) << "the window stays for the user to follow the advice"
+                            << (errors().empty() ? "" : errors()[0]);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("90 degrees"), std::string::npos) << errors()[0];
+    const Handle z = gui::findInFigure(array(), "array_feedz");
+    EXPECT_EQ(g::get(z, "Enable").str(), "on");
+    EXPECT_EQ(g::get(z, "String").str(), "0");
+    // OK refuses an element that could not be placed.
+    pressIn("array_ok");
+    EXPECT_NE(array(), 0.0);
+    ASSERT_EQ(errors().size(), 2u);
+    EXPECT_NE(errors()[1].find("move its feed point"), std::string::npos) << errors()[1];
+    EXPECT_EQ(get("edit_feed", "UserData").cell(3), Value(0.0));
+    // Two lengths above the rim plane the rim is 46.5 degrees off the axis.
+    g::events::type(z, "2");
+    EXPECT_EQ(errors().size(), 2u) << errors().back();
+    EXPECT_NEAR(platform::str2double(g::get(gui::findInFigure(array(), "array_suboff"), "String").str()),
+                std::acos(0.95 / std::hypot(1.0, 0.95)) * 180 / 3.141592653589793, 0.5);
+    pressIn("array_ok");
+    EXPECT_EQ(array(), 0.0);
+    EXPECT_EQ(errors().size(), 2u) << errors().back();
+    EXPECT_EQ(get("edit_feed", "UserData").cell(3), Value(1.0));
 }
 
 TEST_F(CosqFeedFromMainWindow, CancelLeavesTheStoredFeed) {

@@ -98,3 +98,40 @@ TEST_F(GeometryFromTheMainWindow, AStoredDesignIsEditedOrLeftAlone) {
     EXPECT_EQ(get("g_configure", "Value"), Value(1.0));
     EXPECT_EQ(get("text_properties", "UserData").numel(), 1u);
 }
+
+TEST_F(GeometryFromTheMainWindow, AnOpenerOfTheWindowSetsTheTypeOfItsKind) {
+    newDesign(3);
+    EXPECT_EQ(g::get(inWindow("popsubreflector"), "Value"), Value(2.0));
+    // While the window is open no menu entry starts another design.
+    for (const char* m : {"Menu_Single_Parabolic", "Menu_Dual_Gregorian", "Menu_set_feed", "Menu_farfield"})
+        EXPECT_EQ(enable(m), "off") << m;
+    press("Menu_Single_Parabolic");
+    EXPECT_EQ(g::get(inWindow("popsubreflector"), "Value"), Value(2.0)) << "the menu road is closed";
+
+    // The single-paraboloid opener on the window that shows a dual design.
+    set("radiobutton_newgeometry", "Value", Value(1.0));
+    set("popreflector", "Value", Value(2.0));
+    platform::functions().call("tovra/popreflector_Callback", 0, {Value(control("popreflector")), Value(), Value()});
+    EXPECT_EQ(g::findobj("Tag", Value("parabolic")).numel(), 1u);
+    EXPECT_EQ(g::get(inWindow("popsubreflector"), "Value"), Value(1.0));
+    EXPECT_EQ(g::get(inWindow("eccen"), "Enable").str(), "off");
+    g::events::press(inWindow("pushokparabolic"));
+    EXPECT_EQ(errors(), std::vector<std::string>{});
+    EXPECT_EQ(text("tag_text_geometry"), "Single Parabolic");
+    EXPECT_EQ(get("g_configure", "Value"), Value(1.0));
+    const Value surface = get("surfacedata", "UserData").cell(1);
+    ASSERT_EQ(surface.rows(), 1u);
+    EXPECT_EQ(surface.cell(1, 1).numel(), 3u);
+}
+
+TEST_F(GeometryFromTheMainWindow, TheCommitRefusesASurfaceWithoutItsFeed) {
+    newDesign(2);
+    // The type popup says dual while the design was made for one surface.
+    g::set(inWindow("popsubreflector"), "Value", Value(2.0));
+    const Value before = get("surfacedata", "UserData");
+    g::events::press(inWindow("pushokparabolic"));
+    EXPECT_NE(window(), 0.0) << "the window stays for the user to mend the design";
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(get("surfacedata", "UserData"), before);
+    EXPECT_EQ(editSurface().cell(2), Value(0.0));
+}

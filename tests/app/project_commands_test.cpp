@@ -2,7 +2,9 @@
 #include "main_window_fixture.hpp"
 #include "tovra_paths.hpp"
 
+#include "graphics/plot_all.hpp"
 #include "platform/error.hpp"
+#include "platform/gui/layout.hpp"
 #include "platform/gui/url.hpp"
 
 #include <filesystem>
@@ -256,4 +258,41 @@ TEST_F(ProjectCommandsTest, HelpOpensTheLocalPageAndAboutTheAboutWindow) {
 TEST(FileUrl, EncodesWhatAUrlCannotCarry) {
     EXPECT_EQ(gui::fileUrl("/a b/c#d.html"), "file:///a%20b/c%23d.html");
     EXPECT_EQ(gui::fileUrl("/x/\xc3\xa9.html"), "file:///x/%C3%A9.html");
+}
+
+TEST_F(ProjectCommandsTest, NewClosesTheEditorsAndTheGraphicsWindowOnceItGoesAhead) {
+    graphics::registerGraphicsFunctions();
+    struct Case {
+        const char* what;
+        S::Answer answer;
+        bool proceeds;
+    };
+    const Case cases[] = {{"Cancel", S::press("pushbutton3"), false}, {"No", S::press("pushbutton2"), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        modified(1);
+        std::vector<Handle> editors;
+        for (const char* tag : {"parabolic", "array", "analysis_near"})
+            editors.push_back(g::figure({Value("Tag"), Value(tag)}));
+        const Handle graphicsWindow = gui::openfig("plot_all");
+        frontend->answerWait(c.answer);
+        press("pushbutton_New");
+        for (const Handle e : editors) EXPECT_EQ(g::isHandle(e), !c.proceeds);
+        EXPECT_EQ(g::isHandle(graphicsWindow), !c.proceeds);
+        EXPECT_EQ(gui::openWindow("plot_all") != 0, !c.proceeds);
+        EXPECT_NE(app::mainWindow(), 0);
+        for (const Handle e : editors)
+            if (g::isHandle(e)) g::deleteObject(e);
+        if (g::isHandle(graphicsWindow)) g::deleteObject(graphicsWindow);
+    }
+}
+
+TEST_F(ProjectCommandsTest, LeavingTheProgramClosesEveryWindow) {
+    graphics::registerGraphicsFunctions();
+    gui::openfig("plot_all");
+    g::figure({Value("Tag"), Value("array")});
+    ASSERT_GT(g::figures().size(), 2u);
+    frontend->answerWait(S::press("Yes_exit"));
+    press("exit_tovra");
+    EXPECT_TRUE(g::figures().empty());
 }

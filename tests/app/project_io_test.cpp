@@ -142,6 +142,16 @@ TEST_F(ProjectIoTest, TheFileIsOneVariableThatOtherReadersLoad) {
     EXPECT_EQ(p, app::gatherProject());
 }
 
+TEST_F(ProjectIoTest, SaveAsGivesANameWithoutExtensionTheProjectOne) {
+    saveAs(dir / "dish");
+    EXPECT_TRUE(fs::exists(dir / "dish.mat"));
+    EXPECT_FALSE(fs::exists(dir / "dish"));
+    EXPECT_EQ(global("project_name"), Value((dir / "dish.mat").string()));
+    EXPECT_EQ(title(), std::string(app::kProgramName) + " : dish.mat");
+    ASSERT_FALSE(frontend->fileRequests.empty());
+    EXPECT_EQ(frontend->fileRequests.back().defaultSuffix, "mat");
+}
+
 TEST_F(ProjectIoTest, SaveAsRightAfterNewWritesTheEmptyRecords) {
     saveAs(dir / "empty.mat");
     const Value p = app::readProjectFile(dir / "empty.mat");
@@ -269,7 +279,15 @@ TEST_F(ProjectIoTest, RecordedDataListFollowsTheStore) {
 
 TEST_F(ProjectIoTest, CommittedFixtureProjectIsRead) {
     const fs::path fixture = fs::path(TOVRA_FIXTURES_DIR) / "project_dual.mat";
+    // The kind popup as a Gregorian design of this session left it.
+    set("popreflector", "String",
+        Value::cellColumn({Value("Select Geometry"), Value("Parabolic: Single"), Value("Parabolic: Cassegrain"),
+                           Value("Parabolic: Gregorian"), Value("File Defined")}));
+    set("popreflector", "Value", Value(4.0));
     open(fixture);
+    ASSERT_EQ(app::element(editSurface(), 1), Value(3.0));
+    const Value kinds = get("popreflector", "String");
+    EXPECT_EQ(kinds.cell(static_cast<std::size_t>(get("popreflector", "Value").scalar())), Value("Parabolic: Cassegrain"));
     EXPECT_EQ(title(), "TOVRA:Induced Current Analysis Reflector Antenas : project_dual.mat");
     EXPECT_EQ(text("tag_text_geometry"), "Dual Cassegrain");
     EXPECT_EQ(text("text_n_surfaces"), "2");

@@ -1,5 +1,7 @@
 // Start-up, the main window's frame and the program's end.
 #include "main_window_fixture.hpp"
+
+#include "app/workflow.hpp"
 #include "tovra_paths.hpp"
 
 #include "app/dialogs.hpp"
@@ -62,9 +64,9 @@ TEST_F(MainWindowTest, StartStateOfEveryHolder) {
     EXPECT_EQ(get("frame_logo", "Position"), Value::row({170, 10, 620, 540}));
     EXPECT_EQ(get("frame_logo", "CData").dims(), (platform::Dims{540, 620, 3}));
     EXPECT_EQ(get("frame_logo", "Units").str(), "pixels");
-    // No workflow control was switched: the layout's states stand.
+    // Before any project there is nothing to edit, view or compute.
     EXPECT_EQ(enable("push_viewanalysis"), "off");
-    EXPECT_EQ(enable("radiobutton_newgeometry"), "on");
+    for (const char* t : app::kWorkflowControls) EXPECT_EQ(enable(t), "off") << t;
 }
 
 TEST_F(MainWindowTest, MainWindowIsPlacedOnTheScreenAtStartUp) {

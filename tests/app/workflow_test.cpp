@@ -4,7 +4,9 @@
 
 #include "app/panels.hpp"
 #include "app/workflow.hpp"
+#include "graphics/plot_all.hpp"
 #include "platform/error.hpp"
+#include "platform/gui/layout.hpp"
 
 #include <array>
 
@@ -198,18 +200,26 @@ TEST_F(WorkflowTest, SurfaceFlagWithoutComputedCurrentsOnlyMarksTheSurface) {
     EXPECT_TRUE(frontend->waits.empty());
 }
 
-TEST_F(WorkflowTest, StaleCurrentsReopenTheFeedWindowFilledWithTheStoredFeed) {
+TEST_F(WorkflowTest, StaleCurrentsReopenTheFeedWindow) {
     struct Case {
+        const char* trigger;
         double kind;
         const char* window;
         const char* initialiser;
     };
-    const Case cases[] = {{2, "array", "set_edit_array_single"},
-                          {3, "feedfile", "set_feedfile"},
-                          {4, "array", "set_edit_array"},
-                          {5, "aperture", "set_edit_aperture"}};
-    for (const char* trigger : {"flag_surface", "flag_options"}) {
+    // A geometry change fills the window as a new feed on the new geometry;
+    // a change of method refills it with the stored feed.
+    const Case cases[] = {{"flag_surface", 2, "array", "set_array_single"},
+                          {"flag_surface", 3, "feedfile", "set_feedfile"},
+                          {"flag_surface", 4, "array", "set_array"},
+                          {"flag_surface", 5, "aperture", "set_aperture"},
+                          {"flag_options", 2, "array", "set_edit_array_single"},
+                          {"flag_options", 3, "feedfile", "set_feedfile"},
+                          {"flag_options", 4, "array", "set_edit_array"},
+                          {"flag_options", 5, "aperture", "set_edit_aperture"}};
+    {
         for (const auto& c : cases) {
+            const char* trigger = c.trigger;
             g::resetAll();
             calls.clear();
             frontend.reset();
@@ -268,6 +278,83 @@ TEST_F(WorkflowTest, StaleCurrentsWithoutTheFeedWindowInThisBuild) {
     const auto errors = frontend->dialogs(Dialog::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].info.message, "The aperture feed window is not available in this build.");
+}
+
+TEST_F(WorkflowTest, AFeedWindowThatCannotBeFilledStopsNoCommit) {
+    startProject();
+    defineGeometry(1, 2);
+    defineFeed(2, true);
+    registerDouble("array", platform::kVarargs, true);
+    platform::functions().add({"set_array_single", 0, 0, [](int, const Args&) -> Results {
+                                   TOVRA_RAISE("The rim lies more than 90 degrees off the feed axis.");
+                               }});
+    EXPECT_NO_THROW(app::flag_surface());
+    EXPECT_EQ(editSurface().cell(2), Value(1.0));
+    EXPECT_EQ(editFeed().cell(3), Value(0.0));
+    EXPECT_EQ(gui::openWindow("array"), 0.0);
+    for (Handle f : g::figures()) EXPECT_NE(g::get(f, "Tag").str(), "array") << "no half-filled feed window";
+    const auto shown = errors();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("90 degrees"), std::string::npos);
+    EXPECT_NE(shown[0].find("new feed"), std::string::npos);
+    EXPECT_EQ(text("tag_text_feed"), "No Defined");
+}
+
+TEST_F(WorkflowTest, ARecomputationOrAGeometryChangeWithdrawsTheKeptResults) {
+    startProject();
+    for (const char* trigger : {"flag_feed", "flag_surface"}) {
+        defineGeometry(1, 2);
+        defineFeed(2, false);
+        set("tag_text_analysis", "Value", Value::row({1, 1, 1, 0, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0}));
+        set("tag_text_analysis", "UserData", Value::cellArray(3, 2));
+        const Value store = Value::cellRow({Value("far 1"), Value::row({1, 1}), Value::cellArray(1, 7)});
+        set("hold_plot_data", "UserData", store);
+        platform::functions().call(trigger, 0, {});
+        EXPECT_EQ(get("tag_text_analysis", "Value"), Value::row({1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}))
+            << trigger;
+        EXPECT_TRUE(get("tag_text_analysis", "UserData").isEmpty()) << trigger;
+        EXPECT_EQ(get("hold_plot_data", "UserData"), store) << trigger << ": held records stay";
+    }
+    // An open graphics window rebuilds its lists at once.
+    graphics::registerGraphicsFunctions();
+    registerDouble("set_display");
+    calls.clear();
+    app::flag_feed();
+    EXPECT_TRUE(calls.empty()) << "no graphics window open";
+    const Handle graphicsWindow = gui::openfig("plot_all");
+    app::flag_feed();
+    EXPECT_EQ(calls, std::vector<std::string>{"set_display"});
+    g::deleteObject(graphicsWindow);
+}
+
+TEST_F(WorkflowTest, TheStartStateHoldsTheWorkflowAndTheEditorMenus) {
+    start();
+    for (const char* t : app::kWorkflowControls) EXPECT_EQ(enable(t), "off") << t;
+    for (const char* m : {"Menu_Single_Parabolic", "Menu_set_feed", "Menu_fcosq", "Menu_farfield", "Menu_nearfield"})
+        EXPECT_EQ(enable(m), "off") << m;
+}
+
+TEST_F(WorkflowTest, EditorMenusFollowTheWorkflowControls) {
+    startProject();
+    struct Case {
+        const char* routine;
+        const char* geometry; // the new-geometry entries
+        const char* feed;     // the feed entries
+        const char* analysis; // far and near field
+    };
+    const Case cases[] = {{"disable_all", "off", "off", "off"},
+                          {"enable_geometry", "on", "on", "off"},
+                          {"enable_all", "on", "on", "on"}};
+    for (const auto& c : cases) {
+        platform::functions().call(c.routine, 0, {});
+        for (const char* m : {"Menu_Single_Parabolic", "Menu_Dual_Cassegrain", "Menu_Dual_Gregorian",
+                              "Menu_single_file_defined"})
+            EXPECT_EQ(enable(m), c.geometry) << c.routine << " " << m;
+        for (const char* m : {"Menu_set_feed", "Menu_fcosq", "Menu_ffiledefined", "Menu_fcosq_array",
+                              "Menu_f_electriccurrent"})
+            EXPECT_EQ(enable(m), c.feed) << c.routine << " " << m;
+        for (const char* m : {"Menu_farfield", "Menu_nearfield"}) EXPECT_EQ(enable(m), c.analysis) << c.routine << m;
+    }
 }
 
 TEST_F(WorkflowTest, MethodBoxesAreAPairWithExactlyOneTicked) {

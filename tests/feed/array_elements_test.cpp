@@ -143,21 +143,33 @@ TEST_F(Elements, InvalidTaperOrExponentFallsBackToThePairInForce) {
     EXPECT_TRUE(errors().empty());
 }
 
-TEST_F(Elements, NonFiniteTaperIsRefused) {
-    const Value before = cell();
-    type("array_taperoff", "Inf");
-    ASSERT_EQ(errors().size(), 1u);
-    EXPECT_EQ(errors()[0], "The cos-q exponents must be finite numbers.");
-    EXPECT_EQ(cell(), before);
-    EXPECT_EQ(text("array_taperoff"), "12");
-}
-
-TEST_F(Elements, ZeroTaperGivesExponentZero) {
-    type("array_taperoff", "0");
-    type("array_tapertra", "0");
-    EXPECT_EQ(cell().cell(17), Value::row({0, 0}));
-    EXPECT_EQ(text("array_gcosq"), "1.414213562");
-    EXPECT_EQ(text("array_spillover"), "Inf");
+TEST_F(Elements, ATaperOrExponentThatIsNoPositiveNumberIsRefused) {
+    struct Case {
+        const char* tag;
+        const char* typed;
+        const char* message;
+    };
+    const char* taper = "The edge taper must be a positive number of dB.";
+    const char* exponent =
+        "The cos-q exponent must be a positive number: the edge taper it gives must be a positive number of dB.";
+    const Case cases[] = {{"array_taperoff", "0", taper},       {"array_taperoff", "-3", taper},
+                          {"array_tapertra", "-0.5", taper},    {"array_taperoff", "Inf", taper},
+                          {"array_tapertra", "1e400", taper},   {"array_taperoff", "NaN", taper},
+                          {"array_qoff", "0", exponent},        {"array_qtra", "-2", exponent}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " " + c.typed);
+        const Value before = cell();
+        const std::string shown = text(c.tag);
+        const std::size_t dialogs = errors().size();
+        type(c.tag, c.typed);
+        ASSERT_EQ(errors().size(), dialogs + 1);
+        EXPECT_EQ(errors().back(), c.message);
+        EXPECT_EQ(cell(), before);
+        EXPECT_EQ(text(c.tag), shown) << "the previous value stays";
+        // Nothing derived from it turns complex.
+        EXPECT_EQ(text("array_spillover").find('i'), std::string::npos);
+        EXPECT_EQ(text("array_gcosq").find('i'), std::string::npos);
+    }
 }
 
 // --- the element list ----------------------------------------------------------------------

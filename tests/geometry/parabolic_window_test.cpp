@@ -205,6 +205,45 @@ TEST_F(GeometryWindow, EccentricityAndMagnificationMoveTheType) {
     EXPECT_EQ(errorDialogs(), 0u);
 }
 
+TEST_F(GeometryWindow, TheTypeListShowsTheTypeInForceAndTheWindowSaysWhenItChanged) {
+    openNew(3);
+    auto shownType = [this] {
+        const Value list = g::get(control("popsubreflector"), "String");
+        const double v = value("popsubreflector");
+        return v >= 1 && v <= static_cast<double>(list.numel()) ? list.cell(static_cast<std::size_t>(v)).str()
+                                                                 : std::string("(blank)");
+    };
+    auto note = [this] {
+        return g::get(control("text_typechange"), "Visible").str() == "on"
+                   ? g::get(control("text_typechange"), "String").str()
+                   : std::string();
+    };
+    struct Step {
+        const char* field;
+        const char* typed;
+        const char* shown;
+        bool noted;
+    };
+    const Step steps[] = {{"eccen", "1", "Paraboloid, Cassegrain family", true},
+                          {"eccen", "1", "Paraboloid, Cassegrain family", false},
+                          {"eccen", "0.5", "Gregorian (ellipsoid)", true},
+                          {"eccen", "0.6", "Gregorian (ellipsoid)", false},
+                          {"eccen", "2", "Cassegrain (hyperboloid)", true}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.field) + " " + s.typed);
+        EXPECT_TRUE(type(s.field, s.typed));
+        EXPECT_EQ(shownType(), s.shown);
+        if (s.noted) {
+            EXPECT_NE(note().find(s.shown), std::string::npos) << note();
+            EXPECT_NE(note().find("eccentricity"), std::string::npos) << note();
+        } else {
+            EXPECT_EQ(note(), "");
+        }
+    }
+    EXPECT_EQ(g::get(control("popsubreflector"), "String").numel(), 5u) << "back to the five the user picks from";
+    EXPECT_EQ(errorDialogs(), 0u);
+}
+
 TEST_F(GeometryWindow, DegenerateConicsAreRefusedAndTheFieldKeepsItsValue) {
     openNew(4); // Gregorian, e = 0.5
     const Value record = working();

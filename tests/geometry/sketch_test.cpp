@@ -8,6 +8,8 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace geometry;
 
@@ -134,16 +136,25 @@ TEST(SketchDrag, RimEdges) {
         bool upper;
         double v, wantLower, wantUpper;
     };
-    const Case cases[] = {{false, 0.1, 0.1, 0.5},        {true, 0.2, -0.5, 0.2},     {false, 0.5, 0.499999, 0.5},
-                          {false, 0.7, 0.499999, 0.5},   {true, -0.5, -0.5, -0.499999}, {true, -0.6, -0.5, -0.499999},
-                          {false, -3.0, -3.0, 0.5}};
+    const Case cases[] = {{false, 0.1, 0.1, 0.5},  {true, 0.2, -0.5, 0.2}, {false, -3.0, -3.0, 0.5},
+                          {false, 0.4999, 0.4999, 0.5}};
     for (const Case& c : cases) {
-        const RimDrag r = dragRimEdge(c.upper, c.v, 0.0, 1.0);
-        EXPECT_NEAR(r.offset - r.sizex / 2, c.wantLower, 1e-15) << c.v;
-        EXPECT_NEAR(r.offset + r.sizex / 2, c.wantUpper, 1e-15) << c.v;
+        const auto r = dragRimEdge(c.upper, c.v, 0.0, 1.0, 1e-6);
+        ASSERT_TRUE(r) << c.v;
+        EXPECT_NEAR(r->offset - r->sizex / 2, c.wantLower, 1e-15) << c.v;
+        EXPECT_NEAR(r->offset + r->sizex / 2, c.wantUpper, 1e-15) << c.v;
     }
-    EXPECT_NEAR(dragRimEdge(false, 0.5, 0, 1).sizex, 1e-6, 1e-15);
-    EXPECT_NEAR(dragRimEdge(false, 0.5, 0, 1).offset, 0.4999995, 1e-15);
+    // Onto or past the fixed edge, or narrower than the minimum: refused, as
+    // the typed width is.
+    for (const auto& [upper, v] : std::vector<std::pair<bool, double>>{
+             {false, 0.5}, {false, 0.7}, {true, -0.5}, {true, -0.6}, {false, 0.5 - 5e-7}, {true, std::nan("")}})
+        EXPECT_FALSE(dragRimEdge(upper, v, 0.0, 1.0, 1e-6)) << upper << " " << v;
+    EXPECT_DOUBLE_EQ(minimumRimWidth(2.0), 2e-6);
+}
+
+TEST(SketchDrag, TheVertexGivesOnlyPositiveFocalLengths) {
+    EXPECT_EQ(focalFromPointer(-1.5), 1.5);
+    for (const double h : {0.0, 0.3, std::nan("")}) EXPECT_FALSE(focalFromPointer(h)) << h;
 }
 
 TEST(SketchDrag, FeedPoint) {
@@ -161,7 +172,6 @@ TEST(SketchDrag, FeedPoint) {
         {0, -1, 130, 230, 1, 130.0},
         {1, 0, -50, 50, 1, 50.0},
         {1, 0, 130, 230, 1, 180.0},
-        {0, 0, -50, 50, 0, 50.0},
         {-1e-9, 1, -50, 50, 1, -50.0},
         {1e-9, 1, -50, 50, 1, 50.0},
     };
@@ -175,6 +185,10 @@ TEST(SketchDrag, FeedPoint) {
     const FeedDrag locked = dragFeed(-4, 3, 1, -50, 50);
     EXPECT_EQ(locked.interfocal, 5.0);
     EXPECT_FALSE(locked.tilt);
+    // On the focus there is no interfocal distance to give.
+    const FeedDrag onFocus = dragFeed(0, 0, 0, -50, 50);
+    EXPECT_FALSE(onFocus.interfocal);
+    EXPECT_FALSE(onFocus.tilt);
     const FeedDrag odd = dragFeed(-4, 3, 0.5, -50, 50);
     EXPECT_FALSE(odd.interfocal);
     EXPECT_FALSE(odd.tilt);

@@ -75,11 +75,14 @@ TEST_F(SketchDragging, TheVertexSetsTheFocalLength) {
     in.popreflector = 3;
     EXPECT_EQ(working().cell(1).cell(2, 1), geometry::set_parabolic_core(in).surfacedata.cell(1).cell(2, 1));
 
-    // A pointer on the focus gives no paraboloid: that position is skipped.
+    // A pointer on or past the focus gives no paraboloid: those positions
+    // are skipped, as a typed focal length of 0 or below is refused.
     const Value record = working();
-    move(0, 0.3);
-    EXPECT_EQ(text("focal"), "2");
-    EXPECT_EQ(working(), record);
+    for (const double h : {0.0, 0.4}) {
+        move(h, 0.3);
+        EXPECT_EQ(text("focal"), "2") << h;
+        EXPECT_EQ(working(), record) << h;
+    }
     EXPECT_EQ(errorDialogs(), 0u);
 
     up(-2, 0.3);
@@ -98,10 +101,15 @@ TEST_F(SketchDragging, RimEdgesMoveOneAtATime) {
     drag(geometry::kHandleUpperEdge, {{-0.9, 1.3}});
     EXPECT_EQ(text("sizex"), "1.2");
     EXPECT_EQ(text("offset"), "0.7");
-    // Past the fixed edge: clamped just below it, never swapped.
-    drag(geometry::kHandleLowerEdge, {{-0.9, 2.0}});
-    EXPECT_NEAR(platform::str2double(text("offset")) + platform::str2double(text("sizex")) / 2, 1.3, 1e-9);
-    EXPECT_NEAR(platform::str2double(text("sizex")), 1.2e-6, 1e-15);
+    // Onto or past the fixed edge the width would not be positive: the
+    // design stays where it was.
+    const Value record = working();
+    for (const double v : {2.0, 1.3}) {
+        drag(geometry::kHandleLowerEdge, {{-0.9, v}});
+        EXPECT_EQ(text("sizex"), "1.2") << v;
+        EXPECT_EQ(text("offset"), "0.7") << v;
+        EXPECT_EQ(working(), record) << v;
+    }
     EXPECT_EQ(text("sizey"), "1");
     EXPECT_EQ(text("focal"), "1");
 }

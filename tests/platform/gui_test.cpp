@@ -359,6 +359,33 @@ TEST_F(Gui, FileDialogsReturnNameAndFolderOrCancel) {
     EXPECT_EQ(script.fileRequests[1].title, "Pick a file");
 }
 
+TEST_F(Gui, ASavedNameWithoutExtensionGetsTheFiltersOne) {
+    const std::vector<gui::FileFilter> project{{"*.mat", "TOVRA FILES"}, {"*.*", "ALL FILES"}};
+    struct Case {
+        std::vector<gui::FileFilter> filters;
+        const char* typed;
+        bool save;
+        const char* name;
+    };
+    const Case cases[] = {{project, "/tmp/p/dish", true, "dish.mat"},
+                          {project, "/tmp/p/dish.mat", true, "dish.mat"},
+                          {project, "/tmp/p/dish.old", true, "dish.old"},
+                          {{{"*.*", "ALL FILES"}, {"*.txt", "Text"}}, "/tmp/p/field", true, "field.txt"},
+                          {{{"*.*", "ALL FILES"}}, "/tmp/p/field", true, "field"},
+                          {project, "/tmp/p/dish", false, "dish"}};
+    for (const Case& c : cases) {
+        script.answerFile(std::filesystem::path(c.typed));
+        const auto choice =
+            c.save ? gui::uiputfile(c.filters, "Pick a file", true) : gui::uigetfile(c.filters, "Pick a file");
+        ASSERT_TRUE(choice) << c.typed;
+        EXPECT_EQ(choice->name, c.name) << c.typed;
+        EXPECT_EQ(choice->folder, "/tmp/p/") << c.typed;
+    }
+    // Without the request a save dialog returns the name as typed.
+    script.answerFile(std::filesystem::path("/tmp/p/contour"));
+    EXPECT_EQ(gui::uiputfile(project, "Pick a file")->name, "contour");
+}
+
 TEST_F(Gui, AnErrorInAUserCallbackIsReportedAndTheProgramGoesOn) {
     gui::installCallbackErrorHandler();
     platform::functions().add(platform::FunctionEntry{"long_job", 0, 0, [](int, const platform::Args&) -> platform::Results {

@@ -409,6 +409,27 @@ TEST_F(QtFront, FileDialogsAnswerWithNameAndFolder) {
     EXPECT_FALSE(gui::uigetfile({{"*.txt", "Text files"}}, "Pick a file"));
 }
 
+TEST_F(QtFront, ASaveDialogAddsTheFiltersExtension) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString typed = dir.filePath("dish");
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, typed] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        EXPECT_EQ(d->defaultSuffix().toStdString(), "mat");
+        d->selectFile(typed);
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    poll->start();
+    const auto c = gui::uiputfile({{"*.mat", "TOVRA FILES"}, {"*.*", "ALL FILES"}}, "Pick a file", true);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->name, "dish.mat");
+}
+
 TEST_F(QtFront, ImagesReadIntoCData) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
