@@ -2,6 +2,14 @@
 
 #include "analysis/window_access.hpp"
 
+#include "feed/records.hpp"
+#include "feed/sampled_feed.hpp"
+#include "geometry/surface_record.hpp"
+
+#include "platform/eigen.hpp"
+#include "platform/error.hpp"
+#include "platform/gui/access.hpp"
+
 namespace analysis {
 
 namespace {
@@ -20,6 +28,22 @@ solver::ControlAccess fieldDriverAccess() {
     ui.get = [](const std::string& tag, const std::string& property) { return get(owner(tag), tag, property); };
     ui.set = [](const std::string& tag, const std::string& property, const Value& v) {
         set(owner(tag), tag, property, v);
+    };
+    // The file-defined feed's pattern as the feed record stores it, in the
+    // frame of the surface it lights.
+    ui.sampledPattern = [](const Eigen::MatrixXd& directions) {
+        const Value feedRecord = platform::gui::mainGet("feeddata", "UserData");
+        const Value geometryRecord = platform::gui::mainGet("surfacedata", "UserData");
+        const Value& surface = feed::record_at(geometryRecord, geometry::surfacedata::kSurface);
+        if (!surface.isCell() || surface.ndims() != 2 || surface.rows() < 1 ||
+            surface.cols() < geometry::surface_col::kFsystem)
+            TOVRA_RAISE("The file-defined feed has no frame: commit a geometry first.");
+        const Value& sampled = feed::record_at(feedRecord, feed::feeddata::kKindData);
+        if (!sampled.isDouble() || sampled.isEmpty()) TOVRA_RAISE("The file-defined feed holds no pattern.");
+        return Eigen::MatrixXcd(feed::efield_sampled(
+            directions, platform::toComplexMatrix(sampled),
+            platform::toMatrix(surface.cell(1, geometry::surface_col::kFsystem)),
+            feed::polarisation_code(feed::record_at(feedRecord, feed::feeddata::kPolarisation))));
     };
     return ui;
 }

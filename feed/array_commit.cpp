@@ -97,6 +97,12 @@ FirstSurface firstSurface(const Value& elements, int n, const Value& surfacedata
 
 void setCurrentSolver(CurrentSolver solver) { solverSlot() = std::move(solver); }
 
+Value solve_currents(const Value& surfacedata, const Value& feeddata) {
+    const CurrentSolver& solve = solverSlot();
+    if (!solve) TOVRA_RAISE("The current solver is not available in this version.");
+    return solve(surfacedata, feeddata);
+}
+
 void set_feed_menu(double kind) {
     gui::mainSet("tag_text_feed", "Value", Value(kind));
     const Value menu = Value::cellRow({

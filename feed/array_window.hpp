@@ -73,6 +73,9 @@ void plot_cosqfig_feed(const platform::Value& P, const platform::Value& T, const
 using CurrentSolver = std::function<platform::Value(const platform::Value& surfacedata,
                                                     const platform::Value& feeddata)>;
 void setCurrentSolver(CurrentSolver solver);
+// Runs the installed solver on a geometry record whose first surface holds
+// the feed's incident field; raises when no solver is installed.
+platform::Value solve_currents(const platform::Value& surfacedata, const platform::Value& feeddata);
 
 // Enters `array` with its local functions, the initialisers, `set_feed_menu`,
 // `plot_cosqfig_feed` and the feed model's functions (`set_position`,

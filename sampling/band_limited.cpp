@@ -27,12 +27,10 @@ Eigen::MatrixXd kernelMatrix(int N, int M, int K) {
         for (int c = 0; c < steps; ++c)
             table(r, c) = sinc(static_cast<double>(r - (K + N)) + static_cast<double>(c - M) / steps);
     const int L = (2 * K + 1) * steps;
+    // Filled down the columns, as W is stored.
     Eigen::MatrixXd W(L, n);
-    for (int l = 0; l < L; ++l) {
-        const int k = l / steps - K;
-        const int m = l % steps;
-        for (int i = 0; i < n; ++i) W(l, i) = table(k - (i - N) + K + N, m);
-    }
+    for (int i = 0; i < n; ++i)
+        for (int l = 0; l < L; ++l) W(l, i) = table(l / steps - i + 2 * N, l % steps);
     return W;
 }
 
@@ -40,13 +38,24 @@ Eigen::RowVectorXcd interpolacion(const Eigen::VectorXcd& x, int N, int M, int K
     if (N < 0 || M < 0) TOVRA_RAISE("The sample half-width and the interpolation factor must not be negative.");
     if (x.size() > 2 * N + 1) TOVRA_RAISE("Index exceeds matrix dimensions.");
     if (K < 0) return Eigen::RowVectorXcd(0);
-    Eigen::VectorXcd full = Eigen::VectorXcd::Zero(2 * N + 1);
-    full.head(x.size()) = x;
-    const Eigen::MatrixXd W = kernelMatrix(N, M, K);
-    Eigen::RowVectorXcd y(W.rows());
-    // The real and imaginary parts are interpolated alike by the real kernel.
-    y.real() = (W * full.real()).transpose();
-    y.imag() = (W * full.imag()).transpose();
+    const int steps = 2 * M + 1, n = static_cast<int>(x.size());
+    // One kernel value per whole offset and fraction; the sum reads them
+    // from the table instead of building the (2K + 1)(2M + 1) x n matrix,
+    // which for long cuts would be tens of megabytes.
+    const int rows = 2 * (K + N) + 1;
+    Eigen::MatrixXd table(steps, rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < steps; ++c)
+            table(c, r) = sinc(static_cast<double>(r - (K + N)) + static_cast<double>(c - M) / steps);
+    const int L = (2 * K + 1) * steps;
+    Eigen::RowVectorXcd y(L);
+    for (int l = 0; l < L; ++l) {
+        const int k = l / steps, m = l % steps;
+        cdouble sum = 0;
+        // Samples beyond the given ones count as zero.
+        for (int i = 0; i < n; ++i) sum += x(i) * table(m, k - i + 2 * N);
+        y(l) = sum;
+    }
     return y;
 }
 

@@ -2,7 +2,11 @@
 
 #include "sampling/band_limited.hpp"
 
+#include "platform/matfile.hpp"
 #include "platform/text.hpp"
+
+#include <filesystem>
+#include <unistd.h>
 
 namespace samplingtest {
 namespace {
@@ -175,6 +179,13 @@ TEST_F(Cut, ThetaCutKeepsItsKind) {
     EXPECT_TRUE(platform::isequal(s.cell(2, 2), Value::row({1, 2})));
     EXPECT_TRUE(platform::isequal(s.cell(2, 3).cell(3), Value::row({1, 2})));
     EXPECT_TRUE(platform::isequal(s.cell(2, 3).cell(4), Value::row({0, 40, 41, 30, 30, 1})));
+    // And through the file the project is saved in.
+    const auto path = std::filesystem::temp_directory_path() / ("theta_cut_" + std::to_string(::getpid()) + ".mat");
+    platform::saveMat(path, {{"hold_plot_data", s}});
+    const Value back = platform::loadMatVariable(path, "hold_plot_data");
+    std::filesystem::remove(path);
+    EXPECT_TRUE(platform::isequal(back.cell(2, 2), Value::row({1, 2})));
+    EXPECT_TRUE(platform::isequal(back.cell(2, 3).cell(4), Value::row({0, 40, 41, 30, 30, 1})));
 }
 
 TEST_F(Cut, SaveBeforeCalculateAndCancelStoreNothing) {

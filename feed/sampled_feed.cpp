@@ -1,0 +1,233 @@
+#include "feed/sampled_feed.hpp"
+
+#include "platform/error.hpp"
+#include "platform/text.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <sstream>
+
+namespace feed {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kDeg = kPi / 180;
+
+bool startsWith(std::string_view line, std::string_view marker) {
+    return line.size() >= marker.size() && line.substr(0, marker.size()) == marker;
+}
+
+std::string lineLabel(std::size_t n) { return "line " + std::to_string(n); }
+
+} // namespace
+
+FeedPatternFile read_feed_pattern(std::string_view text) {
+    std::vector<std::string_view> lines;
+    // A final line end closes the last line; it opens no empty one.
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == text.size()) break;
+        pos = end + 1;
+    }
+    std::size_t i = 0;
+    while (i < lines.size() && startsWith(lines[i], "//")) ++i;
+    if (i >= lines.size() || !startsWith(lines[i], "feedfile="))
+        TOVRA_RAISE("This is not a feed pattern file: its first line after the comments must begin with \"feedfile=\".");
+    ++i;
+    FeedPatternFile out;
+    std::vector<std::array<double, 6>> rows;
+    bool ended = false;
+    for (; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        if (startsWith(line, "endfeedfile;")) {
+            ended = true;
+            break;
+        }
+        if (startsWith(line, "//")) continue;
+        const platform::Value numbers = platform::str2num(line);
+        const bool row = numbers.isDouble() && numbers.isReal() && numbers.rows() == 1 && numbers.numel() >= 6;
+        if (!row)
+            TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(i + 1) +
+                        ": a data line holds six numbers (phi, theta, co-polar dB and phase, cross-polar dB and "
+                        "phase).");
+        std::array<double, 6> r{};
+        for (std::size_t c = 0; c < 6; ++c) {
+            r[c] = numbers(c + 1);
+            if (!std::isfinite(r[c]))
+                TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(i + 1) + ": a value is not finite.");
+        }
+        if (numbers.numel() > 6) ++out.warnings;
+        rows.push_back(r);
+    }
+    if (!ended) TOVRA_RAISE("The feed pattern file is damaged: its end line \"endfeedfile;\" is missing.");
+    if (rows.empty()) TOVRA_RAISE("The feed pattern file holds no data rows.");
+    out.rows.resize(static_cast<Eigen::Index>(rows.size()), 6);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < 6; ++c) out.rows(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(c)) = rows[r][c];
+    return out;
+}
+
+std::string feed_pattern_text(const Eigen::MatrixXd& rows, const std::string& comment) {
+    std::string out;
+    if (!comment.empty()) out += "// " + comment + "\n";
+    out += "feedfile=\n";
+    char buf[64];
+    for (Eigen::Index r = 0; r < rows.rows(); ++r) {
+        for (Eigen::Index c = 0; c < 6; ++c) {
+            std::snprintf(buf, sizeof buf, "%.17g", rows(r, c));
+            out += (c ? " " : "") + std::string(buf);
+        }
+        out += "\n";
+    }
+    out += "endfeedfile;\n";
+    return out;
+}
+
+FeedGrid feed_grid(const Eigen::MatrixXd& rows) {
+    FeedGrid g;
+    if (rows.rows() == 0) return g;
+    g.nph = 1;
+    double current = rows(0, 0);
+    for (Eigen::Index r = 0; r < rows.rows(); ++r)
+        if (rows(r, 0) != current) {
+            ++g.nph;
+            current = rows(r, 0);
+        }
+    while (g.nth < rows.rows() && rows(g.nth, 0) == rows(0, 0)) ++g.nth;
+    g.dthDeg = rows.rows() >= 2 ? rows(1, 1) - rows(0, 1) : 0;
+    return g;
+}
+
+Eigen::MatrixXcd sampled_pattern(const Eigen::MatrixXd& rows, int nph, int nth) {
+    if (nph < 1 || nth < 1 || rows.rows() != static_cast<Eigen::Index>(nph) * nth)
+        TOVRA_RAISE("The dimension of file is not good: " + std::to_string(rows.rows()) + " rows for " +
+                    std::to_string(nph) + " cuts of " + std::to_string(nth) + " points.");
+    if (nth < 3) TOVRA_RAISE("A sampled pattern needs at least three theta points per cut.");
+    const double th1 = rows(0, 1), dth = (rows(nth - 1, 1) - th1) / (nth - 1);
+    if (!(dth > 0)) TOVRA_RAISE("The theta values of a cut must increase.");
+    const double tol = 1e-6 * std::max(1.0, std::abs(dth));
+    for (int k = 0; k < nph; ++k)
+        for (int i = 0; i < nth; ++i) {
+            const double th = rows(static_cast<Eigen::Index>(k) * nth + i, 1);
+            if (std::abs(th - (th1 + i * dth)) > tol)
+                TOVRA_RAISE("The theta values of cut " + std::to_string(k + 1) +
+                            " are not those of the first cut, equally spaced.");
+        }
+    Eigen::MatrixXcd s(2 * nph + 1, nth);
+    for (int i = 0; i < nth; ++i) s(0, i) = (th1 + i * dth) * kDeg;
+    for (int k = 0; k < nph; ++k)
+        for (int i = 0; i < nth; ++i) {
+            const Eigen::Index r = static_cast<Eigen::Index>(k) * nth + i;
+            s(1 + k, i) = std::polar(std::pow(10.0, rows(r, 2) / 20), rows(r, 3));
+            s(1 + nph + k, i) = std::polar(std::pow(10.0, rows(r, 4) / 20), rows(r, 5));
+        }
+    return s;
+}
+
+SampledPower sampled_power(const Eigen::MatrixXcd& sampled) {
+    const Eigen::Index nth = sampled.cols(), nph = (sampled.rows() - 1) / 2;
+    if (nph < 1 || nth < 3 || sampled.rows() != 2 * nph + 1) TOVRA_RAISE("The sampled pattern is not complete.");
+    const double dth = (sampled(0, nth - 1).real() - sampled(0, 0).real()) / static_cast<double>(nth - 1);
+    const double dph = 2 * kPi / static_cast<double>(nph);
+    // The extended trapezoidal rule with its end corrections; three points
+    // are too few for them and take the plain trapezoid.
+    Eigen::VectorXd w = Eigen::VectorXd::Ones(nth);
+    if (nth >= 4) {
+        w(0) = w(nth - 1) = 5.0 / 12;
+        w(1) = w(nth - 2) = 13.0 / 12;
+    } else {
+        w(0) = w(nth - 1) = 0.5;
+    }
+    double power = 0, peak = 0;
+    for (Eigen::Index i = 0; i < nth; ++i) {
+        double ring = 0;
+        for (Eigen::Index k = 0; k < nph; ++k) {
+            ring += std::norm(sampled(1 + k, i)) + std::norm(sampled(1 + nph + k, i));
+            peak = std::max(peak, std::abs(sampled(1 + k, i)));
+        }
+        power += w(i) * ring * std::sin(sampled(0, i).real());
+    }
+    power *= dth * dph;
+    if (!(power > 0) || !std::isfinite(power))
+        TOVRA_RAISE("The sampled pattern radiates no power: check the levels of the file.");
+    SampledPower out;
+    out.power = power;
+    out.normalisation = std::sqrt(4 * kPi / power);
+    out.gain = std::pow(out.normalisation * peak, 2);
+    return out;
+}
+
+Fields efield_sampled(const Directions& p, const Eigen::MatrixXcd& sampled, const Eigen::Matrix3d& frame, int pol) {
+    const Eigen::Index nth = sampled.cols(), nph = (sampled.rows() - 1) / 2;
+    if (nph < 1 || nth < 3 || sampled.rows() != 2 * nph + 1) TOVRA_RAISE("The sampled pattern is not complete.");
+    if (pol < 1 || pol > 4) TOVRA_RAISE("The polarisation code must be 1, 2, 3 or 4.");
+    const double th1 = sampled(0, 0).real(), thN = sampled(0, nth - 1).real();
+    const double dth = (thN - th1) / static_cast<double>(nth - 1);
+    const double dph = 2 * kPi / static_cast<double>(nph);
+    const double edge = 1e-9 * std::max(1.0, dth);
+    const cdouble j(0, 1);
+    const double r2 = std::sqrt(2.0);
+    Fields E(p.rows(), 3);
+    for (Eigen::Index r = 0; r < p.rows(); ++r) {
+        const Eigen::Vector3d u = p.row(r).transpose();
+        const double vx = u.dot(frame.col(0)), vy = u.dot(frame.col(1));
+        const double vz = std::clamp(u.dot(frame.col(2)), -1.0, 1.0);
+        const double th = std::acos(vz), sth = std::sin(th);
+        double ph = (vx == 0 && vy == 0) ? 0.0 : std::atan2(vy, vx);
+        const double c = std::cos(ph), s = std::sin(ph);
+        if (th < th1 - edge || th > thN + edge) {
+            E.row(r).setZero();
+            continue;
+        }
+        if (ph < 0) ph += 2 * kPi;
+        // Phi: the two cuts around the direction, the last one wrapping to
+        // the first.
+        const double t = ph / dph;
+        const Eigen::Index k0 = std::min<Eigen::Index>(static_cast<Eigen::Index>(std::floor(t)), nph - 1);
+        const Eigen::Index k1 = (k0 + 1) % nph;
+        const double f1 = t - static_cast<double>(k0), f0 = 1 - f1;
+        // Theta: the quadratic through three neighbouring samples.
+        const Eigen::Index i0 = std::clamp<Eigen::Index>(static_cast<Eigen::Index>(std::floor((th - th1) / dth)), 0, nth - 3);
+        const double x = (th - th1) / dth - static_cast<double>(i0); // position from sample i0, in steps
+        const double g0 = 0.5 * (1 - x) * (2 - x), g1 = x * (2 - x), g2 = -0.5 * x * (1 - x);
+        auto at = [&](Eigen::Index row0) {
+            auto cut = [&](Eigen::Index k) {
+                return g0 * sampled(row0 + k, i0) + g1 * sampled(row0 + k, i0 + 1) + g2 * sampled(row0 + k, i0 + 2);
+            };
+            return f0 * cut(k0) + f1 * cut(k1);
+        };
+        const cdouble co = at(1), cross = at(1 + nph);
+        cdouble eth, eph;
+        switch (pol) {
+        case 1: eth = c * co + s * cross, eph = -s * co + c * cross; break;
+        case 2: eth = s * co - c * cross, eph = c * co + s * cross; break;
+        case 3: {
+            const cdouble ejf = cdouble(c, s) / r2, ejmf = cdouble(c, -s) / r2;
+            eth = ejf * co + ejmf * cross;
+            eph = j * (ejf * co - ejmf * cross);
+            break;
+        }
+        default: {
+            // The other hand: the co-polar samples go with the sense the
+            // feed radiates, as the cos-q feed and the field tables define
+            // code 4, so the beam lands in the co-polar column.
+            const cdouble ejf = cdouble(c, s) / r2, ejmf = cdouble(c, -s) / r2;
+            eth = ejmf * co + ejf * cross;
+            eph = -j * (ejmf * co - ejf * cross);
+        }
+        }
+        const Eigen::Vector3cd local(vz * c * eth - s * eph, vz * s * eth + c * eph, -sth * eth);
+        E.row(r) = (frame.cast<cdouble>() * local).transpose();
+    }
+    return E;
+}
+
+} // namespace feed

@@ -1,0 +1,264 @@
+#include "feed/sampled_feed.hpp"
+
+#include "feed/f_cosq.hpp"
+
+#include "platform/error.hpp"
+#include "tovra_paths.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <numbers>
+#include <string>
+
+namespace {
+
+using feed::cdouble;
+constexpr double kPi = std::numbers::pi;
+
+// Rows of a pattern file from a co-polar and a cross-polar function of
+// (theta, phi) in degrees: nph cuts at (k - 1) 360 / nph, theta from th0 in
+// steps of dth.
+using Pattern = std::function<cdouble(double thDeg, double phDeg)>;
+Eigen::MatrixXd patternRows(int nph, int nth, double th0, double dth, const Pattern& co, const Pattern& cross) {
+    Eigen::MatrixXd rows(nph * nth, 6);
+    for (int k = 0; k < nph; ++k)
+        for (int i = 0; i < nth; ++i) {
+            const double ph = 360.0 * k / nph, th = th0 + i * dth;
+            const cdouble a = co(th, ph), b = cross(th, ph);
+            rows.row(k * nth + i) << ph, th, 20 * std::log10(std::max(std::abs(a), 1e-15)), std::arg(a),
+                20 * std::log10(std::max(std::abs(b), 1e-15)), std::arg(b);
+        }
+    return rows;
+}
+
+cdouble none(double, double) { return 0.0; }
+
+Eigen::Vector3d direction(double thDeg, double phDeg) {
+    const double t = thDeg * kPi / 180, p = phDeg * kPi / 180;
+    return {std::sin(t) * std::cos(p), std::sin(t) * std::sin(p), std::cos(t)};
+}
+
+TEST(FeedPatternFile, ReadsRowsCommentsAndWarnings) {
+    const std::string text = "// a measured horn\n// second comment\nfeedfile= anything after the marker\n"
+                             "0 0 -1 0.5 -30 0\n// a comment between data lines\n"
+                             "0,5,-2,0.25,-31,0.1\n0\t10\t-3\t0\t-32\t0\t99\nendfeedfile; trailing text\n"
+                             "not read at all\n";
+    const feed::FeedPatternFile f = feed::read_feed_pattern(text);
+    ASSERT_EQ(f.rows.rows(), 3);
+    EXPECT_EQ(f.warnings, 1);
+    EXPECT_EQ(f.rows(1, 1), 5);
+    EXPECT_EQ(f.rows(1, 3), 0.25);
+    EXPECT_EQ(f.rows(2, 4), -32);
+    // CR LF line ends read the same.
+    EXPECT_EQ(feed::read_feed_pattern("feedfile=\r\n1 2 3 4 5 6\r\nendfeedfile;\r\n").rows.rows(), 1);
+}
+
+TEST(FeedPatternFile, RefusesDamagedFiles) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "must begin with \"feedfile=\""},
+        {"// only comments\n", "must begin with \"feedfile=\""},
+        {" feedfile=\n0 0 0 0 0 0\nendfeedfile;\n", "must begin with \"feedfile=\""},
+        {"feedfile\n0 0 0 0 0 0\nendfeedfile;\n", "must begin with \"feedfile=\""},
+        {"feedfile=\n0 0 0 0 0 0\n", "end line \"endfeedfile;\" is missing"},
+        {"feedfile=\n0 0 0 0 0\nendfeedfile;\n", "damaged at line 2"},
+        {"feedfile=\n0 0 0 0 0 0\n\nendfeedfile;\n", "damaged at line 3"},
+        {"feedfile=\n0 0 0 0 zero 0\nendfeedfile;\n", "damaged at line 2"},
+        {"feedfile=\n0 0 0 Inf 0 0\nendfeedfile;\n", "not finite"},
+        {"feedfile=\n0 0 0 1+2i 0 0\nendfeedfile;\n", "damaged at line 2"},
+        {"feedfile=\nendfeedfile;\n", "holds no data rows"},
+        {"feedfile=\n0 0 0 0 0 0\nendfeedfile\n", "damaged at line 3"},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(text);
+        try {
+            feed::read_feed_pattern(text);
+            ADD_FAILURE() << "accepted";
+        } catch (const platform::RuntimeError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(FeedPatternFile, WriterRoundTripsAndGridIsDerived) {
+    const Eigen::MatrixXd rows =
+        patternRows(3, 4, 0, 5, [](double t, double p) { return std::polar(1 + 0.001 * t, 0.01 * p); }, none);
+    const feed::FeedPatternFile back = feed::read_feed_pattern(feed::feed_pattern_text(rows, "test"));
+    ASSERT_EQ(back.rows.rows(), 12);
+    EXPECT_EQ(back.rows, rows);
+    const feed::FeedGrid g = feed::feed_grid(back.rows);
+    EXPECT_EQ(g.nph, 3);
+    EXPECT_EQ(g.nth, 4);
+    EXPECT_EQ(g.dthDeg, 5);
+}
+
+TEST(SampledPattern, RefusesGridsThatDoNotFit) {
+    const Eigen::MatrixXd rows = patternRows(4, 19, 0, 5, [](double, double) { return 1.0; }, none);
+    EXPECT_THROW(feed::sampled_pattern(rows.topRows(75), 4, 19), platform::RuntimeError);
+    EXPECT_THROW(feed::sampled_pattern(rows.topRows(8), 4, 2), platform::RuntimeError);
+    Eigen::MatrixXd uneven = rows;
+    uneven(20, 1) += 1; // a theta of cut 2 off the first cut's grid
+    EXPECT_THROW(feed::sampled_pattern(uneven, 4, 19), platform::RuntimeError);
+    EXPECT_NO_THROW(feed::sampled_pattern(rows, 4, 19));
+}
+
+// |E| = cos^q theta (1 + a cos phi) on the hemisphere radiates
+// P = 2 pi (1 + a^2 / 2) / (2 q + 1); its peak directivity is
+// 4 pi (1 + a)^2 / P. The phi sum is exact for cuts at (k - 1) 360 / Nph
+// (harmonics below Nph), so only the theta rule's error remains.
+TEST(SampledPower, MatchesTheClosedFormOfACosQPattern) {
+    for (const double q : {1.0, 4.0, 10.0})
+        for (const double a : {0.0, 0.5})
+            for (const int nph : {4, 36}) {
+                SCOPED_TRACE(testing::Message() << "q=" << q << " a=" << a << " nph=" << nph);
+                const Eigen::MatrixXd rows = patternRows(
+                    nph, 46, 0, 2,
+                    [q, a](double t, double p) {
+                        return std::pow(std::cos(t * kPi / 180), q) * (1 + a * std::cos(p * kPi / 180));
+                    },
+                    none);
+                const feed::SampledPower s = feed::sampled_power(feed::sampled_pattern(rows, nph, 46));
+                const double P = 2 * kPi * (1 + a * a / 2) / (2 * q + 1);
+                EXPECT_NEAR(s.power / P, 1.0, 2e-4);
+                EXPECT_NEAR(s.gain / (4 * kPi * (1 + a) * (1 + a) / P), 1.0, 2e-4);
+                EXPECT_NEAR(s.normalisation, std::sqrt(4 * kPi / s.power), 1e-12);
+            }
+}
+
+TEST(EfieldSampled, SamplesComeBackOnTheirOwnDirections) {
+    const int nph = 4, nth = 10;
+    auto co = [](double t, double p) { return std::polar(1.0 + 0.01 * t + 0.2 * std::cos(p * kPi / 180), 0.02 * t); };
+    auto cr = [](double t, double p) { return std::polar(0.1 + 0.001 * t, -0.03 * p); };
+    const Eigen::MatrixXcd s = feed::sampled_pattern(patternRows(nph, nth, 0, 10, co, cr), nph, nth);
+    const Eigen::Matrix3d I = Eigen::Matrix3d::Identity();
+    for (const double ph : {0.0, 90.0, 180.0, 270.0})
+        for (const double th : {10.0, 40.0, 90.0}) {
+            feed::Directions d(1, 3);
+            d.row(0) = direction(th, ph).transpose();
+            const feed::Fields E = feed::efield_sampled(d, s, I, 1);
+            // Ludwig's third components along x and y for code 1.
+            const double c = std::cos(ph * kPi / 180), sn = std::sin(ph * kPi / 180);
+            const double t = th * kPi / 180;
+            const Eigen::Vector3d uth(std::cos(t) * c, std::cos(t) * sn, -std::sin(t)), uph(-sn, c, 0);
+            const Eigen::Vector3d ucop = c * uth - sn * uph, uxp = sn * uth + c * uph;
+            cdouble gotCo = 0, gotX = 0;
+            for (int m = 0; m < 3; ++m) {
+                gotCo += E(0, m) * ucop(m);
+                gotX += E(0, m) * uxp(m);
+            }
+            EXPECT_NEAR(std::abs(gotCo - co(th, ph)), 0, 1e-12) << th << "," << ph;
+            EXPECT_NEAR(std::abs(gotX - cr(th, ph)), 0, 1e-12) << th << "," << ph;
+        }
+}
+
+// Cuts lie at (k - 1) 360 / Nph and wrap: a direction between the last cut
+// and 360 degrees is interpolated between the last cut and the first.
+TEST(EfieldSampled, AzimuthsFollowTheCutConvention) {
+    for (const int nph : {4, 36}) {
+        SCOPED_TRACE(nph);
+        auto co = [](double, double p) { return cdouble(2 + std::cos(p * kPi / 180), 0); };
+        const Eigen::MatrixXcd s = feed::sampled_pattern(patternRows(nph, 10, 0, 10, co, none), nph, 10);
+        const double step = 360.0 / nph;
+        for (const double ph : {0.0, step, 2 * step, 360 - step / 2, -step / 4, 3 * step / 4}) {
+            feed::Directions d(1, 3);
+            d.row(0) = direction(30, ph).transpose();
+            const feed::Fields E = feed::efield_sampled(d, s, Eigen::Matrix3d::Identity(), 1);
+            // Linear between the two cuts around phi.
+            double p = std::fmod(ph + 360, 360);
+            const int k0 = static_cast<int>(std::floor(p / step));
+            const double f = p / step - k0;
+            const double want = (1 - f) * (2 + std::cos(k0 * step * kPi / 180)) +
+                                f * (2 + std::cos(((k0 + 1) % nph) * step * kPi / 180));
+            const double c = std::cos(ph * kPi / 180), sn = std::sin(ph * kPi / 180), t = 30 * kPi / 180;
+            const Eigen::Vector3d ucop = c * Eigen::Vector3d(std::cos(t) * c, std::cos(t) * sn, -std::sin(t)) -
+                                         sn * Eigen::Vector3d(-sn, c, 0);
+            cdouble got = 0;
+            for (int m = 0; m < 3; ++m) got += E(0, m) * ucop(m);
+            EXPECT_NEAR(std::abs(got - want), 0, 1e-12) << ph;
+        }
+    }
+}
+
+TEST(EfieldSampled, NothingOutsideTheSampledThetaRange) {
+    const Eigen::MatrixXcd s =
+        feed::sampled_pattern(patternRows(4, 10, 10, 5, [](double, double) { return 1.0; }, none), 4, 10);
+    feed::Directions d(3, 3);
+    d.row(0) = direction(5, 0).transpose();   // before the first sample (10 degrees)
+    d.row(1) = direction(60, 0).transpose();  // beyond the last (55 degrees)
+    d.row(2) = direction(30, 0).transpose();
+    const feed::Fields E = feed::efield_sampled(d, s, Eigen::Matrix3d::Identity(), 1);
+    EXPECT_EQ(E.row(0).norm(), 0);
+    EXPECT_EQ(E.row(1).norm(), 0);
+    EXPECT_NEAR(E.row(2).norm(), 1, 1e-12);
+}
+
+// A file sampled every 2 degrees from the cos-q element of the same
+// exponents gives the element's field in between, for every polarisation
+// code and a feed frame turned off the global axes.
+TEST(EfieldSampled, SampledCosQFeedMatchesTheCosQField) {
+    const Eigen::Matrix3d frame = Eigen::AngleAxisd(0.4, Eigen::Vector3d(1, 2, -0.5).normalized()).toRotationMatrix();
+    for (int pol = 1; pol <= 4; ++pol) {
+        SCOPED_TRACE(pol);
+        feed::CosqElement e{frame, 8.0, 6.0, pol};
+        feed::CosqElement local{Eigen::Matrix3d::Identity(), 8.0, 6.0, pol};
+        // The co- and cross-polar components of the element in its own frame.
+        auto component = [&](double t, double p, bool cross) {
+            const Eigen::Vector3d u = direction(t, p);
+            const Eigen::Vector3cd E = feed::cosq_field(local, u);
+            const double c = std::cos(p * kPi / 180), s = std::sin(p * kPi / 180), th = t * kPi / 180;
+            const Eigen::Vector3d uth(std::cos(th) * c, std::cos(th) * s, -std::sin(th)), uph(-s, c, 0);
+            const cdouble Eth = E(0) * uth(0) + E(1) * uth(1) + E(2) * uth(2);
+            const cdouble Eph = E(0) * uph(0) + E(1) * uph(1) + E(2) * uph(2);
+            const cdouble r2 = std::sqrt(2.0);
+            switch (pol) {
+            case 1: return cross ? s * Eth + c * Eph : c * Eth - s * Eph;
+            case 2: return cross ? -c * Eth + s * Eph : s * Eth + c * Eph;
+            case 3: return cross ? std::polar(1.0, p * kPi / 180) * (Eth + cdouble(0, 1) * Eph) / r2
+                                 : std::polar(1.0, -p * kPi / 180) * (Eth - cdouble(0, 1) * Eph) / r2;
+            default: return cross ? std::polar(1.0, -p * kPi / 180) * (Eth - cdouble(0, 1) * Eph) / r2
+                                  : std::polar(1.0, p * kPi / 180) * (Eth + cdouble(0, 1) * Eph) / r2;
+            }
+        };
+        const Eigen::MatrixXd rows = patternRows(
+            72, 46, 0, 2, [&](double t, double p) { return component(t, p, false); },
+            [&](double t, double p) { return component(t, p, true); });
+        const Eigen::MatrixXcd s = feed::sampled_pattern(rows, 72, 46);
+        double worst = 0;
+        for (double t = 1.3; t < 60; t += 3.7)
+            for (double p = 0.7; p < 360; p += 23.3) {
+                const Eigen::Vector3d u = frame * direction(t, p);
+                feed::Directions d(1, 3);
+                d.row(0) = u.transpose();
+                const Eigen::Vector3cd want = feed::cosq_field(e, u);
+                const feed::Fields got = feed::efield_sampled(d, s, frame, pol);
+                worst = std::max(worst, (got.row(0).transpose() - want).norm());
+            }
+        // Linear in phi over 5-degree cuts of a pattern with a cos(2 phi)
+        // term: about 1e-3 of the peak.
+        EXPECT_LT(worst, 3e-3);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The fixture file: cos^6 theta in four cuts of ten points, 10 degrees
+// apart, as feed_pattern_text wrote it. Its directivity is 2 (2 q + 1) = 26.
+TEST(FeedPatternFile, FixtureFileGivesItsClosedFormGain) {
+    std::ifstream in(std::string(TOVRA_FIXTURES_DIR) + "/feed_pattern_cos6.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    const feed::FeedPatternFile f = feed::read_feed_pattern(text.str());
+    const feed::FeedGrid g = feed::feed_grid(f.rows);
+    EXPECT_EQ(g.nph, 4);
+    EXPECT_EQ(g.nth, 10);
+    const feed::SampledPower p = feed::sampled_power(feed::sampled_pattern(f.rows, g.nph, g.nth));
+    // Measured 0.028 dB: the quadrature error of 10-degree steps.
+    EXPECT_NEAR(10 * std::log10(p.gain), 10 * std::log10(26.0), 0.05);
+}
+
+} // namespace
