@@ -3,6 +3,7 @@
 #include "app/dialogs.hpp"
 #include "app/main_window.hpp"
 #include "app/pictures.hpp"
+#include "app/project_io.hpp"
 #include "app/tovra.hpp"
 #include "app/workflow.hpp"
 
@@ -16,8 +17,6 @@ namespace g = platform::graphics;
 namespace gui = platform::gui;
 
 namespace {
-
-std::vector<gui::FileFilter> projectFilters() { return {{"*.mat", "TOVRA FILES"}, {"*.*", "ALL FILES"}}; }
 
 // The project file functions are reached by name, as every window reaches
 // them; a write that fails raises, and the command stops there.
