@@ -11,6 +11,8 @@
 #include "platform/gui/layout.hpp"
 #include "platform/gui/url.hpp"
 
+#include <exception>
+
 namespace app {
 
 namespace g = platform::graphics;
@@ -64,7 +66,14 @@ void exitTovra(const Args&) {
 }
 
 void help(const Args&) {
-    const std::filesystem::path page = gui::resourceDirectory() / "help.html";
+    // The page is compiled in; the browser gets a copy on disk.
+    std::filesystem::path page;
+    try {
+        page = gui::resourceOnDisk("help.html");
+    } catch (const std::exception& e) {
+        gui::msgbox(std::string("The help page cannot be read: ") + e.what(), "Help", "help");
+        return;
+    }
     // Without a browser the button would do nothing visible; the page can
     // still be read where it lies.
     if (!gui::openUrl(gui::fileUrl(page)))
