@@ -29,12 +29,12 @@ bool running(Handle window) { return g::isappdata(window, kRunningKey); }
 class BusyButton {
 public:
     BusyButton(Handle window, const char* tag, const char* caption)
-        : window_(window), tag_(tag), label_(get(window, tag, "String")),
-          fg_(get(window, tag, "ForegroundColor")), bg_(get(window, tag, "BackgroundColor")) {
+        : window_(window), tag_(tag), label_(gui::getIn(window, tag, "String")),
+          fg_(gui::getIn(window, tag, "ForegroundColor")), bg_(gui::getIn(window, tag, "BackgroundColor")) {
         g::setappdata(window_, kRunningKey, Value(1.0));
-        set(window_, tag_, "String", Value(caption));
-        if (!bg_.isEmpty()) set(window_, tag_, "ForegroundColor", bg_);
-        if (!fg_.isEmpty()) set(window_, tag_, "BackgroundColor", fg_);
+        gui::setIn(window_, tag_, "String", Value(caption));
+        if (!bg_.isEmpty()) gui::setIn(window_, tag_, "ForegroundColor", bg_);
+        if (!fg_.isEmpty()) gui::setIn(window_, tag_, "BackgroundColor", fg_);
     }
     ~BusyButton() {
         if (g::isHandle(window_) && running(window_)) g::rmappdata(window_, kRunningKey);
@@ -43,9 +43,9 @@ public:
     BusyButton& operator=(const BusyButton&) = delete;
     void restore() const {
         if (!g::isHandle(window_)) return;
-        set(window_, tag_, "String", label_);
-        if (!fg_.isEmpty()) set(window_, tag_, "ForegroundColor", fg_);
-        if (!bg_.isEmpty()) set(window_, tag_, "BackgroundColor", bg_);
+        gui::setIn(window_, tag_, "String", label_);
+        if (!fg_.isEmpty()) gui::setIn(window_, tag_, "ForegroundColor", fg_);
+        if (!bg_.isEmpty()) gui::setIn(window_, tag_, "BackgroundColor", bg_);
     }
 
 private:
@@ -99,7 +99,7 @@ void markAvailable(double displayKind) {
 void enableExport(Handle window, const char* ownExportTag) {
     for (const char* tag : {"pushsaveEfield", "pushsaveEfield1"})
         g::set(g::findobj("Tag", Value(tag)), "Enable", Value("on"));
-    set(window, ownExportTag, "Enable", Value("on"));
+    gui::setIn(window, ownExportTag, "Enable", Value("on"));
 }
 
 // Hands the result to the graphics window. Returns false when the program

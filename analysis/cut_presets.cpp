@@ -26,8 +26,8 @@ const char* onOff(bool on) { return on ? "on" : "off"; }
 
 void writeEdit(Handle window, const char* tag, const EditPreset& p, bool writeVisible, bool writeEnable) {
     setAccepted(window, tag, Value(p.text));
-    if (writeVisible) set(window, tag, "Visible", Value(onOff(p.visible)));
-    if (writeEnable) set(window, tag, "Enable", Value(onOff(p.enabled)));
+    if (writeVisible) gui::setIn(window, tag, "Visible", Value(onOff(p.visible)));
+    if (writeEnable) gui::setIn(window, tag, "Enable", Value(onOff(p.enabled)));
 }
 
 } // namespace
@@ -81,11 +81,11 @@ void set_farcuts() {
     writeEdit(w, "faru1", preset->u[0], true, false);
     writeEdit(w, "faru2", preset->u[1], false, false);
     writeEdit(w, "farnu", preset->u[2], false, true);
-    set(w, "textfaru", "String", Value(preset->labelU));
+    gui::setIn(w, "textfaru", "String", Value(preset->labelU));
     writeEdit(w, "farv1", preset->v[0], true, false);
     writeEdit(w, "farv2", preset->v[1], false, false);
     writeEdit(w, "farnv", preset->v[2], false, true);
-    set(w, "textfarv", "String", Value(preset->labelV));
+    gui::setIn(w, "textfarv", "String", Value(preset->labelV));
 }
 
 // --- near field -------------------------------------------------------------------------
@@ -144,7 +144,7 @@ ApertureBox apertureBox(const Value& record) {
 
 void set_nearcuts() {
     const Handle w = activeWindow();
-    if (controls(w, "nearcuts").numel() == 0) return;
+    if (gui::objectsIn(w, "nearcuts").numel() == 0) return;
     const double kind = number(w, "nearcuts", 0);
     if (kindIndex(kind, 6) == 0) return;
     // Everything is read before the first write, so a record without a box
@@ -152,7 +152,7 @@ void set_nearcuts() {
     const auto preset = nearCutPreset(kind, apertureBox(mainGet("pushanalysis", "UserData")));
     for (std::size_t a = 0; a < 3; ++a) {
         for (std::size_t e = 0; e < 3; ++e) writeEdit(w, kNearRangeTags[3 * a + e], preset->axes[a][e], true, true);
-        set(w, kNearLabelTags[a], "String", Value(std::string(1, static_cast<char>('x' + a))));
+        gui::setIn(w, kNearLabelTags[a], "String", Value(std::string(1, static_cast<char>('x' + a))));
     }
 }
 

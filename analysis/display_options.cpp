@@ -18,8 +18,8 @@ double radio(Handle w, const char* tag) { return number(w, tag, std::nan("")); }
 // Magnitude and phase each force automatic axis limits, which hides the
 // manual limit fields.
 void automaticLimits(Handle w) {
-    set(w, "radiofieldman", "Value", Value(0.0));
-    set(w, "radiofieldauto", "Value", Value(1.0));
+    gui::setIn(w, "radiofieldman", "Value", Value(0.0));
+    gui::setIn(w, "radiofieldauto", "Value", Value(1.0));
     disable_axisfield();
 }
 
@@ -28,11 +28,11 @@ void automaticLimits(Handle w) {
 int pair(Handle w, const char* self, const char* partner) {
     const double v = radio(w, self);
     if (v == 0) {
-        set(w, partner, "Value", Value(1.0));
+        gui::setIn(w, partner, "Value", Value(1.0));
         return 2;
     }
     if (v == 1) {
-        set(w, partner, "Value", Value(0.0));
+        gui::setIn(w, partner, "Value", Value(0.0));
         return 1;
     }
     return 0;
@@ -43,14 +43,14 @@ int pair(Handle w, const char* self, const char* partner) {
 void radiomag() {
     const Handle w = activeWindow();
     const int selected = pair(w, "radiomag", "radiophase");
-    if (selected) set(w, "textdbdegs", "String", Value(selected == 1 ? kOrdinateDb : kOrdinateDegs));
+    if (selected) gui::setIn(w, "textdbdegs", "String", Value(selected == 1 ? kOrdinateDb : kOrdinateDegs));
     automaticLimits(w);
 }
 
 void radiophase() {
     const Handle w = activeWindow();
     const int selected = pair(w, "radiophase", "radiomag");
-    if (selected) set(w, "textdbdegs", "String", Value(selected == 1 ? kOrdinateDegs : kOrdinateDb));
+    if (selected) gui::setIn(w, "textdbdegs", "String", Value(selected == 1 ? kOrdinateDegs : kOrdinateDb));
     automaticLimits(w);
 }
 

@@ -18,16 +18,16 @@ namespace {
 // carries one, else the main window.
 Handle owner(const std::string& tag) {
     const Handle w = activeWindow();
-    return controls(w, tag).numel() > 0 ? w : mainWindow();
+    return gui::objectsIn(w, tag).numel() > 0 ? w : mainWindow();
 }
 
 } // namespace
 
 solver::ControlAccess fieldDriverAccess() {
     solver::ControlAccess ui;
-    ui.get = [](const std::string& tag, const std::string& property) { return get(owner(tag), tag, property); };
+    ui.get = [](const std::string& tag, const std::string& property) { return gui::getIn(owner(tag), tag, property); };
     ui.set = [](const std::string& tag, const std::string& property, const Value& v) {
-        set(owner(tag), tag, property, v);
+        gui::setIn(owner(tag), tag, property, v);
     };
     // The file-defined feed's pattern as the feed record stores it, in the
     // frame of the surface it lights.

@@ -28,7 +28,7 @@ constexpr std::array<const char*, 3> kHiddenMenus{"analysis_lobe", "analysis_sav
 
 template <std::size_t N>
 void setVisible(Handle w, const std::array<const char*, N>& tags, const char* state) {
-    for (const char* tag : tags) set(w, tag, "Visible", Value(state));
+    for (const char* tag : tags) gui::setIn(w, tag, "Visible", Value(state));
 }
 
 // With fewer than two reflecting surfaces there is nothing to spill over
@@ -36,17 +36,17 @@ void setVisible(Handle w, const std::array<const char*, N>& tags, const char* st
 void singleSurfaceRule(Handle w) {
     const double surfaces = numberOr(element(mainGet("surfacedata", "UserData"), 2), 0);
     if (!(surfaces < 2)) return;
-    set(w, "checkspillover", "Enable", Value("off"));
-    set(w, "checkspillover", "Value", Value(0.0));
-    set(w, "checkblockage", "Enable", Value("off"));
-    set(w, "checkblockage", "Value", Value(0.0));
-    set(w, "framespillblock", "Enable", Value("off"));
+    gui::setIn(w, "checkspillover", "Enable", Value("off"));
+    gui::setIn(w, "checkspillover", "Value", Value(0.0));
+    gui::setIn(w, "checkblockage", "Enable", Value("off"));
+    gui::setIn(w, "checkblockage", "Value", Value(0.0));
+    gui::setIn(w, "framespillblock", "Enable", Value("off"));
 }
 
 void switchesShown(Handle w) {
-    set(w, "checkspillover", "Visible", Value("on"));
-    set(w, "checkblockage", "Visible", Value("on"));
-    set(w, "framespillblock", "Visible", Value("off"));
+    gui::setIn(w, "checkspillover", "Visible", Value("on"));
+    gui::setIn(w, "checkblockage", "Visible", Value("on"));
+    gui::setIn(w, "framespillblock", "Visible", Value("off"));
 }
 
 } // namespace
@@ -68,7 +68,7 @@ void set_nearfieldmenu() {
     const Handle w = activeWindow();
     if (!w) return;
     setVisible(w, kFarGroup, "off");
-    set(w, "textd", "Visible", Value("off"));
+    gui::setIn(w, "textd", "Visible", Value("off"));
     setVisible(w, kDisplayGroup, "off");
     switchesShown(w);
     setVisible(w, kHiddenMenus, "off");

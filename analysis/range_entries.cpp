@@ -116,7 +116,7 @@ void nearRangeEntry(const std::string& tag) {
 
 void limitEntry(const std::string& tag) {
     const Handle w = activeWindow();
-    set(w, tag, "String", Value(limitEntryText(text(w, tag))));
+    gui::setIn(w, tag, "String", Value(limitEntryText(text(w, tag))));
 }
 
 } // namespace analysis

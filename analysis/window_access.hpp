@@ -1,5 +1,6 @@
-// How the analysis windows and their presets reach their controls, the main
-// window's holders and the functions of other subsystems.
+// Which analysis window the analysis functions act on, and the readings they
+// share (the lookups themselves, the main window's holders and calls by name
+// are platform/gui/access.hpp's).
 //
 // The far-field window (layout `analysis_far`) and the near-field window
 // (layout `analysis_near`) share many tags (the near window carries the far
@@ -17,6 +18,7 @@
 #pragma once
 
 #include "platform/graphics/graphics.hpp"
+#include "platform/gui/access.hpp"
 #include "platform/registry.hpp"
 #include "platform/value.hpp"
 
@@ -30,10 +32,18 @@ using Handle = platform::graphics::Handle;
 using platform::Args;
 using platform::Results;
 using platform::Value;
+namespace gui = platform::gui;
+
+using platform::gui::callByName;
+using platform::gui::callIfDefined;
+using platform::gui::callRequired;
+using platform::gui::isDefined;
+using platform::gui::mainGet;
+using platform::gui::mainSet;
+using platform::gui::mainWindow;
 
 inline constexpr const char* kFarWindow = "analysis_far";
 inline constexpr const char* kNearWindow = "analysis_near";
-inline constexpr const char* kMainWindowTag = "tovra";
 
 // --- the analysis windows ------------------------------------------------------
 
@@ -53,19 +63,15 @@ public:
     ActiveWindowScope& operator=(const ActiveWindowScope&) = delete;
 };
 
-// The objects tagged `tag` inside the window (hidden ones included), a
-// column of handles, 0 x 1 when none or when the window is 0.
-Value controls(Handle window, std::string_view tag);
-// A property of the first such object; [] when there is none.
-Value get(Handle window, std::string_view tag, std::string_view property);
-// Sets the property on every such object; nothing when there is none.
-void set(Handle window, std::string_view tag, std::string_view property, const Value& v);
 // A control's Value as one number, or `otherwise`.
 double number(Handle window, std::string_view tag, double otherwise);
 // A control's String as UTF-8 ("" when it holds no text).
 std::string text(Handle window, std::string_view tag);
 
 // --- range edits: the text each edit last accepted -------------------------------
+
+// The accepted values of platform/gui/access.hpp for every edit of the window
+// carrying the tag.
 
 // Writes an edit's String and records it as the text it accepted, so that a
 // later refused entry can put it back.
@@ -75,33 +81,11 @@ void acceptCurrent(Handle window, std::string_view tag);
 // Puts the accepted text back into the edit (nothing when none was recorded).
 void restoreAccepted(Handle window, std::string_view tag);
 
-// --- the main window --------------------------------------------------------------
-
-// The main window (the figure tagged `tovra`), or 0.
-Handle mainWindow();
-// A property of the main window's holder; [] when there is none.
-Value mainGet(std::string_view tag, std::string_view property);
-// Sets it; nothing when the main window or the holder is missing.
-void mainSet(std::string_view tag, std::string_view property, const Value& v);
-
 // --- records ------------------------------------------------------------------------
 
 // Element i (1-based) of a record; [] when the record is no cell or shorter.
 Value element(const Value& record, std::size_t i);
 // The first element as a number; `otherwise` when there is none.
 double numberOr(const Value& v, double otherwise);
-
-// --- other subsystems -------------------------------------------------------------
-
-// Whether the program has the function (an entry without a body has none).
-bool isDefined(const std::string& name);
-// Calls a function by name through the function table with its count checks.
-Results callByName(const std::string& name, int nargout = 0, const Args& args = {});
-// The same when the function exists; a build without it has nothing to do.
-void callIfDefined(const std::string& name, const Args& args = {});
-// The same, raising "<what> is not available in this build." when the
-// function is missing.
-Results callRequired(const std::string& name, const std::string& what, int nargout = 0,
-                     const Args& args = {});
 
 } // namespace analysis

@@ -132,10 +132,7 @@ void viewRecorded(const Args&) {
     if (chosenRecord() == 0) return;
     if (!available({"plot_all"}, "graphics window")) return;
     mainSet("tag_plot", "Value", Value(13.0));
-    Value flags = mainGet("tag_text_analysis", "Value");
-    if (!flags.isDouble()) flags = Value();
-    flags.set(1, 13, 1.0);
-    mainSet("tag_text_analysis", "Value", flags);
+    setFlags({{13, 1.0}});
     callByName("plot_all");
 }
 

@@ -1,4 +1,5 @@
 #include "app/register_all.hpp"
+#include "app/resources.hpp"
 #include "platform/gui/url.hpp"
 #include "platform/program.hpp"
 #include "platform/qt/frontend.hpp"
@@ -11,10 +12,12 @@
 #include <QUrl>
 
 #include <iostream>
+#include <string_view>
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     platform::qt::QtFrontend front;
+    app::useCompiledResources();
     // The help page is opened by the desktop's own browser, never a shell.
     platform::gui::setUrlOpener(
         [](const std::string& url) { return QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); });
@@ -23,6 +26,7 @@ int main(int argc, char** argv) {
         platform::render::paintAxesObject(p, axes, area.size());
     });
     app::registerAll();
+    if (argc == 2 && std::string_view(argv[1]) == "--check") return app::startupCheck(front, std::cout);
     platform::ProgramHooks hooks{[&] { front.runUntilNoFigures(); }};
     return platform::runProgram(argc, argv, hooks, std::cout);
 }

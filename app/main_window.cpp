@@ -33,6 +33,13 @@ Value displayText(const Value& v) {
     return Value::emptyText();
 }
 
+void setFlags(std::initializer_list<std::pair<std::size_t, double>> changes) {
+    Value flags = mainGet("tag_text_analysis", "Value");
+    if (!flags.isDouble()) flags = Value();
+    for (auto [i, v] : changes) flags.set(1, i, v);
+    mainSet("tag_text_analysis", "Value", flags);
+}
+
 Value& global(const std::string& name) { return platform::globals()[name]; }
 
 double saveState() { return numberOr(global("Save_project"), 0.0); }

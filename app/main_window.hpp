@@ -7,8 +7,10 @@
 #include "platform/registry.hpp"
 #include "platform/value.hpp"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace app {
 
@@ -79,6 +81,10 @@ double elementNumber(const Value& record, std::size_t i, double otherwise = 0.0)
 // A value shown as a control's text: texts as they are, numbers in the
 // default format, anything else as an empty text.
 Value displayText(const Value& v);
+
+// Sets availability flags (1, i) of `tag_text_analysis` to the given values;
+// a row that is not numeric starts empty, a shorter one grows.
+void setFlags(std::initializer_list<std::pair<std::size_t, double>> changes);
 
 // --- globals ---------------------------------------------------------------
 

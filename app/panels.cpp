@@ -36,14 +36,6 @@ const char* feedText(double kind) {
     return "No Defined";
 }
 
-// Sets flags (1, i) to the given values, growing a shorter row to 14.
-void setFlags(std::initializer_list<std::pair<std::size_t, double>> changes) {
-    Value flags = mainGet("tag_text_analysis", "Value");
-    if (!flags.isDouble()) flags = Value();
-    for (auto [i, v] : changes) flags.set(1, i, v);
-    mainSet("tag_text_analysis", "Value", flags);
-}
-
 // Number of triangles of surface row `row`: the rows of its triangle
 // matrix, 0 when the row or the matrix is missing.
 double triangleCount(const Value& surface, std::size_t row) {

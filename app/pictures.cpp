@@ -39,8 +39,8 @@ void showPicture(g::Handle control, const Value& picture, std::optional<double> 
 }
 
 std::optional<QuestionIcon> readQuestionIcon() {
-    const auto path = platform::gui::resourceDirectory() / "dialogicons.mat";
     try {
+        const auto path = platform::gui::resourceOnDisk("dialogicons.mat");
         QuestionIcon icon;
         bool data = false;
         bool map = false;

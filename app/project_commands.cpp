@@ -3,6 +3,7 @@
 #include "app/dialogs.hpp"
 #include "app/main_window.hpp"
 #include "app/pictures.hpp"
+#include "app/project_io.hpp"
 #include "app/tovra.hpp"
 #include "app/workflow.hpp"
 
@@ -10,14 +11,14 @@
 #include "platform/gui/layout.hpp"
 #include "platform/gui/url.hpp"
 
+#include <exception>
+
 namespace app {
 
 namespace g = platform::graphics;
 namespace gui = platform::gui;
 
 namespace {
-
-std::vector<gui::FileFilter> projectFilters() { return {{"*.mat", "TOVRA FILES"}, {"*.*", "ALL FILES"}}; }
 
 // The project file functions are reached by name, as every window reaches
 // them; a write that fails raises, and the command stops there.
@@ -65,7 +66,14 @@ void exitTovra(const Args&) {
 }
 
 void help(const Args&) {
-    const std::filesystem::path page = gui::resourceDirectory() / "help.html";
+    // The page is compiled in; the browser gets a copy on disk.
+    std::filesystem::path page;
+    try {
+        page = gui::resourceOnDisk("help.html");
+    } catch (const std::exception& e) {
+        gui::msgbox(std::string("The help page cannot be read: ") + e.what(), "Help", "help");
+        return;
+    }
     // Without a browser the button would do nothing visible; the page can
     // still be read where it lies.
     if (!gui::openUrl(gui::fileUrl(page)))

@@ -47,8 +47,6 @@ constexpr std::array<HolderElement, 5> kReport{{
     {project::kEditOptions, "edit_options", "UserData"},
 }};
 
-std::vector<gui::FileFilter> projectFilters() { return {{"*.mat", "TOVRA FILES"}, {"*.*", "ALL FILES"}}; }
-
 // The holders in the order opening writes them.
 void restoreHolders(const Value& p) {
     const Value& report = p.cell(project::kReportData);
@@ -83,6 +81,8 @@ Value gatherProject() {
     p.setCell(project::kReportData, report);
     return p;
 }
+
+std::vector<gui::FileFilter> projectFilters() { return {{"*.mat", "TOVRA FILES"}, {"*.*", "ALL FILES"}}; }
 
 void save_projectm(const std::string& path) { writeProjectFile(path, gatherProject()); }
 
@@ -140,10 +140,7 @@ void lobeupdate() {
     mainSet("get_analysis", "String", Value::cellColumn(names));
     mainSet("get_analysis", "Enable", Value("on"));
     if (rows >= 1) {
-        Value flags = mainGet("tag_text_analysis", "Value");
-        if (!flags.isDouble()) flags = Value();
-        flags.set(1, 13, 1.0);
-        mainSet("tag_text_analysis", "Value", flags);
+        setFlags({{13, 1.0}});
     }
 }
 

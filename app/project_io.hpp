@@ -3,11 +3,13 @@
 // variable `project_data`) is project_file.hpp's.
 #pragma once
 
+#include "platform/gui/dialogs.hpp"
 #include "platform/registry.hpp"
 #include "platform/value.hpp"
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -19,6 +21,9 @@ platform::Value gatherProject();
 // renamed over it, so a failed save leaves the old file). Changes no holder,
 // global or title. Raises RuntimeError when the file cannot be written.
 void save_projectm(const std::string& path);
+
+// What the open and save dialogs offer: project files, then any file.
+std::vector<platform::gui::FileFilter> projectFilters();
 
 // `open_projectm`: asks for a project file and opens it. A cancelled dialog
 // changes nothing; a file that is not a valid project shows the file-error

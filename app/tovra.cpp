@@ -12,7 +12,8 @@
 #include "platform/gui/window.hpp"
 
 #include <exception>
-#include <tuple>
+#include <array>
+#include <vector>
 
 namespace app {
 
@@ -25,50 +26,21 @@ namespace {
 // menu's state and record, the window's title and the project globals.
 class MainSnapshot {
 public:
-    MainSnapshot() : fig_(mainWindow()) {
+    MainSnapshot()
+        : window_(mainWindow(), {{"Name"}, {"String", "Value", "UserData", "Enable", "Visible"}, {"Enable", "Visible"}}) {
         for (const char* name : kGlobals) globals_.push_back(global(name));
-        if (!fig_) return;
-        name_ = g::get(fig_, "Name");
-        const Value all = g::findall({Value(fig_)});
-        for (std::size_t i = 1; i <= all.numel(); ++i) {
-            const Handle h = all(i);
-            const std::string type = g::type(h);
-            if (type == "uicontrol") {
-                controls_.push_back({h, g::get(h, "Enable"), g::get(h, "Visible"), g::get(h, "String"),
-                                     g::get(h, "Value"), g::get(h, "UserData")});
-            } else if (type == "uimenu") {
-                menus_.push_back({h, g::get(h, "Enable"), g::get(h, "Visible")});
-            }
-        }
     }
 
     void restore() const {
         for (std::size_t k = 0; k < kGlobals.size(); ++k) global(kGlobals[k]) = globals_[k];
-        if (!fig_ || !g::isHandle(fig_)) return;
-        g::set(fig_, "Name", name_);
-        for (const auto& [h, enable, visible, string, value, userData] : controls_) {
-            if (!g::isHandle(h)) continue;
-            g::set(h, "String", string);
-            g::set(h, "Value", value);
-            g::set(h, "UserData", userData);
-            g::set(h, "Enable", enable);
-            g::set(h, "Visible", visible);
-        }
-        for (const auto& [h, enable, visible] : menus_) {
-            if (!g::isHandle(h)) continue;
-            g::set(h, "Enable", enable);
-            g::set(h, "Visible", visible);
-        }
+        window_.restore();
     }
 
 private:
     static constexpr std::array<const char*, 6> kGlobals{"New_project", "Save_project", "project_name",
                                                          "P_Path",      "P_Name",       "exit_disclaimer"};
-    Handle fig_;
-    Value name_;
+    gui::WindowSnapshot window_;
     std::vector<Value> globals_;
-    std::vector<std::tuple<Handle, Value, Value, Value, Value, Value>> controls_;
-    std::vector<std::tuple<Handle, Value, Value>> menus_;
 };
 
 Results tovra_OpeningFcn(int, const Args& a) {

@@ -194,29 +194,22 @@ void showElement(const Value& cell, int e) {
 }
 
 namespace {
-constexpr const char* kAccepted = "tovraAcceptedEntries";
+
+Value edits() {
+    const Handle fig = window();
+    return fig ? g::findall({Value(fig), Value("Style"), Value("edit")}) : Value::zeros(0, 1);
+}
+
 } // namespace
 
 void acceptEntries() {
-    const Handle fig = window();
-    if (!fig) return;
-    const Value edits = g::findall({Value(fig), Value("Style"), Value("edit")});
-    Value list = Value::cellArray(edits.numel(), 2);
-    for (std::size_t i = 1; i <= edits.numel(); ++i) {
-        list.setCell(i, 1, Value(edits(i)));
-        list.setCell(i, 2, g::get(edits(i), "String"));
-    }
-    g::setappdata(fig, kAccepted, list);
+    const Value hs = edits();
+    for (std::size_t i = 1; i <= hs.numel(); ++i) gui::accept(hs(i));
 }
 
 void restoreEntries() {
-    const Handle fig = window();
-    if (!fig || !g::isappdata(fig, kAccepted)) return;
-    const Value list = g::getappdata(fig, kAccepted);
-    for (std::size_t i = 1; i <= list.rows(); ++i) {
-        const Handle h = list.cell(i, 1).scalar();
-        if (g::isHandle(h)) g::set(h, "String", list.cell(i, 2));
-    }
+    const Value hs = edits();
+    for (std::size_t i = 1; i <= hs.numel(); ++i) gui::restoreAccepted(hs(i));
 }
 
 Handle previewAxes() {

@@ -16,7 +16,6 @@
 #include "platform/gui/window.hpp"
 
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace feed {
@@ -33,38 +32,9 @@ namespace {
 // control's texts, values, holders, visibility and look, and the element
 // cell. The main window's records are written only by OK, after everything
 // it computes has succeeded.
-class WindowSnapshot {
-public:
-    explicit WindowSnapshot(aw::Handle fig) : fig_(fig) {
-        if (!fig_) return;
-        userData_ = g::get(fig_, "UserData");
-        const Value all = g::findall({Value(fig_), Value("Type"), Value("uicontrol")});
-        for (std::size_t i = 1; i <= all.numel(); ++i) {
-            const aw::Handle h = all(i);
-            controls_.emplace_back(h, g::get(h, "String"), g::get(h, "Value"), g::get(h, "UserData"),
-                                   g::get(h, "Visible"), g::get(h, "Enable"), g::get(h, "ForegroundColor"));
-        }
-    }
-
-    void restore() const {
-        if (!fig_ || !g::isHandle(fig_)) return;
-        g::set(fig_, "UserData", userData_);
-        for (const auto& [h, string, value, userData, visible, enable, colour] : controls_) {
-            if (!g::isHandle(h)) continue;
-            g::set(h, "String", string);
-            g::set(h, "Value", value);
-            g::set(h, "UserData", userData);
-            g::set(h, "Visible", visible);
-            g::set(h, "Enable", enable);
-            g::set(h, "ForegroundColor", colour);
-        }
-    }
-
-private:
-    aw::Handle fig_;
-    Value userData_;
-    std::vector<std::tuple<aw::Handle, Value, Value, Value, Value, Value, Value>> controls_;
-};
+gui::WindowSnapshot snapshot(aw::Handle fig) {
+    return gui::WindowSnapshot(fig, {{"UserData"}, {"String", "Value", "UserData", "Visible", "Enable", "ForegroundColor"}, {}});
+}
 
 Results array_OpeningFcn(int, const Args& a) {
     const aw::Handle fig = a.at(0).scalar();
@@ -160,7 +130,7 @@ platform::Body none(void (*f)()) {
 Results array(int nargout, const Args& args) {
     const gui::GuiState state{aw::kModule, true, array_OpeningFcn, array_OutputFcn};
     if (!gui::isCallbackForm(args)) return gui::gui_mainfcn(state, nargout, args);
-    const WindowSnapshot before(aw::window());
+    const gui::WindowSnapshot before = snapshot(aw::window());
     try {
         Results r = gui::gui_mainfcn(state, nargout, args);
         aw::acceptEntries();

@@ -100,8 +100,8 @@ Fields f_cosq(const Directions& p_i, const Eigen::Matrix3d& axis, double qx, dou
 // The pattern of element n of the feed record: frame from element cell slot
 // 10n+2, exponents from 10n+7, polarisation code from record element 3.
 // Window wiring (the named function `efield_cosq_feed(p_i)`): n is str2num of
-// the String of `array_nelements`, the record the UserData of `feeddata`,
-// both read afresh at each call.
+// the String of `array_nelements`, the record the feed window's working copy
+// (the UserData of its `array_feeddata`), both read afresh at each call.
 Fields efield_cosq_feed_core(const Directions& p_i, const platform::Value& feeddata, int n);
 
 // Gain constant 2 / sqrt(1/(2 q_off + 1) + 1/(2 q_tra + 1)); complex where

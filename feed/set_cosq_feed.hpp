@@ -13,21 +13,22 @@
 //
 // Window wiring (the named function `set_cosq_feed(thoff, thtra, qoff, qtra)`):
 // it fills CosqFeedInput, in this order, from
-//   surfacedata  <- the `surfacedata` record
-//   feeddata     <- the `feeddata` record
+//   surfacedata  <- the main window's `surfacedata` record (read only)
+//   feeddata     <- the window's working feed record (UserData of
+//                   `array_feeddata`)
 //   element      <- str2num of the String of `array_nelements`
 //   elements     <- the UserData of the figure `array`
 //   wavelength   <- str2num of the String of `array_wavelength`
 //   polarisation <- the Value of `array_poppolarization`
-// and writes CosqFeedOutput back: `elementsBeforeDirections` as the UserData
-// of `array` and `feeddata` into its holder (so the feed record follows the
-// window while it is open), the eight texts into the Strings of `array_qoff`,
-// `array_qtra`, `array_taperoff`, `array_tapertra`, `array_suboff`,
-// `array_subtra`, `array_spillover`, `array_gcosq` (in that order), draws the
-// preview from nodes, triangles and H (`plot_cosqfig_feed`), then stores
-// `surfacedata` and finally `elements` as the UserData of `array`. Since the
-// core computes everything before anything is written, a refused input leaves
-// the window and the records as they were.
+// and writes CosqFeedOutput back into the feed window only: `elements` as the
+// UserData of `array`, `feeddata` into the working copy, the eight texts into
+// the Strings of `array_qoff`, `array_qtra`, `array_taperoff`,
+// `array_tapertra`, `array_suboff`, `array_subtra`, `array_spillover`,
+// `array_gcosq` (in that order), and the preview drawn from nodes, triangles
+// and H (`plot_cosqfig_feed`). The incident field stays in the preview: the
+// main window's records change only at the window's OK. Since the core
+// computes everything before anything is written, a refused input leaves the
+// window as it was.
 #pragma once
 
 #include "feed/f_cosq.hpp"

@@ -13,12 +13,13 @@
 //   element  <- str2num of the String of `array_nelements` (set_position only;
 //               set_new_position uses 1)
 //   elements <- the UserData of the figure `array` (set_position) or
-//               `feeddata`{11} (set_new_position)
-//   feed     <- str2num of `array_feedx`, `array_feedy`, `array_feedz`
-//   target   <- str2num of `array_targetx`, `array_targety`, `array_targetz`
-// (when any of the six fields does not hold exactly one number nothing is
-// computed or stored), store PositionOutput::elements as the UserData of
-// `array`, then call set_cosq_feed(thoff, thtra, qoff, qtra).
+//               element 11 of the window's working feed record, the UserData
+//               of `array_feeddata` (set_new_position)
+//   feed, target <- the selected element's feed and aim points in that cell
+// then run the set-up core of set_cosq_feed.hpp with the half-angles and
+// exponents the placement found. Both cores run before anything is written;
+// the writes (element cell, working feed record, texts, preview) go into the
+// feed window only. The main window's records change only at the window's OK.
 #pragma once
 
 #include "feed/f_cosq.hpp"

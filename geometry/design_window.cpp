@@ -20,6 +20,7 @@ namespace geometry {
 
 using platform::Value;
 namespace g = platform::graphics;
+namespace gui = platform::gui;
 
 namespace {
 
@@ -164,7 +165,7 @@ TrianSurfacesInput trianSurfacesInput() {
 void trian_surfaces() {
     const TrianSurfacesResult r = trian_surfaces_core(detail::trianSurfacesInput());
     gw::setWorkingRecord(r.surfacedata);
-    gw::mainSet("pushanalysis", "UserData", r.analysis);
+    gui::mainSet("pushanalysis", "UserData", r.analysis);
 }
 
 void enable_subreflector() { switchGroup("on"); }
@@ -193,24 +194,24 @@ void restriction_parabolic() {
 
 void set_edit_parabolic() {
     gw::requireWindow();
-    const Value stored = gw::mainGet("surfacedata", "UserData");
+    const Value stored = gui::mainGet("surfacedata", "UserData");
     double count = std::nan("");
     if (stored.isCell() && stored.numel() >= 2)
         count = oneNumber(stored.cell(2)).value_or(std::nan(""));
-    const Refill r = refillFromTypedRecord(gw::mainGet("text_properties", "UserData"), count);
+    const Refill r = refillFromTypedRecord(gui::mainGet("text_properties", "UserData"), count);
     if (r.nrings > listLength("nrings") || r.nrings > listLength("npatches") ||
         (r.dual && (r.nringssub > listLength("nringssub") || r.nringssub > listLength("npatchessub"))))
         TOVRA_RAISE("The stored geometry cannot be reopened: its ring count is not offered by the window.");
     // The unit of the stored project, so that OK keeps it.
     std::optional<double> unit;
-    const Value feed = gw::mainGet("feeddata", "UserData");
+    const Value feed = gui::mainGet("feeddata", "UserData");
     if (feed.isCell() && feed.numel() >= 1) {
         const auto u = oneNumber(feed.cell(1));
         if (u && *u >= 1 && *u <= 5 && *u == std::floor(*u)) unit = *u;
     }
 
     // Editing a stored design holds the workflow as a new design does.
-    gw::callIfDefined("disable_all");
+    gui::callIfDefined("disable_all");
     gw::setWorkingRecord(stored);
     gw::setWorkingKind(r.kind);
     if (unit) gw::setValue("popunits", *unit);

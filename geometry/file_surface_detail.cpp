@@ -66,8 +66,8 @@ void Window::enable(const std::string& tag, bool on) const {
 platform::Results dispatch(const Window& w, int nargout, const std::string& name, const platform::Args& rest,
                  const char* errorTitle) {
     const Handle fig = w.figure();
-    std::optional<gw::Snapshot> before;
-    if (fig) before.emplace(fig);
+    std::optional<gui::WindowSnapshot> before;
+    if (fig) before.emplace(gw::snapshot(fig));
     try {
         const std::string local = std::string(w.module()) + "/" + name;
         if (!platform::functions().has(local))
@@ -76,7 +76,7 @@ platform::Results dispatch(const Window& w, int nargout, const std::string& name
     } catch (const NotASurfaceFile& e) {
         if (before && w.figure()) before->restore();
         std::cerr << e.what() << std::endl;
-        gw::callIfDefined("error_file");
+        gui::callIfDefined("error_file");
         return {};
     } catch (const std::exception& e) {
         if (before && w.figure()) before->restore();

@@ -168,9 +168,9 @@ void showRowNumber(std::size_t n) { win.setText("b_opennsurfice", "Surface " + s
 // --- opening ------------------------------------------------------------------------
 
 Results openingFcn(int, const Args&) {
-    gw::callIfDefined("centerw", {Value(kModule)});
-    setWorking(gw::mainGet("surfacedata", "UserData"));
-    const Value feed = gw::mainGet("feeddata", "UserData");
+    gui::callIfDefined("centerw", {Value(kModule)});
+    setWorking(gui::mainGet("surfacedata", "UserData"));
+    const Value feed = gui::mainGet("feeddata", "UserData");
     double unit = 4;
     if (feed.isCell() && feed.numel() >= 1) {
         const auto u = oneNumber(feed.cell(1));
@@ -308,7 +308,7 @@ Results pushbutton6_Callback(int, const Args&) {
 }
 
 void closeWindow() {
-    gw::callIfDefined("enable_all");
+    gui::callIfDefined("enable_all");
     if (const g::Handle fig = win.figure()) g::deleteObject(fig);
 }
 
@@ -332,7 +332,7 @@ Results b_ok_open_Callback(int, const Args&) {
     record.setCell(surfacedata::kSurface, row.surface);
     record.setCell(surfacedata::kBackData, Value::cellRow({feedPoint, frame, target}));
 
-    Value feed = gw::mainGet("feeddata", "UserData");
+    Value feed = gui::mainGet("feeddata", "UserData");
     if (!feed.isCell()) feed = Value::cellArray(0, 0);
     Value elements = Value::cellArray(1, 20);
     elements.setCell(11, feedPoint);
@@ -344,22 +344,22 @@ Results b_ok_open_Callback(int, const Args&) {
     feed.setCell(11, elements);
     feed.setCell(12, Value(1.0));
 
-    Value workflow = gw::mainGet("edit_surface", "UserData");
+    Value workflow = gui::mainGet("edit_surface", "UserData");
     if (!workflow.isCell()) workflow = Value::cellArray(0, 0);
     workflow.setCell(1, Value(6.0));
 
-    gw::mainSet("surfacedata", "UserData", record);
-    gw::mainSet("feeddata", "UserData", feed);
-    gw::mainSet("pushanalysis", "UserData", Value::cellRow({platform::fromMatrix(box)}));
-    gw::mainSet("g_configure", "Value", Value(6.0));
-    gw::mainSet("tag_text_feed", "Value", Value(1.0));
-    gw::mainSet("edit_surface", "UserData", workflow);
+    gui::mainSet("surfacedata", "UserData", record);
+    gui::mainSet("feeddata", "UserData", feed);
+    gui::mainSet("pushanalysis", "UserData", Value::cellRow({platform::fromMatrix(box)}));
+    gui::mainSet("g_configure", "Value", Value(6.0));
+    gui::mainSet("tag_text_feed", "Value", Value(1.0));
+    gui::mainSet("edit_surface", "UserData", workflow);
     Value& saved = platform::globals()["Save_project"];
     if (saved.isDouble() && saved.numel() == 1 && saved.scalar() == 0) saved = Value(-1.0);
     g::deleteObject(win.require());
-    gw::callIfDefined("flag_surface");
-    gw::callIfDefined("gconfupdate");
-    gw::callIfDefined("enable_all");
+    gui::callIfDefined("flag_surface");
+    gui::callIfDefined("gconfupdate");
+    gui::callIfDefined("enable_all");
     return {};
 }
 
@@ -414,7 +414,7 @@ void set_surface() {
 }
 
 void edit_open_surface() {
-    const Value record = gw::mainGet("surfacedata", "UserData");
+    const Value record = gui::mainGet("surfacedata", "UserData");
     if (record.isDouble()) {
         gui::errordlg("No surface defined", "Surface Error");
         return;
@@ -459,7 +459,7 @@ double set_target_one() {
 
 void trian_surface_file() {
     const Row row = current();
-    gw::mainSet("pushanalysis", "UserData", Value::cellRow({platform::fromMatrix(apertureBox(row.nodes()))}));
+    gui::mainSet("pushanalysis", "UserData", Value::cellRow({platform::fromMatrix(apertureBox(row.nodes()))}));
 }
 
 void plot_surfacefile() {

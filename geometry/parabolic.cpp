@@ -37,7 +37,7 @@ const Value& arg(const Args& a, std::size_t k) {
 void redraw() { plot_parabolic(); }
 
 void closeWindow(const Args& a) {
-    gw::callIfDefined("enable_all");
+    gui::callIfDefined("enable_all");
     const Value& handles = arg(a, 2);
     gw::Handle fig = 0;
     if (handles.isStruct() && handles.hasField(kModule)) fig = handles.field(kModule).scalar();
@@ -48,11 +48,11 @@ void closeWindow(const Args& a) {
 // --- opening -----------------------------------------------------------------------
 
 Results openingFcn(int, const Args&) {
-    gw::callIfDefined("centerw", {Value(kModule)});
+    gui::callIfDefined("centerw", {Value(kModule)});
     restriction_parabolic();
     // The working copies of the design start from what the project holds.
-    gw::setWorkingRecord(gw::mainGet("surfacedata", "UserData"));
-    const Value kind = gw::mainGet("popreflector", "Value");
+    gw::setWorkingRecord(gui::mainGet("surfacedata", "UserData"));
+    const Value kind = gui::mainGet("popreflector", "Value");
     const auto k = oneNumber(kind);
     gw::setWorkingKind(k && (*k == 3 || *k == 4) ? *k : 2.0);
     return {};
@@ -220,9 +220,9 @@ Results pushequalrings_Callback(int, const Args&) {
 void blockage(const Args& a, const char* which, std::size_t row) {
     const double value = g::get(arg(a, 0).scalar(), "Value").scalar();
     if (value == 1) {
-        gw::callIfDefined("surface_blockage_parabolic");
+        gui::callIfDefined("surface_blockage_parabolic");
         g::set(g::findobj("Tag", Value("MS_option")), "UserData", Value::cellRow({Value(which)}));
-        gw::callIfDefined("set_surface_blockage_parabolic");
+        gui::callIfDefined("set_surface_blockage_parabolic");
         return;
     }
     Value record = gw::workingRecord();
@@ -291,7 +291,7 @@ Results pushokparabolic_Callback(int, const Args&) {
     const Value target = surface.cell(1, surface_col::kTarget);
     record.setCell(surfacedata::kBackData, Value::cellRow({feedPoint, frame, target}));
 
-    Value feed = gw::mainGet("feeddata", "UserData");
+    Value feed = gui::mainGet("feeddata", "UserData");
     if (!feed.isCell()) feed = Value::cellArray(0, 0);
     feed.setCell(12, Value(1.0));
     feed.setCell(1, Value(unit));
@@ -318,27 +318,27 @@ Results pushokparabolic_Callback(int, const Args&) {
     }
     const Value prop = typedRecord(t);
 
-    Value workflow = gw::mainGet("edit_surface", "UserData");
+    Value workflow = gui::mainGet("edit_surface", "UserData");
     if (!workflow.isCell()) workflow = Value::cellArray(0, 0);
     workflow.setCell(1, Value(kind));
 
-    gw::mainSet("surfacedata", "UserData", record);
-    gw::mainSet("pushanalysis", "UserData", mesh.analysis);
-    gw::mainSet("feeddata", "UserData", feed);
+    gui::mainSet("surfacedata", "UserData", record);
+    gui::mainSet("pushanalysis", "UserData", mesh.analysis);
+    gui::mainSet("feeddata", "UserData", feed);
     for (const char* tag : {"pushtolerance", "popfeed", "pushsavesurfice", "pushsavesurface1", "edit_surface"})
         g::set(g::findobj("Tag", Value(tag)), "Enable", Value("on"));
-    gw::mainSet("g_configure", "Value", Value(configurationCode(type)));
-    gw::mainSet("tag_text_feed", "Value", Value(0.0));
-    gw::mainSet("tag_dfeed", "Value", Value(0.0));
+    gui::mainSet("g_configure", "Value", Value(configurationCode(type)));
+    gui::mainSet("tag_text_feed", "Value", Value(0.0));
+    gui::mainSet("tag_dfeed", "Value", Value(0.0));
     Value& saved = platform::globals()["Save_project"];
     if (saved.isDouble() && saved.numel() == 1 && saved.scalar() == 0) saved = Value(-1.0);
-    gw::mainSet("text_properties", "UserData", prop);
-    gw::mainSet("edit_surface", "UserData", workflow);
-    gw::mainSet("popreflector", "Value", Value(kind));
-    gw::callIfDefined("enable_geometry");
+    gui::mainSet("text_properties", "UserData", prop);
+    gui::mainSet("edit_surface", "UserData", workflow);
+    gui::mainSet("popreflector", "Value", Value(kind));
+    gui::callIfDefined("enable_geometry");
     g::deleteObject(fig);
-    gw::callIfDefined("flag_surface");
-    gw::callIfDefined("gconfupdate");
+    gui::callIfDefined("flag_surface");
+    gui::callIfDefined("gconfupdate");
     return {};
 }
 
@@ -365,18 +365,18 @@ Results parabolic(int nargout, const Args& args) {
         object = rest[0].scalar();
 
     const gw::Handle fig = gw::window();
-    std::optional<gw::Snapshot> before;
-    if (fig) before.emplace(fig);
+    std::optional<gui::WindowSnapshot> before;
+    if (fig) before.emplace(gw::snapshot(fig));
     try {
         Results r = platform::functions().call(target, nargout, rest);
         if (object && g::isHandle(object) && gw::window() && g::figureOf(object) == gw::window())
-            gw::accept(object);
+            gui::accept(object);
         return r;
     } catch (const std::exception& e) {
         // The callback ends here and takes back what it had changed; an entry
         // it refused shows the value it held before.
         if (before) before->restore();
-        if (object && g::isHandle(object)) gw::restoreAccepted(object);
+        if (object && g::isHandle(object)) gui::restoreAccepted(object);
         std::cerr << e.what() << std::endl;
         gui::errordlg(e.what(), "Error");
         return {};
@@ -473,17 +473,6 @@ void registerGeometryWindowFunctions(platform::FunctionTable& table) {
         closeWindow(a);
         return Results{};
     }, 3, 0);
-    // Names every handler that only callback texts call, so that each is
-    // reachable by name; nothing runs it.
-    local(table, "ajusta_hot", [](int, const Args&) {
-        auto& t = platform::functions();
-        t.call("hot_parabolic", 0, {Value("fin")});
-        for (const char* h : {"hot_edgeup", "hot_edgedo", "hot_focal", "hot_feedsub", "hot_vertexsub",
-                              "hot_lobe_xtp", "hot_lobe_cop"})
-            t.call(h, 0, {});
-        t.call("hot_lobe", 0, {Value("fin")});
-        return Results{};
-    }, 0, 0);
 }
 
 } // namespace geometry

@@ -13,27 +13,11 @@
 namespace geometry::gw {
 
 namespace g = platform::graphics;
+namespace gui = platform::gui;
 
 namespace {
 
-constexpr const char* kAccepted = "accepted";
-// The properties a callback of the window may change on its controls.
-constexpr const char* kKeptProperties[] = {"String", "Value", "Min", "Max", "Enable", "UserData"};
-
-Handle firstHandle(const Value& hs) {
-    for (double h : hs.toVector())
-        if (g::isHandle(h)) return h;
-    return 0;
-}
-
-bool isEdit(Handle h) { return g::type(h) == "uicontrol" && g::get(h, "Style").str() == "edit"; }
-
-std::vector<Handle> controlsOf(Handle fig) {
-    std::vector<Handle> out;
-    for (Handle h : g::allchild(fig))
-        if (g::type(h) == "uicontrol") out.push_back(h);
-    return out;
-}
+const gui::WorkingCopy kRecord{kRecordHolder, "UserData", "surfacedata", "UserData"};
 
 } // namespace
 
@@ -48,16 +32,7 @@ Handle requireWindow() {
     return w;
 }
 
-Handle control(std::string_view tag) {
-    const Handle w = window();
-    if (!w) return 0;
-    const Value handles = g::guidata(w);
-    if (handles.isStruct() && handles.hasField(tag)) {
-        const Handle h = firstHandle(handles.field(tag));
-        if (h) return h;
-    }
-    return firstHandle(g::findobj({Value(w), Value("Tag"), Value(std::string(tag))}));
-}
+Handle control(std::string_view tag) { return gui::controlIn(window(), tag); }
 
 Handle requireControl(std::string_view tag) {
     const Handle h = control(tag);
@@ -125,8 +100,7 @@ int subreflectorTypeCode() {
 
 void setText(std::string_view tag, const Value& t) {
     const Handle h = requireControl(tag);
-    g::set(h, "String", t);
-    accept(h);
+    gui::setAccepted(h, t);
 }
 
 void setNumber(std::string_view tag, double x) { setText(tag, Value(platform::num2str(x))); }
@@ -134,21 +108,11 @@ void setNumber(std::string_view tag, double x) { setText(tag, Value(platform::nu
 void setValue(std::string_view tag, double v) {
     const Handle h = requireControl(tag);
     g::set(h, "Value", Value(v));
-    accept(h);
+    gui::accept(h);
 }
 
 void set(std::string_view tag, std::string_view property, const Value& v) {
     g::set(requireControl(tag), property, v);
-}
-
-void accept(Handle h) {
-    if (!g::isHandle(h) || g::type(h) != "uicontrol") return;
-    g::setappdata(h, kAccepted, g::get(h, isEdit(h) ? "String" : "Value"));
-}
-
-void restoreAccepted(Handle h) {
-    if (!g::isHandle(h) || g::type(h) != "uicontrol" || !g::isappdata(h, kAccepted)) return;
-    g::set(h, isEdit(h) ? "String" : "Value", g::getappdata(h, kAccepted));
 }
 
 Value chosenEntry(std::string_view tag) {
@@ -161,9 +125,15 @@ Value chosenEntry(std::string_view tag) {
     return Value::emptyText();
 }
 
-Value workingRecord() { return get(kRecordHolder, "UserData"); }
+Value workingRecord() {
+    requireControl(kRecordHolder);
+    return kRecord.read(window());
+}
 
-void setWorkingRecord(const Value& record) { set(kRecordHolder, "UserData", record); }
+void setWorkingRecord(const Value& record) {
+    requireControl(kRecordHolder);
+    kRecord.write(window(), record);
+}
 
 double workingKind() {
     const double k = value(kKindHolder);
@@ -172,48 +142,8 @@ double workingKind() {
 
 void setWorkingKind(double kind) { set(kKindHolder, "Value", Value(kind)); }
 
-Handle mainWindow() {
-    return firstHandle(g::findobj({Value("Type"), Value("figure"), Value("Tag"), Value(kMainWindowTag)}));
-}
-
-Value mainHandles(std::string_view tag) {
-    const Handle m = mainWindow();
-    if (!m) return Value::zeros(0, 1);
-    return g::findobj({Value(m), Value("Tag"), Value(std::string(tag))});
-}
-
-Value mainGet(std::string_view tag, std::string_view property) {
-    const Handle h = firstHandle(mainHandles(tag));
-    return h ? g::get(h, property) : Value();
-}
-
-void mainSet(std::string_view tag, std::string_view property, const Value& v) {
-    g::set(mainHandles(tag), property, v);
-}
-
-void callIfDefined(const std::string& name, const platform::Args& args) {
-    if (platform::functions().has(name)) platform::functions().call(name, 0, args);
-}
-
-Snapshot::Snapshot(Handle window) {
-    for (Handle h : controlsOf(window)) {
-        Kept k{h, {}, g::isappdata(h, kAccepted), Value()};
-        for (const char* p : kKeptProperties) k.values.push_back(g::get(h, p));
-        if (k.hadAccepted) k.accepted = g::getappdata(h, kAccepted);
-        kept_.push_back(std::move(k));
-    }
-}
-
-void Snapshot::restore() const {
-    for (const Kept& k : kept_) {
-        if (!g::isHandle(k.h)) continue;
-        for (std::size_t i = 0; i < k.values.size(); ++i) {
-            const char* p = kKeptProperties[i];
-            if (g::get(k.h, p) != k.values[i]) g::set(k.h, p, k.values[i]);
-        }
-        if (k.hadAccepted) g::setappdata(k.h, kAccepted, k.accepted);
-        else if (g::isappdata(k.h, kAccepted)) g::rmappdata(k.h, kAccepted);
-    }
+gui::WindowSnapshot snapshot(Handle window) {
+    return gui::WindowSnapshot(window, {{}, {"String", "Value", "Min", "Max", "Enable", "UserData"}, {}});
 }
 
 } // namespace geometry::gw

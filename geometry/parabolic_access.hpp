@@ -1,6 +1,6 @@
-// How the geometry window's functions reach their controls, the window's
-// working copies of the geometry record and kind, and the main window's
-// holders.
+// How the geometry window's functions reach their controls and the window's
+// working copies of the geometry record and kind (the main window's holders
+// and calls by name are platform/gui/access.hpp's).
 //
 // The geometry window edits copies: the geometry record and the geometry kind
 // it designs live in two hidden holders of the window itself
@@ -14,13 +14,13 @@
 #pragma once
 
 #include "platform/graphics/graphics.hpp"
+#include "platform/gui/access.hpp"
 #include "platform/registry.hpp"
 #include "platform/value.hpp"
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace geometry::gw {
 
@@ -30,7 +30,6 @@ using platform::Value;
 inline constexpr const char* kWindowTag = "parabolic";
 inline constexpr const char* kRecordHolder = "parabolic_surfacedata";
 inline constexpr const char* kKindHolder = "parabolic_kind";
-inline constexpr const char* kMainWindowTag = "tovra";
 
 // --- the geometry window -------------------------------------------------------
 
@@ -70,11 +69,6 @@ void setNumber(std::string_view tag, double x); // num2str
 void setValue(std::string_view tag, double v);
 void set(std::string_view tag, std::string_view property, const Value& v);
 
-// Records what a control shows as accepted (its String for an edit, its
-// Value otherwise), and puts a control back to its accepted value.
-void accept(Handle h);
-void restoreAccepted(Handle h);
-
 // The chosen entry's text of a popup (entry Value of its String), empty when
 // the Value has no entry.
 Value chosenEntry(std::string_view tag);
@@ -87,41 +81,11 @@ void setWorkingRecord(const Value& record);
 double workingKind();
 void setWorkingKind(double kind);
 
-// --- the main window ----------------------------------------------------------------
-
-// The main window (tag `tovra`), or 0.
-Handle mainWindow();
-// The main window's objects with this tag (a column, 0 x 1 when none).
-Value mainHandles(std::string_view tag);
-// A property of the main window's holder, empty when there is none.
-Value mainGet(std::string_view tag, std::string_view property);
-// Sets a property of the main window's holder; nothing when there is none.
-void mainSet(std::string_view tag, std::string_view property, const Value& v);
-
-// Runs a function of another module by name when the program has it (the
-// main window's workflow functions, the centring helper); a program without
-// it has no main window to act on.
-void callIfDefined(const std::string& name, const platform::Args& args = {});
-
 // --- all-or-nothing callbacks ------------------------------------------------------
 
 // What a callback may change in the window (each control's String, Value,
 // Min, Max, Enable, UserData and accepted value, the working holders
 // included), kept so that a callback that fails half way can be undone.
-class Snapshot {
-public:
-    explicit Snapshot(Handle window);
-    // Puts every kept property back where it differs.
-    void restore() const;
-
-private:
-    struct Kept {
-        Handle h;
-        std::vector<Value> values;
-        bool hadAccepted = false;
-        Value accepted;
-    };
-    std::vector<Kept> kept_;
-};
+platform::gui::WindowSnapshot snapshot(Handle window);
 
 } // namespace geometry::gw

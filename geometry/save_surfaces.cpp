@@ -38,7 +38,7 @@ struct Geometry {
 };
 
 Geometry geometryRecord() {
-    const Value record = gw::mainGet("surfacedata", "UserData");
+    const Value record = gui::mainGet("surfacedata", "UserData");
     Geometry geo;
     if (record.isCell() && record.numel() >= surfacedata::kCount) {
         geo.surface = record.cell(surfacedata::kSurface);

@@ -13,10 +13,12 @@
 //      .offset, .sizex, .sizey (num2str), before anything is computed;
 //   2. write `angleoff`, `anglesub`, `anglesubt`, `sizedish`, `target`
 //      (String) <- result.angleoff, .anglesub, .anglesubt, .sizedish, .target;
-//   3. read `surfacedata` UserData, then `c_blockage_sub` Value, then the main
-//      window's `popreflector` Value -> input.surfacedata, .c_blockage_sub,
+//   3. read the window's working geometry record (`parabolic_surfacedata`
+//      UserData), then `c_blockage_sub` Value, then the working geometry kind
+//      (`parabolic_kind` Value) -> input.surfacedata, .c_blockage_sub,
 //      .popreflector;
-//   4. write `surfacedata` UserData <- result.surfacedata.
+//   4. write the working geometry record <- result.surfacedata.
+// The main window's `surfacedata` and `popreflector` change only at OK.
 // The core runs before step 1, so a refused design (it raises a RuntimeError
 // whose message the window shows) changes no field and no record.
 #pragma once

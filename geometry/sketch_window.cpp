@@ -19,6 +19,7 @@ namespace geometry {
 
 using platform::Value;
 namespace g = platform::graphics;
+namespace gui = platform::gui;
 namespace plotting = platform::plotting;
 
 namespace {
@@ -38,7 +39,7 @@ std::pair<double, double> pointer() {
 void motionStep(const std::function<void()>& step) {
     const gw::Handle fig = gw::window();
     if (!fig) return;
-    const gw::Snapshot before(fig);
+    const gui::WindowSnapshot before = gw::snapshot(fig);
     try {
         step();
     } catch (const platform::RuntimeError&) {

@@ -76,21 +76,21 @@ double analysisupdate() {
     // without the save question.
     markRecordsModified();
 
-    Value flags = getHolder("tag_text_analysis", "Value");
+    Value flags = gui::mainGet("tag_text_analysis", "Value");
     if (!flags.isNumeric()) flags = Value::zeros(1, 14);
     double sum = 0;
     for (double f : flags.real()) sum += f;
     if (sum < 3) {
-        setHolder("get_analysis", "Enable", Value("OFF"));
+        gui::mainSet("get_analysis", "Enable", Value("OFF"));
         return 0;
     }
-    const Value ranges = element(getHolder("pushanalysis", "UserData"), 4);
-    const int kind = static_cast<int>(number(getHolder("tag_plot", "Value"), 0));
+    const Value ranges = element(gui::mainGet("pushanalysis", "UserData"), 4);
+    const int kind = static_cast<int>(number(gui::mainGet("tag_plot", "Value"), 0));
     // The OK steps always store a record with its full sampling ranges; a
     // shorter one cannot be named, and then nothing else is touched either.
     if (!enoughValues(ranges, valuesRead(kind))) return 0;
 
-    setHolder("get_analysis", "Enable", Value("ON"));
+    gui::mainSet("get_analysis", "Enable", Value("ON"));
     setOwn("Name_plot", "Enable", Value("ON"));
     setOwn("hold_plot", "Enable", Value("ON"));
     setOwn("list_plot", "Enable", Value("Off"));
@@ -104,8 +104,8 @@ double analysisupdate() {
     else if (names.isChar() && shown == 1) kindName = names.str();
     if (const auto line = summaryLine(kind, kindName, ranges)) setOwn("Name_plot", "String", Value(*line));
     for (const char* tag : {"Menu_postprocessing", "text65", "tag_processing", "push_viewanalysis", "get_analysis"})
-        setHolder(tag, "Enable", Value("ON"));
-    setHolder("tag_text_analysis", "Value", flags);
+        gui::mainSet(tag, "Enable", Value("ON"));
+    gui::mainSet("tag_text_analysis", "Value", flags);
     return 0;
 }
 

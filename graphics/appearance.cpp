@@ -60,7 +60,7 @@ std::vector<double> numbers(const Value& v) {
 constexpr const char* kRefinedMapTag = "refined_uv_map";
 
 void Interpolate_Callback(const Args&) {
-    const Value record = getHolder("pushanalysis", "UserData");
+    const Value record = gui::mainGet("pushanalysis", "UserData");
     const std::vector<double> ranges = numbers(element(record, 4));
     const Value table = element(record, 5);
     const std::string text = getOwn("t_zeros", "String").str();

@@ -9,44 +9,11 @@ namespace g = platform::graphics;
 
 Handle window() { return platform::gui::openWindow("plot_all"); }
 
-Value own(std::string_view tag) {
-    const Handle fig = window();
-    if (!fig) return Value::zeros(0, 0);
-    return g::findobj({Value(fig), Value("Tag"), Value(std::string(tag))});
-}
+Value own(std::string_view tag) { return gui::objectsIn(window(), tag); }
 
-Value holder(std::string_view tag) {
-    const Handle fig = window();
-    const Value all = g::findobj("Tag", Value(std::string(tag)));
-    std::vector<double> keep;
-    for (std::size_t i = 1; i <= all.numel(); ++i) {
-        const Handle h = all(i);
-        const auto f = g::figureOf(h);
-        if (fig && f && *f == fig) continue;
-        keep.push_back(h);
-    }
-    return Value::column(keep);
-}
+Value getOwn(std::string_view tag, std::string_view property) { return gui::getIn(window(), tag, property); }
 
-namespace {
-Value firstGet(const Value& hs, std::string_view property) {
-    if (hs.numel() == 0) return Value::zeros(0, 0);
-    return g::get(Handle(hs(1)), property);
-}
-} // namespace
-
-Value getOwn(std::string_view tag, std::string_view property) { return firstGet(own(tag), property); }
-Value getHolder(std::string_view tag, std::string_view property) { return firstGet(holder(tag), property); }
-
-void setOwn(std::string_view tag, std::string_view property, const Value& v) {
-    const Value hs = own(tag);
-    if (hs.numel() > 0) g::set(hs, property, v);
-}
-
-void setHolder(std::string_view tag, std::string_view property, const Value& v) {
-    const Value hs = holder(tag);
-    if (hs.numel() > 0) g::set(hs, property, v);
-}
+void setOwn(std::string_view tag, std::string_view property, const Value& v) { gui::setIn(window(), tag, property, v); }
 
 double number(const Value& v, double fallback) {
     if (v.numel() == 0 || v.isCell() || v.isStruct() || v.isChar()) return fallback;

@@ -151,18 +151,11 @@ void readout(bool cop) {
 
 // --- the lobe-analysis window's hot points ----------------------------------------
 
-Handle lobeWindow() {
-    for (Handle f : g::figures())
-        if (g::get(f, "Tag").str() == "lobe_analysis") return f;
-    return 0;
-}
-
 void lobeReadout(bool cop) {
-    const Handle lobe = lobeWindow();
-    if (!lobe) return;
-    const Value holder = g::findobj({Value(lobe), Value("Tag"), Value("a_lobe")});
-    if (holder.numel() == 0) return;
-    const Value record = g::get(Handle(holder(1)), "UserData");
+    const Handle lobe = gui::windowTagged("lobe_analysis");
+    const Handle holder = gui::controlIn(lobe, "a_lobe");
+    if (!holder) return;
+    const Value record = g::get(holder, "UserData");
     const Value copolar = element(record, 1);
     const Value curve = element(record, cop ? 1 : 2);
     // Anything but a lobe curve record leaves the window as it is.
@@ -193,7 +186,7 @@ void lobeReadout(bool cop) {
     if (cop) g::set(m, "Visible", Value("on"));
     const std::string side = cop ? "cop" : "xtp";
     auto field = [&](const std::string& tag, double number) {
-        g::set(g::findobj({Value(lobe), Value("Tag"), Value(tag)}), "String", Value(platform::shownNumber(number)));
+        gui::setIn(lobe, tag, "String", Value(platform::shownNumber(number)));
     };
     field("e_l_" + side + "_amp_h", y);
     field("e_l_" + side + "_ampr_h", y - ref[firstMax(ref)]);

@@ -117,7 +117,7 @@ Value lastRecord(int kind) {
     } else {
         return Value::zeros(0, 0);
     }
-    const Value kept = getHolder("tag_text_analysis", "UserData");
+    const Value kept = gui::mainGet("tag_text_analysis", "UserData");
     if (!kept.isCell() || kept.rows() < static_cast<std::size_t>(cut) || kept.cols() < column)
         return Value::zeros(0, 0);
     const Value& record = kept.cell(static_cast<std::size_t>(cut), column);
@@ -126,13 +126,13 @@ Value lastRecord(int kind) {
 }
 
 bool showResult(const Value& shown) {
-    const Value current = getHolder("pushanalysis", "UserData");
+    const Value current = gui::mainGet("pushanalysis", "UserData");
     Value record = shown;
     if (record.isCell() && current.isCell())
         for (std::size_t i = 1; i <= 2 && i <= current.numel() && i <= record.numel(); ++i)
             record.setCell(i, current.cell(i));
     if (record == current) return false;
-    setHolder("pushanalysis", "UserData", record);
+    gui::mainSet("pushanalysis", "UserData", record);
     return true;
 }
 
@@ -143,16 +143,16 @@ int recordKind(const Value& kindPair) {
 
 void set_display() {
     set_display_save_data2plot();
-    const double nSurf = number(element(getHolder("surfacedata", "UserData"), 2));
-    Value stored = getHolder("tag_text_analysis", "Value");
+    const double nSurf = number(element(gui::mainGet("surfacedata", "UserData"), 2));
+    Value stored = gui::mainGet("tag_text_analysis", "Value");
     std::array<double, 14> an{};
     if (stored.isNumeric())
         for (std::size_t k = 1; k <= std::min<std::size_t>(14, stored.numel()); ++k) an[k - 1] = stored(k);
     an[0] = 1;
-    const double feedKind = number(getHolder("tag_text_feed", "Value"));
+    const double feedKind = number(gui::mainGet("tag_text_feed", "Value"));
     if (feedKind > 0) {
         an[1] = 1;
-        const double nSour = number(element(getHolder("feeddata", "UserData"), 12));
+        const double nSour = number(element(gui::mainGet("feeddata", "UserData"), 12));
         setOwn("N_feeds", "String", Value("Nº Sources:" + platform::num2str(nSour)));
         setOwn("i_sour", "Enable", Value("ON"));
         setOwn("i_sour", "String", numberedList(nSour));
@@ -165,7 +165,7 @@ void set_display() {
         if (an[static_cast<std::size_t>(k - 1)] > 0 && lastRecord(k).isEmpty()) an[static_cast<std::size_t>(k - 1)] = 0;
     // The fed surface only while its fields belong to the surfaces' triangles.
     if (an[1] > 0 && !fieldsMatchSurfaces()) an[1] = 0;
-    const std::size_t records = storeRows(getHolder("hold_plot_data", "UserData"));
+    const std::size_t records = storeRows(gui::mainGet("hold_plot_data", "UserData"));
     if (records == 0) an[12] = 0;
 
     Value n = Value::zeros(1, 14);
@@ -192,7 +192,7 @@ void set_display() {
     // Recorded data with nothing recorded, or a selection past the last
     // record, shows the geometry instead.
     if (i == 13) {
-        const double entry = number(getHolder("get_analysis", "Value"), 1);
+        const double entry = number(gui::mainGet("get_analysis", "Value"), 1);
         if (records == 0 || entry - 1 > double(records)) {
             i = 1;
             setOwn("tag_graphics", "Value", Value(1.0));
@@ -204,15 +204,15 @@ void set_display() {
     int op = i;
 
     if (i == 13) {
-        const Value store = getHolder("hold_plot_data", "UserData");
-        std::size_t r = static_cast<std::size_t>(number(getHolder("get_analysis", "Value"), 1) - 1);
+        const Value store = gui::mainGet("hold_plot_data", "UserData");
+        std::size_t r = static_cast<std::size_t>(number(gui::mainGet("get_analysis", "Value"), 1) - 1);
         if (r == 0) {
             r = 1;
-            setHolder("get_analysis", "Value", Value(2.0));
+            gui::mainSet("get_analysis", "Value", Value(2.0));
         }
         showResult(store.cell(r, 3));
         const int kind = recordKind(store.cell(r, 2));
-        setHolder("tag_plot", "Value", Value(double(kind)));
+        gui::mainSet("tag_plot", "Value", Value(double(kind)));
         i = op = kind;
         enable_userdata(Value(1.0));
     } else {
@@ -227,7 +227,7 @@ void set_display() {
 }
 
 void init_plot_all() {
-    const double nSurf = number(element(getHolder("surfacedata", "UserData"), 2));
+    const double nSurf = number(element(gui::mainGet("surfacedata", "UserData"), 2));
     setOwn("text_superficie", "String", Value("Nº surfaces:" + platform::num2str(nSurf)));
 }
 

@@ -43,7 +43,7 @@ struct PlottedRecord {
 };
 
 PlottedRecord plottedRecord(std::size_t rangeCount, const std::string& kindName) {
-    const Value c = getHolder("pushanalysis", "UserData");
+    const Value c = gui::mainGet("pushanalysis", "UserData");
     const Value kindPair = element(c, 3);
     PlottedRecord r{element(c, 4), element(c, 5), 0};
     if (kindPair.numel() < 2 || r.ranges.numel() < rangeCount || !r.field.isNumeric() || r.field.cols() < 4)

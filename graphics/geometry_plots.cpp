@@ -68,8 +68,8 @@ void plot_feeds(double source) {
     const Handle ax = currentAxes();
     const bool showFeed = getOwn("tag_show_feed", "Value").isTrue();
     const bool showTarget = getOwn("tag_view_target", "Value").isTrue();
-    const Value A = surfaceCell(element(getHolder("surfacedata", "UserData"), 1), 1, 2);
-    const Value d = element(getHolder("feeddata", "UserData"), 11);
+    const Value A = surfaceCell(element(gui::mainGet("surfacedata", "UserData"), 1), 1, 2);
+    const Value d = element(gui::mainGet("feeddata", "UserData"), 11);
     p::hold(ax, "on");
     const auto i = static_cast<std::size_t>(source);
     if (!d.isCell() || d.numel() < 10 * i + 3) return;
@@ -93,10 +93,10 @@ void plot_surfacefiles() {
     if (number(getOwn("tag_show", "Value")) != 0) separateFigure();
     const Handle ax = currentAxes();
     p::cla(ax);
-    const Value data = getHolder("surfacedata", "UserData");
+    const Value data = gui::mainGet("surfacedata", "UserData");
     const Value surface = element(data, 1);
     const double nSurf = number(element(data, 2));
-    const double nSour = number(element(getHolder("feeddata", "UserData"), 12));
+    const double nSour = number(element(gui::mainGet("feeddata", "UserData"), 12));
     setOwn("text_superficie", "String", Value("Nº surfaces:" + platform::num2str(nSurf)));
     const int selection = static_cast<int>(number(getOwn("i_surf", "Value"), 1)) - 1;
     const int allSour = static_cast<int>(number(getOwn("i_sour", "Value"), 1));
@@ -147,11 +147,11 @@ Value get_hfield2plot(const Value& Hi) {
 }
 
 bool fieldsMatchSurfaces() {
-    const Value data = getHolder("surfacedata", "UserData");
+    const Value data = gui::mainGet("surfacedata", "UserData");
     const Value surface = element(data, 1);
     const Value incident = element(data, 3);
     const auto nSurf = static_cast<std::size_t>(number(element(data, 2)));
-    const auto nSour = static_cast<std::size_t>(number(element(getHolder("feeddata", "UserData"), 12)));
+    const auto nSour = static_cast<std::size_t>(number(element(gui::mainGet("feeddata", "UserData"), 12)));
     if (nSurf == 0 || nSour == 0) return false;
     for (std::size_t j = 1; j <= nSurf; ++j) {
         const Value& T = surfaceCell(surface, j, 7);
@@ -167,12 +167,12 @@ bool fieldsMatchSurfaces() {
 void enable_colorbar() { styledColorbar(currentAxes(), 0.025, "Colorbar1"); }
 
 void plot_fsurface_i(Handle w) {
-    const double code = number(getHolder("g_configure", "Value"));
-    const Value data = getHolder("surfacedata", "UserData");
+    const double code = number(gui::mainGet("g_configure", "Value"));
+    const Value data = gui::mainGet("surfacedata", "UserData");
     p::cla(currentAxes());
     const Value incident = element(data, 3), surface = element(data, 1);
     const auto nSurf = static_cast<std::size_t>(number(element(data, 2)));
-    const auto nSour = static_cast<std::size_t>(number(element(getHolder("feeddata", "UserData"), 12)));
+    const auto nSour = static_cast<std::size_t>(number(element(gui::mainGet("feeddata", "UserData"), 12)));
     if (number(getOwn("tag_show", "Value")) == 1) {
         separateFigure();
         w = g::gca();

@@ -38,7 +38,7 @@ void tag_graphics_Callback(const Args& a) {
     set_display();
     const Handle fig = window();
     if (!fig) return;
-    const Value flags = getHolder("tag_text_analysis", "Value");
+    const Value flags = gui::mainGet("tag_text_analysis", "Value");
     int option = static_cast<int>(number(getOwn("tag_graphics", "Value"), 1));
     const Value n = getOwn("tag_display", "UserData");
     for (std::size_t i = 1; i <= n.numel(); ++i)
@@ -67,8 +67,8 @@ void tag_graphics_Callback(const Args& a) {
     // inside the previous picture's limits.
     for (const char* mode : {"XLimMode", "YLimMode", "ZLimMode"}) g::set(w, mode, Value("auto"));
     if (option == 13) {
-        option = static_cast<int>(number(getHolder("tag_plot", "Value"), 0));
-        setOwn("list_plot", "Value", getHolder("get_analysis", "Value"));
+        option = static_cast<int>(number(gui::mainGet("tag_plot", "Value"), 0));
+        setOwn("list_plot", "Value", gui::mainGet("get_analysis", "Value"));
         list_plot_Callback(a);
     } else if (option >= 3 && option <= 12) {
         const Value kept = lastRecord(option);
@@ -147,7 +147,7 @@ Results plot_all_OpeningFcn(int, const Args& a) {
     if (!handles.isStruct()) handles = Value::structScalar({}, {});
     handles.setField("output", Value(fig));
     g::guidata(fig, handles);
-    setOwn("tag_graphics", "Value", getHolder("tag_plot", "Value"));
+    setOwn("tag_graphics", "Value", gui::mainGet("tag_plot", "Value"));
     const Value plotAxes = own("Plot");
     g::set(fig, "Color", Value::row({0.753, 0.753, 0.753}));
     if (plotAxes.numel() > 0) {
@@ -172,10 +172,10 @@ void closeWindow() {
 }
 
 void figure1_CloseRequestFcn(const Args&) {
-    Value an = getHolder("tag_text_analysis", "Value");
+    Value an = gui::mainGet("tag_text_analysis", "Value");
     if (an.isNumeric() && an.numel() > 0) {
         for (std::size_t i = 3; i <= 12; ++i) an.set(1, i, 0.0);
-        setHolder("tag_text_analysis", "Value", an);
+        gui::mainSet("tag_text_analysis", "Value", an);
     }
     closeWindow();
 }

@@ -27,18 +27,18 @@ namespace {
 const Value kBlue = Value::row({0, 0, 1});
 const Value kRed = Value::row({1, 0, 0});
 
-Value store() { return getHolder("hold_plot_data", "UserData"); }
+Value store() { return gui::mainGet("hold_plot_data", "UserData"); }
 
 void writeLists(const Value& list) {
     setOwn("list_plot", "String", list);
-    setHolder("get_analysis", "String", list);
+    gui::mainSet("get_analysis", "String", list);
 }
 
 void setFlag13(double v) {
-    Value flags = getHolder("tag_text_analysis", "Value");
+    Value flags = gui::mainGet("tag_text_analysis", "Value");
     if (!flags.isNumeric()) flags = Value::zeros(1, 14);
     flags.set(1, 13, v);
-    setHolder("tag_text_analysis", "Value", flags);
+    gui::mainSet("tag_text_analysis", "Value", flags);
 }
 
 std::size_t entryCount(const Value& list) {
@@ -127,16 +127,16 @@ void deleteRecord(const Args& a, std::size_t n) {
         setFlag13(0);
         // Nothing is left to choose: the main window's selection would name
         // a record that no longer exists.
-        setHolder("get_analysis", "Value", Value(1.0));
+        gui::mainSet("get_analysis", "Value", Value(1.0));
     }
     setOwn("list_plot", "Value", Value(double(selection)));
     list_plot_Callback(a);
-    setHolder("hold_plot_data", "UserData", kept);
+    gui::mainSet("hold_plot_data", "UserData", kept);
 }
 
 void plotRecord(const Args& a, std::size_t n) {
     setOwn("tag_graphics", "Value", Value(13.0));
-    setHolder("get_analysis", "Value", Value(double(n)));
+    gui::mainSet("get_analysis", "Value", Value(double(n)));
     runLocal("tag_graphics_Callback", a);
 }
 
@@ -147,7 +147,7 @@ void renameRecord(std::size_t n) {
     Value name = getOwn("Name_plot", "String");
     if (!name.isChar()) name = Value::emptyText();
     rows.setCell(n - 1, 1, name);
-    setHolder("hold_plot_data", "UserData", rows);
+    gui::mainSet("hold_plot_data", "UserData", rows);
     writeLists(recordList(rows));
 }
 
@@ -176,8 +176,8 @@ void set_display_save_data2plot() {
     writeLists(recordList(rows));
     keepSelectionInside(getOwn("list_plot", "Value"), count + 1,
                         [](const Value& v) { setOwn("list_plot", "Value", v); });
-    keepSelectionInside(getHolder("get_analysis", "Value"), count + 1,
-                        [](const Value& v) { setHolder("get_analysis", "Value", v); });
+    keepSelectionInside(gui::mainGet("get_analysis", "Value"), count + 1,
+                        [](const Value& v) { gui::mainSet("get_analysis", "Value", v); });
     if (count >= 1) setFlag13(1);
 }
 
@@ -200,13 +200,13 @@ void markRecordsModified() {
     Value& state = platform::globals()["Save_project"];
     if (number(state, 0) == 0) state = Value(-1.0);
     if (number(state, 0) != -1) return;
-    const Value name = getHolder("tovra", "Name");
-    setHolder("tovra", "Name", Value((name.isChar() ? name.str() : std::string()) + "*"));
+    const Value name = gui::mainGet("tovra", "Name");
+    gui::mainSet("tovra", "Name", Value((name.isChar() ? name.str() : std::string()) + "*"));
     state = Value(1.0);
 }
 
 void hold_plot_Callback(const Args& a) {
-    const Value record = getHolder("pushanalysis", "UserData");
+    const Value record = gui::mainGet("pushanalysis", "UserData");
     // Before any result the analysis record holds only the aperture box:
     // there is nothing to name or to show again.
     if (!hasResult(record)) {
@@ -226,7 +226,7 @@ void hold_plot_Callback(const Args& a) {
     grown.setCell(count + 1, 2, element(record, 3));
     grown.setCell(count + 1, 3, record);
     writeLists(recordList(grown));
-    setHolder("hold_plot_data", "UserData", grown);
+    gui::mainSet("hold_plot_data", "UserData", grown);
     setFlag13(1);
 }
 
@@ -236,7 +236,7 @@ void list_plot_Callback(const Args& a) {
     const Value list = getOwn("list_plot", "String");
     if (n <= 1 || n > double(entryCount(list))) return;
     setOwn("Name_plot", "String", entryOf(list, static_cast<std::size_t>(n)));
-    setHolder("get_analysis", "Value", Value(n));
+    gui::mainSet("get_analysis", "Value", Value(n));
 }
 
 void View_register_Callback(const Args&) { editMode("Plot", 1, 0, 0, "inactive", kBlue); }
@@ -273,8 +273,9 @@ void push_lobe_analysis1_Callback(const Args&) {
     const Results opened = table.call("plot_all", 1, {});
     if (!opened.empty() && opened[0].isNumeric() && !opened[0].isEmpty()) g::close(Handle(opened[0].scalar()));
     table.call("lobe_analysis", 0, {});
-    setHolder("id_lobe_analysis", "String", name);
-    setHolder("text_lobe_analysis", "String", name);
+    const Handle lobe = gui::windowTagged("lobe_analysis");
+    gui::setIn(lobe, "id_lobe_analysis", "String", name);
+    gui::setIn(lobe, "text_lobe_analysis", "String", name);
     table.call("init_lobe_analysis", 0, {});
     // Without the lobe plots the lobe window shows an empty plot under the name.
     if (table.has("set_wlobe_analysis")) table.call("set_wlobe_analysis", 0, {});

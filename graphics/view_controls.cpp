@@ -50,7 +50,7 @@ double valueOf(const char* tag) { return number(getOwn(tag, "Value")); }
 // kind, which the display selection keeps in the main window's `tag_plot`.
 int effectiveKind() {
     double kind = number(getOwn("tag_graphics", "Value"), 1);
-    if (kind == 13) kind = number(getHolder("tag_plot", "Value"), 13);
+    if (kind == 13) kind = number(gui::mainGet("tag_plot", "Value"), 13);
     return static_cast<int>(kind);
 }
 
@@ -150,7 +150,7 @@ void aspect(std::size_t mode, const Args&) {
 
 // --- surface selection -------------------------------------------------------------
 
-int surfaceCount() { return static_cast<int>(number(element(getHolder("surfacedata", "UserData"), 2))); }
+int surfaceCount() { return static_cast<int>(number(element(gui::mainGet("surfacedata", "UserData"), 2))); }
 
 void markSurfaceItems(int chosen) {
     setOwn("p_all", "Checked", Value(chosen == 0 ? "on" : "off"));

@@ -28,9 +28,11 @@ void setMainWindowTag(std::string tag) { tagSetting() = std::move(tag); }
 
 const std::string& mainWindowTag() { return tagSetting(); }
 
-Handle mainWindow() {
+Handle mainWindow() { return windowTagged(mainWindowTag()); }
+
+Handle windowTagged(std::string_view tag) {
     for (Handle f : g::figures())
-        if (g::get(f, "Tag").str() == mainWindowTag()) return f;
+        if (g::get(f, "Tag").str() == tag) return f;
     return 0;
 }
 
@@ -88,28 +90,33 @@ void restoreAccepted(Handle h) {
 WindowSnapshot::WindowSnapshot(Handle window, Properties properties)
     : window_(window), properties_(std::move(properties)) {
     if (!window_ || !g::isHandle(window_)) return;
-    auto keep = [this](Handle h, const std::vector<const char*>& names) {
+    auto keep = [this](Handle h, int list) {
+        const std::vector<const char*>& names = listOf(list);
         if (names.empty()) return;
-        Kept k{h, &names, {}, g::isappdata(h, kAccepted), Value()};
+        Kept k{h, list, {}, g::isappdata(h, kAccepted), Value()};
         for (const char* p : names) k.values.push_back(g::get(h, p));
         if (k.hadAccepted) k.accepted = g::getappdata(h, kAccepted);
         kept_.push_back(std::move(k));
     };
-    keep(window_, properties_.figure);
-    auto keepAll = [&](const char* type, const std::vector<const char*>& names) {
-        if (names.empty()) return;
+    keep(window_, 0);
+    auto keepAll = [&](const char* type, int list) {
+        if (listOf(list).empty()) return;
         const Value hs = g::findall({Value(window_), Value("Type"), Value(type)});
-        for (std::size_t i = 1; i <= hs.numel(); ++i) keep(hs(i), names);
+        for (std::size_t i = 1; i <= hs.numel(); ++i) keep(hs(i), list);
     };
-    keepAll("uicontrol", properties_.controls);
-    keepAll("uimenu", properties_.menus);
+    keepAll("uicontrol", 1);
+    keepAll("uimenu", 2);
+}
+
+const std::vector<const char*>& WindowSnapshot::listOf(int list) const {
+    return list == 0 ? properties_.figure : list == 1 ? properties_.controls : properties_.menus;
 }
 
 void WindowSnapshot::restore() const {
     for (const Kept& k : kept_) {
         if (!g::isHandle(k.h)) continue;
         for (std::size_t i = 0; i < k.values.size(); ++i) {
-            const char* p = (*k.properties)[i];
+            const char* p = listOf(k.list)[i];
             if (g::get(k.h, p) != k.values[i]) g::set(k.h, p, k.values[i]);
         }
         if (k.hadAccepted) g::setappdata(k.h, kAccepted, k.accepted);

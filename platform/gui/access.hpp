@@ -33,6 +33,9 @@ void setMainWindowTag(std::string tag);
 const std::string& mainWindowTag();
 // The main window, or 0 when it is not open.
 Handle mainWindow();
+// The first open figure carrying `tag`, or 0 (a window that is not built
+// from a layout of that name, a test's stand-in among them).
+Handle windowTagged(std::string_view tag);
 // The main window's objects tagged `tag`, a column (0 x 1 when none; the
 // figure itself for the main window's own tag).
 Value mainObjects(std::string_view tag);
@@ -81,11 +84,13 @@ public:
 private:
     struct Kept {
         Handle h;
-        const std::vector<const char*>* properties;
+        // Which of the three lists: an index, so that a snapshot can be moved.
+        int list;
         std::vector<Value> values;
         bool hadAccepted = false;
         Value accepted;
     };
+    const std::vector<const char*>& listOf(int list) const;
     Handle window_;
     Properties properties_;
     std::vector<Kept> kept_;

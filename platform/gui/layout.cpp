@@ -7,7 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <map>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace platform::gui {
 
@@ -193,6 +196,50 @@ void applyVisibility(Handle fig, Visibility v) {
 
 } // namespace
 
+namespace {
+
+std::optional<std::string> readFromDisk(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return ss.str();
+}
+
+FileReader& reader() {
+    static FileReader r = readFromDisk;
+    return r;
+}
+
+bool isCompiledIn(const std::filesystem::path& p) { return p.string().rfind(":/", 0) == 0; }
+
+} // namespace
+
+void setFileReader(FileReader r) { reader() = r ? std::move(r) : FileReader(readFromDisk); }
+
+std::optional<std::string> readFile(const std::filesystem::path& path) { return reader()(path); }
+
+std::filesystem::path resourceOnDisk(const std::string& name) {
+    const std::filesystem::path source = resourceDir() / name;
+    if (!isCompiledIn(source)) return source;
+    // One folder per process, so that two running programs never share copies.
+    static std::map<std::string, std::filesystem::path> written;
+    if (auto it = written.find(name); it != written.end() && std::filesystem::exists(it->second)) return it->second;
+    const std::optional<std::string> bytes = readFile(source);
+    if (!bytes) TOVRA_RAISE("The resource " + name + " cannot be read.");
+    const auto folder = std::filesystem::temp_directory_path() / ("tovra-" + std::to_string(::getpid()));
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const auto target = folder / std::filesystem::path(name).filename();
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+    out.close();
+    if (!out) TOVRA_RAISE("The resource " + name + " cannot be written to " + target.string() + ".");
+    written[name] = target;
+    return target;
+}
+
 void setLayoutDirectory(const std::filesystem::path& dir) { layoutDir() = dir; }
 std::filesystem::path layoutDirectory() { return layoutDir(); }
 void setResourceDirectory(const std::filesystem::path& dir) { resourceDir() = dir; }
@@ -234,11 +281,9 @@ Handle openfig(const std::string& window, OpenPolicy policy, Visibility visibili
         }
     }
     const auto path = layoutDir() / (window + ".json");
-    std::ifstream in(path);
-    if (!in) TOVRA_RAISE("Layout " + window + ": cannot read " + path.string() + ".");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return loadLayoutText(ss.str(), window, visibility);
+    const std::optional<std::string> text = readFile(path);
+    if (!text) TOVRA_RAISE("Layout " + window + ": cannot read " + path.string() + ".");
+    return loadLayoutText(*text, window, visibility);
 }
 
 std::string layoutOf(Handle figure) {

@@ -5,6 +5,8 @@
 #include "platform/graphics/graphics.hpp"
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace platform::gui {
@@ -17,6 +19,19 @@ void setLayoutDirectory(const std::filesystem::path& dir);
 std::filesystem::path layoutDirectory();
 void setResourceDirectory(const std::filesystem::path& dir);
 std::filesystem::path resourceDirectory();
+
+// How the loaders read a file. The default reads the disk; the program
+// installs one that also reaches its compiled-in resources (paths beginning
+// with ":/"), so that it runs without its source tree.
+using FileReader = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+void setFileReader(FileReader reader);
+// The file's bytes, nullopt when it cannot be read.
+std::optional<std::string> readFile(const std::filesystem::path& path);
+// A resource as a file on disk, for readers that need one (MAT-files, a page
+// for the browser): the file itself, or a copy written once per run to the
+// temporary folder when the resource is compiled in. Raises when it cannot
+// be read or written.
+std::filesystem::path resourceOnDisk(const std::string& name);
 
 enum class OpenPolicy { New, Reuse };
 enum class Visibility { AsLaid, Invisible, Visible };

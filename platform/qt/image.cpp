@@ -3,6 +3,8 @@
 #include "platform/error.hpp"
 #include "platform/gui/layout.hpp"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -55,7 +57,8 @@ Value imread(const std::string& name, const std::string& format) {
         for (const auto& ext : extensions(format)) candidates.push_back(std::filesystem::path(p.string() + ext));
     }
     for (const auto& c : candidates) {
-        if (!std::filesystem::exists(c)) continue;
+        // QFileInfo, unlike std::filesystem, also sees the compiled-in resources.
+        if (!QFileInfo::exists(QString::fromStdString(c.string()))) continue;
         QImage img(QString::fromStdString(c.string()));
         if (img.isNull()) TOVRA_RAISE("Unable to read image file " + c.string() + ".");
         return imageToCData(img);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -131,7 +132,9 @@ TEST_F(WindowAccess, ASnapshotUndoesWhatAFailedCallbackChanged) {
     g::set(other, "UserData", Value(7.0));
     gui::setAccepted(field, Value("1"));
 
-    const gui::WindowSnapshot before(other, {{"UserData"}, {"String", "Enable"}, {"Enable"}});
+    // Windows keep their snapshot in an optional or return it: it must survive a move.
+    gui::WindowSnapshot taken(other, {{"UserData"}, {"String", "Enable"}, {"Enable"}});
+    const gui::WindowSnapshot before = std::move(taken);
     g::set(other, "UserData", Value(8.0));
     g::set(field, "String", Value("2"));
     g::set(field, "Enable", Value("off"));
