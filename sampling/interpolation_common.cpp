@@ -1,6 +1,7 @@
 #include "sampling/interpolation_common.hpp"
 
 #include "graphics/records.hpp"
+#include "platform/gui/dialogs.hpp"
 #include "platform/text.hpp"
 
 #include <cmath>
@@ -131,6 +132,25 @@ Value interpolatedRecord(const Value& box, const Value& kindPair, const Value& r
     sources.setCell(11, coValues);
     sources.setCell(12, crossValues);
     return Value::cellRow({box, Value::zeros(0, 0), kindPair, ranges, table, sources, Value(1.0)});
+}
+
+Value rowOf(const Eigen::VectorXd& v) {
+    return Value::fromColumnMajor(1, static_cast<std::size_t>(v.size()), std::vector<double>(v.data(), v.data() + v.size()));
+}
+
+Eigen::VectorXcd columnOf(const Value& v) {
+    Eigen::VectorXcd z(static_cast<Eigen::Index>(v.numel()));
+    for (std::size_t i = 1; i <= v.numel(); ++i) z(static_cast<Eigen::Index>(i - 1)) = v.complexAt(i);
+    return z;
+}
+
+void closeWindow(const std::string& tag) {
+    if (const Handle fig = figureTagged(tag)) g::deleteObject(fig);
+}
+
+void refuseAndClose(const std::string& tag, const std::string& why) {
+    platform::gui::errordlg(why, why == "The number of points must be odd" ? "Sampling Error" : "Interpolation");
+    closeWindow(tag);
 }
 
 void appendRecord(const std::string& name, const Value& kindPair, const Value& record, std::size_t selectRow) {

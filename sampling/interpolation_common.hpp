@@ -71,6 +71,15 @@ Eigen::ArrayXd phasesDegOf(const Eigen::ArrayXcd& z);
 Value interpolatedRecord(const Value& box, const Value& kindPair, const Value& ranges, const Eigen::VectorXcd& co,
                          const Eigen::VectorXcd& cross);
 
+// A row Value of the numbers; the complex column of a Value's elements.
+Value rowOf(const Eigen::VectorXd& v);
+Eigen::VectorXcd columnOf(const Value& v);
+
+// Deletes the figure tagged `tag`, if open.
+void closeWindow(const std::string& tag);
+// Says why nothing can be refined, then closes the window tagged `tag`.
+void refuseAndClose(const std::string& tag, const std::string& why);
+
 // Appends {name, kind pair, record} to the record store, rebuilds every
 // record list from the store (the lobe window's, the main window's and the
 // graphics window's), keeps the interpolated record selected and marks the

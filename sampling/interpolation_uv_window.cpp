@@ -56,19 +56,6 @@ std::string refusal(const Value& record) {
 
 bool before(double x, double y, double start, double end) { return end > start ? x < y : x > y; }
 
-Value rowOf(const Eigen::VectorXd& v) {
-    return Value::fromColumnMajor(1, static_cast<std::size_t>(v.size()), std::vector<double>(v.data(), v.data() + v.size()));
-}
-
-void closeWindow() {
-    if (const Handle fig = window()) g::deleteObject(fig);
-}
-
-void refuseAndClose(const std::string& why) {
-    gui::errordlg(why, why == "The number of points must be odd" ? "Sampling Error" : "Interpolation");
-    closeWindow();
-}
-
 struct GridPlan {
     AxisPlan u, v;
 };
@@ -98,11 +85,11 @@ Results openingFcn(int, const Args& a) {
     std::string why;
     const auto src = lobeSelection(why);
     if (!src) {
-        refuseAndClose(why);
+        refuseAndClose(kModule, why);
         return {};
     }
     if (const std::string no = refusal(src->record); !no.empty()) {
-        refuseAndClose(no);
+        refuseAndClose(kModule, no);
         return {};
     }
     keepSource(fig, *src);
@@ -235,12 +222,6 @@ void intuv_calculate_button_Callback(const Args& args) {
     intuv_save_button_Callback(args);
 }
 
-Eigen::VectorXcd columnOf(const Value& v) {
-    Eigen::VectorXcd z(static_cast<Eigen::Index>(v.numel()));
-    for (std::size_t i = 1; i <= v.numel(); ++i) z(static_cast<Eigen::Index>(i - 1)) = v.complexAt(i);
-    return z;
-}
-
 void intuv_save_button_Callback(const Args&) {
     const Handle fig = window();
     const auto src = keptSource(fig);
@@ -251,10 +232,10 @@ void intuv_save_button_Callback(const Args&) {
     const Value kindPair = Value::row({1.0, 3.0});
     const Value record = interpolatedRecord(box, kindPair, ranges, columnOf(result.cell(3)), columnOf(result.cell(4)));
     appendRecord(result.cell(1).str(), kindPair, record, src->row);
-    closeWindow();
+    closeWindow(kModule);
 }
 
-void intuv_cancel_button_Callback(const Args&) { closeWindow(); }
+void intuv_cancel_button_Callback(const Args&) { closeWindow(kModule); }
 
 } // namespace
 

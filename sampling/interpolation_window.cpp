@@ -67,10 +67,6 @@ Eigen::VectorXd linspace(double a, double b, double n) {
     return Eigen::VectorXd::LinSpaced(k, a, b);
 }
 
-Value rowOf(const Eigen::VectorXd& v) {
-    return Value::fromColumnMajor(1, static_cast<std::size_t>(v.size()), std::vector<double>(v.data(), v.data() + v.size()));
-}
-
 void drawLevels(Handle fig, const Eigen::VectorXd& angles, const Eigen::VectorXd& co, const Eigen::VectorXd& cross,
                 const CutAxis& axis, const std::string& coSpec) {
     const Handle ax = own(fig, "preview");
@@ -106,15 +102,6 @@ void showPlan(Handle fig, const CutAxis& axis) {
 // its wanted range descending too.
 bool before(double x, double y, const CutAxis& axis) { return axis.end > axis.start ? x < y : x > y; }
 
-void closeWindow() {
-    if (const Handle fig = window()) g::deleteObject(fig);
-}
-
-void refuseAndClose(const std::string& why) {
-    gui::errordlg(why, why == "The number of points must be odd" ? "Sampling Error" : "Interpolation");
-    closeWindow();
-}
-
 Results openingFcn(int, const Args& a) {
     const Handle fig = a.empty() ? window() : Handle(a[0].scalar());
     Value handles = g::guidata(fig);
@@ -125,11 +112,11 @@ Results openingFcn(int, const Args& a) {
     std::string why;
     const auto src = lobeSelection(why);
     if (!src) {
-        refuseAndClose(why);
+        refuseAndClose(kModule, why);
         return {};
     }
     if (const std::string no = refusal(src->record); !no.empty()) {
-        refuseAndClose(no);
+        refuseAndClose(kModule, no);
         return {};
     }
     keepSource(fig, *src);
@@ -251,12 +238,6 @@ void int_calculate_button_Callback(const Args&) {
     enableSave(fig, true);
 }
 
-Eigen::VectorXcd columnOf(const Value& v) {
-    Eigen::VectorXcd z(static_cast<Eigen::Index>(v.numel()));
-    for (std::size_t i = 1; i <= v.numel(); ++i) z(static_cast<Eigen::Index>(i - 1)) = v.complexAt(i);
-    return z;
-}
-
 void int_save_button_Callback(const Args&) {
     const Handle fig = window();
     const auto src = keptSource(fig);
@@ -275,10 +256,10 @@ void int_save_button_Callback(const Args&) {
     const Value record = interpolatedRecord(Value::row({-0.5, 0.5, -0.5, 0.5}), kindPair, ranges,
                                             columnOf(result.cell(3)), columnOf(result.cell(4)));
     appendRecord(result.cell(1).str(), kindPair, record, src->row);
-    closeWindow();
+    closeWindow(kModule);
 }
 
-void int_cancel_button_Callback(const Args&) { closeWindow(); }
+void int_cancel_button_Callback(const Args&) { closeWindow(kModule); }
 
 } // namespace
 
