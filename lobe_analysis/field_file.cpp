@@ -11,6 +11,7 @@
 #include "platform/text.hpp"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -77,7 +78,10 @@ std::optional<std::vector<double>> fourNumbers(const std::string& line) {
     auto flush = [&]() {
         if (token.empty()) return true;
         if (!decimal(token)) return false;
-        out.push_back(std::strtod(token.c_str(), nullptr));
+        // An exponent beyond the double range would come back as infinity.
+        const double v = std::strtod(token.c_str(), nullptr);
+        if (!std::isfinite(v)) return false;
+        out.push_back(v);
         token.clear();
         return true;
     };

@@ -35,6 +35,8 @@ TEST(FieldText, ReaderRules) {
         {"comments only", "// a\n// b\n", 0},
         {"words instead of numbers", "Efar=\none two three four\nendEfar;", 0},
         {"inf is no decimal number", "Efar=\nInf 1 2 3\nendEfar;", 0},
+        {"a number beyond the double range is no number", "Efar=\n1 2 3 -2e400\nendEfar;", 0},
+        {"a number beyond the double range ends the rows", "Efar=\n1 2 3 4\n1e999 2 3 4\nendEfar;", 1},
     };
     for (const auto& c : cases) {
         std::string why;
