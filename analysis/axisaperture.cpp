@@ -52,8 +52,8 @@ Value surfaceMatrix(const Value& record) {
 
 Value rowCell(const Value& surface, std::size_t col) { return surface.cell(1 + (col - 1) * surface.rows()); }
 
-void plotDisplay(Handle ax, const Eigen::Vector3d& a, const Eigen::Vector3d& b, const char* spec) {
-    plt::plot3(ax, {Value::row({a(1), b(1)}), Value::row({a(2), b(2)}), Value::row({a(0), b(0)}), Value(spec)});
+void plotDisplay(Handle ax, const Eigen::Vector3d& a, const Eigen::Vector3d& b, const char* lineStyle) {
+    plt::plot3(ax, {Value::row({a(1), b(1)}), Value::row({a(2), b(2)}), Value::row({a(0), b(0)}), Value(lineStyle)});
 }
 
 // --- window function, opening, output, Cancel, OK -----------------------------------
@@ -255,11 +255,11 @@ void plot_axisaperture() {
     plt::hold(ax, "on");
     plt::plot3(ax, {Value(target(1)), Value(target(2)), Value(target(0)), Value("r*")});
     plotDisplay(ax, feed, target, "r--");
-    const char* specs[] = {"b", "g", "r"};
+    const char* styles[] = {"b", "g", "r"};
     const char* labels[] = {"Xf", "Yf", "Zf"};
     for (int k = 0; k < 3; ++k) {
         const Eigen::Vector3d tip = feed + reduc * frame.col(k);
-        plotDisplay(ax, feed, tip, specs[k]);
+        plotDisplay(ax, feed, tip, styles[k]);
         plt::text(ax, {Value(tip(1)), Value(tip(2)), Value(tip(0)), Value(labels[k])});
     }
     plt::xlabel(ax, Value("Y"));

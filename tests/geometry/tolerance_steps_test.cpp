@@ -65,7 +65,7 @@ TEST(FindEllipse, CircularEllipticalOffsetAndTiltedRims) {
     // A tilted rim: the x chord includes its rise in z.
     const geometry::EllipseFit tilted = geometry::find_ellipse(rim(2, 1, 0, 0.75));
     EXPECT_NEAR(tilted.a, 2 * std::hypot(1.0, 0.75), 1e-12);
-    // Every y negative leaves the spec's band about x = xm empty; it widens.
+    // Every y negative leaves the central band about x = xm empty; it widens.
     const geometry::EllipseFit below = geometry::find_ellipse(rim(2, 1, 0, 0) .rowwise() - Eigen::RowVector3d(0, 5, 0));
     EXPECT_NEAR(below.b, 1, 1e-12);
     EXPECT_NEAR(below.a, 2, 1e-12);
