@@ -2,6 +2,7 @@
 
 #include "graphics/records.hpp"
 #include "platform/gui/dialogs.hpp"
+#include "platform/registry.hpp"
 #include "platform/text.hpp"
 
 #include <cmath>
@@ -151,6 +152,30 @@ void closeWindow(const std::string& tag) {
 void refuseAndClose(const std::string& tag, const std::string& why) {
     platform::gui::errordlg(why, why == "The number of points must be odd" ? "Sampling Error" : "Interpolation");
     closeWindow(tag);
+}
+
+std::optional<Source> openOn(Handle fig, const std::string& tag, std::string (*refusal)(const Value&)) {
+    Value handles = g::guidata(fig);
+    if (handles.isStruct()) handles.setField("output", Value(fig));
+    g::guidata(fig, handles);
+    if (platform::functions().has("centerw")) platform::functions().call("centerw", 0, {Value(tag)});
+    std::string why;
+    const auto src = lobeSelection(why);
+    if (!src) {
+        refuseAndClose(tag, why);
+        return std::nullopt;
+    }
+    if (const std::string no = refusal(src->record); !no.empty()) {
+        refuseAndClose(tag, no);
+        return std::nullopt;
+    }
+    keepSource(fig, *src);
+    return src;
+}
+
+std::vector<Value> outputOf(const std::vector<Value>& a) {
+    if (a.size() < 3 || !a[2].isStruct() || !a[2].hasField("output")) return {Value()};
+    return {a[2].field("output")};
 }
 
 void appendRecord(const std::string& name, const Value& kindPair, const Value& record, std::size_t selectRow) {

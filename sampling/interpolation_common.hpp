@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sampling::detail {
 
@@ -79,6 +80,13 @@ Eigen::VectorXcd columnOf(const Value& v);
 void closeWindow(const std::string& tag);
 // Says why nothing can be refined, then closes the window tagged `tag`.
 void refuseAndClose(const std::string& tag, const std::string& why);
+
+// The opening step both windows share: the handles table's `output`, the
+// window centred, the lobe selection taken and checked by `refusal` (empty
+// text: refinable) and kept. Refused: a message, the window closed, nullopt.
+std::optional<Source> openOn(Handle fig, const std::string& tag, std::string (*refusal)(const Value&));
+// The output step: the handles table's `output`.
+std::vector<Value> outputOf(const std::vector<Value>& args);
 
 // Appends {name, kind pair, record} to the record store, rebuilds every
 // record list from the store (the lobe window's, the main window's and the

@@ -78,21 +78,8 @@ void showPlan(Handle fig, const GridPlan& p) {
 
 Results openingFcn(int, const Args& a) {
     const Handle fig = a.empty() ? window() : Handle(a[0].scalar());
-    Value handles = g::guidata(fig);
-    if (handles.isStruct()) handles.setField("output", Value(fig));
-    g::guidata(fig, handles);
-    if (platform::functions().has("centerw")) platform::functions().call("centerw", 0, {Value(kModule)});
-    std::string why;
-    const auto src = lobeSelection(why);
-    if (!src) {
-        refuseAndClose(kModule, why);
-        return {};
-    }
-    if (const std::string no = refusal(src->record); !no.empty()) {
-        refuseAndClose(kModule, no);
-        return {};
-    }
-    keepSource(fig, *src);
+    const auto src = openOn(fig, kModule, refusal);
+    if (!src) return {};
     const GridAxes ga = gridAxes(src->record);
     const auto nu = static_cast<std::size_t>(ga.nu), nv = static_cast<std::size_t>(ga.nv);
     const Eigen::VectorXd level = tableColumn(src->record, 1);
@@ -120,10 +107,7 @@ Results openingFcn(int, const Args& a) {
     return {};
 }
 
-Results outputFcn(int, const Args& a) {
-    if (a.size() < 3 || !a[2].isStruct() || !a[2].hasField("output")) return {Value()};
-    return {a[2].field("output")};
-}
+Results outputFcn(int, const Args& a) { return outputOf(a); }
 
 void ajuste_datos() {
     const Handle fig = window();

@@ -104,22 +104,9 @@ bool before(double x, double y, const CutAxis& axis) { return axis.end > axis.st
 
 Results openingFcn(int, const Args& a) {
     const Handle fig = a.empty() ? window() : Handle(a[0].scalar());
-    Value handles = g::guidata(fig);
-    if (handles.isStruct()) handles.setField("output", Value(fig));
-    g::guidata(fig, handles);
-    if (platform::functions().has("centerw")) platform::functions().call("centerw", 0, {Value(kModule)});
     enableSave(fig, false);
-    std::string why;
-    const auto src = lobeSelection(why);
-    if (!src) {
-        refuseAndClose(kModule, why);
-        return {};
-    }
-    if (const std::string no = refusal(src->record); !no.empty()) {
-        refuseAndClose(kModule, no);
-        return {};
-    }
-    keepSource(fig, *src);
+    const auto src = openOn(fig, kModule, refusal);
+    if (!src) return {};
     const CutAxis axis = cutAxis(src->record);
     const auto p = calculos_interpolacion1d(2, axis.count, axis.start, axis.end, axis.start, axis.end);
     writeNumber(fig, "int_new_points", p.num_puntos);
@@ -132,10 +119,7 @@ Results openingFcn(int, const Args& a) {
     return {};
 }
 
-Results outputFcn(int, const Args& a) {
-    if (a.size() < 3 || !a[2].isStruct() || !a[2].hasField("output")) return {Value()};
-    return {a[2].field("output")};
-}
+Results outputFcn(int, const Args& a) { return outputOf(a); }
 
 // The range and factor entries: a refused entry falls back to the sampled
 // end on its side (or the factor 2) with a message, then the range is
