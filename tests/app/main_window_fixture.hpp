@@ -7,14 +7,7 @@
 #include "app/panels.hpp"
 #include "app/tovra.hpp"
 
-#include "platform/graphics/callback.hpp"
-#include "platform/graphics/events.hpp"
-#include "platform/gui/dialogs.hpp"
-#include "platform/graphics/graphics.hpp"
-#include "platform/gui/scripted.hpp"
-#include "platform/registry.hpp"
-
-#include <gtest/gtest.h>
+#include "../support/main_window_fixture.hpp"
 
 #include <memory>
 #include <string>
@@ -22,32 +15,15 @@
 
 namespace apptest {
 
-namespace g = platform::graphics;
-namespace gui = platform::gui;
-using platform::Args;
-using platform::Results;
-using platform::Value;
+using namespace testsupport::window_names;
 using Handle = g::Handle;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public testsupport::MainWindowFixture {
 protected:
     void SetUp() override {
-        g::resetAll();
-        platform::globals().reset();
-        savedTable_ = platform::functions();
+        MainWindowFixture::SetUp();
         app::registerTovra();
-        frontend = std::make_unique<gui::ScriptedFrontend>();
-        // As the program does: a failing callback is reported and shown.
-        previousHandler_ = g::setCallbackErrorHandler(nullptr);
-        gui::installCallbackErrorHandler();
-    }
-
-    void TearDown() override {
-        g::setCallbackErrorHandler(previousHandler_);
-        frontend.reset();
-        g::resetAll();
-        platform::functions() = savedTable_;
-        platform::globals().reset();
+        reportCallbackErrors();
     }
 
     // Starts the program's main window and accepts the disclaimer.
@@ -65,17 +41,9 @@ protected:
         return main;
     }
 
-    Handle control(const std::string& tag) const { return gui::findInFigure(main, tag); }
-    Value get(const std::string& tag, const char* property) const { return g::get(control(tag), property); }
-    void set(const std::string& tag, const char* property, const Value& v) const { g::set(control(tag), property, v); }
-    std::string text(const std::string& tag) const { return get(tag, "String").str(); }
-    std::string enable(const std::string& tag) const { return get(tag, "Enable").str(); }
+    Value get(const std::string& tag, const char* property) const { return mainGet(tag, property); }
+    void set(const std::string& tag, const char* property, const Value& v) const { setMain(tag, property, v); }
     std::string title() const { return g::get(main, "Name").str(); }
-
-    // The user's actions on the main window. The callback runs as the
-    // dispatcher runs it: an error is reported and shown, never thrown.
-    void press(const std::string& tag) { g::events::press(control(tag)); }
-    void choose(const std::string& tag, double index) { g::events::choose(control(tag), index); }
 
     // A window function of a later folder: records its call and, for an
     // opener, returns a figure of its own.
@@ -91,13 +59,6 @@ protected:
 
     void registerDoubles(std::initializer_list<const char*> names) {
         for (const char* n : names) registerDouble(n);
-    }
-
-    // The error dialogs shown so far, by message.
-    std::vector<std::string> errors() const {
-        std::vector<std::string> out;
-        for (const auto& d : frontend->dialogs(gui::DialogInfo::Kind::Error)) out.push_back(d.info.message);
-        return out;
     }
 
     Value& global(const char* name) { return platform::globals()[name]; }
@@ -139,14 +100,8 @@ protected:
     Value editFeed() const { return get("edit_feed", "UserData"); }
     Value editSurface() const { return get("edit_surface", "UserData"); }
 
-    std::unique_ptr<gui::ScriptedFrontend> frontend;
-    Handle main = 0;
     std::vector<std::string> calls;
     std::vector<Args> callArgs;
-
-private:
-    platform::FunctionTable savedTable_;
-    g::CallbackErrorHandler previousHandler_;
 };
 
 } // namespace apptest

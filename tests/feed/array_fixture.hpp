@@ -1,12 +1,11 @@
-// A stand-in for the main window (a figure tagged `tovra` with the record
-// holders the cos-q feed window reads and writes), test doubles of the main
-// window's workflow functions, and committed geometries to put feeds on.
-// The window tests drive the real cos-q feed window against it, as a user
-// would: typing, choosing, pressing.
+// The cos-q feed window and its dialogs against a stand-in main window (the
+// record holders they read and write), test doubles of the main window's
+// workflow functions, and committed geometries to put feeds on. The window
+// tests drive the real windows against it, as a user would: typing,
+// choosing, pressing.
 #pragma once
 
 #include "feed/array_window.hpp"
-#include "tovra_paths.hpp"
 #include "feed/records.hpp"
 #include "feed/set_cosq_feed.hpp"
 
@@ -16,32 +15,18 @@
 
 #include "solver/set_sumhfield_window.hpp"
 
-#include "platform/graphics/callback.hpp"
-#include "platform/graphics/events.hpp"
-#include "platform/graphics/graphics.hpp"
-#include "platform/gui/dialogs.hpp"
-#include "platform/gui/layout.hpp"
-#include "platform/gui/scripted.hpp"
 #include "platform/progress.hpp"
-#include "platform/registry.hpp"
 #include "platform/text.hpp"
 
-#include "../support/stand_in_main.hpp"
+#include "../support/main_window_fixture.hpp"
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace arraytest {
 
-namespace g = platform::graphics;
-namespace gui = platform::gui;
-using platform::Args;
+using namespace testsupport::window_names;
 using platform::Dims;
-using platform::Results;
-using platform::Value;
 using Strings = std::vector<std::string>;
 
 // The holders of the main window that the project keeps, with the property
@@ -107,20 +92,18 @@ inline Geometry committedGeometry(int type, int rings, double unit = 4) {
     return out;
 }
 
-class ArrayWindow : public ::testing::Test {
+class ArrayWindow : public testsupport::MainWindowFixture {
 protected:
+    ArrayWindow() : MainWindowFixture("array") {}
+
     void SetUp() override {
-        g::resetAll();
-        platform::globals().reset();
-        platform::globals()["Save_project"] = Value(0.0);
-        gui::setLayoutDirectory(std::filesystem::path(TOVRA_SOURCE_DIR) / "layouts");
+        MainWindowFixture::SetUp();
         feed::registerFeedFunctions();
         solver::registerSolverWindowFunctions();
-        gui::installCallbackErrorHandler();
+        reportCallbackErrors();
         previousProgress = platform::setProgress(&progress);
         calls.clear();
-        for (const char* name : {"enable_all", "disable_all", "centerw", "feedconfupdate"})
-            testsupport::recordingDouble(name, calls);
+        recordCalls({"enable_all", "disable_all", "centerw", "feedconfupdate"}, calls);
         // flag_feed as the workflow functions define it: the currents are
         // marked computed unless no surface is defined.
         platform::functions().add({"flag_feed", 0, 0, [this](int, const Args&) {
@@ -139,13 +122,12 @@ protected:
 
     void TearDown() override {
         platform::setProgress(previousProgress);
-        g::setCallbackErrorHandler(nullptr);
-        g::resetAll();
+        MainWindowFixture::TearDown();
     }
 
     void buildMainWindow() {
-        main = stand.build({"surfacedata", "feeddata", "frame_feeds", "text_feed_g", "tag_text_feed", "edit_surface"},
-                           {"edit_feed", "pushanalysis"});
+        buildStandIn({"surfacedata", "feeddata", "frame_feeds", "text_feed_g", "tag_text_feed", "edit_surface"},
+                     {"edit_feed", "pushanalysis"});
         g::create("uicontrol", main, {Value("Style"), Value("checkbox"), Value("Tag"), Value("checkboxPTD")});
         setMain("edit_feed", "UserData", Value::cellRow({Value(0.0), Value(0.0), Value(0.0), Value()}));
         setMain("edit_surface", "UserData", Value::cellRow({Value(1.0), Value(1.0)}));
@@ -159,20 +141,8 @@ protected:
         setMain("feeddata", "UserData", geo.feeddata);
     }
 
-    g::Handle holderOf(const std::string& tag) const { return stand.holderOf(tag); }
-    Value mainGet(const std::string& tag, const char* property) const { return stand.get(tag, property); }
-    void setMain(const std::string& tag, const char* property, const Value& v) { stand.set(tag, property, v); }
-
-    std::vector<Value> project() const {
-        std::vector<Value> out;
-        for (const auto& [tag, property] : projectHolders()) out.push_back(mainGet(tag, property.c_str()));
-        return out;
-    }
-    void expectProject(const std::vector<Value>& want) const {
-        const std::vector<Value> now = project();
-        for (std::size_t k = 0; k < want.size(); ++k)
-            EXPECT_EQ(now[k], want[k]) << "holder " << projectHolders()[k].first;
-    }
+    std::vector<Value> project() const { return holders(projectHolders()); }
+    void expectProject(const std::vector<Value>& want) const { expectHolders(projectHolders(), want); }
 
     // What the main window's feed commands do: open the window, then fill it.
     g::Handle open(const char* initialiser) {
@@ -182,24 +152,9 @@ protected:
         return fig;
     }
 
-    g::Handle window() const { return gui::openWindow("array"); }
-    g::Handle control(const char* tag) const { return gui::findInFigure(window(), tag); }
-    std::string text(const char* tag) const { return g::get(control(tag), "String").str(); }
-    double value(const char* tag) const { return g::get(control(tag), "Value").scalar(); }
-    std::string visible(const char* tag) const { return g::get(control(tag), "Visible").str(); }
     Value cell() const { return g::get(window(), "UserData"); }
     double count() const { return g::get(control("n_source"), "UserData").scalar(); }
     Value working() const { return g::get(control("array_feeddata"), "UserData"); }
-
-    bool type(const char* tag, const std::string& s) { return g::events::type(control(tag), s); }
-    bool press(const char* tag) { return g::events::press(control(tag)); }
-    bool choose(const char* tag, double v) { return g::events::choose(control(tag), v); }
-
-    Strings errors() const {
-        Strings out;
-        for (const auto& d : script.dialogs(gui::DialogInfo::Kind::Error)) out.push_back(d.info.message);
-        return out;
-    }
 
     // The preview objects of the window's axes.
     g::Handle previewAxes() const { return control("axes_off"); }
@@ -214,10 +169,8 @@ protected:
     // Element i's feed point in display coordinates (global y, z, x).
     static Eigen::Vector3d displayOf(const Eigen::Vector3d& p) { return {p(1), p(2), p(0)}; }
 
-    testsupport::StandInMain stand;
-    g::Handle main = 0;
     Strings calls;
-    gui::ScriptedFrontend script;
+    gui::ScriptedFrontend& script = *frontend;
     gui::WaitbarProgress progress;
     platform::ProgressReporter* previousProgress = nullptr;
 };

@@ -6,20 +6,11 @@
 
 #include "geometry/functions.hpp"
 #include "geometry/surface_files.hpp"
-#include "tovra_paths.hpp"
 
-#include "platform/graphics/events.hpp"
-#include "platform/graphics/graphics.hpp"
-#include "platform/gui/dialogs.hpp"
-#include "platform/gui/layout.hpp"
-#include "platform/gui/scripted.hpp"
-#include "platform/registry.hpp"
 #include "platform/render/model.hpp"
 #include "platform/text.hpp"
 
-#include "../support/stand_in_main.hpp"
-
-#include <gtest/gtest.h>
+#include "../support/main_window_fixture.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -28,28 +19,22 @@
 
 namespace fsw_test {
 
-namespace g = platform::graphics;
-namespace gui = platform::gui;
-using platform::Args;
-using platform::Results;
-using platform::Value;
+using namespace testsupport::window_names;
 
 inline std::vector<std::string>& calls() {
     static std::vector<std::string> c;
     return c;
 }
 
-class SurfaceWindows : public ::testing::Test {
+class SurfaceWindows : public testsupport::MainWindowFixture {
 protected:
+    SurfaceWindows() : MainWindowFixture("open_surface") {}
+
     void SetUp() override {
-        g::resetAll();
-        platform::globals().reset();
-        platform::globals()["Save_project"] = Value(0.0);
-        gui::setLayoutDirectory(std::filesystem::path(TOVRA_SOURCE_DIR) / "layouts");
+        MainWindowFixture::SetUp();
         geometry::registerGeometryFunctions();
         calls().clear();
-        for (const char* name : {"enable_all", "gconfupdate", "centerw", "flag_surface", "error_file"})
-            testsupport::recordingDouble(name, calls());
+        recordCalls({"enable_all", "gconfupdate", "centerw", "flag_surface", "error_file"}, calls());
         // The warning window as the readers expect it: a window holding a
         // text tagged `saveopenwarning`.
         platform::functions().add({"warning_file", 0, 1, [](int, const Args&) {
@@ -59,8 +44,7 @@ protected:
                                                  {Value("Style"), Value("text"), Value("Tag"), Value("saveopenwarning")});
                                        return Results{Value(f)};
                                    }});
-        main = stand.build({"surfacedata", "feeddata", "pushanalysis", "g_configure", "tag_text_feed"},
-                           {"edit_surface"});
+        buildStandIn({"surfacedata", "feeddata", "pushanalysis", "g_configure", "tag_text_feed"}, {"edit_surface"});
         // A project after the new-geometry step.
         stand.set("surfacedata", "UserData", Value::cellRow({Value(), Value(0.0), Value::cellRow({Value(), Value()})}));
         stand.set("feeddata", "UserData", Value::cellRow({Value(2.0), Value(0.03)}));
@@ -74,7 +58,7 @@ protected:
         std::filesystem::create_directories(dir);
     }
     void TearDown() override {
-        g::resetAll();
+        MainWindowFixture::TearDown();
         std::filesystem::remove_all(dir);
     }
 
@@ -118,15 +102,9 @@ protected:
         return fig;
     }
 
-    g::Handle window() const { return gui::openWindow("open_surface"); }
-    g::Handle control(const char* tag) const { return gui::findInFigure(window(), tag); }
-    std::string text(const char* tag) const { return g::get(control(tag), "String").str(); }
-    std::string enable(const char* tag) const { return g::get(control(tag), "Enable").str(); }
     Value working() const { return g::get(control("open_surface_surfacedata"), "UserData"); }
     Value row(std::size_t n, std::size_t col) const { return working().cell(1).cell(n, col); }
 
-    bool press(const char* tag) { return g::events::press(control(tag)); }
-    bool type(const char* tag, const std::string& s) { return g::events::type(control(tag), s); }
     void load(const char* button, const std::filesystem::path& p) {
         script.answerFile(p);
         press(button);
@@ -136,11 +114,6 @@ protected:
         load("b_opentriangle_1", file(std::string(name) + "_triangles.txt", plateTriangles()));
     }
 
-    std::size_t errorDialogs() const { return script.dialogs(gui::DialogInfo::Kind::Error).size(); }
-    std::string lastError() const {
-        const auto d = script.dialogs(gui::DialogInfo::Kind::Error);
-        return d.empty() ? std::string() : d.back().info.message;
-    }
     double flag(const char* name) const {
         const Value& v = platform::globals()[name];
         return v.isDouble() && v.numel() == 1 ? v.scalar() : -1;
@@ -154,9 +127,7 @@ protected:
                 platform::globals()["Save_project"]};
     }
 
-    testsupport::StandInMain stand;
-    g::Handle main = 0;
-    gui::ScriptedFrontend script;
+    gui::ScriptedFrontend& script = *frontend;
     std::filesystem::path dir;
 };
 

@@ -1,38 +1,22 @@
-// A small stand-in for the main window: a figure tagged `tovra` with the
-// record holders and controls the geometry window reads and writes, and
-// test doubles of the main window's workflow functions that record their
-// calls. The geometry window tests drive the real geometry window against it.
+// The geometry window against a stand-in main window: the record holders
+// and controls it reads and writes, and test doubles of the main window's
+// workflow functions that record their calls.
 #pragma once
 
 #include "geometry/functions.hpp"
-#include "tovra_paths.hpp"
 
-#include "platform/graphics/callback.hpp"
-#include "platform/graphics/events.hpp"
-#include "platform/graphics/graphics.hpp"
-#include "platform/gui/dialogs.hpp"
-#include "platform/gui/layout.hpp"
-#include "platform/gui/scripted.hpp"
-#include "platform/registry.hpp"
 #include "platform/render/model.hpp"
 #include "platform/render/view.hpp"
 #include "platform/text.hpp"
 
-#include "../support/stand_in_main.hpp"
+#include "../support/main_window_fixture.hpp"
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace geowin_test {
 
-namespace g = platform::graphics;
-namespace gui = platform::gui;
-using platform::Args;
-using platform::Results;
-using platform::Value;
+using namespace testsupport::window_names;
 
 // What the workflow doubles saw, in call order.
 struct Calls {
@@ -56,17 +40,15 @@ inline const std::vector<std::pair<std::string, std::string>>& holderProperties(
     return p;
 }
 
-class GeometryWindow : public ::testing::Test {
+class GeometryWindow : public testsupport::MainWindowFixture {
 protected:
+    GeometryWindow() : MainWindowFixture("parabolic") {}
+
     void SetUp() override {
-        g::resetAll();
-        platform::globals().reset();
-        platform::globals()["Save_project"] = Value(0.0);
-        gui::setLayoutDirectory(std::filesystem::path(TOVRA_SOURCE_DIR) / "layouts");
+        MainWindowFixture::SetUp();
         geometry::registerGeometryFunctions();
         calls() = Calls{};
-        for (const char* name : {"enable_all", "disable_all", "enable_geometry", "gconfupdate", "centerw"})
-            testsupport::recordingDouble(name, calls().names);
+        recordCalls({"enable_all", "disable_all", "enable_geometry", "gconfupdate", "centerw"}, calls().names);
         platform::functions().add({"flag_surface", 0, 0, [](int, const Args&) {
                                        calls().names.push_back("flag_surface");
                                        calls().windowOpenAtFlagSurface = gui::openWindow("parabolic") != 0;
@@ -76,15 +58,11 @@ protected:
         // The renderer's mouse mapping and hit testing, as on screen.
         platform::render::connectObjectModel();
     }
-    void TearDown() override {
-        g::setCallbackErrorHandler(nullptr);
-        g::resetAll();
-    }
 
     void buildMainWindow() {
-        main = stand.build({"surfacedata", "feeddata", "text_properties", "g_configure", "tag_text_feed", "tag_dfeed",
-                            "pushanalysis", "MS_option"},
-                           {"edit_surface", "pushtolerance", "popfeed", "pushsavesurfice", "pushsavesurface1"});
+        buildStandIn({"surfacedata", "feeddata", "text_properties", "g_configure", "tag_text_feed", "tag_dfeed",
+                      "pushanalysis", "MS_option"},
+                     {"edit_surface", "pushtolerance", "popfeed", "pushsavesurfice", "pushsavesurface1"});
         g::create("uicontrol", main,
                   {Value("Style"), Value("popupmenu"), Value("Tag"), Value("popreflector"), Value("String"),
                    Value::cellColumn({Value("Select Geometry"), Value("Parabolic: Single"),
@@ -98,21 +76,10 @@ protected:
         setMain("g_configure", "Value", Value(0.0));
     }
 
-    g::Handle holderOf(const std::string& tag) const { return stand.holderOf(tag); }
-    Value mainGet(const std::string& tag, const char* property) const { return stand.get(tag, property); }
-    void setMain(const std::string& tag, const char* property, const Value& v) { stand.set(tag, property, v); }
-
     // Every project holder as it stands.
-    std::vector<Value> holders() const {
-        std::vector<Value> out;
-        for (const auto& [tag, property] : holderProperties()) out.push_back(mainGet(tag, property.c_str()));
-        return out;
-    }
-
+    std::vector<Value> holders() const { return MainWindowFixture::holders(holderProperties()); }
     void expectHolders(const std::vector<Value>& want) const {
-        const std::vector<Value> now = holders();
-        for (std::size_t k = 0; k < want.size(); ++k)
-            EXPECT_EQ(now[k], want[k]) << "holder " << holderProperties()[k].first;
+        MainWindowFixture::expectHolders(holderProperties(), want);
     }
 
     // The main window's new-design commands: choose a kind, open, preset.
@@ -143,7 +110,6 @@ protected:
         return fig;
     }
 
-    g::Handle window() const { return gui::openWindow("parabolic"); }
     g::Handle sketchAxes() const { return g::findobj({Value(window()), Value("Type"), Value("axes")}).scalar(); }
     // The figure pixel (as the mouse reports it) over a point (z, x) of the sketch.
     std::pair<double, double> pixelOf(double z, double x) const {
@@ -154,25 +120,9 @@ protected:
         const auto f = platform::render::figureFromDevice(size[1], d(0), d(1));
         return {f[0], f[1]};
     }
-    g::Handle control(const char* tag) const { return gui::findInFigure(window(), tag); }
-    std::string text(const char* tag) const { return g::get(control(tag), "String").str(); }
-    double value(const char* tag) const { return g::get(control(tag), "Value").scalar(); }
-    std::string enable(const char* tag) const { return g::get(control(tag), "Enable").str(); }
     Value working() const { return g::get(control("parabolic_surfacedata"), "UserData"); }
 
-    bool type(const char* tag, const std::string& s) { return g::events::type(control(tag), s); }
-    bool press(const char* tag) { return g::events::press(control(tag)); }
-    bool choose(const char* tag, double v) { return g::events::choose(control(tag), v); }
-
-    std::size_t errorDialogs() const { return script.dialogs(gui::DialogInfo::Kind::Error).size(); }
-    std::string lastError() const {
-        const auto d = script.dialogs(gui::DialogInfo::Kind::Error);
-        return d.empty() ? std::string() : d.back().info.message;
-    }
-
-    testsupport::StandInMain stand;
-    g::Handle main = 0;
-    gui::ScriptedFrontend script;
+    gui::ScriptedFrontend& script = *frontend;
 };
 
 } // namespace geowin_test

@@ -12,16 +12,14 @@
 #include "platform/registry.hpp"
 #include "platform/text.hpp"
 
+#include "../support/window_names.hpp"
+
 #include <string>
 #include <vector>
 
 namespace demo {
 
-namespace g = platform::graphics;
-namespace gui = platform::gui;
-using platform::Args;
-using platform::Results;
-using platform::Value;
+using namespace testsupport::window_names;
 
 struct Log {
     std::vector<std::string> calls;
