@@ -15,7 +15,8 @@
 #include "platform/render/model.hpp"
 #include "platform/render/paint/painter.hpp"
 
-#include "qt_application.hpp"
+#include "screen_test.hpp"
+#include "tovra_paths.hpp"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -26,8 +27,11 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -39,49 +43,46 @@ using platform::Value;
 namespace {
 
 
-// Every control and axes the user can see lies inside its window's client
-// area, and no two of them cover each other (frames and picture plates,
-// captionless buttons that carry a picture, excepted: they lie behind the
-// controls drawn on them).
-TEST(Layouts, EveryVisibleControlLiesInsideItsWindowClearOfTheOthers) {
+// The layout files the program ships, every one of them.
+std::vector<std::filesystem::path> layoutFiles() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(gui::layoutDirectory()))
+        if (entry.path().extension() == ".json") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The names of the properties that hold callback texts in any layout file.
+std::set<std::string> callbackProperties() {
+    std::set<std::string> names;
+    std::function<void(const nlohmann::json&)> visit = [&](const nlohmann::json& j) {
+        if (j.is_array())
+            for (const auto& e : j) visit(e);
+        if (!j.is_object()) return;
+        for (const auto& [key, value] : j.items()) {
+            if (key == "Callback" || (key.size() > 3 && key.compare(key.size() - 3, 3, "Fcn") == 0)) names.insert(key);
+            visit(value);
+        }
+    };
+    for (const auto& file : layoutFiles()) visit(nlohmann::json::parse(std::ifstream(file)));
+    return names;
+}
+
+// Every control and axes of every layout lies inside its window's client
+// area (also those shown only later), and no two the user sees at once
+// cover each other.
+TEST(Layouts, EveryControlLiesInsideItsWindowClearOfTheOthers) {
     g::resetAll();
     const platform::FunctionTable saved = platform::functions();
     // Controls run their creation callbacks, which the window functions hold.
     app::registerAll();
-    struct Box {
-        std::string tag;
-        double x, y, w, h;
-    };
-    for (const auto& entry : std::filesystem::directory_iterator(gui::layoutDirectory())) {
-        if (entry.path().extension() != ".json") continue;
-        const std::string name = entry.path().stem().string();
+    const auto files = layoutFiles();
+    ASSERT_FALSE(files.empty()) << gui::layoutDirectory();
+    for (const auto& file : files) {
+        const std::string name = file.stem().string();
         SCOPED_TRACE(name);
         const g::Handle fig = gui::openfig(name);
-        const Value size = g::get(fig, "Position");
-        std::vector<Box> boxes;
-        for (g::Handle h : g::children(fig)) {
-            const std::string type = g::type(h);
-            if (type != "uicontrol" && type != "axes") continue;
-            if (g::get(h, "Visible").str() == "off") continue;
-            const std::string tag = g::get(h, "Tag").str();
-            ASSERT_EQ(g::get(h, "Units").str(), "pixels") << tag;
-            const Value p = g::get(h, "Position");
-            EXPECT_GE(p(1), 0) << tag;
-            EXPECT_GE(p(2), 0) << tag;
-            EXPECT_LE(p(1) + p(3), size(3)) << tag;
-            EXPECT_LE(p(2) + p(4), size(4)) << tag;
-            if (type == "uicontrol") {
-                const std::string style = g::get(h, "Style").str();
-                if (style == "frame" || (style == "pushbutton" && g::get(h, "String").str().empty())) continue;
-            }
-            boxes.push_back({tag, p(1), p(2), p(3), p(4)});
-        }
-        for (std::size_t i = 0; i < boxes.size(); ++i)
-            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-                const Box &a = boxes[i], &b = boxes[j];
-                const bool overlap = a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-                EXPECT_FALSE(overlap) << a.tag << " and " << b.tag;
-            }
+        for (const std::string& fault : apptest::layoutFaults(fig, true)) ADD_FAILURE() << fault;
         g::deleteObject(fig);
     }
     g::resetAll();
@@ -95,17 +96,17 @@ TEST(Layouts, EveryCallbackReachesAFunctionOfTheProgram) {
     const platform::FunctionTable saved = platform::functions();
     app::registerAll();
     const auto& table = platform::functions();
-    for (const auto& entry : std::filesystem::directory_iterator(gui::layoutDirectory())) {
-        if (entry.path().extension() != ".json") continue;
-        const std::string name = entry.path().stem().string();
+    const std::set<std::string> properties = callbackProperties();
+    ASSERT_TRUE(properties.count("Callback"));
+    for (const auto& file : layoutFiles()) {
+        const std::string name = file.stem().string();
         SCOPED_TRACE(name);
         const g::Handle fig = gui::openfig(name);
         std::vector<g::Handle> objects{fig};
         for (std::size_t i = 0; i < objects.size(); ++i)
             for (g::Handle c : g::allchild(objects[i])) objects.push_back(c);
         for (g::Handle h : objects) {
-            for (const char* property : {"Callback", "CreateFcn", "DeleteFcn", "CloseRequestFcn", "KeyPressFcn",
-                                         "ButtonDownFcn", "WindowButtonMotionFcn"}) {
+            for (const std::string& property : properties) {
                 if (!g::hasProperty(h, property)) continue;
                 const Value text = g::get(h, property);
                 if (!text.isChar() || text.str().empty()) continue;
@@ -129,48 +130,8 @@ TEST(Layouts, EveryCallbackReachesAFunctionOfTheProgram) {
     platform::functions() = saved;
 }
 
-class WalkOnScreen : public apptest::QtWindowsTest {
+class WalkOnScreen : public apptest::ScreenTest {
 protected:
-    void SetUp() override {
-        QtWindowsTest::SetUp();
-        platform::render::connectObjectModel();
-        platform::qt::QtFrontend::setAxesPainter([](QPainter& p, g::Handle axes, const QRect& area) {
-            platform::render::paintAxesObject(p, axes, area.size());
-        });
-        front_ = std::make_unique<platform::qt::QtFrontend>();
-        app::registerAll();
-        if (const char* dir = std::getenv("TOVRA_SHOTS")) shots_ = dir;
-    }
-    void TearDown() override {
-        g::resetAll();
-        front_.reset();
-        // The windows go with deferred deletes, which only an event loop
-        // level runs by itself.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::qt::QtFrontend::setAxesPainter(nullptr);
-        QtWindowsTest::TearDown();
-    }
-
-    static g::Handle window(const char* tag) { return gui::openWindow(tag); }
-    static g::Handle in(const char* win, const char* tag) { return gui::findInFigure(window(win), tag); }
-
-    // The window as it stands, with enough colours in it to be a drawn
-    // window rather than an empty frame; kept under `name` when asked for.
-    void look(const char* tag, const std::string& name, int colours = 12) {
-        const g::Handle f = window(tag);
-        ASSERT_NE(f, 0) << tag << " is open";
-        QCoreApplication::processEvents();
-        const QImage shot = front_->grab(f);
-        ASSERT_FALSE(shot.isNull()) << name;
-        const Value pos = g::get(f, "Position");
-        EXPECT_EQ(shot.width(), int(pos(3))) << name;
-        std::set<QRgb> seen;
-        for (int y = 0; y < shot.height(); y += 2)
-            for (int x = 0; x < shot.width(); x += 2) seen.insert(shot.pixel(x, y));
-        EXPECT_GE(int(seen.size()), colours) << name << " looks empty";
-        if (!shots_.empty()) platform::render::savePng(shot, (std::filesystem::path(shots_) / (name + ".png")).string());
-    }
-
     // The window's title and name texts are read whole at the window's size:
     // a label's wrapped text fits its height, an edit's line its width.
     void textsFit(const char* win, std::initializer_list<const char*> tags, const std::string& name) {
@@ -189,11 +150,6 @@ protected:
         }
     }
 
-    void press(const char* win, const char* tag) { g::events::press(in(win, tag)); }
-    void choose(const char* win, const char* tag, double entry) { g::events::choose(in(win, tag), entry); }
-
-    std::unique_ptr<platform::qt::QtFrontend> front_;
-    std::string shots_;
 };
 
 TEST_F(WalkOnScreen, EveryWindowOfTheMainRoadIsDrawn) {
@@ -320,6 +276,147 @@ TEST_F(WalkOnScreen, EveryWindowOfTheMainRoadIsDrawn) {
     EXPECT_EQ(g::get(in("lobe_analysis", "text_lobe_analysis"), "String"),
               g::get(in("lobe_analysis", "lixtbox_lobe_analysis"), "String").cell(3));
     look("lobe_analysis", "15_lobe_near_plane", 24);
+}
+
+} // namespace
+
+namespace {
+
+// The windows off the main road, each opened where the user opens it, filled
+// and closed with OK: a dish read from files and its export, the
+// file-defined feed, a far field in a turned analysis frame, an array feed
+// whose result is re-weighted in the lobe-analysis window, the refinement of
+// a recorded cut and u-v grid, and the tolerance editor.
+TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        if (!window("ventana_disclaimer")) return;
+        timer->stop();
+        press("ventana_disclaimer", "pushbutton1");
+        timer->deleteLater();
+    });
+    timer->start();
+    app::tovra(1, {});
+    press("tovra", "pushbutton_New");
+
+    // A dish from node and triangle files, fed from its focus.
+    writeDish();
+    press("tovra", "radiobutton_newgeometry");
+    choose("tovra", "popreflector", 5);
+    files_->answers = {dir_ / "dish_nodes.txt", dir_ / "dish_triangles.txt"};
+    press("open_surface", "b_openode_1");
+    press("open_surface", "b_opentriangle_1");
+    ASSERT_TRUE(type("open_surface", "e_openfeedz", "2"));
+    look("open_surface", "30_file_surfaces_loaded", 24);
+    press("open_surface", "b_ok_open");
+    ASSERT_EQ(window("open_surface"), 0);
+    EXPECT_EQ(textIn("tovra", "n_patch"), "128");
+
+    // Its export, the node file written.
+    press("tovra", "tag_gsave_surface");
+    files_->answers = {dir_ / "exported_nodes.txt"};
+    press("save_surfaces", "b_savenodefile_main");
+    look("save_surfaces", "31_export_surfaces", 24);
+    press("save_surfaces", "b_saveok_mainsub");
+    ASSERT_EQ(window("save_surfaces"), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "exported_nodes.txt"));
+
+    // A feed from a sampled pattern file, its gain computed.
+    press("tovra", "radiobutton_setfeed");
+    choose("tovra", "popupmenu_choosefeed", 3);
+    files_->answers = {std::filesystem::path(TOVRA_FIXTURES_DIR) / "feed_pattern_cos6.txt"};
+    press("feedfile", "b_openfeedfile");
+    press("feedfile", "e_feedcomputegain");
+    EXPECT_EQ(g::get(in("feedfile", "b_feedok"), "Enable").str(), "on");
+    look("feedfile", "32_file_feed", 24);
+    textsFit("feedfile", {"e_nameopenfeedfile", "e_feednormfactor", "e_feedgain"}, "32_file_feed");
+    press("feedfile", "b_feedok");
+    ASSERT_EQ(window("feedfile"), 0);
+    EXPECT_EQ(textIn("tovra", "tag_text_feed"), "File-defined");
+
+    // A phi cut taken in an analysis frame turned by 30 degrees.
+    choose("tovra", "popupmenu_select_farfield", 2);
+    press("tovra", "push_far_field");
+    press("analysis_far", "set_analysis_axis");
+    ASSERT_TRUE(type("axisanalysis", "axisan_phi_rotation", "30"));
+    look("axisanalysis", "33_analysis_frame_turned_30", 24);
+    press("axisanalysis", "axisan_ok");
+    ASSERT_EQ(window("axisanalysis"), 0);
+    for (const auto& [tag, text] : {std::pair{"farv1", "-10"}, std::pair{"farv2", "10"}, std::pair{"farnv", "21"}})
+        ASSERT_TRUE(type("analysis_far", tag, text));
+    press("analysis_far", "farok");
+    look("plot_all", "34_graphics_file_feed_cut", 24);
+    press("plot_all", "hold_plot");
+
+    // A two-element cos-q array; its phi cut and a u-v grid, held.
+    press("tovra", "radiobutton_setfeed");
+    choose("tovra", "popupmenu_choosefeed", 4);
+    press("array", "array_addnew");
+    ASSERT_TRUE(type("array", "array_feedx", "0.05"));
+    press("array", "array_ok");
+    ASSERT_EQ(window("array"), 0);
+    EXPECT_EQ(textIn("tovra", "af_nsources"), "2");
+    struct Grid {
+        double entry;
+        std::vector<std::pair<const char*, const char*>> ranges;
+    };
+    const Grid grids[] = {
+        {2, {{"faru1", "0"}, {"faru2", "0"}, {"farv1", "-10"}, {"farv2", "10"}, {"farnv", "21"}}},
+        {4, {{"faru1", "-0.2"}, {"faru2", "0.2"}, {"farnu", "11"}, {"farv1", "-0.2"}, {"farv2", "0.2"}, {"farnv", "11"}}}};
+    for (const Grid& grid : grids) {
+        choose("tovra", "popupmenu_select_farfield", grid.entry);
+        press("tovra", "push_far_field");
+        for (const auto& [tag, text] : grid.ranges) ASSERT_TRUE(type("analysis_far", tag, text)) << tag;
+        press("analysis_far", "farok");
+        ASSERT_EQ(window("analysis_far"), 0);
+        press("plot_all", "hold_plot");
+    }
+    // Records: the file feed's cut, the array's cut, the array's grid.
+    ASSERT_EQ(g::get(in("tovra", "get_analysis"), "String").numel(), 4u);
+
+    // The array's cut with its second element at half weight.
+    choose("tovra", "get_analysis", 3);
+    press("tovra", "tag_processing");
+    ASSERT_TRUE(type("lobe_analysis", "re_2", "0.5"));
+    look("lobe_analysis", "35_lobe_excitation_half_weight", 24);
+
+    // Its refinement, three points for each sampled one.
+    press("lobe_analysis", "interpolation_button");
+    ASSERT_TRUE(type("interpolation", "int_factor", "3"));
+    press("interpolation", "int_calculate_button");
+    look("interpolation", "36_cut_interpolation", 24);
+    textsFit("interpolation", {"int_old_points", "int_new_points"}, "36_cut_interpolation");
+    press("interpolation", "int_save_button");
+    ASSERT_EQ(g::get(in("tovra", "get_analysis"), "String").numel(), 5u);
+
+    // The u-v grid's, calculated and saved at once.
+    choose("lobe_analysis", "lixtbox_lobe_analysis", 4);
+    press("lobe_analysis", "interpolation_button");
+    look("interpolation_uv", "37_grid_interpolation", 24);
+    press("interpolation_uv", "intuv_calculate_button");
+    ASSERT_EQ(g::get(in("tovra", "get_analysis"), "String").numel(), 6u);
+    press("lobe_analysis", "l_close");
+
+    // The dish turned by 2 degrees about x in the tolerance editor.
+    press("tovra", "Tag_tolerances");
+    ASSERT_TRUE(type("tolerance", "rsubstep", "2"));
+    const Value turn = g::findobj({Value(window("tolerance")), Value("String"), Value("+x"), Value("Callback"),
+                                   Value(g::windowCallbackText("tolerance", "rsub_Callback", {Value(1.0), Value("x")}))});
+    ASSERT_EQ(turn.numel(), 1u);
+    g::events::press(turn(1));
+    look("tolerance", "38_tolerance_turned", 24);
+    press("tolerance", "pushbutton_OK");
+    ASSERT_EQ(window("tolerance"), 0);
+    // The currents no longer fit: after the warning the feed window is back
+    // for them to be computed again.
+    ASSERT_FALSE(files_->shown.empty());
+    EXPECT_EQ(files_->shown.back().kind, gui::DialogInfo::Kind::Message);
+    ASSERT_NE(window("array"), 0);
+    press("array", "array_ok");
+    ASSERT_EQ(window("array"), 0);
+    const auto errors = files_->errors();
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 } // namespace

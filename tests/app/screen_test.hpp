@@ -1,0 +1,206 @@
+// What the on-screen tests share: the real Qt front end and renderer with the
+// file dialogs answered from a list, the look at a window as it stands (a
+// picture of it kept when TOVRA_SHOTS names a folder), and the files of a
+// small dish for the file-defined surfaces.
+#pragma once
+
+#include "app/register_all.hpp"
+
+#include "platform/graphics/events.hpp"
+#include "platform/gui/dialogs.hpp"
+#include "platform/gui/frontend.hpp"
+#include "platform/gui/layout.hpp"
+#include "platform/gui/scripted.hpp"
+#include "platform/qt/frontend.hpp"
+#include "platform/render/model.hpp"
+#include "platform/render/paint/painter.hpp"
+#include "platform/text.hpp"
+
+#include "qt_application.hpp"
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+
+namespace apptest {
+
+namespace sg = platform::graphics;
+namespace sgui = platform::gui;
+
+// The Qt front end with the file dialogs answered from a list: everything
+// else goes to the real front end.
+class AnsweringFront : public sgui::Frontend {
+public:
+    explicit AnsweringFront(sgui::Frontend* real) : real_(real) { previous_ = sgui::setFrontend(this); }
+    ~AnsweringFront() override { sgui::setFrontend(previous_); }
+    AnsweringFront(const AnsweringFront&) = delete;
+    AnsweringFront& operator=(const AnsweringFront&) = delete;
+    std::deque<std::filesystem::path> answers;
+    // Every message and error shown, in order.
+    std::vector<sgui::DialogInfo> shown;
+    // A message box waited for is answered with its OK at once.
+    void wait(sg::Handle f, const std::function<bool()>& done) override {
+        if (sgui::dialogKind(f) == sgui::DialogInfo::Kind::Message) {
+            sg::close(f);
+            return;
+        }
+        real_->wait(f, done);
+    }
+    void pause(double s) override { real_->pause(s); }
+    std::optional<std::filesystem::path> chooseFile(const sgui::FileRequest&) override {
+        if (answers.empty()) return std::nullopt;
+        auto p = answers.front();
+        answers.pop_front();
+        return p;
+    }
+    void dialogOpened(sg::Handle d, const sgui::DialogInfo& i) override {
+        if (i.kind != sgui::DialogInfo::Kind::Progress) shown.push_back(i);
+        real_->dialogOpened(d, i);
+    }
+    std::vector<std::string> errors() const {
+        std::vector<std::string> out;
+        for (const auto& i : shown)
+            if (i.kind == sgui::DialogInfo::Kind::Error) out.push_back(i.title + ": " + i.message);
+        return out;
+    }
+    void progressMoved(sg::Handle d, double f) override { real_->progressMoved(d, f); }
+    void dialogClosed(sg::Handle d) override { real_->dialogClosed(d); }
+
+private:
+    sgui::Frontend* real_;
+    sgui::Frontend* previous_ = nullptr;
+};
+
+// The controls and axes of a window the user can see that leave its client
+// area or cover each other (with `hiddenInside`, hidden ones that would leave
+// it when shown). Frames and captionless picture buttons lie behind the
+// controls drawn on them.
+inline std::vector<std::string> layoutFaults(sg::Handle fig, bool hiddenInside = false) {
+    struct Box {
+        std::string tag;
+        double x, y, w, h;
+    };
+    std::vector<std::string> faults;
+    const platform::Value size = sg::positionIn(fig, "pixels");
+    std::vector<Box> boxes;
+    for (sg::Handle h : sg::children(fig)) {
+        const std::string type = sg::type(h);
+        if (type != "uicontrol" && type != "axes") continue;
+        const bool hidden = sg::get(h, "Visible").str() == "off";
+        if (hidden && !hiddenInside) continue;
+        std::string tag = sg::get(h, "Tag").str();
+        if (tag.empty() && type == "uicontrol" && sg::get(h, "String").isChar())
+            tag = "\"" + sg::get(h, "String").str() + "\"";
+        const platform::Value p = sg::positionIn(h, "pixels");
+        if (p(1) < 0 || p(2) < 0 || p(1) + p(3) > size(3) + 1e-9 || p(2) + p(4) > size(4) + 1e-9)
+            faults.push_back(tag + " leaves the window");
+        if (hidden) continue;
+        if (type == "uicontrol") {
+            const std::string style = sg::get(h, "Style").str();
+            if (style == "frame" || (style == "pushbutton" && sg::get(h, "String").str().empty())) continue;
+        }
+        boxes.push_back({tag, p(1), p(2), p(3), p(4)});
+    }
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const Box &a = boxes[i], &b = boxes[j];
+            if (a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
+                faults.push_back(a.tag + " and " + b.tag + " cover each other");
+        }
+    return faults;
+}
+
+class ScreenTest : public QtWindowsTest {
+protected:
+    void SetUp() override {
+        QtWindowsTest::SetUp();
+        platform::render::connectObjectModel();
+        platform::qt::QtFrontend::setAxesPainter([](QPainter& p, sg::Handle axes, const QRect& area) {
+            platform::render::paintAxesObject(p, axes, area.size());
+        });
+        front_ = std::make_unique<platform::qt::QtFrontend>();
+        files_ = std::make_unique<AnsweringFront>(front_.get());
+        app::registerAll();
+        if (const char* dir = std::getenv("TOVRA_SHOTS")) shots_ = dir;
+        dir_ = std::filesystem::temp_directory_path() /
+               ("tovra_screens_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        sg::resetAll();
+        files_.reset();
+        front_.reset();
+        // The windows go with deferred deletes, which only an event loop
+        // level runs by itself.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::qt::QtFrontend::setAxesPainter(nullptr);
+        std::filesystem::remove_all(dir_);
+        QtWindowsTest::TearDown();
+    }
+
+    static sg::Handle window(const char* tag) { return sgui::openWindow(tag); }
+    static sg::Handle in(const char* win, const char* tag) { return sgui::findInFigure(window(win), tag); }
+    static void press(const char* win, const char* tag) { sg::events::press(in(win, tag)); }
+    static void choose(const char* win, const char* tag, double entry) { sg::events::choose(in(win, tag), entry); }
+    static bool type(const char* win, const char* tag, const std::string& text) {
+        return sg::events::type(in(win, tag), text);
+    }
+    static std::string textIn(const char* win, const char* tag) { return sg::get(in(win, tag), "String").str(); }
+
+    // The window as it stands, with enough colours in it to be a drawn
+    // window rather than an empty frame, and every control the user sees
+    // inside it and clear of the others; kept under `name` when asked for.
+    void look(const char* tag, const std::string& name, int colours = 12) {
+        const sg::Handle f = window(tag);
+        ASSERT_NE(f, 0) << tag << " is open";
+        QCoreApplication::processEvents();
+        const QImage shot = front_->grab(f);
+        ASSERT_FALSE(shot.isNull()) << name;
+        const platform::Value pos = sg::get(f, "Position");
+        EXPECT_EQ(shot.width(), int(pos(3))) << name;
+        std::set<QRgb> seen;
+        for (int y = 0; y < shot.height(); y += 2)
+            for (int x = 0; x < shot.width(); x += 2) seen.insert(shot.pixel(x, y));
+        EXPECT_GE(int(seen.size()), colours) << name << " looks empty";
+        for (const std::string& fault : layoutFaults(f)) ADD_FAILURE() << name << ": " << fault;
+        if (!shots_.empty()) platform::render::savePng(shot, (std::filesystem::path(shots_) / (name + ".png")).string());
+    }
+
+    // A paraboloidal dish z = (x^2 + y^2) / 8 over a 9 x 9 grid, x and y
+    // from -2 to 2, as node and triangle files in the test's folder.
+    void writeDish() const {
+        std::ofstream n(dir_ / "dish_nodes.txt");
+        n << "// dish\nnode=\n";
+        for (int j = 0; j < 9; ++j)
+            for (int i = 0; i < 9; ++i) {
+                const double x = -2 + 0.5 * i, y = -2 + 0.5 * j;
+                n << platform::shortestText(x) << " " << platform::shortestText(y) << " "
+                  << platform::shortestText((x * x + y * y) / 8) << "\n";
+            }
+        n << "endnode;";
+        std::ofstream t(dir_ / "dish_triangles.txt");
+        t << "triangle=\n";
+        for (int j = 0; j < 8; ++j)
+            for (int i = 0; i < 8; ++i) {
+                const int a = 9 * j + i + 1;
+                t << a << " " << a + 1 << " " << a + 10 << "\n" << a << " " << a + 10 << " " << a + 9 << "\n";
+            }
+        t << "endtriangle;";
+    }
+
+    std::unique_ptr<platform::qt::QtFrontend> front_;
+    std::unique_ptr<AnsweringFront> files_;
+    std::string shots_;
+    std::filesystem::path dir_;
+};
+
+} // namespace apptest
