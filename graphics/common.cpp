@@ -1,7 +1,6 @@
 #include "graphics/common.hpp"
 
 #include "platform/gui/layout.hpp"
-#include "platform/render/plotting.hpp"
 
 namespace graphics::detail {
 
@@ -27,16 +26,5 @@ Value element(const Value& record, std::size_t i) {
 }
 
 Handle currentAxes() { return g::gca(); }
-
-Handle styledColorbar(Handle ax, double width, const char* tag) {
-    const Handle bar = platform::plotting::colorbar(ax);
-    g::set(bar, "Visible", Value("on"));
-    g::set(bar, "FontSize", Value(8.0));
-    Value si = g::get(bar, "Position");
-    si.set(3, width);
-    g::set(bar, "Position", si);
-    g::set(bar, "Tag", Value(tag));
-    return bar;
-}
 
 } // namespace graphics::detail

@@ -33,8 +33,4 @@ Value element(const Value& record, std::size_t i);
 // The axes plots draw into: the current axes of the current figure.
 Handle currentAxes();
 
-// The narrow colour bar of a field plot: visible, small print, `width` of
-// the figure wide and found again by `tag`.
-Handle styledColorbar(Handle ax, double width, const char* tag);
-
 } // namespace graphics::detail

@@ -1,5 +1,6 @@
 #include "graphics/common.hpp"
 #include "graphics/plot_all.hpp"
+#include "graphics/plot_pieces.hpp"
 
 #include "platform/builtins.hpp"
 #include "platform/error.hpp"
@@ -241,34 +242,12 @@ void plotw_farfield(double op) {
                 p::surfc(ax, v, u, E);
                 plotColorbar = true;
             } else {
-                Mesh mesh = cutvalue == 3 ? circular(u1, u2, nu, v1, v2, nv)
-                                          : spherical(v1 * kDeg, v2 * kDeg, nv, u1 * kDeg, u2 * kDeg, nu);
-                const std::size_t m = mesh.P.rows();
-                const double emax = *std::max_element(Ex.begin(), Ex.end());
-                const double emin = *std::min_element(Ex.begin(), Ex.end());
-                // A flat pattern keeps its unit radius rather than 0/0.
-                const double span = emax - emin;
-                std::vector<double> verts(3 * m);
-                const std::vector<double>& P = mesh.P.real();
-                for (std::size_t k = 0; k < m; ++k) {
-                    const double radius = cutvalue == 3 ? (span > 0 ? (Ex[k] - emin) / span : 1.0) : 1.0;
-                    verts[k] = P[m + k] * radius;
-                    verts[m + k] = P[2 * m + k] * radius;
-                    verts[2 * m + k] = P[k] * radius;
-                }
+                const Mesh mesh = cutvalue == 3 ? circular(u1, u2, nu, v1, v2, nv)
+                                                : spherical(v1 * kDeg, v2 * kDeg, nv, u1 * kDeg, u2 * kDeg, nu);
+                const std::vector<double> radius =
+                    cutvalue == 3 ? normalisedRadius(Ex) : std::vector<double>(Ex.size(), 1.0);
                 p::cla(ax);
-                std::vector<Value> pairs{Value("Vertices"),       Value::fromColumnMajor(m, 3, verts),
-                                         Value("Faces"),          mesh.T,
-                                         Value("FaceVertexCData"), Value::column(Ex),
-                                         Value("FaceColor"),      Value("interp"),
-                                         Value("FaceAlpha"),      Value(0.8),
-                                         Value("EdgeColor"),      Value("none"),
-                                         Value("FaceLighting"),   Value("gouraud")};
-                if (cutvalue == 4) {
-                    pairs.emplace_back("Tag");
-                    pairs.emplace_back("fig3d");
-                }
-                p::patch(ax, pairs);
+                fieldPatch(ax, displayOrder(mesh.P, radius), mesh.T, Ex, cutvalue == 4 ? "fig3d" : "");
                 p::axis(ax, {Value(cutvalue == 3 ? "normal" : "equal")});
                 plotColorbar = true;
                 p::grid(ax, "on");

@@ -1,6 +1,7 @@
 #include "graphics/common.hpp"
 #include "graphics/geometry_plots.hpp"
 #include "graphics/plot_all.hpp"
+#include "graphics/plot_pieces.hpp"
 
 #include "platform/render/plotting.hpp"
 #include "platform/text.hpp"
@@ -15,32 +16,6 @@ namespace g = platform::graphics;
 namespace p = platform::plotting;
 
 namespace {
-
-// Model (x, y, z) is drawn at (y, z, x).
-Value plotVertices(const Value& P) {
-    const std::size_t n = P.rows();
-    std::vector<double> v(3 * n);
-    const std::vector<double>& src = P.real();
-    for (std::size_t k = 0; k < n; ++k) {
-        v[k] = src[n + k];
-        v[n + k] = src[2 * n + k];
-        v[2 * n + k] = src[k];
-    }
-    return Value::fromColumnMajor(n, 3, v);
-}
-
-Value firstThreeColumns(const Value& T) {
-    const std::size_t m = T.rows();
-    const std::size_t cols = std::min<std::size_t>(3, T.cols());
-    std::vector<double> f(T.real().begin(), T.real().begin() + std::ptrdiff_t(m * cols));
-    return Value::fromColumnMajor(m, cols, f);
-}
-
-const Value& surfaceCell(const Value& surface, std::size_t row, std::size_t col) {
-    static const Value empty = Value::zeros(0, 0);
-    if (!surface.isCell() || surface.rows() < row || surface.cols() < col) return empty;
-    return surface.cell(row, col);
-}
 
 const Value& incidentCell(const Value& incident, std::size_t j, std::size_t s) {
     static const Value empty = Value::zeros(0, 0);
@@ -104,7 +79,7 @@ void plot_surfacefiles() {
         const Value& P = surfaceCell(surface, std::size_t(k), 6);
         const Value& T = surfaceCell(surface, std::size_t(k), 7);
         if (P.cols() < 3 || T.cols() < 3) return;
-        p::patch(ax, {Value("Vertices"), plotVertices(P), Value("Faces"), firstThreeColumns(T),
+        p::patch(ax, {Value("Vertices"), displayOrder(P), Value("Faces"), firstThreeColumns(T),
                       Value("FaceVertexCData"), Value::row({0.1, 0.1, 0.9}), Value("FaceColor"), Value("flat"),
                       Value("EdgeColor"), Value("cyan"), Value("EdgeAlpha"), Value(1.0), Value("FaceAlpha"),
                       Value(1.0)});
@@ -164,7 +139,8 @@ bool fieldsMatchSurfaces() {
     return true;
 }
 
-void enable_colorbar() { styledColorbar(currentAxes(), 0.025, "Colorbar1"); }
+void enable_colorbar() { enable_colorbar(currentAxes()); }
+void enable_colorbar(Handle ax) { styledColorbar(ax, 0.025, "Colorbar1"); }
 
 void plot_fsurface_i(Handle w) {
     const double code = number(gui::mainGet("g_configure", "Value"));
@@ -206,7 +182,7 @@ void plot_fsurface_i(Handle w) {
             if (H.isEmpty()) continue;
             const Value L = get_hfield2plot(H);
             p::hold(ax, "on");
-            p::patch(ax, {Value("Vertices"), plotVertices(surfaceCell(surface, j, 6)), Value("Faces"),
+            p::patch(ax, {Value("Vertices"), displayOrder(surfaceCell(surface, j, 6)), Value("Faces"),
                           firstThreeColumns(surfaceCell(surface, j, 7)), Value("FaceVertexCData"), L,
                           Value("FaceColor"), Value("flat"), Value("EdgeColor"), Value::row({0.29, 0.435, 0.51}),
                           Value("EdgeAlpha"), Value(1.0), Value("FaceAlpha"), Value(1.0)});

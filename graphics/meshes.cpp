@@ -1,4 +1,5 @@
 #include "graphics/plot_all.hpp"
+#include "graphics/plot_pieces.hpp"
 
 #include "platform/builtins.hpp"
 
@@ -63,28 +64,23 @@ Mesh spherical(double th1, double th2, double nth, double ph1, double ph2, doubl
             p[2 * n + r] = std::sin(th[i]) * std::sin(ph[j]);
         }
     }
-    Value T = Value::zeros(0, 3);
-    if (nT >= 2 && nP >= 2) {
-        const std::size_t m = 2 * (nT - 1) * (nP - 1);
-        std::vector<double> t(3 * m);
-        std::size_t row = 0;
-        auto put = [&](double a, double b, double c) {
-            t[row] = a;
-            t[m + row] = b;
-            t[2 * m + row] = c;
-            ++row;
-        };
-        for (std::size_t i = 1; i < nT; ++i) {
-            for (std::size_t j = 1; j < nP; ++j) {
-                const double nij = double((i - 1) * nP + j);
-                const double ni1j = double(i * nP + j);
-                put(nij, ni1j, nij + 1);
-                put(nij + 1, ni1j, ni1j + 1);
-            }
+    return {Value::fromColumnMajor(n, 3, std::move(p)), gridTriangles(nT, nP)};
+}
+
+Mesh plane(double x1, double x2, double nx, double y1, double y2, double ny, double z) {
+    const std::vector<double> xs = platform::linspace(x1, x2, nx);
+    const std::vector<double> ys = platform::linspace(y1, y2, ny);
+    const std::size_t n = xs.size() * ys.size();
+    std::vector<double> p(3 * n);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        for (std::size_t j = 0; j < ys.size(); ++j) {
+            const std::size_t r = i * ys.size() + j;
+            p[r] = xs[i];
+            p[n + r] = ys[j];
+            p[2 * n + r] = z;
         }
-        T = Value::fromColumnMajor(m, 3, std::move(t));
     }
-    return {Value::fromColumnMajor(n, 3, std::move(p)), T};
+    return {Value::fromColumnMajor(n, 3, std::move(p)), gridTriangles(xs.size(), ys.size())};
 }
 
 } // namespace graphics

@@ -55,6 +55,10 @@ Mesh circular(double u1, double u2, double nu, double v1, double v2, double nv);
 Value circular_c(double nu, double nv);
 // Theta-phi grid on the unit sphere, phi fastest; T is empty below 2 x 2.
 Mesh spherical(double th1, double th2, double nth, double ph1, double ph2, double nph);
+// A flat grid at height z, y fastest: node (i, j) is row (i-1)*ny + j,
+// (x(i), y(j), z); T as in `spherical` (normals +z for rising ranges),
+// empty below 2 x 2.
+Mesh plane(double x1, double x2, double nx, double y1, double y2, double ny, double z);
 
 // Registers plot_all (with its local functions), set_display,
 // init_plot_all, plotw_farfield (with set_axis, reset_display,

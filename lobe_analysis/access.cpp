@@ -4,7 +4,10 @@
 #include "platform/gui/layout.hpp"
 #include "platform/render/plotting.hpp"
 
+#include "platform/text.hpp"
+
 #include <algorithm>
+#include <cmath>
 
 namespace lobe_analysis::detail {
 
@@ -20,11 +23,12 @@ Args callbackArgs(const Args& a) {
     return out;
 }
 
-// The plot axes of a figure: its first axes that is no colour bar or tool
-// axes (those carry a tag of their own; the rotation switch tags the plot
-// axes `Lobe_axes`).
+} // namespace
+
 Handle plotAxesOf(Handle fig) {
     if (!fig) return 0;
+    // Colour bars and tool axes carry a tag of their own; the rotation
+    // switch tags the plot axes `Lobe_axes`.
     for (Handle h : g::allchild(fig)) {
         if (g::type(h) != "axes") continue;
         const std::string tag = g::get(h, "Tag").str();
@@ -32,8 +36,6 @@ Handle plotAxesOf(Handle fig) {
     }
     return 0;
 }
-
-} // namespace
 
 Handle window() { return platform::gui::openWindow(kWindow); }
 
@@ -72,11 +74,7 @@ Value element(const Value& record, std::size_t i) {
 
 Handle plotAxes() {
     if (ownNumber("togglebutton_export") == 1)
-        if (const Handle f = exportFigure()) {
-            const Value cur = g::get(f, "CurrentAxes");
-            if (cur.isNumeric() && cur.numel() == 1 && g::isHandle(cur.scalar())) return cur.scalar();
-            if (const Handle ax = plotAxesOf(f)) return ax;
-        }
+        if (const Handle ax = plotAxesOf(exportFigure())) return ax;
     return plotAxesOf(window());
 }
 
@@ -87,29 +85,20 @@ void runLocal(const std::string& local, const Args& a) {
     platform::functions().call(std::string(kWindow) + "/" + local, 0, callbackArgs(a));
 }
 
-namespace {
+void prepareAndDraw() { platform::functions().call("set_wlobe_analysis", 0, {}); }
 
-} // namespace
+void redraw() { platform::functions().call("plotw_lobe", 0, {}); }
 
-void emptyPlot() {
-    const Handle ax = plotAxes();
-    if (!ax) return;
-    p::cla(ax);
-    p::view(ax, {Value(2.0)});
-    p::title(ax, Value::cellColumn({Value(ownText("text_lobe_analysis")),
-                                    Value("The lobe plots are not available in this build.")}));
-    for (auto [holder, lim] : {std::pair{"t_X", "XLim"}, std::pair{"t_Y", "YLim"}, std::pair{"t_Z", "ZLim"}})
-        setOwn(holder, "UserData", g::get(ax, lim));
-}
-
-void prepareAndDraw() {
-    if (defined("set_wlobe_analysis")) platform::functions().call("set_wlobe_analysis", 0, {});
-    else emptyPlot();
-}
-
-void redraw() {
-    if (defined("plotw_lobe")) platform::functions().call("plotw_lobe", 0, {});
-    else emptyPlot();
+std::string limitText(double x, bool lower) {
+    const std::string shown = platform::shownNumber(x);
+    if (!std::isfinite(x)) return shown;
+    const double back = platform::str2double(shown);
+    // Digits lost below the last ulps of the limit clip nothing.
+    if ((lower ? back <= x : back >= x) || std::abs(back - x) <= 1e-12 * std::abs(x)) return shown;
+    // One unit of the last digit shown, outwards.
+    const int digits = std::max(int(std::floor(std::log10(std::abs(x)))) + 5, 5);
+    const double unit = std::pow(10.0, std::floor(std::log10(std::abs(x))) - digits + 1);
+    return platform::shownNumber((lower ? std::floor(x / unit) : std::ceil(x / unit)) * unit);
 }
 
 } // namespace lobe_analysis::detail

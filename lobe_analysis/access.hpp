@@ -54,13 +54,18 @@ void callIfDefined(const std::string& name, const Args& args = {});
 // arguments, through the function table, so that the count checks apply.
 void runLocal(const std::string& local, const Args& a);
 
-// The lobe plots belong to another part of the program: these run
-// `set_wlobe_analysis` and `plotw_lobe` when they are registered, and
-// otherwise leave the plot axes empty under the plot's title.
+// The lobe plots, through the function table (so the count checks apply):
+// prepare the current analysis record and draw it, or draw again what the
+// lobe curve record holds.
 void prepareAndDraw();
 void redraw();
-// The plot axes cleared, seen from above and titled with the record's name
-// and the note that the lobe plots are missing.
-void emptyPlot();
+
+// The plot axes of a figure: its first axes that is no colour bar or tool
+// axes. 0 when it has none.
+Handle plotAxesOf(Handle fig);
+
+// A limit as the limit edits show it: a short text that, read back, still
+// holds the limit (the lower end rounded down, the upper up).
+std::string limitText(double x, bool lower);
 
 } // namespace lobe_analysis::detail

@@ -50,11 +50,6 @@ std::size_t tableRows(const Value& analysis) {
     return t.rows();
 }
 
-// A file's curves stay on display until a record is prepared, which hides
-// the load group; until then the load button stays disabled.
-bool fileOnDisplay() {
-    return getOwn("p_load_file", "Visible").str() == "on" && getOwn("p_load_file", "Enable").str() == "off";
-}
 
 // The power matrix of the feed defined now, for records kept without their own.
 Value todaysPowerMatrix() { return element(getMain("feeddata", "UserData"), feed::feeddata::kPowerMatrix); }
@@ -163,6 +158,12 @@ std::optional<platform::cdouble> weightPart(const Value& text) {
 
 namespace detail {
 
+// A file's curves stay on display until a record is prepared, which hides
+// the load group; until then the load button stays disabled.
+bool fileOnDisplay() {
+    return getOwn("p_load_file", "Visible").str() == "on" && getOwn("p_load_file", "Enable").str() == "off";
+}
+
 std::optional<std::string> curvesRefusal() {
     if (fileOnDisplay()) return "The curves of a loaded field text file are shown as levels only.";
     std::string why;
@@ -212,6 +213,14 @@ void excitationSlider(const Args& a, int k, bool imag) {
     newWeight(a, k, imag, own, rest, k == 1);
 }
 
+void showSourcePosition(int row, std::size_t source) {
+    const Value elements = element(getMain("feeddata", "UserData"), feed::feeddata::kElements);
+    const Value point = element(elements, feed::element::cell(source, feed::element::kFeed));
+    if (!point.isNumeric() || !point.isReal() || point.numel() != 3) return;
+    for (std::size_t c = 0; c < 3; ++c)
+        setOwn(rowTag(c == 0 ? "lx" : c == 1 ? "ly" : "lz", row), "String", Value(platform::shownNumber(point(c + 1))));
+}
+
 void sourceSelector(int k) {
     const std::string selector = rowTag("ln", k);
     const Value chosen = getOwn(selector, "Value");
@@ -222,12 +231,7 @@ void sourceSelector(int k) {
     }
     if (!(s >= 1) || s != std::floor(s)) return;
     const auto i = static_cast<std::size_t>(s);
-    const Value elements = element(getMain("feeddata", "UserData"), feed::feeddata::kElements);
-    const Value point = element(elements, feed::element::cell(i, feed::element::kFeed));
-    if (point.isNumeric() && point.numel() == 3)
-        for (std::size_t c = 0; c < 3; ++c)
-            setOwn(rowTag(c == 0 ? "lx" : c == 1 ? "ly" : "lz", k), "String",
-                   Value(platform::num2str(point(c + 1))));
+    showSourcePosition(k, i);
     const Value weights = element(getMain("pushanalysis", "UserData"), an::kWeights);
     if (!weights.isNumeric() || i > weights.numel()) return;
     const platform::cdouble w = weights.complexAt(i);

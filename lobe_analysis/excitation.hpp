@@ -16,6 +16,11 @@ std::optional<std::string> curvesRefusal();
 // (degrees, unwrapped), recombined from its per-source fields with its
 // weights where it has them, into the lobe curve record.
 void showCurves(bool levels);
+// Whether the curves on display are those of a loaded field text file.
+bool fileOnDisplay();
+// The feed point of source `source` of the feed record in source row `row`
+// (1 to 4); a source the record does not place changes nothing.
+void showSourcePosition(int row, std::size_t source);
 // The refusal message of the excitation editor and the magnitude/phase pair.
 void refuse(const std::string& message);
 

@@ -2,6 +2,7 @@
 // and the function-table entries of the folder.
 #include "lobe_analysis/callbacks.hpp"
 #include "lobe_analysis/lobe_analysis.hpp"
+#include "lobe_analysis/lobe_plots.hpp"
 
 #include "platform/gui/window.hpp"
 #include "platform/render/plotting.hpp"
@@ -34,8 +35,6 @@ Results lobe_analysis_OpeningFcn(int, const Args& a) {
     if (const Handle ax = plotAxes(); ax && g::figureOf(ax) == fig) {
         g::axes(ax);
         p::view(ax, {Value::row({-150, 40})});
-        // The callers' drawing will not come while the lobe plots are missing.
-        if (!defined("set_wlobe_analysis")) emptyPlot();
     }
     return {};
 }
@@ -198,6 +197,7 @@ void registerLobeAnalysisFunctions(platform::FunctionTable& table) {
     addPublic(table, "init_lobe_analysis", init_lobe_analysis);
     addPublic(table, "disable_axisfield_l", disable_axisfield_l);
     addPublic(table, "enable_axisfield_l", enable_axisfield_l);
+    registerLobePlotFunctions(table);
 }
 
 } // namespace lobe_analysis

@@ -177,8 +177,8 @@ void tag_axisauto_Callback(const Args&) {
         const auto pair = limitPair(getOwn(holder, "UserData"));
         if (!pair) continue;
         if (ax) g::set(ax, limit, Value::row({(*pair)[0], (*pair)[1]}));
-        setOwn(lo, "String", Value(platform::num2str((*pair)[0])));
-        setOwn(hi, "String", Value(platform::num2str((*pair)[1])));
+        setOwn(lo, "String", Value(limitText((*pair)[0], true)));
+        setOwn(hi, "String", Value(limitText((*pair)[1], false)));
     }
     if (ax && flatView(contourChosen())) {
         p::view(ax, {Value(2.0)});
