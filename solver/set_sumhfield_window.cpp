@@ -1,12 +1,18 @@
 #include "solver/set_sumhfield_window.hpp"
 
+#include "solver/apertureradiation.hpp"
+#include "solver/feedradiation.hpp"
 #include "solver/set_sumhfield.hpp"
 
 #include "feed/array_window.hpp"
 
+#include "platform/eigen.hpp"
+#include "platform/error.hpp"
 #include "platform/gui/access.hpp"
 #include "platform/graphics/graphics.hpp"
 #include "platform/render/plotting.hpp"
+
+#include <cmath>
 
 namespace solver {
 
@@ -55,6 +61,29 @@ void registerSolverWindowFunctions(platform::FunctionTable& table) {
                [](int, const platform::Args&) {
                    set_sumhfield();
                    return platform::Results{};
+               },
+               1, 1});
+    // The feeds' direct radiation reads the records from the holders at
+    // every call, so a record changed between two calls counts at the next.
+    table.add({"feedradiation", 2, 1,
+               [](int, const platform::Args& a) {
+                   if (a.size() < 2) TOVRA_RAISE("Not enough input arguments.");
+                   const double n = a[1].scalar();
+                   if (!(n >= 1.0) || n > 1e8 || n != std::floor(n)) TOVRA_RAISE("Index exceeds matrix dimensions.");
+                   Value e = platform::fromMatrix(solver::feedradiation(platform::toMatrix(a[0]), static_cast<int>(n),
+                                                                        gui::mainGet("feeddata", "UserData")));
+                   e.dropZeroImag();
+                   return platform::Results{e};
+               },
+               1, 1});
+    table.add({"apertureradiation", 2, 1,
+               [](int, const platform::Args& a) {
+                   if (a.size() < 2) TOVRA_RAISE("Not enough input arguments.");
+                   Value e = platform::fromMatrix(solver::apertureradiation(
+                       platform::toMatrix(a[0]), a[1].str(), gui::mainGet("surfacedata", "UserData"),
+                       gui::mainGet("feeddata", "UserData")));
+                   e.dropZeroImag();
+                   return platform::Results{e};
                },
                1, 1});
     feed::setCurrentSolver(run_set_sumhfield);

@@ -19,8 +19,10 @@ platform::Value run_set_sumhfield(const platform::Value& surfacedata, const plat
 // once at the end.
 void set_sumhfield();
 
-// Enters `set_sumhfield` (no arguments, no results) in the function table
-// and gives the cos-q feed window its solver.
+// Enters `set_sumhfield` (no arguments, no results) and the feeds' direct
+// radiation `feedradiation`(p_i, n) and `apertureradiation`(Pcobs, cut) on
+// the main window's records in the function table, and gives the cos-q feed
+// window its solver.
 void registerSolverWindowFunctions(platform::FunctionTable& table = platform::functions());
 
 } // namespace solver

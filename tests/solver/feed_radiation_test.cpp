@@ -1,11 +1,13 @@
 #include "solver/apertureradiation.hpp"
 #include "solver/feedradiation.hpp"
+#include "solver/set_sumhfield_window.hpp"
 #include "solver/trian_far_j.hpp"
 #include "solver/trian_near_he.hpp"
 
 #include "helpers.hpp"
 
 #include "platform/eigen.hpp"
+#include "platform/graphics/graphics.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@ namespace {
 
 using namespace solver_test;
 using platform::Value;
+namespace g = platform::graphics;
 
 // A frame whose z column is the given unit vector.
 Eigen::Matrix3d frameAlong(const Eigen::Vector3d& z) {
@@ -79,6 +82,42 @@ TEST(FeedRadiation, CosQInThePrincipalPlanes) {
             EXPECT_NEAR(Es.row(1).norm(), std::pow(std::cos(th), qo), 1e-12);
         }
     }
+}
+
+// Off the principal planes the pattern is, on the element's own theta-hat
+// and phi-hat (C_off = cos^q_off, C_tra = cos^q_tra):
+//   code 1: E_theta = C_off cos phi,            E_phi = -C_tra sin phi
+//   code 2: E_theta = C_tra sin phi,            E_phi = C_off cos phi
+//   code 3: E_theta = C_off e^{+j phi} / sqrt2, E_phi = j C_off e^{+j phi} / sqrt2
+//   code 4: E_theta = C_off e^{-j phi} / sqrt2, E_phi = -j C_off e^{-j phi} / sqrt2
+// with no radial part, in a tilted frame and with unequal, non-integer
+// exponents.
+TEST(FeedRadiation, ThetaPhiComponentsOffThePrincipalPlanes) {
+    const Eigen::Matrix3d f = frameAlong(Eigen::Vector3d(-0.2, 0.4, 0.8).normalized());
+    const double qo = 3.7, qt = 8.2;
+    const solver::CosqElement e = element(f, Eigen::Vector3d::Zero(), qo, qt);
+    const cd j(0, 1);
+    for (const double th : {0.35, 0.9, 1.4})
+        for (const double ph : {0.5, 2.2, -2.6, -0.8}) {
+            const Eigen::Vector3d u = std::sin(th) * std::cos(ph) * f.col(0) + std::sin(th) * std::sin(ph) * f.col(1) +
+                                      std::cos(th) * f.col(2);
+            const Eigen::Vector3d thHat = std::cos(th) * std::cos(ph) * f.col(0) +
+                                          std::cos(th) * std::sin(ph) * f.col(1) - std::sin(th) * f.col(2);
+            const Eigen::Vector3d phHat = -std::sin(ph) * f.col(0) + std::cos(ph) * f.col(1);
+            const double co = std::pow(std::cos(th), qo), ct = std::pow(std::cos(th), qt);
+            const cd ep = std::exp(j * ph) / std::sqrt(2.0), em = std::exp(-j * ph) / std::sqrt(2.0);
+            const cd want[4][2] = {{co * std::cos(ph), -ct * std::sin(ph)},
+                                   {ct * std::sin(ph), co * std::cos(ph)},
+                                   {co * ep, j * co * ep},
+                                   {co * em, -j * co * em}};
+            for (int pol = 1; pol <= 4; ++pol) {
+                const Eigen::MatrixXcd Es = solver::feedradiation(u.transpose(), 1.0, pol, e);
+                const Eigen::Vector3cd expected =
+                    want[pol - 1][0] * thHat.cast<cd>() + want[pol - 1][1] * phHat.cast<cd>();
+                EXPECT_TRUE(rowsNear(Es, Eigen::MatrixXcd(expected.transpose()), 1e-12))
+                    << "pol " << pol << " theta " << th << " phi " << ph;
+            }
+        }
 }
 
 TEST(FeedRadiation, PositionPhase) {
@@ -199,6 +238,80 @@ TEST(ApertureRadiation, KernelsByCurrentKindAndTheFrontHalfSpace) {
     const Eigen::MatrixXcd at = solver::apertureradiation(Eigen::RowVector3d(0, 0, 0), "near", both.surfacedata,
                                                           both.feeddata);
     EXPECT_TRUE(at.isZero(0.0));
+}
+
+// By name, both read the records from the main window's holders at every
+// call.
+class RadiationByName : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g::resetAll();
+        solver::registerSolverWindowFunctions();
+        const g::Handle main = g::figure({Value("Tag"), Value("tovra")});
+        for (const char* tag : {"surfacedata", "feeddata"})
+            g::create("uicontrol", main, {Value("Tag"), Value(tag), Value("Visible"), Value("off")});
+    }
+    void TearDown() override { g::resetAll(); }
+    void set(const char* tag, const Value& v) { g::set(g::findobj("Tag", Value(tag))(1), "UserData", v); }
+    static std::string errorOf(const std::string& name, int nargout, const platform::Args& args) {
+        try {
+            platform::functions().call(name, nargout, args);
+        } catch (const platform::RuntimeError& e) {
+            return e.what();
+        }
+        return "";
+    }
+    static Eigen::MatrixXcd call(const std::string& name, const platform::Args& args) {
+        return platform::toComplexMatrix(platform::functions().call(name, 1, args)[0]);
+    }
+};
+
+TEST_F(RadiationByName, FeedRadiationOnTheFeedRecord) {
+    const Eigen::Matrix3d f = frameAlong(Eigen::Vector3d(0.1, -0.3, 1).normalized());
+    const Eigen::Vector3d feed(0.2, 0.1, -0.4);
+    Value cellv = Value::cellArray(1, 20);
+    cellv.setCell(11, platform::fromMatrix(feed));
+    cellv.setCell(12, platform::fromMatrix(f));
+    cellv.setCell(17, Value::row({4.5, 6.0}));
+    Value feeddata = Value::cellArray(1, 13);
+    feeddata.setCell(2, Value(0.3));
+    feeddata.setCell(3, Value(1));
+    feeddata.setCell(11, cellv);
+    set("feeddata", feeddata);
+    const Eigen::MatrixXd p = directions(3, 4, 1.2);
+    EXPECT_TRUE(rowsNear(call("feedradiation", {platform::fromMatrix(p), Value(1.0)}),
+                         solver::feedradiation(p, 0.3, 1, element(f, feed, 4.5, 6.0)), 0.0));
+    // A changed record counts at the next call.
+    feeddata.setCell(3, Value(2));
+    set("feeddata", feeddata);
+    EXPECT_TRUE(rowsNear(call("feedradiation", {platform::fromMatrix(p), Value(1.0)}),
+                         solver::feedradiation(p, 0.3, 2, element(f, feed, 4.5, 6.0)), 0.0));
+    EXPECT_THROW(call("feedradiation", {platform::fromMatrix(p), Value(0.5)}), platform::RuntimeError);
+    EXPECT_EQ(errorOf("feedradiation", 2, {}),
+              "Run-time Error: File: feedradiation Line: 1 Column: 1 The function \"feedradiation\" was called with "
+              "more than the declared number of outputs (1).");
+    EXPECT_EQ(errorOf("feedradiation", 1, platform::Args(3, Value(1.0))),
+              "Run-time Error: File: feedradiation Line: 1 Column: 1 The function \"feedradiation\" was called with "
+              "more than the declared number of inputs (2).");
+}
+
+TEST_F(RadiationByName, ApertureRadiationOnTheRecords) {
+    const Aperture a(4);
+    set("surfacedata", a.surfacedata);
+    set("feeddata", a.feeddata);
+    Eigen::MatrixXd pts(2, 3);
+    pts << 0.1, 0.2, 2.0, 0.3, 0.0, -1.0;
+    const Eigen::MatrixXd dirs = directions(3, 3, 1.0);
+    EXPECT_TRUE(call("apertureradiation", {platform::fromMatrix(pts), Value("near")}) ==
+                solver::apertureradiation(pts, "near", a.surfacedata, a.feeddata));
+    EXPECT_TRUE(call("apertureradiation", {platform::fromMatrix(dirs), Value("far_")}) ==
+                solver::apertureradiation(dirs, "far_", a.surfacedata, a.feeddata));
+    EXPECT_EQ(errorOf("apertureradiation", 2, {}),
+              "Run-time Error: File: apertureradiation Line: 1 Column: 1 The function \"apertureradiation\" was "
+              "called with more than the declared number of outputs (1).");
+    EXPECT_EQ(errorOf("apertureradiation", 1, platform::Args(3, Value(1.0))),
+              "Run-time Error: File: apertureradiation Line: 1 Column: 1 The function \"apertureradiation\" was "
+              "called with more than the declared number of inputs (2).");
 }
 
 } // namespace

@@ -79,6 +79,157 @@ TEST(PtdEdge, SingularGeometry) {
     EXPECT_TRUE(ptd_parche_radiada(e.vx, e.vy, e.vz, e.zf, e.vi, cone, e.hi, e.dim, e.wavel).allFinite());
 }
 
+// Two edges whose coefficients reduce by hand. Frame: vz = x (the edge),
+// vy = z (the face normal), vx = vy x vz = y (into the face); hi = (1, j/2, 0).
+// Normal incidence from above (vi = -vy, so cbp = 0, sbp = 1, cpp = 0), seen
+// in w = 0.6 vx + 0.8 vy (cb = 0, cp = 0.6, sp = 0.8, mu = 0.6001): dem = 0,
+// eiz = -j eta / 2, hiz = 1, w x vz = 0.8 vx - 0.6 vy, w x (w x vz) = -vz.
+// Oblique incidence vi = 0.6 vz - 0.8 vy (cbp = 0.6, sbp = 0.8, cpp = 0) seen
+// on its forward diffraction cone, w = 0.6 vz + 0.48 vx + 0.64 vy (cb = 0.6,
+// sb = 0.8, cp = 0.6, sp = 0.8): cg = 0.744 and again mu = 0.6001;
+// eiz = -0.4 j eta, hiz = 1, dem = (0.45 + 0.000075 / r1m) / den,
+// w x vz = 0.64 vx - 0.48 vy, w x (w x vz) = 0.6 w - vz.
+TEST(PtdEdge, CoefficientsOfTwoHandReducedEdges) {
+    const Eigen::Vector3d vx(0, 1, 0), vy(0, 0, 1), vz(1, 0, 0), zf(0.1, 0.2, 0.3);
+    const Eigen::Vector3cd hi(1.0, cd(0, 0.5), 0.0);
+    const double eta = 376.99111843077515, fd = -1.0 / (2 * kPi), dim = 0.5, wavel = 0.5, k = 2 * kPi / wavel;
+    const double den = 0.6001, r1m = std::sqrt(0.3999);
+    const double de = r1m - 1.0; // sqrt(1 - cpp) / den (r1m - sqrt(1 + cpp)), times den
+    const double dm = 0.8 * (1.0 - 1.0 / r1m);
+    const cd j(0, 1);
+    // On the cone arg is the offset 1e-6 alone; off it (cb = cbp = 0) as well.
+    const double fd2 = fd * 2.0 * std::sin(1e-6 * dim / 2) / 1e-6;
+    struct Case {
+        Eigen::Vector3d vi, w;
+        cd etajf, mf;
+        Eigen::Vector3d wvz, wvwvz;
+    };
+    const Eigen::Vector3d w1 = 0.6 * vx + 0.8 * vy, w2 = 0.6 * vz + 0.48 * vx + 0.64 * vy;
+    const Case cases[] = {
+        {-vy, w1, (de / den) * (-j * eta / 2.0), (dm / den) * eta, 0.8 * vx - 0.6 * vy, -vz},
+        {0.6 * vz - 0.8 * vy, w2,
+         (de / den) * (-0.4 * j * eta) / 0.64 + ((0.45 + 0.000075 / r1m) / den) * eta / 0.8,
+         (dm / den) * eta / 0.64, 0.64 * vx - 0.48 * vy, 0.6 * w2 - vz},
+    };
+    for (const Case& c : cases) {
+        const Eigen::MatrixXcd got = ptd_parche_radiada(vx, vy, vz, zf, c.vi, c.w.transpose(), hi, dim, wavel);
+        const cd desf = std::exp(j * (k * c.w.dot(zf)));
+        Eigen::MatrixXcd want(1, 3);
+        for (int q = 0; q < 3; ++q) want(0, q) = fd2 * (c.etajf * c.wvwvz(q) + c.mf * c.wvz(q)) * desf;
+        EXPECT_TRUE(rowsNear(got, want, 1e-13)) << c.vi.transpose();
+    }
+}
+
+// The edge kernel evaluated directly from its defining coefficients in long
+// double, for directions that cover both sides of the face, the shadow side
+// and the oblique cone terms.
+Eigen::Vector3cd slowEdgeField(const Eigen::Vector3d& vx, const Eigen::Vector3d& vy, const Eigen::Vector3d& vz,
+                               const Eigen::Vector3d& zf, const Eigen::Vector3d& vi, const Eigen::Vector3d& w,
+                               const Eigen::Vector3cd& hi, double dim, double wavel) {
+    using L = long double;
+    using C = std::complex<L>;
+    auto dt = [](const Eigen::Vector3d& a, const Eigen::Vector3d& b) {
+        return L(a(0)) * b(0) + L(a(1)) * b(1) + L(a(2)) * b(2);
+    };
+    auto root = [](L x) { return x >= 0 ? C(std::sqrt(x), 0) : C(0, std::sqrt(-x)); };
+    const L pi = 3.141592653589793238462643383279L, eta = 120 * pi, k = 2 * pi / wavel;
+    const L cbp = dt(vz, vi), sbp = std::sqrt(1 - cbp * cbp), cpp = -dt(vx, vi) / sbp;
+    const L cb = dt(w, vz), sb = std::sqrt(1 - cb * cb), cp = dt(w, vx) / sb, sp = dt(w, vy) / sb;
+    const L mu = (sbp * sb * cp + cbp * cb - cbp * cbp) / (sbp * sbp) + L(0.0001);
+    const L den = cpp + mu;
+    const C r1m = root(1 - mu), s1p = root(1 + cpp), s1m = root(1 - cpp);
+    const C de = s1m / den * (r1m - s1p);
+    const C dm = sp / den * (L(1) - s1p / r1m);
+    const C dem = ((cbp / sbp) * cpp + (cb / sb) * cp + (s1p / r1m) * (mu * cbp / sbp - (cb / sb) * cp)) / den;
+    C h[3], e[3];
+    for (int q = 0; q < 3; ++q) h[q] = C(hi(q).real(), hi(q).imag());
+    e[0] = eta * (h[1] * L(vi(2)) - h[2] * L(vi(1)));
+    e[1] = eta * (h[2] * L(vi(0)) - h[0] * L(vi(2)));
+    e[2] = eta * (h[0] * L(vi(1)) - h[1] * L(vi(0)));
+    const C eiz = e[0] * L(vz(0)) + e[1] * L(vz(1)) + e[2] * L(vz(2));
+    const C hiz = h[0] * L(vz(0)) + h[1] * L(vz(1)) + h[2] * L(vz(2));
+    const C etajf = de * eiz / (sbp * sbp) + dem * eta * hiz / sbp;
+    const C mf = dm * eta * hiz / (sb * sbp);
+    const L arg = k * (cb - cbp) + L(1e-6);
+    const L fd2 = -1 / (2 * pi) * 2 * std::sin(arg * dim / 2) / arg;
+    const C desf = std::exp(C(0, k * dt(w, zf)));
+    const L wvz[3] = {w(1) * L(vz(2)) - w(2) * L(vz(1)), w(2) * L(vz(0)) - w(0) * L(vz(2)),
+                      w(0) * L(vz(1)) - w(1) * L(vz(0))};
+    const L wvwvz[3] = {w(1) * wvz[2] - w(2) * wvz[1], w(2) * wvz[0] - w(0) * wvz[2], w(0) * wvz[1] - w(1) * wvz[0]};
+    Eigen::Vector3cd out;
+    for (int q = 0; q < 3; ++q) {
+        const C v = fd2 * (etajf * wvwvz[q] + mf * wvz[q]) * desf;
+        out(q) = cd(static_cast<double>(v.real()), static_cast<double>(v.imag()));
+    }
+    return out;
+}
+
+TEST(PtdEdge, AgreesWithTheCoefficientsInLongDouble) {
+    // A tilted frame: the edge along (1, 2, 2) / 3, the face normal across it.
+    const Eigen::Vector3d vz = Eigen::Vector3d(1, 2, 2) / 3.0;
+    const Eigen::Vector3d vy = Eigen::Vector3d(2, 1, -2) / 3.0;
+    const Eigen::Vector3d vx = vy.cross(vz);
+    const Eigen::Vector3d zf(0.4, -0.3, 1.2);
+    const Eigen::Vector3cd hi(cd(0.2, -0.7), cd(1.1, 0.3), cd(-0.4, 0.9));
+    const double dim = 0.37, wavel = 0.11;
+    const Eigen::Vector3d incidences[] = {(0.3 * vz - vy + 0.4 * vx).normalized(), (-0.7 * vz - 0.2 * vy - vx).normalized(),
+                                          (0.1 * vz + vy).normalized()};
+    Eigen::MatrixXd w(7, 3);
+    w.row(0) = (0.2 * vz + vy).normalized().transpose();            // above the face
+    w.row(1) = (-0.5 * vz - 0.8 * vy + 0.3 * vx).normalized().transpose(); // below it
+    w.row(2) = (0.6 * vz - 0.3 * vx).normalized().transpose();     // beyond the edge
+    w.row(3) = (-0.9 * vz + 0.1 * vy + 0.2 * vx).normalized().transpose();
+    w.row(4) = Eigen::Vector3d(0.6, 0.0, 0.8).transpose();
+    w.row(5) = Eigen::Vector3d(-0.48, 0.6, -0.64).transpose();
+    w.row(6) = (vx + 0.05 * vy).normalized().transpose(); // grazing the face
+    for (const Eigen::Vector3d& vi : incidences) {
+        const Eigen::MatrixXcd got = ptd_parche_radiada(vx, vy, vz, zf, vi, w, hi, dim, wavel);
+        for (Eigen::Index i = 0; i < w.rows(); ++i) {
+            const Eigen::Vector3cd want = slowEdgeField(vx, vy, vz, zf, vi, w.row(i).transpose(), hi, dim, wavel);
+            EXPECT_TRUE(rowsNear(got.row(i), Eigen::MatrixXcd(want.transpose()), 1e-12)) << vi.transpose() << " / " << i;
+        }
+    }
+}
+
+// The frame of each rim edge of one triangle, written out by hand: vz runs
+// from the node in column 2 of the rim record to the node in column 1 (the
+// triangle's node order), vy is the triangle's normal, vx = vy x vz points
+// into the triangle, zf is the midpoint and the edge length its dim.
+TEST(PtdRim, EdgeFramesFollowTheTriangleNodeOrder) {
+    Eigen::MatrixXd P(3, 3);
+    P << 0, 0, 0, 2, 0, 0, 0, 1, 0;
+    const double s5 = std::sqrt(5.0);
+    struct Case {
+        Eigen::RowVector3d tri;
+        Eigen::RowVector2d edge; // end node, start node
+        Eigen::Vector3d vx, vy, vz, zf;
+        double dim;
+    };
+    const Case cases[] = {
+        {{1, 2, 3}, {2, 1}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {1, 0, 0}, 2.0},
+        {{1, 2, 3}, {3, 2}, Eigen::Vector3d(-1, -2, 0) / s5, {0, 0, 1}, Eigen::Vector3d(-2, 1, 0) / s5, {1, 0.5, 0}, s5},
+        {{1, 2, 3}, {1, 3}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}, {0, 0.5, 0}, 1.0},
+        // The other node order reverses vz and vy; vx still points inwards.
+        {{1, 3, 2}, {3, 1}, {1, 0, 0}, {0, 0, -1}, {0, 1, 0}, {0, 0.5, 0}, 1.0},
+        {{1, 3, 2}, {1, 2}, {0, 1, 0}, {0, 0, -1}, {-1, 0, 0}, {1, 0, 0}, 2.0},
+    };
+    const Eigen::RowVector3d vi = Eigen::RowVector3d(0.2, -0.1, -1.0).normalized();
+    const Eigen::RowVector3cd hi(cd(0.3, 0.1), cd(-1.0, 0.4), cd(0.2, 0.0));
+    const Eigen::MatrixXd r = directions(4, 5, 2.5);
+    const double wavel = 0.7;
+    for (const Case& c : cases) {
+        const solver::FieldsEHP f = solver::ptd_sup_radiada_far(Eigen::MatrixXd::Ones(1, 1), c.edge, P, c.tri, vi, hi,
+                                                                r, wavel);
+        const Eigen::MatrixXcd want = ptd_parche_radiada(c.vx, c.vy, c.vz, c.zf, vi.transpose(), r,
+                                                         hi.transpose(), c.dim, wavel);
+        EXPECT_TRUE(rowsNear(f.E, want, 1e-13)) << c.tri << " / " << c.edge;
+        for (Eigen::Index i = 0; i < r.rows(); ++i) {
+            const Eigen::Vector3cd H = cross(r.row(i).transpose().cast<cd>(), want.row(i).transpose()) / 376.99111843077515;
+            EXPECT_TRUE(rowsNear(f.H.row(i), Eigen::MatrixXcd(H.transpose()), 1e-13));
+        }
+    }
+}
+
 // A lit square plate and its rim.
 struct LitPlate {
     Mesh m = plate(3, 1.2);
