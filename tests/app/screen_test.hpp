@@ -16,6 +16,7 @@
 #include "platform/render/paint/painter.hpp"
 #include "platform/text.hpp"
 
+#include "dish_files.hpp"
 #include "qt_application.hpp"
 
 #include <QCoreApplication>
@@ -173,28 +174,6 @@ protected:
         EXPECT_GE(int(seen.size()), colours) << name << " looks empty";
         for (const std::string& fault : layoutFaults(f)) ADD_FAILURE() << name << ": " << fault;
         if (!shots_.empty()) platform::render::savePng(shot, (std::filesystem::path(shots_) / (name + ".png")).string());
-    }
-
-    // A paraboloidal dish z = (x^2 + y^2) / 8 over a 9 x 9 grid, x and y
-    // from -2 to 2, as node and triangle files in the test's folder.
-    void writeDish() const {
-        std::ofstream n(dir_ / "dish_nodes.txt");
-        n << "// dish\nnode=\n";
-        for (int j = 0; j < 9; ++j)
-            for (int i = 0; i < 9; ++i) {
-                const double x = -2 + 0.5 * i, y = -2 + 0.5 * j;
-                n << platform::shortestText(x) << " " << platform::shortestText(y) << " "
-                  << platform::shortestText((x * x + y * y) / 8) << "\n";
-            }
-        n << "endnode;";
-        std::ofstream t(dir_ / "dish_triangles.txt");
-        t << "triangle=\n";
-        for (int j = 0; j < 8; ++j)
-            for (int i = 0; i < 8; ++i) {
-                const int a = 9 * j + i + 1;
-                t << a << " " << a + 1 << " " << a + 10 << "\n" << a << " " << a + 10 << " " << a + 9 << "\n";
-            }
-        t << "endtriangle;";
     }
 
     std::unique_ptr<platform::qt::QtFrontend> front_;

@@ -27,7 +27,7 @@ TEST_F(SurfaceScreens, FileSurfaceAndExportWindowsAreDrawn) {
     });
     timer->start();
     app::tovra(1, {});
-    writeDish();
+    apptest::writeDish(dir_);
 
     g::events::press(in("tovra", "pushbutton_New"));
     g::events::press(in("tovra", "radiobutton_newgeometry"));

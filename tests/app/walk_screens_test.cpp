@@ -301,7 +301,7 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     press("tovra", "pushbutton_New");
 
     // A dish from node and triangle files, fed from its focus.
-    writeDish();
+    apptest::writeDish(dir_);
     press("tovra", "radiobutton_newgeometry");
     choose("tovra", "popreflector", 5);
     files_->answers = {dir_ / "dish_nodes.txt", dir_ / "dish_triangles.txt"};
