@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/register_all.hpp"
+#include "app/tovra.hpp"
 
 #include "platform/graphics/events.hpp"
 #include "platform/gui/dialogs.hpp"
@@ -21,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +148,22 @@ protected:
         platform::qt::QtFrontend::setAxesPainter(nullptr);
         std::filesystem::remove_all(dir_);
         QtWindowsTest::TearDown();
+    }
+
+    // Starts the program as the user does, the disclaimer accepted from the
+    // event loop while it waits (`seen` looks at it first).
+    static void startProgram(const std::function<void()>& seen = {}) {
+        auto* timer = new QTimer(QCoreApplication::instance());
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, seen] {
+            if (!window("ventana_disclaimer")) return;
+            timer->stop();
+            if (seen) seen();
+            press("ventana_disclaimer", "pushbutton1");
+            timer->deleteLater();
+        });
+        timer->start();
+        app::tovra(1, {});
     }
 
     static sg::Handle window(const char* tag) { return sgui::openWindow(tag); }

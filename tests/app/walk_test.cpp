@@ -31,6 +31,36 @@ namespace {
 
 using S = gui::ScriptedFrontend;
 
+// Every record the project file keeps, and what the main window shows of it.
+struct Holder {
+    const char* tag;
+    const char* property;
+};
+constexpr Holder kHolders[] = {
+    {"surfacedata", "UserData"},     {"g_configure", "UserData"},  {"g_configure", "Value"},
+    {"tag_text_feed", "Value"},      {"tag_dfeed", "UserData"},    {"feeddata", "UserData"},
+    {"text_feed_g", "UserData"},     {"hold_plot_data", "UserData"}, {"pushanalysis", "UserData"},
+    {"pushtolerance", "UserData"},   {"text_properties", "UserData"}, {"frame_feeds", "UserData"},
+    {"edit_feed", "UserData"},       {"edit_surface", "UserData"}, {"edit_options", "UserData"},
+    {"checkboxPO", "Value"},         {"checkboxPTD", "Value"},     {"get_analysis", "String"},
+    {"tag_text_geometry", "String"}, {"text_n_surfaces", "String"}, {"n_patch", "String"},
+    {"tag_text_feed", "String"},     {"af_nsources", "String"},    {"af_wave", "String"},
+};
+
+// Where two values first differ, element by element down through cells:
+// empty when they are the same.
+std::string firstDifference(const Value& a, const Value& b, const std::string& at) {
+    if (a.isCell() && b.isCell()) {
+        if (a.dims() != b.dims()) return at + ": the cells differ in size";
+        for (std::size_t i = 1; i <= a.numel(); ++i) {
+            const std::string d = firstDifference(a.cell(i), b.cell(i), at + "{" + std::to_string(i) + "}");
+            if (!d.empty()) return d;
+        }
+        return {};
+    }
+    return a == b ? std::string() : at + " differs";
+}
+
 class Walk : public MainWindowTest {
 protected:
     void SetUp() override {
@@ -109,6 +139,19 @@ protected:
         ASSERT_NE(window("plot_all"), 0) << "the graphics window shows the result";
     }
 
+    // Every holder the project file keeps, as it stands.
+    std::vector<Value> projectHolders() const {
+        std::vector<Value> out;
+        for (const Holder& h : kHolders) out.push_back(get(h.tag, h.property));
+        return out;
+    }
+    // Each holder as it stood, cell for cell.
+    void expectProjectAsBefore(const std::vector<Value>& before) const {
+        const std::vector<Value> now = projectHolders();
+        for (std::size_t i = 0; i < std::size(kHolders); ++i)
+            EXPECT_EQ(firstDifference(now[i], before[i], std::string(kHolders[i].tag) + "." + kHolders[i].property), "");
+    }
+
     // The field table of the current result.
     Eigen::MatrixXd fieldTable() const { return platform::toMatrix(get("pushanalysis", "UserData").cell(5)); }
 
@@ -126,22 +169,6 @@ protected:
 private:
     gui::WaitbarProgress progress_;
     platform::ProgressReporter* previous_ = nullptr;
-};
-
-// Every record the project file keeps, and what the main window shows of it.
-struct Holder {
-    const char* tag;
-    const char* property;
-};
-constexpr Holder kHolders[] = {
-    {"surfacedata", "UserData"},     {"g_configure", "UserData"},  {"g_configure", "Value"},
-    {"tag_text_feed", "Value"},      {"tag_dfeed", "UserData"},    {"feeddata", "UserData"},
-    {"text_feed_g", "UserData"},     {"hold_plot_data", "UserData"}, {"pushanalysis", "UserData"},
-    {"pushtolerance", "UserData"},   {"text_properties", "UserData"}, {"frame_feeds", "UserData"},
-    {"edit_feed", "UserData"},       {"edit_surface", "UserData"}, {"edit_options", "UserData"},
-    {"checkboxPO", "Value"},         {"checkboxPTD", "Value"},     {"get_analysis", "String"},
-    {"tag_text_geometry", "String"}, {"text_n_surfaces", "String"}, {"n_patch", "String"},
-    {"tag_text_feed", "String"},     {"af_nsources", "String"},    {"af_wave", "String"},
 };
 
 TEST_F(Walk, CassegrainWithACosqFeedFromDesignToReopenedProject) {
@@ -217,8 +244,7 @@ TEST_F(Walk, CassegrainWithACosqFeedFromDesignToReopenedProject) {
     EXPECT_NEAR(shownMaximumGain(), best, 0.01);
 
     // Save, New, open again: every holder as it was.
-    std::vector<Value> before;
-    for (const Holder& h : kHolders) before.push_back(get(h.tag, h.property));
+    const std::vector<Value> before = projectHolders();
     const auto file = dir_ / "cassegrain.mat";
     frontend->answerFile(file);
     press("Menu_Save_as");
@@ -235,9 +261,7 @@ TEST_F(Walk, CassegrainWithACosqFeedFromDesignToReopenedProject) {
     frontend->answerFile(file);
     press("pushbutton_Open");
     expectNoErrors();
-    for (std::size_t i = 0; i < std::size(kHolders); ++i)
-        EXPECT_EQ(get(kHolders[i].tag, kHolders[i].property), before[i])
-            << kHolders[i].tag << "." << kHolders[i].property;
+    expectProjectAsBefore(before);
     EXPECT_NE(title().find("cassegrain"), std::string::npos) << title();
     EXPECT_EQ(enable("push_far_field"), "on") << "the opened project is ready for a new analysis";
 
@@ -344,20 +368,6 @@ TEST_F(Walk, TwentyWavelengthParaboloidAgreesWithApertureTheory) {
     const double theory =
         10 * std::log10(eta.illumination * eta.spillover * std::pow(std::numbers::pi * kDiameter, 2));
     EXPECT_NEAR(shown, theory, 0.3) << "illumination " << eta.illumination << ", spill-over " << eta.spillover;
-}
-
-// Where two values first differ, element by element down through cells:
-// empty when they are the same.
-std::string firstDifference(const Value& a, const Value& b, const std::string& at) {
-    if (a.isCell() && b.isCell()) {
-        if (a.dims() != b.dims()) return at + ": the cells differ in size";
-        for (std::size_t i = 1; i <= a.numel(); ++i) {
-            const std::string d = firstDifference(a.cell(i), b.cell(i), at + "{" + std::to_string(i) + "}");
-            if (!d.empty()) return d;
-        }
-        return {};
-    }
-    return a == b ? std::string() : at + " differs";
 }
 
 // The interpreter of a second MAT-file reader (SciPy), or empty.
@@ -494,8 +504,7 @@ TEST_F(Walk, AProjectWithEveryKindOfRecordIsReopenedAsItWasSaved) {
     EXPECT_NE(store.cell(13, 3).cell(5), store.cell(11, 3).cell(5)) << "the re-weighted cut is a field of its own";
     EXPECT_EQ(get("pushtolerance", "UserData"), Value::cellRow({Value(1.0)})) << "the feed turned about its axis";
 
-    std::vector<Value> before;
-    for (const Holder& h : kHolders) before.push_back(get(h.tag, h.property));
+    const std::vector<Value> before = projectHolders();
     const auto file = dir_ / "every_record.mat";
     frontend->answerFile(file);
     press("Menu_Save_as");
@@ -504,10 +513,7 @@ TEST_F(Walk, AProjectWithEveryKindOfRecordIsReopenedAsItWasSaved) {
     frontend->answerFile(file);
     press("pushbutton_Open");
     expectNoErrors();
-    for (std::size_t i = 0; i < std::size(kHolders); ++i) {
-        const std::string at = std::string(kHolders[i].tag) + "." + kHolders[i].property;
-        EXPECT_EQ(firstDifference(get(kHolders[i].tag, kHolders[i].property), before[i], at), "");
-    }
+    expectProjectAsBefore(before);
 
     // The same file through a second reader.
     const std::string python = scipyPython();
