@@ -36,9 +36,11 @@ Handle dialog(const char* figureTag, const char* what) {
     return hs(1);
 }
 
+// Computed values are shown short; the exact value is kept beside the text
+// and read back for as long as the text is the one written.
 void writeNumber(Handle dlg, std::string_view tag, double x) {
     const Handle h = control(dlg, tag);
-    gui::setAccepted(h, Value(platform::num2str(x)));
+    gui::setAccepted(h, Value(platform::shownNumber(x)));
     g::setappdata(h, kExactKey, Value(x));
 }
 
@@ -53,7 +55,7 @@ double readNumber(Handle dlg, std::string_view tag) {
     const std::string s = stringOf(h);
     if (g::isappdata(h, kExactKey)) {
         const double x = g::getappdata(h, kExactKey).scalar();
-        if (s == platform::num2str(x)) return x;
+        if (s == platform::shownNumber(x)) return x;
     }
     return platform::str2double(s);
 }

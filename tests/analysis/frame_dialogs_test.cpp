@@ -4,6 +4,7 @@
 
 #include "../solver/antenna_fixture.hpp"
 
+#include "analysis/frame_dialog_fields.hpp"
 #include "analysis/frame_rules.hpp"
 #include "geometry/frame_rules.hpp"
 #include "geometry/x_reference_frame.hpp"
@@ -70,10 +71,10 @@ protected:
         return g::get(gui::findInFigure(aperture, "surface"), "UserData");
     }
     Value row1(std::size_t col) const { return record().cell(1).cell(1, col); }
+    // The vector the fields stand for: computed values are shown short and
+    // kept exact beside their text.
     static Vector3d fields(Handle d, const std::string& prefix) {
-        return {platform::str2double(str(d, (prefix + "_x").c_str())),
-                platform::str2double(str(d, (prefix + "_y").c_str())),
-                platform::str2double(str(d, (prefix + "_z").c_str()))};
+        return analysis::frame_fields::readVector(d, prefix);
     }
 
     solver_test::Antenna antenna{1, 1};
@@ -94,7 +95,7 @@ TEST_F(FeedFrameDialog, OpensOnTheStoredFrameAndOkWithoutEditsChangesNothing) {
     EXPECT_LT((fields(d, "axisap_zf") - storedFrame.col(2)).norm(), 1e-9);
     EXPECT_EQ(str(d, "axisap_norm"), "1");
     // The rotation shown is the turn from the unturned frame of that axis.
-    const double shown = platform::str2double(str(d, "axisap_phi_rotation"));
+    const double shown = analysis::frame_fields::readNumber(d, "axisap_phi_rotation");
     EXPECT_NEAR(geometry::turnBetween(geometry::zReferenceFrame(storedFrame.col(2)), storedFrame),
                 shown > 180 ? shown - 360 : shown, 1e-6);
     // Pressing the button again keeps one dialog.
@@ -271,9 +272,9 @@ TEST_F(AnalysisFrameDialog, TheFarWindowsItemOpensItOnTheStoredFrame) {
     const Handle d = openDialog(openFar(1));
     ASSERT_NE(d, 0.0);
     ASSERT_TRUE(errors().empty()) << errors().front();
-    EXPECT_NEAR(platform::str2double(str(d, "axisan_phi_rotation")), 70.0, 1e-6);
-    EXPECT_NEAR(platform::str2double(str(d, "axisan_phi_axis")), std::atan2(-2.0, 1.0) * 180 / 3.141592653589793,
-                1e-6);
+    EXPECT_NEAR(analysis::frame_fields::readNumber(d, "axisan_phi_rotation"), 70.0, 1e-6);
+    EXPECT_NEAR(analysis::frame_fields::readNumber(d, "axisan_phi_axis"),
+                std::atan2(-2.0, 1.0) * 180 / 3.141592653589793, 1e-6);
     ASSERT_TRUE(ev::press(in(d, "axisan_ok")));
     EXPECT_EQ(frameStored(), record.cell(2));
     EXPECT_FALSE(g::isHandle(d));
@@ -316,6 +317,26 @@ TEST_F(AnalysisFrameDialog, TypedAxisIsStoredAsItsUnitVector) {
     const double s = std::sin(60 * 3.141592653589793 / 180) * std::sqrt(0.5);
     EXPECT_LT((f.col(2) - Vector3d(-s, s, 0.5)).norm(), 1e-9);
     EXPECT_LT((crossByHand(f.col(0), f.col(1)) - f.col(2)).norm(), 1e-9);
+}
+
+// The computed axes are shown at the program's short precision, and what OK
+// stores is the frame they were computed as, not the shown digits read back.
+TEST_F(AnalysisFrameDialog, ComputedAxesAreShownShortAndStoredExact) {
+    const Handle d = openDialog(openFar(1));
+    ASSERT_TRUE(ev::type(in(d, "axisan_phi_rotation"), "30"));
+    EXPECT_EQ(str(d, "axisan_xf_x"), "0.86603");
+    EXPECT_EQ(str(d, "axisan_xf_y"), "0.5");
+    EXPECT_EQ(str(d, "axisan_yf_x"), "-0.5");
+    EXPECT_EQ(str(d, "axisan_yf_y"), "0.86603");
+    ASSERT_TRUE(ev::press(in(d, "axisan_ok")));
+    ASSERT_TRUE(errors().empty()) << errors().front();
+    const Matrix3d f = platform::toMatrix(frameStored());
+    const double c = std::sqrt(3.0) / 2;
+    EXPECT_NEAR(f(0, 0), c, 1e-15);
+    EXPECT_NEAR(f(1, 0), 0.5, 1e-15);
+    EXPECT_NEAR(f(0, 1), -0.5, 1e-15);
+    EXPECT_NEAR(f(1, 1), c, 1e-15);
+    EXPECT_NEAR(f(2, 2), 1.0, 1e-15);
 }
 
 // A cut taken in a frame turned by 30 degrees about z is the global cut 30

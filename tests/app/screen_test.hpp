@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/register_all.hpp"
+#include "app/tovra.hpp"
 
 #include "platform/graphics/events.hpp"
 #include "platform/gui/dialogs.hpp"
@@ -16,10 +17,12 @@
 #include "platform/render/paint/painter.hpp"
 #include "platform/text.hpp"
 
+#include "dish_files.hpp"
 #include "qt_application.hpp"
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +150,22 @@ protected:
         QtWindowsTest::TearDown();
     }
 
+    // Starts the program as the user does, the disclaimer accepted from the
+    // event loop while it waits (`seen` looks at it first).
+    static void startProgram(const std::function<void()>& seen = {}) {
+        auto* timer = new QTimer(QCoreApplication::instance());
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, seen] {
+            if (!window("ventana_disclaimer")) return;
+            timer->stop();
+            if (seen) seen();
+            press("ventana_disclaimer", "pushbutton1");
+            timer->deleteLater();
+        });
+        timer->start();
+        app::tovra(1, {});
+    }
+
     static sg::Handle window(const char* tag) { return sgui::openWindow(tag); }
     static sg::Handle in(const char* win, const char* tag) { return sgui::findInFigure(window(win), tag); }
     static void press(const char* win, const char* tag) { sg::events::press(in(win, tag)); }
@@ -173,28 +192,6 @@ protected:
         EXPECT_GE(int(seen.size()), colours) << name << " looks empty";
         for (const std::string& fault : layoutFaults(f)) ADD_FAILURE() << name << ": " << fault;
         if (!shots_.empty()) platform::render::savePng(shot, (std::filesystem::path(shots_) / (name + ".png")).string());
-    }
-
-    // A paraboloidal dish z = (x^2 + y^2) / 8 over a 9 x 9 grid, x and y
-    // from -2 to 2, as node and triangle files in the test's folder.
-    void writeDish() const {
-        std::ofstream n(dir_ / "dish_nodes.txt");
-        n << "// dish\nnode=\n";
-        for (int j = 0; j < 9; ++j)
-            for (int i = 0; i < 9; ++i) {
-                const double x = -2 + 0.5 * i, y = -2 + 0.5 * j;
-                n << platform::shortestText(x) << " " << platform::shortestText(y) << " "
-                  << platform::shortestText((x * x + y * y) / 8) << "\n";
-            }
-        n << "endnode;";
-        std::ofstream t(dir_ / "dish_triangles.txt");
-        t << "triangle=\n";
-        for (int j = 0; j < 8; ++j)
-            for (int i = 0; i < 8; ++i) {
-                const int a = 9 * j + i + 1;
-                t << a << " " << a + 1 << " " << a + 10 << "\n" << a << " " << a + 10 << " " << a + 9 << "\n";
-            }
-        t << "endtriangle;";
     }
 
     std::unique_ptr<platform::qt::QtFrontend> front_;

@@ -1,11 +1,9 @@
 // The file-surface window and the export window through the real Qt front
 // end and renderer: a dish read from files, committed, then shown in the
 // export window. With TOVRA_SHOTS naming a folder the pictures are kept.
-#include "app/tovra.hpp"
 
 #include "screen_test.hpp"
 
-#include <QTimer>
 
 namespace g = platform::graphics;
 namespace gui = platform::gui;
@@ -17,17 +15,8 @@ using SurfaceScreens = apptest::ScreenTest;
 } // namespace
 
 TEST_F(SurfaceScreens, FileSurfaceAndExportWindowsAreDrawn) {
-    auto* timer = new QTimer(QCoreApplication::instance());
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
-        if (!window("ventana_disclaimer")) return;
-        timer->stop();
-        g::events::press(in("ventana_disclaimer", "pushbutton1"));
-        timer->deleteLater();
-    });
-    timer->start();
-    app::tovra(1, {});
-    writeDish();
+    startProgram();
+    apptest::writeDish(dir_);
 
     g::events::press(in("tovra", "pushbutton_New"));
     g::events::press(in("tovra", "radiobutton_newgeometry"));

@@ -153,20 +153,12 @@ protected:
 };
 
 TEST_F(WalkOnScreen, EveryWindowOfTheMainRoadIsDrawn) {
-    // The disclaimer waits modally: look at it and accept it from the loop.
+    // The disclaimer waits modally: look at it before it is accepted.
     bool disclaimerSeen = false;
-    auto* timer = new QTimer(QCoreApplication::instance());
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
-        if (!window("ventana_disclaimer")) return;
-        timer->stop();
+    startProgram([&] {
         look("ventana_disclaimer", "01_disclaimer");
         disclaimerSeen = true;
-        press("ventana_disclaimer", "pushbutton1");
-        timer->deleteLater();
     });
-    timer->start();
-    app::tovra(1, {});
     ASSERT_TRUE(disclaimerSeen);
     look("tovra", "02_main_start");
 
@@ -288,20 +280,11 @@ namespace {
 // whose result is re-weighted in the lobe-analysis window, the refinement of
 // a recorded cut and u-v grid, and the tolerance editor.
 TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
-    auto* timer = new QTimer(QCoreApplication::instance());
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
-        if (!window("ventana_disclaimer")) return;
-        timer->stop();
-        press("ventana_disclaimer", "pushbutton1");
-        timer->deleteLater();
-    });
-    timer->start();
-    app::tovra(1, {});
+    startProgram();
     press("tovra", "pushbutton_New");
 
     // A dish from node and triangle files, fed from its focus.
-    writeDish();
+    apptest::writeDish(dir_);
     press("tovra", "radiobutton_newgeometry");
     choose("tovra", "popreflector", 5);
     files_->answers = {dir_ / "dish_nodes.txt", dir_ / "dish_triangles.txt"};

@@ -14,15 +14,52 @@
 #include "platform/progress.hpp"
 #include "platform/text.hpp"
 
+#include "dish_files.hpp"
+#include "tovra_paths.hpp"
+#include "tovra_scipy.hpp"
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <sstream>
 
 namespace apptest {
 namespace {
 
 using S = gui::ScriptedFrontend;
+
+// Every record the project file keeps, and what the main window shows of it.
+struct Holder {
+    const char* tag;
+    const char* property;
+};
+constexpr Holder kHolders[] = {
+    {"surfacedata", "UserData"},     {"g_configure", "UserData"},  {"g_configure", "Value"},
+    {"tag_text_feed", "Value"},      {"tag_dfeed", "UserData"},    {"feeddata", "UserData"},
+    {"text_feed_g", "UserData"},     {"hold_plot_data", "UserData"}, {"pushanalysis", "UserData"},
+    {"pushtolerance", "UserData"},   {"text_properties", "UserData"}, {"frame_feeds", "UserData"},
+    {"edit_feed", "UserData"},       {"edit_surface", "UserData"}, {"edit_options", "UserData"},
+    {"checkboxPO", "Value"},         {"checkboxPTD", "Value"},     {"get_analysis", "String"},
+    {"tag_text_geometry", "String"}, {"text_n_surfaces", "String"}, {"n_patch", "String"},
+    {"tag_text_feed", "String"},     {"af_nsources", "String"},    {"af_wave", "String"},
+};
+
+// Where two values first differ, element by element down through cells:
+// empty when they are the same.
+std::string firstDifference(const Value& a, const Value& b, const std::string& at) {
+    if (a.isCell() && b.isCell()) {
+        if (a.dims() != b.dims()) return at + ": the cells differ in size";
+        for (std::size_t i = 1; i <= a.numel(); ++i) {
+            const std::string d = firstDifference(a.cell(i), b.cell(i), at + "{" + std::to_string(i) + "}");
+            if (!d.empty()) return d;
+        }
+        return {};
+    }
+    return a == b ? std::string() : at + " differs";
+}
 
 class Walk : public MainWindowTest {
 protected:
@@ -102,6 +139,19 @@ protected:
         ASSERT_NE(window("plot_all"), 0) << "the graphics window shows the result";
     }
 
+    // Every holder the project file keeps, as it stands.
+    std::vector<Value> projectHolders() const {
+        std::vector<Value> out;
+        for (const Holder& h : kHolders) out.push_back(get(h.tag, h.property));
+        return out;
+    }
+    // Each holder as it stood, cell for cell.
+    void expectProjectAsBefore(const std::vector<Value>& before) const {
+        const std::vector<Value> now = projectHolders();
+        for (std::size_t i = 0; i < std::size(kHolders); ++i)
+            EXPECT_EQ(firstDifference(now[i], before[i], std::string(kHolders[i].tag) + "." + kHolders[i].property), "");
+    }
+
     // The field table of the current result.
     Eigen::MatrixXd fieldTable() const { return platform::toMatrix(get("pushanalysis", "UserData").cell(5)); }
 
@@ -119,22 +169,6 @@ protected:
 private:
     gui::WaitbarProgress progress_;
     platform::ProgressReporter* previous_ = nullptr;
-};
-
-// Every record the project file keeps, and what the main window shows of it.
-struct Holder {
-    const char* tag;
-    const char* property;
-};
-constexpr Holder kHolders[] = {
-    {"surfacedata", "UserData"},     {"g_configure", "UserData"},  {"g_configure", "Value"},
-    {"tag_text_feed", "Value"},      {"tag_dfeed", "UserData"},    {"feeddata", "UserData"},
-    {"text_feed_g", "UserData"},     {"hold_plot_data", "UserData"}, {"pushanalysis", "UserData"},
-    {"pushtolerance", "UserData"},   {"text_properties", "UserData"}, {"frame_feeds", "UserData"},
-    {"edit_feed", "UserData"},       {"edit_surface", "UserData"}, {"edit_options", "UserData"},
-    {"checkboxPO", "Value"},         {"checkboxPTD", "Value"},     {"get_analysis", "String"},
-    {"tag_text_geometry", "String"}, {"text_n_surfaces", "String"}, {"n_patch", "String"},
-    {"tag_text_feed", "String"},     {"af_nsources", "String"},    {"af_wave", "String"},
 };
 
 TEST_F(Walk, CassegrainWithACosqFeedFromDesignToReopenedProject) {
@@ -210,8 +244,7 @@ TEST_F(Walk, CassegrainWithACosqFeedFromDesignToReopenedProject) {
     EXPECT_NEAR(shownMaximumGain(), best, 0.01);
 
     // Save, New, open again: every holder as it was.
-    std::vector<Value> before;
-    for (const Holder& h : kHolders) before.push_back(get(h.tag, h.property));
+    const std::vector<Value> before = projectHolders();
     const auto file = dir_ / "cassegrain.mat";
     frontend->answerFile(file);
     press("Menu_Save_as");
@@ -228,9 +261,7 @@ TEST_F(Walk, CassegrainWithACosqFeedFromDesignToReopenedProject) {
     frontend->answerFile(file);
     press("pushbutton_Open");
     expectNoErrors();
-    for (std::size_t i = 0; i < std::size(kHolders); ++i)
-        EXPECT_EQ(get(kHolders[i].tag, kHolders[i].property), before[i])
-            << kHolders[i].tag << "." << kHolders[i].property;
+    expectProjectAsBefore(before);
     EXPECT_NE(title().find("cassegrain"), std::string::npos) << title();
     EXPECT_EQ(enable("push_far_field"), "on") << "the opened project is ready for a new analysis";
 
@@ -337,6 +368,189 @@ TEST_F(Walk, TwentyWavelengthParaboloidAgreesWithApertureTheory) {
     const double theory =
         10 * std::log10(eta.illumination * eta.spillover * std::pow(std::numbers::pi * kDiameter, 2));
     EXPECT_NEAR(shown, theory, 0.3) << "illumination " << eta.illumination << ", spill-over " << eta.spillover;
+}
+
+// The interpreter of a second MAT-file reader (SciPy), or empty.
+std::string scipyPython() {
+    for (const char* candidate : {TOVRA_SCIPY_PYTHON, "python3"}) {
+        if (!*candidate) continue;
+        if (std::system((std::string(candidate) + " -c 'import scipy.io' > /dev/null 2>&1").c_str()) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// The standard output of a command.
+std::string outputOf(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+TEST_F(Walk, AProjectWithEveryKindOfRecordIsReopenedAsItWasSaved) {
+    // A designed Cassegrain with a cos-q feed: every far and near cut kind,
+    // with few points each.
+    design(3, [] { chooseIn("parabolic", "nrings", 2); });
+    cosqFeed([] {});
+    const std::vector<std::vector<std::string>> far = {
+        {"", "0", "", "-10", "10", "21"}, // phi cut
+        {"0", "90", "3", "", "5", ""},    // theta cut
+        {"-0.1", "0.1", "5", "-0.1", "0.1", "5"},
+        {"0", "90", "3", "0", "10", "3"}};
+    for (std::size_t k = 0; k < far.size(); ++k) {
+        analyse(true, double(k + 1), far[k]);
+        pressIn("plot_all", "hold_plot");
+    }
+    // In front of the subreflector: the vertex of the dish lies at z = 0.
+    const std::vector<std::vector<std::string>> near = {
+        {"", "", "", "", "", "5", "", "2", ""},     {"", "", "5", "", "", "", "", "2", ""},
+        {"", "", "", "", "", "", "1.5", "2.5", "5"}, {"", "", "3", "", "", "3", "", "2", ""},
+        {"", "", "3", "", "", "", "1.5", "2.5", "3"}, {"", "", "", "", "", "3", "1.5", "2.5", "3"}};
+    for (std::size_t k = 0; k < near.size(); ++k) {
+        analyse(false, double(k + 1), near[k]);
+        pressIn("plot_all", "hold_plot");
+    }
+
+    // A two-element array: a cut and a u-v grid, then the cut re-weighted
+    // in the lobe-analysis window and held there, and both refined.
+    press("radiobutton_setfeed");
+    choose("popupmenu_choosefeed", 4);
+    pressIn("array", "array_addnew");
+    typeIn("array", "array_feedx", "0.02");
+    pressIn("array", "array_ok");
+    ASSERT_EQ(window("array"), 0);
+    analyse(true, 1, {"", "0", "", "-6", "6", "13"});
+    pressIn("plot_all", "hold_plot");
+    analyse(true, 3, {"-0.1", "0.1", "5", "-0.1", "0.1", "5"});
+    pressIn("plot_all", "hold_plot");
+    const std::size_t arrayCut = 11, arrayGrid = 12; // rows of the store
+    ASSERT_EQ(get("hold_plot_data", "UserData").rows(), arrayGrid);
+    choose("get_analysis", double(arrayCut + 1));
+    press("tag_processing");
+    ASSERT_NE(window("lobe_analysis"), 0);
+    typeIn("lobe_analysis", "re_2", "0.5");
+    pressIn("lobe_analysis", "radiobutton_lobehold");
+    typeIn("lobe_analysis", "text_lobe_analysis", "Array cut, second element at half weight");
+    pressIn("lobe_analysis", "push_hold_lobe");
+    expectNoErrors();
+    pressIn("lobe_analysis", "interpolation_button");
+    ASSERT_NE(window("interpolation"), 0);
+    pressIn("interpolation", "int_calculate_button");
+    pressIn("interpolation", "int_save_button");
+    ASSERT_EQ(window("interpolation"), 0);
+    pressIn("lobe_analysis", "radiobutton_lobeplot");
+    chooseIn("lobe_analysis", "lixtbox_lobe_analysis", double(arrayGrid + 1));
+    pressIn("lobe_analysis", "interpolation_button");
+    ASSERT_NE(window("interpolation_uv"), 0);
+    pressIn("interpolation_uv", "intuv_calculate_button");
+    pressIn("lobe_analysis", "l_close");
+    expectNoErrors();
+
+    // A file-defined feed on the same reflectors.
+    press("radiobutton_setfeed");
+    choose("popupmenu_choosefeed", 3);
+    frontend->answerFile(std::filesystem::path(TOVRA_FIXTURES_DIR) / "feed_pattern_cos6.txt");
+    pressIn("feedfile", "b_openfeedfile");
+    pressIn("feedfile", "e_feedcomputegain");
+    pressIn("feedfile", "b_feedok");
+    ASSERT_EQ(window("feedfile"), 0);
+    expectNoErrors();
+    analyse(true, 1, {"", "0", "", "-10", "10", "11"});
+    pressIn("plot_all", "hold_plot");
+
+    // A dish from files with a cos-q feed, turned in the tolerance editor.
+    writeDish(dir_);
+    press("radiobutton_newgeometry");
+    choose("popreflector", 5);
+    frontend->answerFile(dir_ / "dish_nodes.txt");
+    frontend->answerFile(dir_ / "dish_triangles.txt");
+    pressIn("open_surface", "b_openode_1");
+    pressIn("open_surface", "b_opentriangle_1");
+    typeIn("open_surface", "e_openfeedz", "2");
+    pressIn("open_surface", "b_ok_open");
+    ASSERT_EQ(window("open_surface"), 0);
+    expectNoErrors();
+    cosqFeed([] {});
+    press("Tag_tolerances");
+    ASSERT_NE(window("tolerance"), 0);
+    typeIn("tolerance", "rsubstep", "2");
+    platform::functions().call("tolerance", 0,
+                               {Value("rsub_Callback"), Value(in("tolerance", "pushbutton_OK")), Value(),
+                                g::guidata(window("tolerance")), Value(1.0), Value("x")});
+    typeIn("tolerance", "feedrotation", "10");
+    pressIn("tolerance", "pushbutton_OK");
+    ASSERT_NE(window("array"), 0) << "the feed window is back for the currents of the turned dish";
+    pressIn("array", "array_ok");
+    expectNoErrors();
+    analyse(true, 1, {"", "0", "", "-10", "10", "11"});
+    pressIn("plot_all", "hold_plot");
+    expectNoErrors();
+
+    // Ten cuts of the Cassegrain, two array results, the re-weighted one,
+    // two refinements, the file feed's cut and the dish's cut.
+    const Value store = get("hold_plot_data", "UserData");
+    ASSERT_EQ(store.rows(), 17u);
+    const std::vector<Value> kinds = {
+        Value::row({1, 1}), Value::row({1, 2}), Value::row({1, 3}), Value::row({1, 4}), Value::row({2, 1}),
+        Value::row({2, 2}), Value::row({2, 3}), Value::row({2, 4}), Value::row({2, 5}), Value::row({2, 6}),
+        Value::row({1, 1}), Value::row({1, 3}), Value::row({1, 1}), Value::row({1, 1}), Value::row({1, 3}),
+        Value::row({1, 1}), Value::row({1, 1})};
+    for (std::size_t r = 1; r <= store.rows(); ++r) EXPECT_EQ(store.cell(r, 2), kinds[r - 1]) << "record " << r;
+    EXPECT_EQ(store.cell(13, 1), Value("Array cut, second element at half weight"));
+    EXPECT_NE(store.cell(13, 3).cell(5), store.cell(11, 3).cell(5)) << "the re-weighted cut is a field of its own";
+    EXPECT_EQ(get("pushtolerance", "UserData"), Value::cellRow({Value(1.0)})) << "the feed turned about its axis";
+
+    const std::vector<Value> before = projectHolders();
+    const auto file = dir_ / "every_record.mat";
+    frontend->answerFile(file);
+    press("Menu_Save_as");
+    expectNoErrors();
+    press("pushbutton_New");
+    frontend->answerFile(file);
+    press("pushbutton_Open");
+    expectNoErrors();
+    expectProjectAsBefore(before);
+
+    // The same file through a second reader.
+    const std::string python = scipyPython();
+    if (python.empty()) GTEST_SKIP() << "no Python with SciPy to read the file a second time";
+    std::ofstream(dir_ / "read.py") << R"(import sys
+import scipy.io
+# Texts are stored as UTF-16 code units; SciPy decodes them with the
+# system's codec unless told.
+p = scipy.io.loadmat(sys.argv[1], uint16_codec="utf-16")["project_data"]
+print(p.shape[0], p.shape[1])
+store = p[0, 7]
+print(store.shape[0])
+for r in range(store.shape[0]):
+    table = store[r, 2][0, 4]
+    print(store[r, 0][0])
+    numbers = list(store[r, 1].ravel()) + [table.shape[0], table.shape[1], table[0, 0], table[-1, -1]]
+    print(" ".join(repr(float(x)) for x in numbers))
+)";
+    const std::string out = outputOf("PYTHONIOENCODING=utf-8 " + python + " " + (dir_ / "read.py").string() + " " + file.string());
+    std::istringstream lines(out);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line)) << out;
+    EXPECT_EQ(line, "1 11");
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, std::to_string(store.rows()));
+    for (std::size_t r = 1; r <= store.rows(); ++r) {
+        ASSERT_TRUE(std::getline(lines, line)) << "record " << r;
+        EXPECT_EQ(line, store.cell(r, 1).str()) << "record " << r;
+        ASSERT_TRUE(std::getline(lines, line)) << "record " << r;
+        std::istringstream numbers(line);
+        std::vector<double> read;
+        for (std::string word; numbers >> word;) read.push_back(std::strtod(word.c_str(), nullptr));
+        const Value kind = store.cell(r, 2), table = store.cell(r, 3).cell(5);
+        const std::vector<double> want = {kind(1), kind(2), double(table.rows()), double(table.cols()), table(1),
+                                          table(table.numel())};
+        EXPECT_EQ(read, want) << "record " << r << ": " << line;
+    }
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+// A small dish as node and triangle files for the file-defined surfaces.
+#pragma once
+
+#include "platform/text.hpp"
+
+#include <filesystem>
+#include <fstream>
+
+namespace apptest {
+
+// The paraboloid z = (x^2 + y^2) / 8 (focus at z = 2) over a 9 x 9 grid, x
+// and y from -2 to 2: dish_nodes.txt and dish_triangles.txt in `dir`.
+inline void writeDish(const std::filesystem::path& dir) {
+    std::ofstream n(dir / "dish_nodes.txt");
+    n << "// dish\nnode=\n";
+    for (int j = 0; j < 9; ++j)
+        for (int i = 0; i < 9; ++i) {
+            const double x = -2 + 0.5 * i, y = -2 + 0.5 * j;
+            n << platform::shortestText(x) << " " << platform::shortestText(y) << " "
+              << platform::shortestText((x * x + y * y) / 8) << "\n";
+        }
+    n << "endnode;";
+    std::ofstream t(dir / "dish_triangles.txt");
+    t << "triangle=\n";
+    for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i) {
+            const int a = 9 * j + i + 1;
+            t << a << " " << a + 1 << " " << a + 10 << "\n" << a << " " << a + 10 << " " << a + 9 << "\n";
+        }
+    t << "endtriangle;";
+}
+
+} // namespace apptest
