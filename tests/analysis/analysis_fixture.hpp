@@ -1,4 +1,4 @@
-// A small main window with the holders and workflow controls the analysis
+// A stand-in main window with the holders and workflow controls the analysis
 // windows use, its far-field and near-field commands, and test doubles of
 // the functions of other subsystems (workflow switches, field computations,
 // graphics window), each recording what it saw.
@@ -17,6 +17,8 @@
 #include "platform/registry.hpp"
 #include "platform/text.hpp"
 
+#include "../support/main_window_fixture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -27,12 +29,8 @@
 
 namespace analysis_test {
 
-namespace g = platform::graphics;
-namespace gui = platform::gui;
+using namespace testsupport::window_names;
 namespace ev = platform::graphics::events;
-using platform::Args;
-using platform::Results;
-using platform::Value;
 using Handle = g::Handle;
 
 inline constexpr std::array<const char*, 14> kWorkflow{
@@ -193,13 +191,11 @@ inline void prepare(bool far) {
     platform::functions().call("disable_all", 0, {});
 }
 
-class AnalysisTest : public ::testing::Test {
+class AnalysisTest : public testsupport::MainWindowFixture {
 protected:
     void SetUp() override {
-        g::resetAll();
-        savedTable_ = platform::functions();
+        MainWindowFixture::SetUp();
         journal() = Journal{};
-        front = std::make_unique<gui::ScriptedFrontend>();
         analysis::registerAnalysisFunctions();
         registerDoubles();
         addFunction("fixture/push_far_field_Callback", -4, 0, [](int, const Args&) {
@@ -214,12 +210,6 @@ protected:
             return platform::functions().call("fixture/" + a[0].str(), n, Args(a.begin() + 1, a.end()));
         });
         buildMainWindow();
-    }
-
-    void TearDown() override {
-        g::resetAll();
-        front.reset();
-        platform::functions() = savedTable_;
     }
 
     // The main window: a figure tagged "tovra" with the record holders.
@@ -272,25 +262,13 @@ protected:
     static std::string prop(Handle w, const char* tag, const char* p) { return g::get(in(w, tag), p).str(); }
     static double value(Handle w, const char* tag) { return g::get(in(w, tag), "Value").scalar(); }
 
-    // The messages of the error dialogs shown so far.
-    std::vector<std::string> errors() const {
-        std::vector<std::string> out;
-        for (const auto& s : front->dialogs(gui::DialogInfo::Kind::Error)) out.push_back(s.info.message);
-        return out;
-    }
-
     bool workflowEnabled(const char* state) const {
         for (const char* tag : kWorkflow)
             if (g::get(mainControl(tag), "Enable").str() != state) return false;
         return true;
     }
 
-    std::unique_ptr<gui::ScriptedFrontend> front;
-    Handle main = 0;
     Value box = Value::row({-2, 4, -1, 3});
-
-private:
-    platform::FunctionTable savedTable_;
 };
 
 } // namespace analysis_test

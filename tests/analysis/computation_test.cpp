@@ -49,7 +49,7 @@ TEST_F(Computation, FarOkKeepsTheRecordAsTheLastResultOfItsCutKind) {
     EXPECT_LT(position(calls, "plot_all"), position(calls, "set_display"));
     EXPECT_LT(position(calls, "set_display"), position(calls, "analysisupdate"));
     EXPECT_TRUE(errors().empty());
-    EXPECT_FALSE(front->pauses.empty());
+    EXPECT_FALSE(frontend->pauses.empty());
 }
 
 TEST_F(Computation, ResultsOfOtherCutKindsAreKeptAndTheSameKindIsReplaced) {

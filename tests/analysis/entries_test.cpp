@@ -95,7 +95,7 @@ TEST_F(Entries, ARefusedFarEntryKeepsItsPreviousTextAndSaysWhy) {
     EXPECT_NE(shown[0].find("end of the range must be one finite number"), std::string::npos);
     EXPECT_NE(shown[1].find("at least 1"), std::string::npos);
     EXPECT_NE(shown[2].find("number of points must be one finite number"), std::string::npos);
-    for (const auto& d : front->dialogs(gui::DialogInfo::Kind::Error)) EXPECT_EQ(d.info.title, "Error");
+    for (const auto& d : frontend->dialogs(gui::DialogInfo::Kind::Error)) EXPECT_EQ(d.info.title, "Error");
 }
 
 TEST_F(Entries, ARangeMovesUpByTypingItsNewStartFirst) {

@@ -1,27 +1,14 @@
 // The coordinate-system dialogs and the tolerance editor through the real Qt
 // front end and renderer: each is drawn with its sketch, and an edit redraws
-// it. With
-// TOVRA_SHOTS naming a folder the pictures are written there.
-#include "app/register_all.hpp"
-
+// it. With TOVRA_SHOTS naming a folder the pictures are written there.
 #include "platform/eigen.hpp"
 #include "platform/graphics/events.hpp"
 #include "platform/gui/layout.hpp"
-#include "platform/gui/scripted.hpp"
-#include "platform/qt/frontend.hpp"
 #include "platform/registry.hpp"
-#include "platform/render/model.hpp"
-#include "platform/render/paint/painter.hpp"
 
-#include "qt_application.hpp"
-
-#include <QCoreApplication>
+#include "screen_test.hpp"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <set>
 
 namespace {
 
@@ -29,42 +16,7 @@ namespace g = platform::graphics;
 namespace gui = platform::gui;
 using platform::Value;
 
-class FrameDialogsOnScreen : public apptest::QtWindowsTest {
-protected:
-    void SetUp() override {
-        QtWindowsTest::SetUp();
-        platform::render::connectObjectModel();
-        platform::qt::QtFrontend::setAxesPainter([](QPainter& p, g::Handle axes, const QRect& area) {
-            platform::render::paintAxesObject(p, axes, area.size());
-        });
-        front_ = std::make_unique<platform::qt::QtFrontend>();
-        app::registerAll();
-        if (const char* dir = std::getenv("TOVRA_SHOTS")) shots_ = dir;
-    }
-    void TearDown() override {
-        g::resetAll();
-        front_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::qt::QtFrontend::setAxesPainter(nullptr);
-        QtWindowsTest::TearDown();
-    }
-
-    // The distinct colours of the dialog's picture; kept under `name` when
-    // asked for.
-    std::size_t look(g::Handle f, const std::string& name) {
-        QCoreApplication::processEvents();
-        const QImage shot = front_->grab(f);
-        EXPECT_FALSE(shot.isNull()) << name;
-        std::set<QRgb> seen;
-        for (int y = 0; y < shot.height(); y += 2)
-            for (int x = 0; x < shot.width(); x += 2) seen.insert(shot.pixel(x, y));
-        if (!shots_.empty()) platform::render::savePng(shot, (std::filesystem::path(shots_) / (name + ".png")).string());
-        return seen.size();
-    }
-
-    std::unique_ptr<platform::qt::QtFrontend> front_;
-    std::string shots_;
-};
+using FrameDialogsOnScreen = apptest::ScreenTest;
 
 TEST_F(FrameDialogsOnScreen, BothDialogsAreDrawnWithTheirSketch) {
     // The aperture feed window as the feed dialog meets it: a plate lit
@@ -84,17 +36,17 @@ TEST_F(FrameDialogsOnScreen, BothDialogsAreDrawnWithTheirSketch) {
     platform::functions().call("setaxisaperture", 0, {});
     const g::Handle feed = gui::openWindow("axisaperture");
     ASSERT_NE(feed, 0);
-    EXPECT_GE(look(feed, "axisaperture_opened"), 12u);
+    EXPECT_GE(colours(feed, "axisaperture_opened"), 12u);
     ASSERT_TRUE(g::events::type(gui::findInFigure(feed, "axisap_theta_axis"), "30"));
     ASSERT_TRUE(g::events::type(gui::findInFigure(feed, "axisap_phi_axis"), "-60"));
-    EXPECT_GE(look(feed, "axisaperture_theta_30_phi_300"), 12u);
+    EXPECT_GE(colours(feed, "axisaperture_theta_30_phi_300"), 12u);
 
     platform::functions().call("axisanalysis", 0, {});
     platform::functions().call("setaxisanalysis", 0, {});
     const g::Handle an = gui::openWindow("axisanalysis");
     ASSERT_NE(an, 0);
     ASSERT_TRUE(g::events::type(gui::findInFigure(an, "axisan_phi_rotation"), "30"));
-    EXPECT_GE(look(an, "axisanalysis_rotated_30"), 12u);
+    EXPECT_GE(colours(an, "axisanalysis_rotated_30"), 12u);
 }
 
 TEST_F(FrameDialogsOnScreen, TheToleranceWindowIsDrawnWithItsSketch) {
@@ -120,7 +72,7 @@ TEST_F(FrameDialogsOnScreen, TheToleranceWindowIsDrawnWithItsSketch) {
     platform::functions().call("tolerance", 0,
                                {Value("rsub_Callback"), Value(gui::findInFigure(w, "pushbutton_OK")), Value(),
                                 g::guidata(w), Value(1.0), Value("x")});
-    EXPECT_GE(look(w, "tolerance_surface_1_turned_20_about_x"), 12u);
+    EXPECT_GE(colours(w, "tolerance_surface_1_turned_20_about_x"), 12u);
 }
 
 } // namespace

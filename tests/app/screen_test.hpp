@@ -175,23 +175,30 @@ protected:
     }
     static std::string textIn(const char* win, const char* tag) { return sg::get(in(win, tag), "String").str(); }
 
-    // The window as it stands, with enough colours in it to be a drawn
-    // window rather than an empty frame, and every control the user sees
-    // inside it and clear of the others; kept under `name` when asked for.
-    void look(const char* tag, const std::string& name, int colours = 12) {
-        const sg::Handle f = window(tag);
-        ASSERT_NE(f, 0) << tag << " is open";
+    // The distinct colours of the figure as drawn now, on every other pixel
+    // (a drawn window has many, an empty frame a few), its picture taken at
+    // the figure's own width and kept under `name` when asked for.
+    std::size_t colours(sg::Handle f, const std::string& name) {
         QCoreApplication::processEvents();
         const QImage shot = front_->grab(f);
-        ASSERT_FALSE(shot.isNull()) << name;
+        EXPECT_FALSE(shot.isNull()) << name;
         const platform::Value pos = sg::get(f, "Position");
         EXPECT_EQ(shot.width(), int(pos(3))) << name;
         std::set<QRgb> seen;
         for (int y = 0; y < shot.height(); y += 2)
             for (int x = 0; x < shot.width(); x += 2) seen.insert(shot.pixel(x, y));
-        EXPECT_GE(int(seen.size()), colours) << name << " looks empty";
-        for (const std::string& fault : layoutFaults(f)) ADD_FAILURE() << name << ": " << fault;
         if (!shots_.empty()) platform::render::savePng(shot, (std::filesystem::path(shots_) / (name + ".png")).string());
+        return seen.size();
+    }
+
+    // The window as it stands, with enough colours in it to be a drawn
+    // window rather than an empty frame, and every control the user sees
+    // inside it and clear of the others.
+    void look(const char* tag, const std::string& name, int least = 12) {
+        const sg::Handle f = window(tag);
+        ASSERT_NE(f, 0) << tag << " is open";
+        EXPECT_GE(int(colours(f, name)), least) << name << " looks empty";
+        for (const std::string& fault : layoutFaults(f)) ADD_FAILURE() << name << ": " << fault;
     }
 
     std::unique_ptr<platform::qt::QtFrontend> front_;

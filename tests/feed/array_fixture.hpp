@@ -9,15 +9,12 @@
 #include "feed/records.hpp"
 #include "feed/set_cosq_feed.hpp"
 
-#include "geometry/set_parabolic.hpp"
-#include "geometry/set_subreflector.hpp"
-#include "geometry/trian_surfaces.hpp"
-
 #include "solver/set_sumhfield_window.hpp"
 
 #include "platform/progress.hpp"
 #include "platform/text.hpp"
 
+#include "../support/designed_system.hpp"
 #include "../support/main_window_fixture.hpp"
 
 #include <string>
@@ -47,36 +44,9 @@ struct Geometry {
 // A committed geometry: a single offset paraboloid (type 1) or a Cassegrain
 // system (type 2), meshed, with the feed record the geometry's OK writes.
 inline Geometry committedGeometry(int type, int rings, double unit = 4) {
-    geometry::TrianSurfacesInput in;
-    in.focal = 1;
-    in.offset = 0.7;
-    in.sizex = 1;
-    in.sizey = 1;
-    in.nrings = rings;
-    in.nringssub = rings;
-    in.popsubreflector = type;
-    geometry::SetParabolicInput p;
-    p.f = 1;
-    p.hoff = 0.7;
-    p.dx = 1;
-    p.dy = 1;
-    p.popreflector = type == 1 ? 2 : 3;
-    p.surfacedata = Value::cellRow({Value(), Value(0.0), Value::cellArray(1, 2)});
-    in.surfacedata = geometry::set_parabolic_core(p).surfacedata;
-    if (type != 1) {
-        geometry::SetSubreflectorInput s;
-        s.fs = 0.9;
-        s.e = 2.5;
-        s.type = "cass";
-        s.offset = 0.7;
-        s.sizex = 1;
-        s.sizey = 1;
-        s.surfacedata = in.surfacedata;
-        const auto r = geometry::set_subreflector_core(s);
-        in.surfacedata = r.surfacedata;
-        in.subreflector.datart = r.datart;
-        in.subreflector.popsubreflector = r.popsubreflector;
-    }
+    // From the record of a new project.
+    const Value start = Value::cellRow({Value(), Value(0.0), Value::cellArray(1, 2)});
+    const geometry::TrianSurfacesInput in = testsupport::designedSystem(type, rings, rings, 0.7, 1, 1, 2.5, start);
     Geometry out;
     out.surfacedata = geometry::trian_surfaces_core(in).surfacedata;
     const Value& surface = out.surfacedata.cell(1);

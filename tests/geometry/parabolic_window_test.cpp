@@ -1,7 +1,7 @@
 // The geometry window driven as a user drives it: opened by the main
 // window's commands, typed into, switched between types, committed and
 // cancelled, against a stand-in main window.
-#include "main_window_fixture.hpp"
+#include "parabolic_window_fixture.hpp"
 
 #include "geometry/set_parabolic.hpp"
 #include "geometry/set_subreflector.hpp"

@@ -1,6 +1,6 @@
 // The sketch of the geometry window and its handles, dragged with the mouse
 // through the object model's events: press on a marker, motion, release.
-#include "main_window_fixture.hpp"
+#include "parabolic_window_fixture.hpp"
 
 #include "geometry/set_parabolic.hpp"
 #include "geometry/sketch.hpp"

@@ -1,6 +1,6 @@
 // The tolerance editor against a stand-in main window: steps, refusals,
 // entries, Cancel and the commit.
-#include "main_window_fixture.hpp"
+#include "parabolic_window_fixture.hpp"
 
 #include "geometry/frame_rules.hpp"
 #include "geometry/x_reference_frame.hpp"

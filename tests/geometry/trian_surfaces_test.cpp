@@ -7,50 +7,15 @@
 #include "platform/eigen.hpp"
 #include "platform/error.hpp"
 
+#include "../support/designed_system.hpp"
+
 #include <gtest/gtest.h>
 
 using geometry::surfaceRowFromValue;
 using geometry::trian_surfaces_core;
 using geometry::TrianSurfacesInput;
 using platform::Value;
-
-namespace {
-
-// A designed system as the geometry window leaves it before OK: the
-// paraboloid row and, for a dual system, the subreflector row and datart.
-TrianSurfacesInput designedSystem(double type, int nrings, int nringssub, double offset = 0,
-                                  double sizex = 1, double sizey = 1) {
-    TrianSurfacesInput in;
-    in.focal = 1;
-    in.offset = offset;
-    in.sizex = sizex;
-    in.sizey = sizey;
-    in.nrings = nrings;
-    in.nringssub = nringssub;
-    in.popsubreflector = type;
-    geometry::SetParabolicInput p;
-    p.f = 1;
-    p.hoff = offset;
-    p.dx = sizex;
-    p.dy = sizey;
-    p.popreflector = type == 1 ? 2 : 3;
-    in.surfacedata = geometry::set_parabolic_core(p).surfacedata;
-    if (type != 1) {
-        geometry::SetSubreflectorInput s;
-        s.type = "cass";
-        s.offset = offset;
-        s.sizex = sizex;
-        s.sizey = sizey;
-        s.surfacedata = in.surfacedata;
-        const auto r = geometry::set_subreflector_core(s);
-        in.surfacedata = r.surfacedata;
-        in.subreflector.datart = r.datart;
-        in.subreflector.popsubreflector = r.popsubreflector;
-    }
-    return in;
-}
-
-} // namespace
+using testsupport::designedSystem;
 
 TEST(MeshingDriver, SingleParaboloid) {
     TrianSurfacesInput in = designedSystem(1, 10, 3);

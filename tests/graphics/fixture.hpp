@@ -7,6 +7,8 @@
 #include "platform/graphics/graphics.hpp"
 #include "platform/registry.hpp"
 
+#include "../support/analysis_records.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -20,18 +22,7 @@ namespace g = platform::graphics;
 using platform::Value;
 using Handle = g::Handle;
 
-// The seven-element analysis record of a far-field result.
-inline Value farRecord(int cut, const std::vector<double>& ranges, const Value& field) {
-    Value r = Value::cellArray(1, 7);
-    r.setCell(1, Value::row({-1, 1, -1, 1}));
-    r.setCell(2, Value::eye(3));
-    r.setCell(3, Value::row({1, double(cut)}));
-    r.setCell(4, Value::row(ranges));
-    r.setCell(5, field);
-    r.setCell(6, Value::zeros(0, 0));
-    r.setCell(7, Value(1.0));
-    return r;
-}
+using testsupport::farRecord;
 
 // A u-v map over the square of direction cosines -0.5..0.5, u fastest: a
 // co-polar bowl of 25 dBi at the centre, the cross-polar 30 dB or so lower.

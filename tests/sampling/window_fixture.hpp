@@ -8,6 +8,8 @@
 #include "platform/gui/scripted.hpp"
 #include "platform/registry.hpp"
 
+#include "../support/analysis_records.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,18 +23,7 @@ namespace gui = platform::gui;
 using platform::Value;
 using Handle = g::Handle;
 
-// A far-field record: kind pair [1 cut], the ranges, a field table.
-inline Value farRecord(int cut, const std::vector<double>& ranges, const Value& table, double far = 1) {
-    Value r = Value::cellArray(1, 7);
-    r.setCell(1, Value::row({-1, 1, -1, 1}));
-    r.setCell(2, Value::eye(3));
-    r.setCell(3, Value::row({far, double(cut)}));
-    r.setCell(4, Value::row(ranges));
-    r.setCell(5, table);
-    r.setCell(6, Value::zeros(0, 0));
-    r.setCell(7, Value(1.0));
-    return r;
-}
+using testsupport::farRecord;
 
 // A cut table over n angles from a to b: a beam of 30 dBi at `peak` degrees
 // whose field is a real sinc in the angle, so its band is known; the

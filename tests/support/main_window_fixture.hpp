@@ -58,9 +58,10 @@ protected:
         }
     }
 
+    // The front end goes with the fixture, after any a derived fixture
+    // installed over it.
     void TearDown() override {
         platform::graphics::setCallbackErrorHandler(previousHandler_);
-        frontend.reset();
         platform::graphics::resetAll();
         platform::functions() = savedTable_;
         platform::globals().reset();
