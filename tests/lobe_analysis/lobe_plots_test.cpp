@@ -161,6 +161,18 @@ TEST_F(LobePlotsTest, PreparationRoutesByTheFirstKindNumberAndStoresTheRecord) {
     EXPECT_THROW(platform::functions().call("set_wlobe_analysis", 0, {}), platform::RuntimeError);
 }
 
+TEST_F(LobePlotsTest, ARecordPreparedWhileThePhaseIsShownIsDrawnAsPhases) {
+    show(phiCut());
+    ASSERT_TRUE(press("radiophase_l"));
+    show(thetaCut());
+    EXPECT_EQ(num("radiophase_l"), 1);
+    // The table's phases grow by 0.3 rad a row; the largest is the last.
+    const double last = 0.3 * 72 * 180 / std::numbers::pi;
+    EXPECT_NEAR(get("a_lobe", "UserData").cell(1)(73), last, 1e-9);
+    EXPECT_NEAR(g::get(marked(axes(), "H_cop"), "YData")(1), last, 1e-9);
+    EXPECT_NEAR(g::get(marked(axes(), "H_cop"), "XData")(1), 360, 1e-9);
+}
+
 // --- cut plots --------------------------------------------------------------------------
 
 struct CutCase {
