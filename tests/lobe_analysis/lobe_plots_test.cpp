@@ -380,7 +380,9 @@ TEST_F(LobePlotsTest, SurfacesAndContoursLayTheAxesAsTheKindSays) {
             EXPECT_EQ(g::get(axes(), "View"), Value::row({0, 90})) << c.what;
         }
         EXPECT_FALSE(kids(window(), "axes").empty());
-        EXPECT_EQ(g::findall({Value(window()), Value("Tag"), Value("Colorbar1")}).numel(), 1u) << c.what;
+        const Value bars = g::findall({Value(window()), Value("Tag"), Value("Colorbar1")});
+        ASSERT_EQ(bars.numel(), 1u) << c.what;
+        EXPECT_EQ(g::get(Handle(bars(1)), "Position")(3), 0.025) << c.what;
     }
     // The plane's level grid: sample (a, b) of the XZ plane at row b,
     // column a, its largest level -3.5 at a = 0, b = 1.
@@ -588,6 +590,24 @@ TEST_F(LobePlotsTest, CallsByNameCheckTheirCounts) {
                                      (c.outputs ? "outputs (" : "inputs (") + std::to_string(c.declared) + ").";
         EXPECT_EQ(message(c.name, c.nargout, platform::Args(c.nargin, Value(1.0))), expected);
     }
+}
+
+TEST(LobeLimitText, ShortAndRoundedOutwards) {
+    struct Case {
+        double x;
+        bool lower;
+        const char* text;
+    };
+    for (const Case& c : std::vector<Case>{{0.8660254, true, "0.86602"},
+                                           {0.8660254, false, "0.86603"},
+                                           {-0.8660254, true, "-0.86603"},
+                                           {-0.8660254, false, "-0.86602"},
+                                           {0.12344449, true, "0.12344"},
+                                           {0.12344449, false, "0.12345"},
+                                           {92.7, true, "92.7"},
+                                           {-0.001 - 0.3, true, "-0.301"},
+                                           {-60, false, "-60"}})
+        EXPECT_EQ(lobe_analysis::detail::limitText(c.x, c.lower), c.text) << c.x << (c.lower ? " lower" : " upper");
 }
 
 TEST(LobeSetAxis, MarginsOfThreeAndSevenPerCent) {
