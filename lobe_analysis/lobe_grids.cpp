@@ -25,7 +25,10 @@ constexpr double kDeg = 0.017453292519943295;
 // The node counts of a grid whose values fill it; nullopt when the counts
 // are not whole or the curves have another number of values.
 std::optional<std::pair<std::size_t, std::size_t>> gridCounts(const LobeScene& s) {
-    if (!(s.nu >= 1) || !(s.nv >= 1) || s.nu != std::floor(s.nu) || s.nv != std::floor(s.nv)) return std::nullopt;
+    const double n = double(s.cop.size());
+    if (!(s.nu >= 1 && s.nu <= n) || !(s.nv >= 1 && s.nv <= n) || s.nu != std::floor(s.nu) ||
+        s.nv != std::floor(s.nv))
+        return std::nullopt;
     const auto a = std::size_t(s.nu), b = std::size_t(s.nv);
     if (a * b != s.cop.size() || a * b != s.xtp.size()) return std::nullopt;
     return std::pair{a, b};

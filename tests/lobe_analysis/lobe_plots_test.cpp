@@ -337,6 +337,26 @@ TEST_F(LobePlotsTest, AUniformGridDrawsAtUnitRadiusWithFiniteReadouts) {
     EXPECT_EQ(str("e_l_cop_amp"), "-6");
 }
 
+TEST_F(LobePlotsTest, OneRowGridsAreCutsAndTablesThatDoNotFillTheirGridDrawOnlyTheMaxima) {
+    choose(lobe_analysis::kPolar);
+    // Five u samples at one v: a cut along u, its maximum at u = 0.25.
+    show(record(1, 3, {-0.5, 0.5, 5, 0.1, 0.1, 1}, fieldTable({-9, -4, -1, 0, -3}, {-30, -31, -32, -33, -34})));
+    EXPECT_NEAR(g::get(marked(axes(), "H_cop"), "XData")(1), 0.25, 1e-12);
+    EXPECT_NEAR(g::get(marked(axes(), "H_xtp"), "XData")(1), -0.5, 1e-12);
+    // One first-axis sample of a plane: a cut along the second.
+    show(record(2, 4, {0.5, 0.5, 1, -2, 2, 5, 1, 1, 1}, fieldTable({-9, -4, -1, 0, -3}, {-30, -31, -32, -33, -34})));
+    EXPECT_NEAR(g::get(marked(axes(), "H_cop"), "XData")(1), 1, 1e-12);
+    for (const std::vector<double>& ranges : {std::vector<double>{-0.5, 0.5, 2, 0.1, 0.2, 2},
+                                              std::vector<double>{-0.5, 0.5, 1e30, 0.1, 0.2, 1e30},
+                                              std::vector<double>{-0.5, 0.5, 2.5, 0.1, 0.2, 2}}) {
+        show(record(1, 3, ranges, fieldTable({-9, -4, -1, 0, -3}, {-30, -31, -32, -33, -34})));
+        EXPECT_TRUE(kids(axes(), "patch").empty()) << ranges[2];
+        EXPECT_TRUE(kids(axes(), "line").empty()) << ranges[2];
+        EXPECT_EQ(str("e_l_cop_amp"), "0");
+        EXPECT_EQ(str("e_l_xtp_amp"), "-30");
+    }
+}
+
 TEST_F(LobePlotsTest, StaleOrMissingPlotTypesFallBackToThePolarPatternAndSayItOnTheToggles) {
     show(uvGrid());
     choose(lobe_analysis::kSphere);
