@@ -171,6 +171,14 @@ std::optional<std::string> curvesRefusal() {
     return std::nullopt;
 }
 
+std::pair<Value, Value> tableCurves(const Value& table, bool levels) {
+    const Eigen::MatrixXd t = platform::toMatrix(table);
+    if (levels)
+        return {platform::fromMatrix(Eigen::VectorXd(t.col(0))), platform::fromMatrix(Eigen::VectorXd(t.col(2)))};
+    return {platform::fromMatrix(Eigen::VectorXd(feed::unwrap(t.col(1)) / kDeg)),
+            platform::fromMatrix(Eigen::VectorXd(feed::unwrap(t.col(3)) / kDeg))};
+}
+
 void refuse(const std::string& message) { gui::errordlg(message, "Excitation"); }
 
 void showCurves(bool levels) {
@@ -182,16 +190,11 @@ void showCurves(bool levels) {
         return;
     }
     // A record without sources of its own: its table's columns as they stand.
-    const Eigen::MatrixXd t = platform::toMatrix(element(analysis, an::kFieldTable));
     Value curves = getOwn("a_lobe", "UserData");
     if (!curves.isCell()) curves = Value::cellArray(1, 8);
-    if (levels) {
-        curves.setCell(1, platform::fromMatrix(Eigen::VectorXd(t.col(0))));
-        curves.setCell(2, platform::fromMatrix(Eigen::VectorXd(t.col(2))));
-    } else {
-        curves.setCell(1, platform::fromMatrix(Eigen::VectorXd(feed::unwrap(t.col(1)) / kDeg)));
-        curves.setCell(2, platform::fromMatrix(Eigen::VectorXd(feed::unwrap(t.col(3)) / kDeg)));
-    }
+    const auto [co, cross] = tableCurves(element(analysis, an::kFieldTable), levels);
+    curves.setCell(1, co);
+    curves.setCell(2, cross);
     setOwn("a_lobe", "UserData", curves);
 }
 

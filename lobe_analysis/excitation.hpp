@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace lobe_analysis::detail {
 
@@ -21,6 +22,9 @@ bool fileOnDisplay();
 // The feed point of source `source` of the feed record in source row `row`
 // (1 to 4); a source the record does not place changes nothing.
 void showSourcePosition(int row, std::size_t source);
+// The co-polar and cross-polar curves of a four-column field table: its
+// levels, or its phases in degrees unwrapped along the table.
+std::pair<Value, Value> tableCurves(const Value& table, bool levels);
 // The refusal message of the excitation editor and the magnitude/phase pair.
 void refuse(const std::string& message);
 

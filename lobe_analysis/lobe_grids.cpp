@@ -23,12 +23,38 @@ namespace {
 constexpr double kDeg = 0.017453292519943295;
 
 // The node counts of a grid whose values fill it; nullopt when the counts
-// are not whole or the curve has another number of values.
+// are not whole or the curves have another number of values.
 std::optional<std::pair<std::size_t, std::size_t>> gridCounts(const LobeScene& s) {
-    if (!(s.nu >= 1) || !(s.nv >= 1) || s.nu != std::floor(s.nu) || s.nv != std::floor(s.nv)) return std::nullopt;
+    const double n = double(s.cop.size());
+    if (!(s.nu >= 1 && s.nu <= n) || !(s.nv >= 1 && s.nv <= n) || s.nu != std::floor(s.nu) ||
+        s.nv != std::floor(s.nv))
+        return std::nullopt;
     const auto a = std::size_t(s.nu), b = std::size_t(s.nv);
     if (a * b != s.cop.size() || a * b != s.xtp.size()) return std::nullopt;
     return std::pair{a, b};
+}
+
+// A grid of one row is a line of samples: drawn as a cut along it (the
+// curve record's abscissa rule picks that row's range).
+bool drawnAsLine(LobeScene& s) {
+    const auto counts = gridCounts(s);
+    if (!counts || (counts->first >= 2 && counts->second >= 2)) return false;
+    drawLobeCut(s);
+    return true;
+}
+
+// The levels as a matrix with the samples of both axes; nullopt when the
+// curves do not fill the grid (nothing is drawn then but the maxima).
+struct LevelGrid {
+    Value E, u, v;
+};
+std::optional<LevelGrid> levelGrid(const LobeScene& s, bool secondFastest) {
+    const auto counts = gridCounts(s);
+    if (!counts) return std::nullopt;
+    const auto [nu, nv] = *counts;
+    // Far grids run u fastest (a column per v); planes their second axis.
+    return LevelGrid{secondFastest ? Value::fromColumnMajor(nv, nu, s.cop) : Value::fromColumnMajor(nu, nv, s.cop),
+                     Value::row(platform::linspace(s.u1, s.u2, s.nu)), Value::row(platform::linspace(s.v1, s.v2, s.nv))};
 }
 
 void viewAt(const LobeScene& s) {
@@ -67,23 +93,11 @@ void reflectors(Handle ax) {
 } // namespace
 
 void drawFarGrid(LobeScene& s) {
-    const auto counts = gridCounts(s);
-    if (counts && (counts->first < 2 || counts->second < 2)) {
-        // A grid of one row is a line of samples: shown as a cut along it.
-        drawLobeCut(s);
-        return;
-    }
+    if (drawnAsLine(s)) return;
     const Handle ax = s.ax;
     const bool uv = s.cut == 3;
-    if (counts) {
-        const auto [nu, nv] = *counts;
-        const Value E = Value::fromColumnMajor(nu, nv, s.cop);
-        const Value u = Value::row(platform::linspace(s.u1, s.u2, s.nu));
-        const Value v = Value::row(platform::linspace(s.v1, s.v2, s.nv));
-        auto mesh = [&] {
-            return uv ? graphics::circular(s.u1, s.u2, s.nu, s.v1, s.v2, s.nv)
-                      : graphics::spherical(s.v1 * kDeg, s.v2 * kDeg, s.nv, s.u1 * kDeg, s.u2 * kDeg, s.nu);
-        };
+    if (const auto grid = levelGrid(s, false)) {
+        const Value &E = grid->E, &u = grid->u, &v = grid->v;
         switch (s.type) {
         case kSurface:
             p::surfc(ax, v, u, E);
@@ -99,7 +113,9 @@ void drawFarGrid(LobeScene& s) {
         }
         case kSphere:
         case kPolar: {
-            const graphics::Mesh m = mesh();
+            const graphics::Mesh m =
+                uv ? graphics::circular(s.u1, s.u2, s.nu, s.v1, s.v2, s.nv)
+                   : graphics::spherical(s.v1 * kDeg, s.v2 * kDeg, s.nv, s.u1 * kDeg, s.u2 * kDeg, s.nu);
             const std::vector<double> radius =
                 s.type == kPolar ? graphics::normalisedRadius(s.cop) : std::vector<double>(s.cop.size(), 1.0);
             graphics::fieldPatch(ax, graphics::displayOrder(m.P, radius), graphics::firstThreeColumns(m.T), s.cop,
@@ -117,18 +133,10 @@ void drawFarGrid(LobeScene& s) {
 }
 
 void drawNearPlane(LobeScene& s) {
-    const auto counts = gridCounts(s);
-    if (counts && (counts->first < 2 || counts->second < 2)) {
-        drawLobeCut(s);
-        return;
-    }
+    if (drawnAsLine(s)) return;
     const Handle ax = s.ax;
-    if (counts) {
-        const auto [nu, nv] = *counts;
-        // The second coordinate runs fastest: column iu holds its nv values.
-        const Value E = Value::fromColumnMajor(nv, nu, s.cop);
-        const Value u = Value::row(platform::linspace(s.u1, s.u2, s.nu));
-        const Value v = Value::row(platform::linspace(s.v1, s.v2, s.nv));
+    if (const auto grid = levelGrid(s, true)) {
+        const Value &E = grid->E, &u = grid->u, &v = grid->v;
         switch (s.type) {
         case kSurface: p::surfc(ax, u, v, E); break;
         case kContour: {

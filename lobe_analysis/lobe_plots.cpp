@@ -27,11 +27,6 @@ namespace g = platform::graphics;
 
 namespace {
 
-std::vector<double> tableColumn(const Value& table, std::size_t c) {
-    const std::size_t n = table.rows();
-    return {table.real().begin() + std::ptrdiff_t((c - 1) * n), table.real().begin() + std::ptrdiff_t(c * n)};
-}
-
 Kind kindOf(const Value& analysis) {
     const Value pair = element(analysis, 3);
     if (!analysis.isCell() || !pair.isNumeric() || pair.numel() < 2)
@@ -42,7 +37,9 @@ Kind kindOf(const Value& analysis) {
 // The builders of the far-field and near-field curve records: a record of
 // a kind they know replaces the held one whole and is drawn.
 void storeAndDraw(const Value& analysis) {
-    const auto record = lobeCurveRecord(analysis);
+    // The curves in the form the magnitude/phase choice shows: a record
+    // chosen while the phase is on must not be drawn as levels under it.
+    const auto record = lobeCurveRecord(analysis, ownNumber("radiophase_l") == 1);
     if (!record) return;
     setOwn("a_lobe", "UserData", *record);
     redraw();
@@ -80,7 +77,7 @@ int currentCut() {
 
 } // namespace
 
-std::optional<Value> lobeCurveRecord(const Value& analysis) {
+std::optional<Value> lobeCurveRecord(const Value& analysis, bool phases) {
     const Kind kind = kindOf(analysis);
     const bool far = kind.farNear == 1;
     const double cut = kind.cut;
@@ -89,11 +86,12 @@ std::optional<Value> lobeCurveRecord(const Value& analysis) {
     const Value ranges = element(analysis, 4), table = element(analysis, 5);
     const std::size_t need = far ? 6 : 9;
     if (!ranges.isNumeric() || ranges.numel() < need || !table.isNumeric() || !table.isReal() ||
-        table.ndims() != 2 || table.cols() < 3)
+        table.ndims() != 2 || table.cols() != 4)
         TOVRA_RAISE("The result holds no sampling ranges or field table to draw.");
     Value record = Value::cellArray(1, far ? 8 : 11);
-    record.setCell(1, Value::column(tableColumn(table, 1)));
-    record.setCell(2, Value::column(tableColumn(table, 3)));
+    const auto [co, cross] = tableCurves(table, !phases);
+    record.setCell(1, co);
+    record.setCell(2, cross);
     // Near results: the sampled axis (or the plane's first axis) first,
     // then the second, then the third; x, y, z are triples 0, 1, 2.
     static constexpr std::array<std::array<std::size_t, 3>, 6> kNearOrder{

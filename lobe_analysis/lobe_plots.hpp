@@ -34,7 +34,9 @@ void kind_plot_avaliable(double cutvalue, double farnear);
 // v2, nv} for far kinds 1 to 4; for near kinds 1 to 6 the three (first,
 // last, count) triples of x, y and z in the kind's order. nullopt for a
 // kind outside those; raises when the record lacks its ranges or table.
-std::optional<Value> lobeCurveRecord(const Value& analysis);
+// The curves are the table's levels, or with `phases` its phases in
+// degrees, unwrapped along the table.
+std::optional<Value> lobeCurveRecord(const Value& analysis, bool phases = false);
 
 // The plot types of a grid or plane.
 enum PlotType { kNoType = 0, kSurface = 1, kPolar = 2, kContour = 3, kSphere = 4 };

@@ -6,8 +6,9 @@
 #include "platform/render/model.hpp"
 #include "platform/render/paint/painter.hpp"
 
+#include "../support/gui_environment.hpp"
+
 #include <QColor>
-#include <QGuiApplication>
 #include <QImage>
 
 #include <cstdlib>
@@ -18,18 +19,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 using namespace graphicstest;
 
 namespace {
-
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "tovra_graphics_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
-    }
-};
-
-const auto* const registered = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 std::string outDir() {
     const char* dir = std::getenv("TOVRA_PLOT_DIR");

@@ -161,6 +161,18 @@ TEST_F(LobePlotsTest, PreparationRoutesByTheFirstKindNumberAndStoresTheRecord) {
     EXPECT_THROW(platform::functions().call("set_wlobe_analysis", 0, {}), platform::RuntimeError);
 }
 
+TEST_F(LobePlotsTest, ARecordPreparedWhileThePhaseIsShownIsDrawnAsPhases) {
+    show(phiCut());
+    ASSERT_TRUE(press("radiophase_l"));
+    show(thetaCut());
+    EXPECT_EQ(num("radiophase_l"), 1);
+    // The table's phases grow by 0.3 rad a row; the largest is the last.
+    const double last = 0.3 * 72 * 180 / std::numbers::pi;
+    EXPECT_NEAR(get("a_lobe", "UserData").cell(1)(73), last, 1e-9);
+    EXPECT_NEAR(g::get(marked(axes(), "H_cop"), "YData")(1), last, 1e-9);
+    EXPECT_NEAR(g::get(marked(axes(), "H_cop"), "XData")(1), 360, 1e-9);
+}
+
 // --- cut plots --------------------------------------------------------------------------
 
 struct CutCase {
@@ -325,6 +337,26 @@ TEST_F(LobePlotsTest, AUniformGridDrawsAtUnitRadiusWithFiniteReadouts) {
     EXPECT_EQ(str("e_l_cop_amp"), "-6");
 }
 
+TEST_F(LobePlotsTest, OneRowGridsAreCutsAndTablesThatDoNotFillTheirGridDrawOnlyTheMaxima) {
+    choose(lobe_analysis::kPolar);
+    // Five u samples at one v: a cut along u, its maximum at u = 0.25.
+    show(record(1, 3, {-0.5, 0.5, 5, 0.1, 0.1, 1}, fieldTable({-9, -4, -1, 0, -3}, {-30, -31, -32, -33, -34})));
+    EXPECT_NEAR(g::get(marked(axes(), "H_cop"), "XData")(1), 0.25, 1e-12);
+    EXPECT_NEAR(g::get(marked(axes(), "H_xtp"), "XData")(1), -0.5, 1e-12);
+    // One first-axis sample of a plane: a cut along the second.
+    show(record(2, 4, {0.5, 0.5, 1, -2, 2, 5, 1, 1, 1}, fieldTable({-9, -4, -1, 0, -3}, {-30, -31, -32, -33, -34})));
+    EXPECT_NEAR(g::get(marked(axes(), "H_cop"), "XData")(1), 1, 1e-12);
+    for (const std::vector<double>& ranges : {std::vector<double>{-0.5, 0.5, 2, 0.1, 0.2, 2},
+                                              std::vector<double>{-0.5, 0.5, 1e30, 0.1, 0.2, 1e30},
+                                              std::vector<double>{-0.5, 0.5, 2.5, 0.1, 0.2, 2}}) {
+        show(record(1, 3, ranges, fieldTable({-9, -4, -1, 0, -3}, {-30, -31, -32, -33, -34})));
+        EXPECT_TRUE(kids(axes(), "patch").empty()) << ranges[2];
+        EXPECT_TRUE(kids(axes(), "line").empty()) << ranges[2];
+        EXPECT_EQ(str("e_l_cop_amp"), "0");
+        EXPECT_EQ(str("e_l_xtp_amp"), "-30");
+    }
+}
+
 TEST_F(LobePlotsTest, StaleOrMissingPlotTypesFallBackToThePolarPatternAndSayItOnTheToggles) {
     show(uvGrid());
     choose(lobe_analysis::kSphere);
@@ -368,7 +400,9 @@ TEST_F(LobePlotsTest, SurfacesAndContoursLayTheAxesAsTheKindSays) {
             EXPECT_EQ(g::get(axes(), "View"), Value::row({0, 90})) << c.what;
         }
         EXPECT_FALSE(kids(window(), "axes").empty());
-        EXPECT_EQ(g::findall({Value(window()), Value("Tag"), Value("Colorbar1")}).numel(), 1u) << c.what;
+        const Value bars = g::findall({Value(window()), Value("Tag"), Value("Colorbar1")});
+        ASSERT_EQ(bars.numel(), 1u) << c.what;
+        EXPECT_EQ(g::get(Handle(bars(1)), "Position")(3), 0.025) << c.what;
     }
     // The plane's level grid: sample (a, b) of the XZ plane at row b,
     // column a, its largest level -3.5 at a = 0, b = 1.
@@ -576,6 +610,24 @@ TEST_F(LobePlotsTest, CallsByNameCheckTheirCounts) {
                                      (c.outputs ? "outputs (" : "inputs (") + std::to_string(c.declared) + ").";
         EXPECT_EQ(message(c.name, c.nargout, platform::Args(c.nargin, Value(1.0))), expected);
     }
+}
+
+TEST(LobeLimitText, ShortAndRoundedOutwards) {
+    struct Case {
+        double x;
+        bool lower;
+        const char* text;
+    };
+    for (const Case& c : std::vector<Case>{{0.8660254, true, "0.86602"},
+                                           {0.8660254, false, "0.86603"},
+                                           {-0.8660254, true, "-0.86603"},
+                                           {-0.8660254, false, "-0.86602"},
+                                           {0.12344449, true, "0.12344"},
+                                           {0.12344449, false, "0.12345"},
+                                           {92.7, true, "92.7"},
+                                           {-0.001 - 0.3, true, "-0.301"},
+                                           {-60, false, "-60"}})
+        EXPECT_EQ(lobe_analysis::detail::limitText(c.x, c.lower), c.text) << c.x << (c.lower ? " lower" : " upper");
 }
 
 TEST(LobeSetAxis, MarginsOfThreeAndSevenPerCent) {

@@ -4,7 +4,8 @@
 
 #include "platform/render/paint/painter.hpp"
 
-#include <QGuiApplication>
+#include "../support/gui_environment.hpp"
+
 #include <QImage>
 
 #include <cstdlib>
@@ -15,18 +16,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 using namespace lobetest;
 
 namespace {
-
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "tovra_lobe_analysis_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
-    }
-};
-
-const auto* const registered = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 std::string outDir() {
     const char* dir = std::getenv("TOVRA_PLOT_DIR");
@@ -102,6 +91,7 @@ TEST_F(LobeRenderTest, ARepresentativeSetOfKindsAndTypesRenders) {
     };
     for (const Shot& s : shots) {
         choose(s.type);
+        set("text_lobe_analysis", "String", Value(s.name));
         show(s.make());
         if (s.phase) {
             ASSERT_TRUE(press("radiophase_l"));
