@@ -182,13 +182,15 @@ void BM_trian_nearpo_array(benchmark::State& state) {
 
 // Largest deviation of the vector path from the scalar reference, per row
 // relative to that row and over all rows relative to the peak.
-void reportAgreement(int64_t set) {
+void reportAgreement(int64_t set, solver::KernelPath path) {
+    if (!solver::kernelPathSupported(path)) return;
     const Surface& m = mainReflector();
     const Eigen::MatrixXd& r = farDirections(set);
     solver::setKernelPath(solver::KernelPath::Scalar);
     const Eigen::MatrixXcd ref = solver::trian_farpo(kLambda, m.P, m.T, m.H, m.dir, r);
-    solver::setKernelPath(solver::KernelPath::Auto);
+    solver::setKernelPath(path);
     const Eigen::MatrixXcd got = solver::trian_farpo(kLambda, m.P, m.T, m.H, m.dir, r);
+    solver::setKernelPath(solver::KernelPath::Auto);
     double peak = 0, worstPeak = 0, worstRow = 0;
     for (Eigen::Index i = 0; i < r.rows(); ++i) peak = std::max(peak, ref.row(i).norm());
     for (Eigen::Index i = 0; i < r.rows(); ++i) {
@@ -197,7 +199,7 @@ void reportAgreement(int64_t set) {
         if (ref.row(i).norm() > 1e-3 * peak) worstRow = std::max(worstRow, err / ref.row(i).norm());
     }
     std::printf("trian_farpo %s vs scalar, %s: max error %.3g of the peak, %.3g of the row (rows above -60 dB)\n",
-                solver::kernelPathName(solver::activeKernelPath()), set == 0 ? "hemisphere" : "main-beam cut",
+                solver::kernelPathName(path), set == 0 ? "hemisphere" : "main-beam cut",
                 worstPeak, worstRow);
 }
 
@@ -215,8 +217,10 @@ BENCHMARK(BM_trian_nearpo_array)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    reportAgreement(0);
-    reportAgreement(1);
+    for (const auto path : {solver::KernelPath::Avx2, solver::KernelPath::Avx512}) {
+        reportAgreement(0, path);
+        reportAgreement(1, path);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace solver {
 
@@ -29,18 +31,23 @@ using detail::WeightColumn;
 constexpr std::size_t kChunk = 2048;
 constexpr Eigen::Index kRowBlock = 8;
 
-using FarRange = void (*)(const PoSoA&, double, double, double, double, std::size_t, std::size_t, LaneSums*);
+using FarVertices = void (*)(const PoSoA&, double, double, double, double*);
+using FarRange = void (*)(const PoSoA&, double, double, double, double, const double*, std::size_t, std::size_t,
+                          LaneSums*);
 using NearRange = void (*)(const PoSoA&, double, double, double, double, const WeightColumn&, std::size_t,
                            std::size_t, LaneSums*);
 using Reduce = void (*)(const LaneSums&, Acc3*, Acc3*);
 
 // The triangle terms, as the formulas name them, in a padded vector layout:
-// 17 arrays of npad doubles. The buffer is the calling thread's and is kept
-// between calls: fresh pages of a new multi-megabyte buffer cost more than
-// the preparation itself.
+// 17 arrays of npad doubles, and for the far rows 6 more (the vertex
+// constants), the vertex rows and the referenced vertices' k P. The buffers
+// are the calling thread's and are kept between calls: fresh pages of a new
+// multi-megabyte buffer cost more than the preparation itself.
+constexpr int kArrays = 17;
+constexpr int kFarArrays = 6;
 struct Prepared {
     Eigen::Index n = 0;
-    double* a[17] = {};
+    double* a[kArrays + kFarArrays] = {};
     PoSoA soa{};
     // The scalar path reads the same numbers.
     double v1(Eigen::Index t, int c) const { return a[c][t]; }
@@ -51,8 +58,9 @@ struct Prepared {
     cdouble aknkhi(Eigen::Index t, int c) const { return {a[11 + 2 * c][t], a[12 + 2 * c][t]}; }
 };
 
-double* workspace(std::size_t size) {
-    thread_local std::vector<double> buf;
+template <typename T, int Slot>
+T* workspace(std::size_t size) {
+    thread_local std::vector<T> buf;
     if (buf.size() < size) buf.resize(size);
     return buf.data();
 }
@@ -63,7 +71,13 @@ inline Eigen::Index node(double v, Eigen::Index count) {
     return static_cast<Eigen::Index>(v) - 1;
 }
 
-Prepared prepare(double k, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i) {
+// k P as hi + lo: the rounded product and its exact remainder.
+inline void splitProduct(double k, double p, double* hi, double* lo) {
+    *hi = k * p;
+    *lo = std::fma(k, p, -*hi);
+}
+
+Prepared prepare(double k, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i, bool far) {
     Prepared pr;
     const Eigen::Index m = T.rows();
     pr.n = m;
@@ -77,8 +91,9 @@ Prepared prepare(double k, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i) {
         for (int c = 0; c < 3; ++c) node(T(t, c), P.rows());
     const std::size_t n = static_cast<std::size_t>(m);
     const std::size_t npad = (n + 7) / 8 * 8;
-    double* base = workspace(17 * npad);
-    for (int q = 0; q < 17; ++q) pr.a[q] = base + static_cast<std::size_t>(q) * npad;
+    const int arrays = far ? kArrays + kFarArrays : kArrays;
+    double* base = workspace<double, 0>(static_cast<std::size_t>(arrays) * npad);
+    for (int q = 0; q < arrays; ++q) pr.a[q] = base + static_cast<std::size_t>(q) * npad;
     double* const* a = pr.a;
 #pragma omp parallel for schedule(static) if (m > 4096)
     for (Eigen::Index t = 0; t < m; ++t) {
@@ -104,10 +119,20 @@ Prepared prepare(double k, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i) {
         }
         a[6][t] = -((a[0][t] * p_i(t, 0) + a[1][t] * p_i(t, 1)) + a[2][t] * p_i(t, 2));
         a[7][t] = -((a[3][t] * p_i(t, 0) + a[4][t] * p_i(t, 1)) + a[5][t] * p_i(t, 2));
+        if (far) {
+            // exp(-j k p_i . (P_v - Pc)) for the three vertices.
+            const Eigen::Index iv[3] = {i1, i2, i3};
+            for (int v = 0; v < 3; ++v) {
+                double d = 0.0;
+                for (int c = 0; c < 3; ++c) d += p_i(t, c) * (P(iv[v], c) - a[8 + c][t]);
+                a[kArrays + 2 * v][t] = std::cos(k * d);
+                a[kArrays + 2 * v + 1][t] = -std::sin(k * d);
+            }
+        }
     }
     // Padding: a = 1, b = 2 whatever the direction, no current.
     for (std::size_t t = n; t < npad; ++t) {
-        for (int q = 0; q < 17; ++q) a[q][t] = 0.0;
+        for (int q = 0; q < arrays; ++q) a[q][t] = 0.0;
         a[6][t] = 1.0;
         a[7][t] = 2.0;
     }
@@ -118,6 +143,35 @@ Prepared prepare(double k, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i) {
     s.alfai = a[6], s.betai = a[7];
     s.px = a[8], s.py = a[9], s.pz = a[10];
     s.hxr = a[11], s.hxi = a[12], s.hyr = a[13], s.hyi = a[14], s.hzr = a[15], s.hzi = a[16];
+    if (far) {
+        s.c1r = a[17], s.c1i = a[18], s.c2r = a[19], s.c2i = a[20], s.c3r = a[21], s.c3i = a[22];
+        // The vertices the triangles name, in the order of first use (which
+        // keeps a range of triangles on a compact range of vertices).
+        std::int32_t* idx = workspace<std::int32_t, 1>(3 * npad + static_cast<std::size_t>(P.rows()));
+        std::int32_t* row = idx + 3 * npad;
+        std::fill(row, row + P.rows(), -1);
+        std::int32_t* tri[3] = {idx, idx + npad, idx + 2 * npad};
+        std::int32_t nv = 0;
+        for (std::size_t t = 0; t < n; ++t)
+            for (int v = 0; v < 3; ++v) {
+                const Eigen::Index node = static_cast<Eigen::Index>(T(static_cast<Eigen::Index>(t), v)) - 1;
+                if (row[node] < 0) row[node] = nv++;
+                tri[v][t] = row[node];
+            }
+        for (std::size_t t = n; t < npad; ++t) tri[0][t] = tri[1][t] = tri[2][t] = 0;
+        s.i1 = tri[0], s.i2 = tri[1], s.i3 = tri[2];
+        s.nv = static_cast<std::size_t>(nv);
+        s.nvpad = (s.nv + 7) / 8 * 8;
+        double* kp = workspace<double, 2>(6 * s.nvpad);
+        std::fill(kp, kp + 6 * s.nvpad, 0.0);
+        for (Eigen::Index node = 0; node < P.rows(); ++node) {
+            if (row[node] < 0) continue;
+            const std::size_t v = static_cast<std::size_t>(row[node]);
+            for (int c = 0; c < 3; ++c) splitProduct(k, P(node, c), kp + (2 * c) * s.nvpad + v, kp + (2 * c + 1) * s.nvpad + v);
+        }
+        s.kxh = kp, s.kxl = kp + s.nvpad, s.kyh = kp + 2 * s.nvpad, s.kyl = kp + 3 * s.nvpad;
+        s.kzh = kp + 4 * s.nvpad, s.kzl = kp + 5 * s.nvpad;
+    }
     return pr;
 }
 
@@ -206,7 +260,7 @@ struct WeightSource {
 FieldsEHP nearpo(double wavelength, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i, RealIn Pcp,
                  const WeightSource& ws) {
     const double k = kTwoPi / wavelength;
-    const Prepared pr = prepare(k, P, T, Hi, p_i);
+    const Prepared pr = prepare(k, P, T, Hi, p_i, false);
     const Eigen::Index np = Pcp.rows();
     if (np > 0) detail::requireCols3(Pcp.cols());
     FieldsEHP out;
@@ -257,13 +311,14 @@ FieldsEHP nearpo(double wavelength, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i
 
 Eigen::MatrixXcd trian_farpo(double wavelength, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i, RealIn r) {
     const double k = kTwoPi / wavelength;
-    const Prepared pr = prepare(k, P, T, Hi, p_i);
+    const KernelPath path = activeKernelPath();
+    const Prepared pr = prepare(k, P, T, Hi, p_i, path != KernelPath::Scalar);
     const Eigen::Index nr = r.rows();
     if (nr > 0) detail::requireCols3(r.cols());
     Eigen::MatrixXcd Epo = Eigen::MatrixXcd::Zero(nr, 3);
-    const KernelPath path = activeKernelPath();
     const double g = 1.0 / wavelength;
     const bool wide = path == KernelPath::Avx512;
+    const FarVertices vertices = wide ? detail::farpoVertexPhasesAvx512 : detail::farpoVertexPhasesAvx2;
     const FarRange range = wide ? detail::farpoRangeAvx512 : detail::farpoRangeAvx2;
     const Reduce reduce = wide ? detail::reduceSumsAvx512 : detail::reduceSumsAvx2;
     const Eigen::Index nblocks = (nr + kRowBlock - 1) / kRowBlock;
@@ -275,9 +330,17 @@ Eigen::MatrixXcd trian_farpo(double wavelength, RealIn P, RealIn T, ComplexIn Hi
             for (Eigen::Index d = d0; d < d1; ++d) farRowScalar(pr, k, r(d, 0), r(d, 1), r(d, 2), sum[d - d0]);
         } else {
             LaneSums sums[kRowBlock] = {};
+            const std::size_t nvpad = pr.soa.nvpad;
+            double* ev = workspace<double, 3>(2 * nvpad * static_cast<std::size_t>(kRowBlock));
+            for (Eigen::Index d = d0; d < d1; ++d) {
+                vertices(pr.soa, r(d, 0), r(d, 1), r(d, 2), ev + 2 * nvpad * static_cast<std::size_t>(d - d0));
+            }
             for (std::size_t c0 = 0; c0 < pr.soa.npad; c0 += kChunk) {
                 const std::size_t c1 = std::min(pr.soa.npad, c0 + kChunk);
-                for (Eigen::Index d = d0; d < d1; ++d) range(pr.soa, k, r(d, 0), r(d, 1), r(d, 2), c0, c1, &sums[d - d0]);
+                for (Eigen::Index d = d0; d < d1; ++d) {
+                    range(pr.soa, k, r(d, 0), r(d, 1), r(d, 2), ev + 2 * nvpad * static_cast<std::size_t>(d - d0), c0,
+                          c1, &sums[d - d0]);
+                }
             }
             for (Eigen::Index d = d0; d < d1; ++d) reduce(sums[d - d0], &sum[d - d0], nullptr);
         }

@@ -23,6 +23,19 @@ struct PoSoA {
     const double *px, *py, *pz;
     // ((P2 - P1) x (P3 - P1)) x Hi, real and imaginary parts.
     const double *hxr, *hxi, *hyr, *hyi, *hzr, *hzi;
+
+    // Far rows only (null for the rows at points). The phase of the triangle
+    // integral's vertex terms, k r . P_v - k p_i . (P_v - Pc), splits into a
+    // part of the vertex and the direction and a part of the triangle:
+    // rows 0-based into the referenced vertices, and exp(-j k p_i . (P_v - Pc))
+    // for the triangle's vertices 1, 2, 3 (real, imaginary).
+    const std::int32_t *i1 = nullptr, *i2 = nullptr, *i3 = nullptr;
+    const double *c1r = nullptr, *c1i = nullptr, *c2r = nullptr, *c2i = nullptr, *c3r = nullptr, *c3i = nullptr;
+    // The referenced vertices, k P_v as an unevaluated sum hi + lo per
+    // component, `nvpad` long (a multiple of 8; padding at the origin).
+    std::size_t nv = 0;
+    std::size_t nvpad = 0;
+    const double *kxh = nullptr, *kxl = nullptr, *kyh = nullptr, *kyl = nullptr, *kzh = nullptr, *kzl = nullptr;
 };
 
 // Weights of the radiating triangles at one observation point.
@@ -51,12 +64,18 @@ struct LaneSums {
     std::size_t run = 0; // next weight run of the row's column
 };
 
-// One far-field direction over the triangles [begin, end) (multiples of 8):
-// the sum over triangles of aknkhi * trian_i(a, b) * exp(j k Pc . r) in
-// sums 0..5 (x, y, z real and imaginary parts).
-void farpoRangeAvx2(const PoSoA& t, double k, double rx, double ry, double rz, std::size_t begin, std::size_t end,
-                    LaneSums* s);
-void farpoRangeAvx512(const PoSoA& t, double k, double rx, double ry, double rz, std::size_t begin,
+// exp(j k r . P_v) of every referenced vertex for one far-field direction:
+// nvpad (real, imaginary) pairs into e.
+void farpoVertexPhasesAvx2(const PoSoA& t, double rx, double ry, double rz, double* e);
+void farpoVertexPhasesAvx512(const PoSoA& t, double rx, double ry, double rz, double* e);
+
+// One far-field direction over the triangles [begin, end) (multiples of 8),
+// with that direction's vertex exponentials: the sum over triangles of
+// aknkhi * trian_i(a, b) * exp(j k Pc . r) in sums 0..5 (x, y, z real and
+// imaginary parts).
+void farpoRangeAvx2(const PoSoA& t, double k, double rx, double ry, double rz, const double* e, std::size_t begin,
+                    std::size_t end, LaneSums* s);
+void farpoRangeAvx512(const PoSoA& t, double k, double rx, double ry, double rz, const double* e, std::size_t begin,
                       std::size_t end, LaneSums* s);
 
 // One observation point over the triangles [begin, end): with u the unit

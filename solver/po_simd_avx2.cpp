@@ -19,6 +19,28 @@ inline V sub(V a, V b) { return _mm256_sub_pd(a, b); }
 inline V mul(V a, V b) { return _mm256_mul_pd(a, b); }
 inline V div(V a, V b) { return _mm256_div_pd(a, b); }
 inline V fnmadd(V a, V b, V c) { return _mm256_fnmadd_pd(a, b, c); }
+inline V fmadd(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
+inline V fmsub(V a, V b, V c) { return _mm256_fmsub_pd(a, b, c); }
+inline V vmin(V a, V b) { return _mm256_min_pd(a, b); }
+inline V vmax(V a, V b) { return _mm256_max_pd(a, b); }
+inline V vround(V a) { return _mm256_round_pd(a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
+// The (real, imaginary) pairs buf[2 idx], buf[2 idx + 1] of each lane.
+inline void loadPairs(const double* buf, const std::int32_t* idx, V& re, V& im) {
+    V t0 = _mm256_castpd128_pd256(_mm_loadu_pd(buf + 2 * idx[0]));
+    t0 = _mm256_insertf128_pd(t0, _mm_loadu_pd(buf + 2 * idx[2]), 1);
+    V t1 = _mm256_castpd128_pd256(_mm_loadu_pd(buf + 2 * idx[1]));
+    t1 = _mm256_insertf128_pd(t1, _mm_loadu_pd(buf + 2 * idx[3]), 1);
+    re = _mm256_unpacklo_pd(t0, t1);
+    im = _mm256_unpackhi_pd(t0, t1);
+}
+// Lane masks.
+using M = V;
+inline M lt(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+inline M le(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
+inline M mand(M a, M b) { return _mm256_and_pd(a, b); }
+inline M mandnot(M a, M b) { return _mm256_andnot_pd(a, b); } // b and not a
+inline int bits(M m) { return _mm256_movemask_pd(m); }
+inline V select(M m, V a, V b) { return _mm256_blendv_pd(b, a, m); } // a where m
 inline V vabs(V a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
 inline V vsqrt(V a) { return _mm256_sqrt_pd(a); }
 inline void sincos(V x, V& s, V& c) {

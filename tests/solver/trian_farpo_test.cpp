@@ -171,6 +171,97 @@ TEST_P(FarPo, RejectsBadIndices) {
                  platform::RuntimeError);
 }
 
+// The far field of one triangle, evaluated in long double from the integral
+// itself: its power series where the edge phases are small, the closed form
+// elsewhere.
+Eigen::RowVector3cd slowTriangleField(const Eigen::Matrix3d& V, const Eigen::Vector3cd& H, const Eigen::Vector3d& p,
+                                      const Eigen::Vector3d& r, double lambda) {
+    using L = long double;
+    using C = std::complex<L>;
+    const L pi = 3.141592653589793238462643383279L, k = 2 * pi / lambda;
+    L a = 0, b = 0, ph = 0;
+    for (int c = 0; c < 3; ++c) {
+        a += k * (L(r(c)) - p(c)) * (L(V(1, c)) - V(0, c));
+        b += k * (L(r(c)) - p(c)) * (L(V(2, c)) - V(0, c));
+        ph += k * L(r(c)) * ((L(V(0, c)) + V(1, c) + V(2, c)) / 3);
+    }
+    C I;
+    if (std::min({std::fabs(a), std::fabs(b), std::fabs(a - b)}) > 0.1L) {
+        I = (a * std::exp(C(0, b)) - b * std::exp(C(0, a)) + b - a) / ((a - b) * a * b);
+    } else {
+        // sum_n j^n h_n(a, b) / (n + 2)!, h_n = sum_k a^k b^(n-k)
+        C jn = 1;
+        L fact = 2;
+        for (int n = 0; n < 60; ++n) {
+            L h = 0;
+            for (int q = 0; q <= n; ++q) h += std::pow(a, L(q)) * std::pow(b, L(n - q));
+            I += jn * (h / fact);
+            jn *= C(0, 1);
+            fact *= n + 3;
+        }
+    }
+    I *= std::exp(C(0, ph - (a + b) / 3));
+    const Eigen::Vector3d e1 = V.row(1) - V.row(0), e2 = V.row(2) - V.row(0);
+    const Eigen::Vector3d n = e1.cross(e2);
+    const Eigen::Vector3cd nh = cross(n.cast<cd>(), H);
+    const cd Ic(static_cast<double>(I.real()), static_cast<double>(I.imag()));
+    const Eigen::Vector3cd hd = cd(0, 1.0 / lambda) * Ic * nh;
+    const Eigen::Vector3cd E = 376.99111843077515 * cross(cross(hd, r.cast<cd>()), r.cast<cd>());
+    return E.transpose();
+}
+
+// One triangle far from the origin (vertex phases of many radians), seen in
+// directions that put its edge phases (a, b) in every regime of the vector
+// rows: general; two of 0, a, b close and the third far (each pairing); all
+// three close; either side of the thresholds between them; and below the
+// point where the rows hand the pair to the scalar reference.
+TEST(FarPoVectorRows, EveryRegimeOfTheTriangleIntegral) {
+    const double lambda = 1.0, L = 0.6, kL = 2 * kPi / lambda * L;
+    Eigen::Matrix3d V;
+    V << 7.3, -5.1, 11.0, 7.3 + L, -5.1, 11.0, 7.3, -5.1 + L, 11.0;
+    Eigen::MatrixXd P = V;
+    Eigen::MatrixXd T(1, 3);
+    T << 1, 2, 3;
+    const Eigen::Vector3cd H(cd(0.3, -1.0), cd(0.8, 0.2), cd(0.1, 0.4));
+    Eigen::MatrixXcd Hi = H.transpose();
+    const Eigen::Vector3d p(0, 0, -1); // a = kL r_x, b = kL r_y
+    Eigen::MatrixXd pi = p.transpose();
+    struct Case {
+        double a, b;
+        bool reference; // below the hand-over point: the scalar reference's value
+    };
+    const Case cases[] = {
+        {1.3, -0.7, false},  {-2.1, 2.6, false},  {0.02, 0.03, false},  {0.3, 0.28, false},  {0.004, 0.2, false},
+        {0.01, 1.2, false},  {1.1, -0.02, false}, {0.9, 0.93, false},   {-1.4, -1.37, false}, {0.049, 0.6, false},
+        {0.051, 0.6, false}, {0.03, 0.49, false}, {0.03, 0.52, false},  {0.6, 0.552, false}, {2.5, 2.46, false},
+        {5e-4, 0.8, true},   {3e-9, 0.7, true},   {0.9, 0.9 + 2e-4, true}, {0.0, 0.0, true},
+    };
+    const Eigen::Index n = static_cast<Eigen::Index>(std::size(cases));
+    Eigen::MatrixXd r(n, 3);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const double x = cases[i].a / kL, y = cases[i].b / kL;
+        r.row(i) << x, y, std::sqrt(1 - x * x - y * y);
+    }
+    Eigen::MatrixXcd ref;
+    {
+        PathScope s(solver::KernelPath::Scalar);
+        ref = trian_farpo(lambda, P, T, Hi, pi, r);
+    }
+    for (const auto path : paths()) {
+        if (path == solver::KernelPath::Scalar) continue;
+        PathScope s(path);
+        const Eigen::MatrixXcd got = trian_farpo(lambda, P, T, Hi, pi, r);
+        for (Eigen::Index i = 0; i < n; ++i) {
+            if (cases[i].reference)
+                EXPECT_TRUE(got.row(i) == ref.row(i)) << solver::kernelPathName(path) << " " << cases[i].a << ", "
+                                                      << cases[i].b;
+            else
+                EXPECT_TRUE(rowsNear(got.row(i), slowTriangleField(V, H, p, r.row(i).transpose(), lambda), 1e-12))
+                    << solver::kernelPathName(path) << " " << cases[i].a << ", " << cases[i].b;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, FarPo, ::testing::ValuesIn(paths()),
                          [](const auto& info) { return std::string(solver::kernelPathName(info.param)); });
 
