@@ -203,6 +203,29 @@ void reportAgreement(int64_t set, solver::KernelPath path) {
                 worstPeak, worstRow);
 }
 
+// The same for the magnetic field of trian_nearpo_array at the first 1,000
+// main-reflector centroids (the field the current solver keeps).
+void reportNearAgreement(solver::KernelPath path) {
+    if (!solver::kernelPathSupported(path)) return;
+    const Surface& sub = subReflector();
+    const Eigen::MatrixXd Pco = mainReflector().Pc.topRows(1000);
+    const Eigen::MatrixXd ones = Eigen::MatrixXd::Ones(sub.T.rows(), Pco.rows());
+    solver::setKernelPath(solver::KernelPath::Scalar);
+    const Eigen::MatrixXcd ref = solver::trian_nearpo_array(kLambda, sub.P, sub.T, sub.H, sub.dir, Pco, ones).H;
+    solver::setKernelPath(path);
+    const Eigen::MatrixXcd got = solver::trian_nearpo_array(kLambda, sub.P, sub.T, sub.H, sub.dir, Pco, ones).H;
+    solver::setKernelPath(solver::KernelPath::Auto);
+    double peak = 0, worstPeak = 0, worstRow = 0;
+    for (Eigen::Index i = 0; i < ref.rows(); ++i) peak = std::max(peak, ref.row(i).norm());
+    for (Eigen::Index i = 0; i < ref.rows(); ++i) {
+        const double err = (got.row(i) - ref.row(i)).norm();
+        worstPeak = std::max(worstPeak, err / peak);
+        if (ref.row(i).norm() > 1e-3 * peak) worstRow = std::max(worstRow, err / ref.row(i).norm());
+    }
+    std::printf("trian_nearpo_array H %s vs scalar: max error %.3g of the peak, %.3g of the row (rows above -60 dB)\n",
+                solver::kernelPathName(path), worstPeak, worstRow);
+}
+
 } // namespace
 
 BENCHMARK(BM_trian_farpo)
@@ -220,6 +243,7 @@ int main(int argc, char** argv) {
     for (const auto path : {solver::KernelPath::Avx2, solver::KernelPath::Avx512}) {
         reportAgreement(0, path);
         reportAgreement(1, path);
+        reportNearAgreement(path);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

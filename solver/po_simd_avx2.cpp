@@ -48,6 +48,12 @@ inline void sincos(V x, V& s, V& c) {
     s = r.x;
     c = r.y;
 }
+// 3.5 ulp instead of 1: for the rows at points, whose every lane takes three.
+inline void sincosFast(V x, V& s, V& c) {
+    const Sleef___m256d_2 r = Sleef_sincosd4_u35avx2(x);
+    s = r.x;
+    c = r.y;
+}
 inline int smallMask(V a, V b, V tol) {
     const V m = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(vabs(a), tol, _CMP_LT_OQ),
                                           _mm256_cmp_pd(vabs(b), tol, _CMP_LT_OQ)),

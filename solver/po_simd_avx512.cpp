@@ -57,6 +57,12 @@ inline void sincos(V x, V& s, V& c) {
     s = r.x;
     c = r.y;
 }
+// 3.5 ulp instead of 1: for the rows at points, whose every lane takes three.
+inline void sincosFast(V x, V& s, V& c) {
+    const Sleef___m512d_2 r = Sleef_sincosd8_u35avx512f(x);
+    s = r.x;
+    c = r.y;
+}
 inline int smallMask(V a, V b, V tol) {
     const __mmask8 m = static_cast<__mmask8>(_mm512_cmp_pd_mask(vabs(a), tol, _CMP_LT_OQ) |
                                              _mm512_cmp_pd_mask(vabs(b), tol, _CMP_LT_OQ) |
