@@ -48,11 +48,35 @@ inline void sincos(V x, V& s, V& c) {
     s = r.x;
     c = r.y;
 }
-// 3.5 ulp instead of 1: for the rows at points, whose every lane takes three.
+// sin and cos of x for the rows at points: x reduced by pi/2 (two fused
+// steps, good while |x| is far below 1e15), then the fdlibm kernels on
+// [-pi/4, pi/4], about 1 ulp; no call, no table.
 inline void sincosFast(V x, V& s, V& c) {
-    const Sleef___m256d_2 r = Sleef_sincosd4_u35avx2(x);
-    s = r.x;
-    c = r.y;
+    const V q = _mm256_round_pd(_mm256_mul_pd(x, _mm256_set1_pd(0.6366197723675814)),
+                                _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    V r = _mm256_fnmadd_pd(q, _mm256_set1_pd(1.5707963267948966), x);
+    r = _mm256_fnmadd_pd(q, _mm256_set1_pd(6.123233995736766e-17), r);
+    const V z = _mm256_mul_pd(r, r);
+    V ps = _mm256_fmadd_pd(z, _mm256_set1_pd(1.58969099521155010221e-10), _mm256_set1_pd(-2.50507602534068634195e-08));
+    ps = _mm256_fmadd_pd(z, ps, _mm256_set1_pd(2.75573137070700676789e-06));
+    ps = _mm256_fmadd_pd(z, ps, _mm256_set1_pd(-1.98412698298579493134e-04));
+    ps = _mm256_fmadd_pd(z, ps, _mm256_set1_pd(8.33333333332248946124e-03));
+    ps = _mm256_fmadd_pd(z, ps, _mm256_set1_pd(-1.66666666666666324348e-01));
+    const V sr = _mm256_fmadd_pd(_mm256_mul_pd(z, r), ps, r);
+    V pc = _mm256_fmadd_pd(z, _mm256_set1_pd(-1.13596475577881948265e-11), _mm256_set1_pd(2.08757232129817482790e-09));
+    pc = _mm256_fmadd_pd(z, pc, _mm256_set1_pd(-2.75573143513906633035e-07));
+    pc = _mm256_fmadd_pd(z, pc, _mm256_set1_pd(2.48015872894767294178e-05));
+    pc = _mm256_fmadd_pd(z, pc, _mm256_set1_pd(-1.38888888888741095749e-03));
+    pc = _mm256_fmadd_pd(z, pc, _mm256_set1_pd(4.16666666666666019037e-02));
+    const V cr = _mm256_fmadd_pd(_mm256_mul_pd(z, z), pc, _mm256_fnmadd_pd(z, _mm256_set1_pd(0.5), _mm256_set1_pd(1.0)));
+    // Quadrant from the low bits of q.
+    const __m256i qi = _mm256_castpd_si256(_mm256_add_pd(q, _mm256_set1_pd(6755399441055744.0)));
+    const __m256i one = _mm256_set1_epi64x(1), two = _mm256_set1_epi64x(2);
+    const V swap = _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(qi, one), one));
+    const V sgnS = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_and_si256(qi, two), 62));
+    const V sgnC = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_and_si256(_mm256_add_epi64(qi, one), two), 62));
+    s = _mm256_xor_pd(_mm256_blendv_pd(sr, cr, swap), sgnS);
+    c = _mm256_xor_pd(_mm256_blendv_pd(cr, sr, swap), sgnC);
 }
 inline int smallMask(V a, V b, V tol) {
     const V m = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(vabs(a), tol, _CMP_LT_OQ),
