@@ -33,6 +33,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <unistd.h>
 
 namespace apptest {
 
@@ -135,7 +136,7 @@ protected:
         app::registerAll();
         if (const char* dir = std::getenv("TOVRA_SHOTS")) shots_ = dir;
         dir_ = std::filesystem::temp_directory_path() /
-               ("tovra_screens_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("tovra_screens_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override {

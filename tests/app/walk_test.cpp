@@ -25,6 +25,7 @@
 #include <fstream>
 #include <numbers>
 #include <sstream>
+#include <unistd.h>
 
 namespace apptest {
 namespace {
@@ -68,7 +69,7 @@ protected:
         app::registerAll();
         previous_ = platform::setProgress(&progress_);
         dir_ = std::filesystem::temp_directory_path() /
-               ("tovra_walk_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ("tovra_walk_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
         startProject();

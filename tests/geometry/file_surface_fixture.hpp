@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace fsw_test {
 
@@ -54,7 +55,7 @@ protected:
         stand.set("pushanalysis", "UserData", Value::cellRow({Value(7.0), Value::eye(3)}));
         platform::render::connectObjectModel();
         dir = std::filesystem::temp_directory_path() /
-              ("tovra_fsw_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("tovra_fsw_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(dir);
     }
     void TearDown() override {

@@ -161,7 +161,7 @@ TEST(SurfaceFiles, ExportedCoordinatesReadBackExactly) {
 }
 
 TEST(SurfaceFiles, FilesOnDisk) {
-    const auto dir = std::filesystem::temp_directory_path() / "tovra_surface_files_test";
+    const auto dir = std::filesystem::temp_directory_path() / ("tovra_surface_files_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto path = dir / "nodes.txt";
     geometry::Nodes P(1, 3);
