@@ -8,6 +8,7 @@
 #include "platform/registry.hpp"
 
 #include "../support/analysis_records.hpp"
+#include "../support/main_window_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -64,11 +65,10 @@ inline std::vector<double> range(double a, double b, std::size_t n) {
     return out;
 }
 
-class GraphicsTest : public ::testing::Test {
+class GraphicsTest : public testsupport::MainWindowFixture {
 public:
     void SetUp() override {
-        g::resetAll();
-        saved_ = platform::functions();
+        MainWindowFixture::SetUp();
         graphics::registerGraphicsFunctions();
         main = g::figure({Value("Tag"), Value("tovra"), Value("Visible"), Value("off")});
         for (const char* tag : {"tag_plot", "tag_text_analysis", "tag_text_feed", "get_analysis", "pushanalysis",
@@ -83,11 +83,6 @@ public:
         Value surfaces = Value::cellArray(1, 2);
         surfaces.setCell(2, Value(1.0));
         setMain("surfacedata", "UserData", surfaces);
-    }
-
-    void TearDown() override {
-        g::resetAll();
-        platform::functions() = saved_;
     }
 
     void setMainPublic(const char* tag, const char* prop, const Value& v) { setMain(tag, prop, v); }
@@ -137,10 +132,6 @@ public:
         return out;
     }
 
-    Handle main = 0;
-
-private:
-    platform::FunctionTable saved_;
 };
 
 inline std::vector<std::string> cellTexts(const Value& v) {

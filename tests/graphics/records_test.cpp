@@ -86,8 +86,6 @@ public:
     }
     void mode(const char* radio) { click(radio, std::string(radio) + "_Callback"); }
     void recordButton() { click("list_delete", "list_delete_Callback"); }
-
-    gui::ScriptedFrontend frontend;
 };
 
 // --- the summary line -------------------------------------------------------------
@@ -353,7 +351,7 @@ TEST_F(RecordsTest, HoldIsRefusedWithoutAResult) {
     setMain("pushanalysis", "UserData", Value::cellRow({Value::row({-1, 1, -1, 1})}));
     set("hold_plot", "Enable", Value("on"));
     ASSERT_TRUE(pressed("hold_plot"));
-    const auto errors = frontend.dialogs(platform::gui::DialogInfo::Kind::Error);
+    const auto errors = frontend->dialogs(platform::gui::DialogInfo::Kind::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].info.title, "Hold");
     EXPECT_EQ(graphics::recordCount(store()), 0u);
@@ -573,7 +571,7 @@ TEST_F(RecordsTest, HandOverIsRefusedWithoutTheLobeWindow) {
     platform::functions().call("analysisupdate", 0, {});
     const Value flags = getMain("tag_text_analysis", "Value");
     ASSERT_TRUE(pressed("push_lobe_analysis1"));
-    const auto errors = frontend.dialogs(platform::gui::DialogInfo::Kind::Error);
+    const auto errors = frontend->dialogs(platform::gui::DialogInfo::Kind::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].info.message, "The lobe analysis window is not available in this build.");
     EXPECT_EQ(errors[0].info.title, "Window Not Available");
@@ -639,7 +637,7 @@ TEST_F(HandOverTest, TheKindOnViewNamesTheLobeWindow) {
     for (std::size_t k = 3; k <= 12; ++k) EXPECT_EQ(flag(k), 0) << k;
     EXPECT_EQ(store(), rows);
     EXPECT_EQ(getMain("pushanalysis", "UserData"), uv);
-    EXPECT_TRUE(frontend.dialogs(platform::gui::DialogInfo::Kind::Error).empty());
+    EXPECT_TRUE(frontend->dialogs(platform::gui::DialogInfo::Kind::Error).empty());
 }
 
 TEST_F(HandOverTest, AnOpenLobeWindowIsReusedAndTheTitleFollowsTheKindList) {

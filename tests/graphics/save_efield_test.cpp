@@ -75,7 +75,6 @@ public:
     std::string box() { return g::get(control("e_save_electric_field"), "String").str(); }
     bool dialogOpen() { return g::findobj("Tag", Value("Save_Electric_Field")).numel() > 0; }
 
-    platform::gui::ScriptedFrontend frontend;
     fs::path dir;
 };
 
@@ -83,12 +82,12 @@ const char* const kTwoRows = "Efar=\n30 0.5 -1.25 2\n29 -0.5 -3 1\nendEfar;";
 
 TEST_F(SaveEfieldTest, TheFileButtonWritesTheCurrentFieldTable) {
     openDialog();
-    frontend.answerFile(dir / "cut.txt");
+    frontend->answerFile(dir / "cut.txt");
     ASSERT_TRUE(ev::press(control("b_save_electric_field")));
     EXPECT_EQ(readAll(dir / "cut.txt"), kTwoRows);
     EXPECT_EQ(box(), "cut.txt");
-    ASSERT_EQ(frontend.fileRequests.size(), 1u);
-    const auto& request = frontend.fileRequests[0];
+    ASSERT_EQ(frontend->fileRequests.size(), 1u);
+    const auto& request = frontend->fileRequests[0];
     EXPECT_TRUE(request.save);
     EXPECT_EQ(request.title, "Pick a file");
     ASSERT_EQ(request.filters.size(), 1u);
@@ -98,7 +97,7 @@ TEST_F(SaveEfieldTest, TheFileButtonWritesTheCurrentFieldTable) {
 
     // Each use reads the record anew.
     setMain("pushanalysis", "UserData", farRecord(1, {0, 0, 1, 0, 10, 0}, Value::zeros(0, 4)));
-    frontend.answerFile(dir / "empty.txt");
+    frontend->answerFile(dir / "empty.txt");
     ASSERT_TRUE(ev::press(control("b_save_electric_field")));
     EXPECT_EQ(readAll(dir / "empty.txt"), "Efar=\nendEfar;");
     EXPECT_EQ(box(), "empty.txt");
@@ -110,7 +109,7 @@ TEST_F(SaveEfieldTest, AnExistingFileIsReplacedWhole) {
         old << std::string(5000, 'x') << "\n";
     }
     openDialog();
-    frontend.answerFile(dir / "cut.txt");
+    frontend->answerFile(dir / "cut.txt");
     ASSERT_TRUE(ev::press(control("b_save_electric_field")));
     EXPECT_EQ(readAll(dir / "cut.txt"), kTwoRows);
     // No temporary file stays behind.
@@ -136,9 +135,9 @@ TEST_F(SaveEfieldTest, ReplacingKeepsTheModeAndWritesThroughNoPlantedLink) {
 
 TEST_F(SaveEfieldTest, CancelledFileDialogWritesNothing) {
     openDialog();
-    frontend.answerFile(dir / "first.txt");
+    frontend->answerFile(dir / "first.txt");
     ASSERT_TRUE(ev::press(control("b_save_electric_field")));
-    frontend.answerFile(std::nullopt);
+    frontend->answerFile(std::nullopt);
     ASSERT_TRUE(ev::press(control("b_save_electric_field")));
     EXPECT_EQ(box(), "first.txt");
     EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"first.txt"}));
@@ -146,16 +145,16 @@ TEST_F(SaveEfieldTest, CancelledFileDialogWritesNothing) {
 
 TEST_F(SaveEfieldTest, FailuresAreShownAndLeaveNoStaleName) {
     openDialog();
-    frontend.answerFile(dir / "first.txt");
+    frontend->answerFile(dir / "first.txt");
     ASSERT_TRUE(ev::press(control("b_save_electric_field")));
     ASSERT_EQ(box(), "first.txt");
 
     // A folder that does not exist: the dialog names the file and the cause.
     setMain("pushanalysis", "UserData", farRecord(1, {0, 0, 1, 0, 10, 1}, Value::matrix({{1, 2, 3, 4}})));
     const fs::path target = dir / "missing" / "never.txt";
-    frontend.answerFile(target);
+    frontend->answerFile(target);
     ev::press(control("b_save_electric_field"));
-    auto errors = frontend.dialogs(platform::gui::DialogInfo::Kind::Error);
+    auto errors = frontend->dialogs(platform::gui::DialogInfo::Kind::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].info.message.find(target.string()), std::string::npos) << errors[0].info.message;
     EXPECT_NE(errors[0].info.message.find("No such file or directory"), std::string::npos) << errors[0].info.message;
@@ -163,13 +162,13 @@ TEST_F(SaveEfieldTest, FailuresAreShownAndLeaveNoStaleName) {
     EXPECT_TRUE(dialogOpen());
 
     // A record without a field table is refused before any file is asked for.
-    const std::size_t asked = frontend.fileRequests.size();
+    const std::size_t asked = frontend->fileRequests.size();
     setMain("pushanalysis", "UserData", Value::cellArray(1, 4));
     ev::press(control("b_save_electric_field"));
-    errors = frontend.dialogs(platform::gui::DialogInfo::Kind::Error);
+    errors = frontend->dialogs(platform::gui::DialogInfo::Kind::Error);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[1].info.message, "The current result holds no field table to save.");
-    EXPECT_EQ(frontend.fileRequests.size(), asked);
+    EXPECT_EQ(frontend->fileRequests.size(), asked);
     EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"first.txt"}));
     // The name box only shows the chosen file: it takes no typing.
     EXPECT_FALSE(ev::type(control("e_save_electric_field"), "typed.txt"));
@@ -184,7 +183,7 @@ TEST_F(SaveEfieldTest, OneDialogAtMostAndOkOrCancelCloseIt) {
         EXPECT_FALSE(dialogOpen()) << button;
     }
     EXPECT_TRUE(filesIn(dir).empty());
-    EXPECT_TRUE(frontend.fileRequests.empty());
+    EXPECT_TRUE(frontend->fileRequests.empty());
 }
 
 TEST_F(SaveEfieldTest, OtherCallsOfTheWindowFunction) {

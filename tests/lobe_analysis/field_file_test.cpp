@@ -89,7 +89,7 @@ TEST_F(FieldFileTest, AResultExportedByTheProgramLoadsBackAsTheSameCurves) {
     open();
     ASSERT_TRUE(type("e_l_anle_min", "-90"));
     ASSERT_TRUE(type("e_l_anle_max", "90"));
-    frontend.answerFile(dir / "cut.txt");
+    frontend->answerFile(dir / "cut.txt");
     ASSERT_TRUE(press("p_load_file"));
     ASSERT_EQ(drawn.size(), 1u);
     const Value curves = drawn[0];
@@ -108,7 +108,7 @@ TEST_F(FieldFileTest, AMalformedFileIsReportedAndChangesNothing) {
     std::ofstream(dir / "bad.txt") << "Efar=\n1 2 3 4\n";
     open();
     const Value before = get("a_lobe", "UserData");
-    frontend.answerFile(dir / "bad.txt");
+    frontend->answerFile(dir / "bad.txt");
     ASSERT_TRUE(press("p_load_file"));
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_NE(errors()[0].info.message.find("ends without"), std::string::npos);
@@ -116,10 +116,10 @@ TEST_F(FieldFileTest, AMalformedFileIsReportedAndChangesNothing) {
     EXPECT_EQ(str("p_load_file", "Enable"), "on");
     EXPECT_TRUE(drawn.empty());
     // A file that cannot be opened, and a cancelled dialog.
-    frontend.answerFile(dir / "missing.txt");
+    frontend->answerFile(dir / "missing.txt");
     ASSERT_TRUE(press("p_load_file"));
     EXPECT_EQ(errors().size(), 2u);
-    frontend.answerFile(std::nullopt);
+    frontend->answerFile(std::nullopt);
     ASSERT_TRUE(press("p_load_file"));
     EXPECT_EQ(errors().size(), 2u);
 }
@@ -145,12 +145,12 @@ TEST_F(FieldFileTest, SaveWritesTheCurrentTableAsTheFieldExportDoes) {
     const Value t = Value::matrix({{30.25, -1.5, -10, 2}, {-60, 0, -60, 0}});
     setMain("pushanalysis", "UserData", farRecord(1, {0, 0, 1, -1, 1, 2}, t));
     open();
-    frontend.answerFile(dir / "saved.txt");
+    frontend->answerFile(dir / "saved.txt");
     ASSERT_TRUE(press("l_saveEfield"));
     EXPECT_EQ(read(dir / "saved.txt"), graphics::fieldFileText(t));
     EXPECT_EQ(read(dir / "saved.txt"), "Efar=\n30.25 -1.5 -10 2\n-60 0 -60 0\nendEfar;");
     // A folder that does not exist: said, not silently lost.
-    frontend.answerFile(dir / "no" / "such.txt");
+    frontend->answerFile(dir / "no" / "such.txt");
     ASSERT_TRUE(press("l_saveEfield"));
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_NE(errors()[0].info.message.find("not saved"), std::string::npos);
@@ -158,7 +158,7 @@ TEST_F(FieldFileTest, SaveWritesTheCurrentTableAsTheFieldExportDoes) {
     setMain("pushanalysis", "UserData", Value::cellRow({Value::row({-1, 1, -1, 1})}));
     ASSERT_TRUE(press("l_saveEfield"));
     EXPECT_EQ(errors().size(), 2u);
-    EXPECT_TRUE(frontend.fileRequests.size() == 2u) << "the save dialog does not open without a table";
+    EXPECT_TRUE(frontend->fileRequests.size() == 2u) << "the save dialog does not open without a table";
 }
 
 } // namespace

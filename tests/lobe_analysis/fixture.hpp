@@ -13,6 +13,9 @@
 #include "platform/registry.hpp"
 #include "platform/text.hpp"
 
+#include "../support/analysis_records.hpp"
+#include "../support/main_window_fixture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,19 +29,7 @@ namespace gui = platform::gui;
 using platform::Value;
 using Handle = g::Handle;
 
-// An analysis record of a far-field result with the given table and no
-// per-source fields.
-inline Value farRecord(int cut, const std::vector<double>& ranges, const Value& table) {
-    Value r = Value::cellArray(1, 7);
-    r.setCell(1, Value::row({-1, 1, -1, 1}));
-    r.setCell(2, Value::eye(3));
-    r.setCell(3, Value::row({1, double(cut)}));
-    r.setCell(4, Value::row(ranges));
-    r.setCell(5, table);
-    r.setCell(6, Value::zeros(0, 0));
-    r.setCell(7, Value(1.0));
-    return r;
-}
+using testsupport::farRecord;
 
 // A small table whose rows can be told apart: row k holds levels k and -k.
 inline Value table(std::size_t n, double offset = 0) {
@@ -60,12 +51,10 @@ inline std::vector<std::string> texts(const Value& v) {
     return out;
 }
 
-class LobeWindowTest : public ::testing::Test {
+class LobeWindowTest : public testsupport::MainWindowFixture {
 public:
     void SetUp() override {
-        g::resetAll();
-        saved_ = platform::functions();
-        platform::globals().reset();
+        MainWindowFixture::SetUp();
         platform::globals()["Save_project"] = Value(0.0);
         graphics::registerGraphicsFunctions();
         lobe_analysis::registerLobeAnalysisFunctions();
@@ -77,11 +66,6 @@ public:
         setMain("hold_plot_data", "UserData", Value::cellArray(0, 0));
         setMain("get_analysis", "String", Value::cellColumn({Value(graphics::kRecordHeading)}));
         setMain("get_analysis", "Value", Value(1.0));
-    }
-    void TearDown() override {
-        g::resetAll();
-        platform::functions() = saved_;
-        platform::globals().reset();
     }
 
     Handle open() { return platform::functions().call("lobe_analysis", 1, {}).at(0).scalar(); }
@@ -136,13 +120,7 @@ public:
         recordNames.insert(recordNames.begin(), graphics::kRecordHeading);
         return recordNames;
     }
-    std::vector<gui::ScriptedFrontend::Shown> errors() { return frontend.dialogs(gui::DialogInfo::Kind::Error); }
-
-    gui::ScriptedFrontend frontend;
-    Handle main = 0;
-
-private:
-    platform::FunctionTable saved_;
+    std::vector<gui::ScriptedFrontend::Shown> errors() { return frontend->dialogs(gui::DialogInfo::Kind::Error); }
 };
 
 } // namespace lobetest

@@ -58,7 +58,7 @@ TEST_F(Cut, RefusesWhatItCannotRefine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        frontend.shown.clear();
+        frontend->shown.clear();
         records({c.record}, c.entry);
         EXPECT_EQ(open("interpolation"), 0);
         ASSERT_EQ(errors().size(), 1u);
@@ -100,7 +100,7 @@ TEST_F(Cut, EntriesSnapTheRangeAndRefuseWhatTheyMust) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.field) + " <- " + s.typed);
-        frontend.shown.clear();
+        frontend->shown.clear();
         type("interpolation", fig, s.field, s.typed);
         EXPECT_EQ(text(fig, "int_min"), s.min);
         EXPECT_EQ(text(fig, "int_max"), s.max);

@@ -9,6 +9,7 @@
 #include "platform/registry.hpp"
 
 #include "../support/analysis_records.hpp"
+#include "../support/main_window_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -57,12 +58,10 @@ inline Value uvTable(std::size_t nu, std::size_t nv, double u1, double u2, doubl
     return Value::fromColumnMajor(n, 4, t);
 }
 
-class InterpolationWindowTest : public ::testing::Test {
+class InterpolationWindowTest : public testsupport::MainWindowFixture {
 public:
     void SetUp() override {
-        g::resetAll();
-        saved_ = platform::functions();
-        savedState_ = platform::globals()["Save_project"];
+        MainWindowFixture::SetUp();
         platform::globals()["Save_project"] = Value(0.0);
         sampling::registerSamplingFunctions(platform::functions());
         main = g::figure({Value("Tag"), Value("tovra"), Value("Visible"), Value("off"), Value("Name"), Value("P")});
@@ -72,11 +71,6 @@ public:
         g::create("uicontrol", lobe, {Value("Tag"), Value("lixtbox_lobe_analysis"), Value("Style"), Value("listbox")});
         setStore(Value::cellArray(0, 0));
         g::set(g::findobj("Tag", Value("tag_text_analysis")), "Value", Value::zeros(1, 14));
-    }
-    void TearDown() override {
-        g::resetAll();
-        platform::functions() = saved_;
-        platform::globals()["Save_project"] = savedState_;
     }
 
     void setStore(const Value& store) { g::set(g::findobj("Tag", Value("hold_plot_data")), "UserData", store); }
@@ -115,19 +109,7 @@ public:
     void press(const char* module, Handle fig, const char* tag, const std::string& local) {
         platform::functions().call(module, 0, {Value(local), Value(own(fig, tag)), Value::zeros(0, 0), g::guidata(fig)});
     }
-    std::vector<std::string> errors() const {
-        std::vector<std::string> out;
-        for (const auto& s : frontend.shown)
-            if (s.info.kind == gui::DialogInfo::Kind::Error) out.push_back(s.info.message);
-        return out;
-    }
-
-    gui::ScriptedFrontend frontend;
-    Handle main = 0, lobe = 0;
-
-private:
-    platform::FunctionTable saved_;
-    Value savedState_;
+    Handle lobe = 0;
 };
 
 } // namespace samplingtest
