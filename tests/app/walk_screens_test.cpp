@@ -132,6 +132,11 @@ TEST(Layouts, EveryCallbackReachesAFunctionOfTheProgram) {
 
 class WalkOnScreen : public apptest::ScreenTest {
 protected:
+    // The objects of a type drawn in a window's axes.
+    static std::size_t drawn(const char* win, const char* type) {
+        return g::findall({Value(window(win)), Value("Type"), Value(type)}).numel();
+    }
+
     // The window's title and name texts are read whole at the window's size:
     // a label's wrapped text fits its height, an edit's line its width.
     void textsFit(const char* win, std::initializer_list<const char*> tags, const std::string& name) {
@@ -363,6 +368,7 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     press("tovra", "tag_processing");
     ASSERT_TRUE(type("lobe_analysis", "re_2", "0.5"));
     look("lobe_analysis", "35_lobe_excitation_half_weight", 24);
+    EXPECT_GE(drawn("lobe_analysis", "line"), 2u) << "the co- and cross-polar curves";
 
     // Its refinement, three points for each sampled one.
     press("lobe_analysis", "interpolation_button");
@@ -373,8 +379,10 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     press("interpolation", "int_save_button");
     ASSERT_EQ(g::get(in("tovra", "get_analysis"), "String").numel(), 5u);
 
-    // The u-v grid's, calculated and saved at once.
+    // The u-v grid drawn, then refined, calculated and saved at once.
     choose("lobe_analysis", "lixtbox_lobe_analysis", 4);
+    look("lobe_analysis", "36a_lobe_uv_grid", 24);
+    EXPECT_GE(drawn("lobe_analysis", "patch"), 1u) << "the grid as a 3-D polar surface";
     press("lobe_analysis", "interpolation_button");
     look("interpolation_uv", "37_grid_interpolation", 24);
     press("interpolation_uv", "intuv_calculate_button");
