@@ -155,8 +155,9 @@ CosqFeedOutput set_cosq_feed_core(const CosqFeedInput& in) {
     out.texts.qtra = platform::num2str(in.qtra);
     out.texts.taperoff = platform::num2str(out.taperoff);
     out.texts.tapertra = platform::num2str(out.tapertra);
-    out.texts.suboff = platform::num2str(in.thoff * kDeg);
-    out.texts.subtra = platform::num2str(in.thtra * kDeg);
+    // The rim half-angles are only shown: the short form.
+    out.texts.suboff = platform::shownNumber(in.thoff * kDeg);
+    out.texts.subtra = platform::shownNumber(in.thtra * kDeg);
     out.texts.spillover = platform::num2str(out.spillover);
     out.texts.gcosq = platform::num2str(out.gcosq);
 

@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -151,20 +152,40 @@ protected:
         QtWindowsTest::TearDown();
     }
 
-    // Starts the program as the user does, the disclaimer accepted from the
-    // event loop while it waits (`seen` looks at it first).
-    static void startProgram(const std::function<void()>& seen = {}) {
+    // A window to answer once it opens (a modal one opens inside a wait),
+    // looked at first when `shot` names a picture.
+    struct Answer {
+        const char* window;
+        const char* button;
+        std::string shot;
+    };
+    // Answers the windows in turn from the event loop; the count answered so
+    // far.
+    std::shared_ptr<std::size_t> answerInTurn(std::vector<Answer> answers) {
+        auto done = std::make_shared<std::size_t>(0);
         auto* timer = new QTimer(QCoreApplication::instance());
         timer->setInterval(20);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, seen] {
-            if (!window("ventana_disclaimer")) return;
-            timer->stop();
-            if (seen) seen();
-            press("ventana_disclaimer", "pushbutton1");
-            timer->deleteLater();
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, done, answers] {
+            const Answer& a = answers[*done];
+            if (!window(a.window)) return;
+            if (!a.shot.empty()) look(a.window, a.shot);
+            ++*done;
+            if (*done == answers.size()) {
+                timer->stop();
+                timer->deleteLater();
+            }
+            press(a.window, a.button);
         });
         timer->start();
+        return done;
+    }
+
+    // Starts the program as the user does, the disclaimer accepted from the
+    // event loop while it waits (and looked at when `shot` names a picture).
+    void startProgram(const std::string& shot = {}) {
+        const auto done = answerInTurn({{"ventana_disclaimer", "pushbutton1", shot}});
         app::tovra(1, {});
+        ASSERT_EQ(*done, 1u) << "the disclaimer was shown";
     }
 
     static sg::Handle window(const char* tag) { return sgui::openWindow(tag); }

@@ -132,6 +132,11 @@ TEST(Layouts, EveryCallbackReachesAFunctionOfTheProgram) {
 
 class WalkOnScreen : public apptest::ScreenTest {
 protected:
+    // The objects of a type drawn in a window's axes.
+    static std::size_t drawn(const char* win, const char* type) {
+        return g::findall({Value(window(win)), Value("Type"), Value(type)}).numel();
+    }
+
     // The window's title and name texts are read whole at the window's size:
     // a label's wrapped text fits its height, an edit's line its width.
     void textsFit(const char* win, std::initializer_list<const char*> tags, const std::string& name) {
@@ -153,13 +158,7 @@ protected:
 };
 
 TEST_F(WalkOnScreen, EveryWindowOfTheMainRoadIsDrawn) {
-    // The disclaimer waits modally: look at it before it is accepted.
-    bool disclaimerSeen = false;
-    startProgram([&] {
-        look("ventana_disclaimer", "01_disclaimer");
-        disclaimerSeen = true;
-    });
-    ASSERT_TRUE(disclaimerSeen);
+    startProgram("01_disclaimer");
     look("tovra", "02_main_start");
 
     g::events::press(in("tovra", "pushbutton_New"));
@@ -174,20 +173,9 @@ TEST_F(WalkOnScreen, EveryWindowOfTheMainRoadIsDrawn) {
     look("array", "04_cosq_feed");
     // The blocking-ellipse dialog waits modally: look at it and accept its
     // defaults from the loop; the preview then shows the ellipse.
-    bool ellipseSeen = false;
-    auto* dialogTimer = new QTimer(QCoreApplication::instance());
-    dialogTimer->setInterval(20);
-    QObject::connect(dialogTimer, &QTimer::timeout, dialogTimer, [&, dialogTimer] {
-        if (!window("horn_blockage")) return;
-        dialogTimer->stop();
-        look("horn_blockage", "04a_blocking_ellipse");
-        ellipseSeen = true;
-        press("horn_blockage", "hb_ok");
-        dialogTimer->deleteLater();
-    });
-    dialogTimer->start();
+    const auto ellipse = answerInTurn({{"horn_blockage", "hb_ok", "04a_blocking_ellipse"}});
     press("array", "c_subreflectorblockage");
-    ASSERT_TRUE(ellipseSeen);
+    ASSERT_EQ(*ellipse, 1u);
     EXPECT_EQ(g::get(in("array", "c_subreflectorblockage"), "Value"), Value(1.0));
     look("array", "04b_cosq_feed_blocking");
     press("array", "c_subreflectorblockage"); // the rest of the walk without it
@@ -308,6 +296,14 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     // A feed from a sampled pattern file, its gain computed.
     press("tovra", "radiobutton_setfeed");
     choose("tovra", "popupmenu_choosefeed", 3);
+    // A damaged pattern file first: the file-error window, nothing loaded.
+    std::ofstream(dir_ / "damaged_pattern.txt") << "feedfile=\n0 0 0 0\n";
+    files_->answers = {dir_ / "damaged_pattern.txt"};
+    press("feedfile", "b_openfeedfile");
+    look("error_file", "32a_file_error");
+    press("error_file", "pushbutton_ok");
+    ASSERT_EQ(window("error_file"), 0);
+    EXPECT_EQ(g::get(in("feedfile", "b_feedok"), "Enable").str(), "off");
     files_->answers = {std::filesystem::path(TOVRA_FIXTURES_DIR) / "feed_pattern_cos6.txt"};
     press("feedfile", "b_openfeedfile");
     press("feedfile", "e_feedcomputegain");
@@ -331,6 +327,15 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     press("analysis_far", "farok");
     look("plot_all", "34_graphics_file_feed_cut", 24);
     press("plot_all", "hold_plot");
+
+    // Its field table written out from the Results menu.
+    press("tovra", "pushsaveEfield");
+    files_->answers = {dir_ / "file_feed_cut.txt"};
+    press("save_efield", "b_save_electric_field");
+    look("save_efield", "34a_save_field");
+    press("save_efield", "b_save_electric_ok");
+    ASSERT_EQ(window("save_efield"), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "file_feed_cut.txt"));
 
     // A two-element cos-q array; its phi cut and a u-v grid, held.
     press("tovra", "radiobutton_setfeed");
@@ -363,6 +368,7 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     press("tovra", "tag_processing");
     ASSERT_TRUE(type("lobe_analysis", "re_2", "0.5"));
     look("lobe_analysis", "35_lobe_excitation_half_weight", 24);
+    EXPECT_GE(drawn("lobe_analysis", "line"), 2u) << "the co- and cross-polar curves";
 
     // Its refinement, three points for each sampled one.
     press("lobe_analysis", "interpolation_button");
@@ -373,8 +379,10 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     press("interpolation", "int_save_button");
     ASSERT_EQ(g::get(in("tovra", "get_analysis"), "String").numel(), 5u);
 
-    // The u-v grid's, calculated and saved at once.
+    // The u-v grid drawn, then refined, calculated and saved at once.
     choose("lobe_analysis", "lixtbox_lobe_analysis", 4);
+    look("lobe_analysis", "36a_lobe_uv_grid", 24);
+    EXPECT_GE(drawn("lobe_analysis", "patch"), 1u) << "the grid as a 3-D polar surface";
     press("lobe_analysis", "interpolation_button");
     look("interpolation_uv", "37_grid_interpolation", 24);
     press("interpolation_uv", "intuv_calculate_button");
@@ -398,6 +406,21 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     ASSERT_NE(window("array"), 0);
     press("array", "array_ok");
     ASSERT_EQ(window("array"), 0);
+
+    // About, and Exit on the changed project: the save question answered
+    // No, the exit question No, and the program stays.
+    press("tovra", "push_about_tovra");
+    look("ver_logotipo", "39_about");
+    press("ver_logotipo", "Ok_about");
+    ASSERT_EQ(window("ver_logotipo"), 0);
+    const auto asked = answerInTurn({{"ventana_save", "pushbutton2", "40_save_question"},
+                                     {"ventana_exit", "pushbutton2", "41_exit_question"}});
+    press("tovra", "exit_tovra");
+    EXPECT_EQ(*asked, 2u);
+    EXPECT_NE(window("tovra"), 0);
+
+    // No error dialog on the way (the file-error window is a window of its
+    // own).
     const auto errors = files_->errors();
     EXPECT_TRUE(errors.empty()) << errors.front();
 }

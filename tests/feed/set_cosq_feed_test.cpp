@@ -86,6 +86,20 @@ TEST(SetCosqFeed, WorkedDisplayedValues) {
     }
 }
 
+// The rim half-angles are only shown, never read back: at the program's
+// short precision, not ten digits.
+TEST(SetCosqFeed, RimHalfAnglesAreShownShort) {
+    const auto m = feedtest::disc(1.0, 1.0, 2, 8, 1.0);
+    CosqFeedInput in = input(m);
+    in.thoff = 9.527283381 * kDeg;
+    in.thtra = 46.51234567 * kDeg;
+    in.qoff = 10;
+    in.qtra = 8;
+    const auto out = feed::set_cosq_feed_core(in);
+    EXPECT_EQ(out.texts.suboff, "9.5273");
+    EXPECT_EQ(out.texts.subtra, "46.5123"); // six digits from ten upwards
+}
+
 TEST(SetCosqFeed, HalfAngleZeroShowsAnInfiniteSpillover) {
     CosqFeedInput in = input(feedtest::disc(1.0, 1.0, 1, 8, 1.0));
     in.thoff = 0.0;
