@@ -130,7 +130,14 @@ ApertureInput readInputs() {
     in.dx = number("ap_soff");
     in.dy = number("ap_stra");
     in.rings = popup("ap_nrings_deltat") + 1;
-    in.cell = platform::str2double(entry("ap_nrings_deltat").isChar() ? entry("ap_nrings_deltat").str() : "");
+    // The list shows each cell size with num2str's digits; the mesh uses the
+    // size it stands for, so that it has the triangles the list says
+    // (0.1 / 0.0060606 rounds to 16 cells, 0.1 / (0.025 / 4.125) to 17).
+    const Value exact = get("ap_nrings_deltat", "UserData");
+    const int at = popup("ap_nrings_deltat");
+    in.cell = exact.isDouble() && at >= 1 && static_cast<std::size_t>(at) <= exact.numel()
+                  ? exact(static_cast<std::size_t>(at))
+                  : platform::str2double(entry("ap_nrings_deltat").isChar() ? entry("ap_nrings_deltat").str() : "");
     in.zdesp = number("ap_Zdisp");
     in.law.distribution = popup("ap_distribution");
     in.law.px = number("ap_Pxap");
@@ -229,6 +236,7 @@ void showShape(int shape, double dx, double dy, bool resetPatch) {
         set("text_deltat", "String", Value::cellColumn({Value("Patch"), Value("Size")}));
         if (resetPatch) set("ap_distribution", "Value", Value(static_cast<double>(kCosine)));
         set("ap_nrings_deltat", "String", texts(sizes));
+        set("ap_nrings_deltat", "UserData", platform::fromMatrix(list.cells));
         set("ap_Patches", "String", texts(counts));
         set("ap_distribution", "String", Value::cellColumn({first, Value("Cosine")}));
         set("ap_Pyap", "Enable", Value("on"));
@@ -244,6 +252,7 @@ void showShape(int shape, double dx, double dy, bool resetPatch) {
         }
         set("text_deltat", "String", Value("Rings"));
         set("ap_nrings_deltat", "String", texts(sizes));
+        set("ap_nrings_deltat", "UserData", Value());
         set("ap_Patches", "String", texts(counts));
         set("ap_distribution", "String", Value::cellColumn({first, Value("Cosine"), Value("Gaussian")}));
         setText("ap_Pyap", " ");
@@ -541,17 +550,37 @@ int storedUnit(const Value& feedRecord) {
     return v == 1 || v == 2 || v == 3 || v == 4 || v == 5 ? static_cast<int>(v) : 4;
 }
 
+// The entries as the last good step left them: an edit's text, any other
+// control's value. A refused step puts them back.
+Value controlsOf(Handle w) { return w ? g::findall({Value(w), Value("Type"), Value("uicontrol")}) : Value(); }
+void acceptAll(Handle w) {
+    const Value hs = controlsOf(w);
+    for (std::size_t i = 1; i <= hs.numel(); ++i) gui::accept(hs(i));
+}
+void restoreAll(Handle w, const gui::WindowSnapshot& before) {
+    before.restore();
+    const Value hs = controlsOf(w);
+    for (std::size_t i = 1; i <= hs.numel(); ++i)
+        if (g::isHandle(hs(i))) gui::restoreAccepted(hs(i));
+}
+
+// Runs a step of the window all or nothing.
+template <class F> void allOrNothing(Handle w, F&& step) {
+    const gui::WindowSnapshot before = snapshot(w);
+    try {
+        step();
+    } catch (...) {
+        if (g::isHandle(w)) restoreAll(w, before);
+        throw;
+    }
+    if (g::isHandle(w)) acceptAll(w);
+}
+
 // Runs an initialiser; one that cannot fill the window leaves the window
 // as it was before it started.
 template <class F> void initialise(F&& fill) {
     const Handle w = require();
-    const gui::WindowSnapshot before = snapshot(w);
-    try {
-        fill(w);
-    } catch (...) {
-        before.restore();
-        throw;
-    }
+    allOrNothing(w, [&] { fill(w); });
 }
 
 } // namespace
@@ -562,13 +591,9 @@ Results aperture(int nargout, const Args& args) {
         if (committing) return {};
         return gui::gui_mainfcn(state, nargout, args);
     }
-    const gui::WindowSnapshot before = snapshot(window());
-    try {
-        return gui::gui_mainfcn(state, nargout, args);
-    } catch (...) {
-        before.restore();
-        throw;
-    }
+    Results r;
+    allOrNothing(window(), [&] { r = gui::gui_mainfcn(state, nargout, args); });
+    return r;
 }
 
 void aperture_field_new() {
