@@ -323,14 +323,14 @@ PhaseErrorPreview phase_error_preview(const ApertureModel& m) {
     const int c = m.pol == 1 ? 0 : 1;
     const Eigen::Vector3cd axis = m.frame.col(c).cast<cd>();
     auto component = [&](const Eigen::RowVector3cd& e) { return e(0) * axis(0) + e(1) * axis(1) + e(2) * axis(2); };
-    // The reference centroid is one of the surface's own: its field is the
-    // kernel's there, whatever real factor the current kind carries.
-    const double argRef = std::arg(component(m.Epo.row(ref)));
     const double Rref = (C.row(ref).transpose() - m.feed).norm();
+    // A spherical wave from the feed point, exp(-j k R), has no phase error:
+    // the extra path is added back, and the error is taken within one turn.
+    const cd atRef = component(m.Epo.row(ref));
     out.phaseError.resize(n);
     for (Eigen::Index i = 0; i < n; ++i) {
         const double R = (C.row(i).transpose() - m.feed).norm();
-        out.phaseError(i) = (std::arg(component(m.Epo.row(i))) - argRef) - m.k * (R - Rref);
+        out.phaseError(i) = std::arg(component(m.Epo.row(i)) * std::conj(atRef) * std::polar(1.0, m.k * (R - Rref)));
     }
     const double hmax = largest_row_norm(m.Hpo);
     out.amplitude.resize(n);

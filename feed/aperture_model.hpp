@@ -182,8 +182,9 @@ double largest_row_norm(const Eigen::MatrixXcd& rows);
 
 // The phase-error preview of the surface: the phase of the co-polar feed
 // component (x_f for code 1, y_f otherwise) of the near field relative to
-// its value at the centroid nearest the middle of the surface, less k times
-// the extra path from the feed point, in radians (not reduced); the levels of
+// its value at the centroid nearest the middle of the surface, with the
+// phase k times the extra path from the feed point added back, in radians
+// within (-pi, pi] (a spherical wave from the feed point shows 0); the levels of
 // |H| relative to their maximum, floored at -60 dB; and the viewing
 // direction, normal to the plane of the surface's x and y extent.
 struct PhaseErrorPreview {

@@ -230,7 +230,7 @@ void showShape(int shape, double dx, double dy, bool resetPatch) {
     if (shape == kShapePatch) {
         const PatchList list = patch_list(dx, dy);
         for (Eigen::Index k = 0; k < list.cells.size(); ++k) {
-            sizes.push_back(platform::num2str(list.cells(k)));
+            sizes.push_back(platform::num2str(list.cells(k), 5));
             counts.push_back(platform::num2str(static_cast<double>(list.triangles(k))));
         }
         set("text_deltat", "String", Value::cellColumn({Value("Patch"), Value("Size")}));
@@ -636,8 +636,9 @@ void set_aperture() {
         if (!positive(dx) || !positive(dy))
             TOVRA_RAISE("The rim half-angles of the first surface give no aperture size: they must lie between 0 and "
                         "90 degrees.");
-        setText("ap_soff", platform::num2str(dx));
-        setText("ap_stra", platform::num2str(dy));
+        // A suggestion, shown as a size would be typed.
+        setText("ap_soff", platform::num2str(dx, 5));
+        setText("ap_stra", platform::num2str(dy, 5));
         aperture_field_new();
     });
 }

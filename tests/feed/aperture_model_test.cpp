@@ -404,6 +404,17 @@ TEST_F(ApertureModelTest, ApertureAtTheFocusOfAParaboloidGivesTheApertureTheoryG
     const double theory =
         apertureTheoryGain(F, th0, lambda, [&](double t) { return huygensPattern(in.dx, lambda, t); });
     EXPECT_NEAR(out.gaindbi, 10 * std::log10(theory), 0.5); // measured 0.02 dB
+
+    // From its focus the dish sees a spherical wave: no phase error where it
+    // is lit, and the strongest field at the vertex.
+    const feed::PhaseErrorPreview pe = feed::phase_error_preview(m);
+    EXPECT_EQ(pe.phaseError(pe.reference), 0.0);
+    double worst = 0;
+    for (Eigen::Index i = 0; i < pe.phaseError.size(); ++i)
+        if (pe.amplitude(i) > -15) worst = std::max(worst, std::abs(pe.phaseError(i)));
+    EXPECT_LT(worst, 0.3); // measured 0.15 rad: the feed is 1.15 wavelengths across, 10 from the vertex
+    EXPECT_EQ(pe.amplitude.maxCoeff(), 0.0);
+    EXPECT_EQ(pe.view.normalized(), Eigen::Vector3d(0, 0, 1));
 }
 
 } // namespace

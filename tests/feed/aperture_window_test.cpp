@@ -87,8 +87,8 @@ TEST_F(ApertureWindow, NewFeedStartsFromTheGeometryAndLeavesTheProjectAlone) {
         // Sizes for a 12 dB edge taper at the rim half-angles, in the unit.
         const Value surface = mainGet("surfacedata", "UserData").cell(1);
         const double lambda = platform::str2double(c.wavelength);
-        EXPECT_EQ(str("ap_soff"), platform::num2str(feed::taper_size(surface.cell(1, 4).scalar(), lambda)));
-        EXPECT_EQ(str("ap_stra"), platform::num2str(feed::taper_size(surface.cell(1, 5).scalar(), lambda)));
+        EXPECT_EQ(str("ap_soff"), platform::num2str(feed::taper_size(surface.cell(1, 4).scalar(), lambda), 5));
+        EXPECT_EQ(str("ap_stra"), platform::num2str(feed::taper_size(surface.cell(1, 5).scalar(), lambda), 5));
         EXPECT_EQ(str("ap_feedx"), platform::num2str(surface.cell(1, 1)(1)));
         EXPECT_EQ(str("ap_targetz"), platform::num2str(surface.cell(1, 3)(3)));
         // The working records hold the model; the project's are untouched.
