@@ -1,6 +1,7 @@
 #include "feed/aperture_window.hpp"
 
 #include "feed/aperture_model.hpp"
+#include "feed/array_access.hpp"
 #include "feed/records.hpp"
 
 #include "geometry/frame_rules.hpp"
@@ -33,7 +34,6 @@ using Handle = g::Handle;
 namespace {
 
 constexpr const char* kModule = "aperture";
-constexpr double kC = 3e8;
 
 CurrentSolver& apertureSolver() {
     static CurrentSolver s;
@@ -80,8 +80,8 @@ int lengthUnit() {
     return u >= 1 && u <= 5 ? u : 4;
 }
 // lambda = c / f in the length unit u; h the frequency unit (1 Hz .. 4 GHz).
-double wavelengthOf(double f, int h, int u) { return kC * std::pow(10.0, 4 - u) / (f * std::pow(10.0, 3 * (h - 1))); }
-double frequencyOf(double lambda, int h, int u) { return kC * std::pow(10.0, -3 * (h - 1)) / (lambda * std::pow(10.0, u - 4)); }
+double wavelengthOf(double f, int h, int u) { return aw::wavelengthOf(f, h, u); }
+double frequencyOf(double lambda, int h, int u) { return aw::frequencyOf(lambda, h, u); }
 
 // The pair shown is always a valid one; the last is kept with the frequency
 // field so that a refused callback puts it back with the texts.
@@ -387,21 +387,17 @@ void ap_Pyap_Callback(const Args&) { parameter("ap_Pyap"); }
 void ap_Sxap_Callback(const Args&) { parameter("ap_Sxap"); }
 void ap_Syap_Callback(const Args&) { parameter("ap_Syap"); }
 
-void ap_plot_currents_Callback(const Args&) {
-    set("ap_plot_amP", "Value", Value(0.0));
-    set("ap_plot_currents", "Value", Value(1.0));
-    set("aptext_phase", "Visible", Value("off"));
-    set("aptext_amp", "Visible", Value("off"));
+// The two preview choices exclude each other; the captions belong to the
+// phase-error preview.
+void choosePreview(bool currents) {
+    set("ap_plot_currents", "Value", Value(currents ? 1.0 : 0.0));
+    set("ap_plot_amP", "Value", Value(currents ? 0.0 : 1.0));
+    set("aptext_phase", "Visible", Value(currents ? "off" : "on"));
+    set("aptext_amp", "Visible", Value(currents ? "off" : "on"));
     aperture_field_new();
 }
-
-void ap_plot_amP_Callback(const Args&) {
-    set("ap_plot_currents", "Value", Value(0.0));
-    set("ap_plot_amP", "Value", Value(1.0));
-    set("aptext_phase", "Visible", Value("on"));
-    set("aptext_amp", "Visible", Value("on"));
-    aperture_field_new();
-}
+void ap_plot_currents_Callback(const Args&) { choosePreview(true); }
+void ap_plot_amP_Callback(const Args&) { choosePreview(false); }
 
 void aperture_CloseRequestFcn(const Args&) {
     gui::callIfDefined("enable_all");

@@ -39,44 +39,46 @@ void finishAxes() {
     for (const char* mode : {"equal", "square", "equal"}) platform::plotting::axis(ax.scalar(), {Value(mode)});
 }
 
+using Passes = Value (*)(const Value&, const Value&, const SolverHooks&);
+
+// The passes on given records, the PO/PTD choice read from the main window.
+Value runOn(Passes passes, const Value& surfacedata, const Value& feeddata) {
+    SolverHooks hooks;
+    hooks.ptdOn = ptdOn;
+    const Value out = passes(surfacedata, feeddata, hooks);
+    finishAxes();
+    return out;
+}
+
+// The passes on the main window's records, written back as they go.
+void runOnMain(Passes passes, bool storeFeed) {
+    SolverHooks hooks;
+    hooks.ptdOn = ptdOn;
+    hooks.storeSurfacedata = [](const Value& v) { gui::mainSet("surfacedata", "UserData", v); };
+    if (storeFeed) hooks.storeFeeddata = [](const Value& v) { gui::mainSet("feeddata", "UserData", v); };
+    passes(gui::mainGet("surfacedata", "UserData"), gui::mainGet("feeddata", "UserData"), hooks);
+    finishAxes();
+}
+
 } // namespace
 
 Value run_set_sumhfield(const Value& surfacedata, const Value& feeddata) {
-    SolverHooks hooks;
-    hooks.ptdOn = ptdOn;
-    const Value out = solver::set_sumhfield(surfacedata, feeddata, hooks);
-    finishAxes();
-    return out;
+    return runOn(solver::set_sumhfield, surfacedata, feeddata);
 }
 
-void set_sumhfield() {
-    SolverHooks hooks;
-    hooks.ptdOn = ptdOn;
-    hooks.storeSurfacedata = [](const Value& v) { gui::mainSet("surfacedata", "UserData", v); };
-    hooks.storeFeeddata = [](const Value& v) { gui::mainSet("feeddata", "UserData", v); };
-    solver::set_sumhfield(gui::mainGet("surfacedata", "UserData"), gui::mainGet("feeddata", "UserData"),
-                          hooks);
-    finishAxes();
-}
+void set_sumhfield() { runOnMain(solver::set_sumhfield, true); }
 
 Value run_set_sumhfield_aperture(const Value& surfacedata, const Value& feeddata) {
-    SolverHooks hooks;
-    hooks.ptdOn = ptdOn;
-    const Value out = solver::set_sumhfield_aperture(surfacedata, feeddata, hooks);
-    finishAxes();
-    return out;
+    return runOn(solver::set_sumhfield_aperture, surfacedata, feeddata);
 }
 
 void set_sumhfield_aperture() {
-    SolverHooks hooks;
-    hooks.ptdOn = ptdOn;
-    hooks.storeSurfacedata = [](const Value& v) { gui::mainSet("surfacedata", "UserData", v); };
-    solver::set_sumhfield_aperture(gui::mainGet("surfacedata", "UserData"), gui::mainGet("feeddata", "UserData"),
-                                   hooks);
-    finishAxes();
+    runOnMain(solver::set_sumhfield_aperture, false);
     gui::mainSet("pushanalysis", "Enable", Value("on"));
 }
 
+namespace {
+// The dipole kernels as the aperture model calls them.
 feed::NearField apertureNearField(int kind, const feed::ApertureCurrents& c, const Eigen::MatrixXd& points, double k,
                                   const Eigen::VectorXd& ds, const Eigen::MatrixXd& Pc) {
     NearHE f;
@@ -85,6 +87,7 @@ feed::NearField apertureNearField(int kind, const feed::ApertureCurrents& c, con
     else f = trian_near_he_jm(c.J, c.M, points, k, ds, Pc);
     return {std::move(f.H), std::move(f.E)};
 }
+} // namespace
 
 void registerSolverWindowFunctions(platform::FunctionTable& table) {
     table.add({"set_sumhfield_aperture", 0, 0,

@@ -1,74 +1,22 @@
 // The aperture feed window through the real Qt front end and renderer, with
 // each of its two previews. With TOVRA_SHOTS naming a folder the pictures are
 // written there.
-#include "app/register_all.hpp"
+#include "screen_test.hpp"
 
 #include "geometry/frame_rules.hpp"
 #include "geometry/trian_parabolic.hpp"
 
 #include "platform/eigen.hpp"
-#include "platform/graphics/events.hpp"
 #include "platform/gui/access.hpp"
-#include "platform/gui/layout.hpp"
-#include "platform/gui/scripted.hpp"
-#include "platform/qt/frontend.hpp"
-#include "platform/registry.hpp"
-#include "platform/render/model.hpp"
-#include "platform/render/paint/painter.hpp"
-
-#include "qt_application.hpp"
-
-#include <QCoreApplication>
-
-#include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <set>
 
 namespace {
 
 namespace g = platform::graphics;
 namespace gui = platform::gui;
 using platform::Value;
-
-class ApertureOnScreen : public apptest::QtWindowsTest {
-protected:
-    void SetUp() override {
-        QtWindowsTest::SetUp();
-        platform::render::connectObjectModel();
-        platform::qt::QtFrontend::setAxesPainter([](QPainter& p, g::Handle axes, const QRect& area) {
-            platform::render::paintAxesObject(p, axes, area.size());
-        });
-        front_ = std::make_unique<platform::qt::QtFrontend>();
-        app::registerAll();
-        if (const char* dir = std::getenv("TOVRA_SHOTS")) shots_ = dir;
-    }
-    void TearDown() override {
-        g::resetAll();
-        front_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::qt::QtFrontend::setAxesPainter(nullptr);
-        QtWindowsTest::TearDown();
-    }
-
-    // The distinct colours of the window's picture, with the share of
-    // pixels that are not the window's background.
-    std::size_t look(g::Handle f, const std::string& name) {
-        QCoreApplication::processEvents();
-        const QImage shot = front_->grab(f);
-        EXPECT_FALSE(shot.isNull()) << name;
-        std::set<QRgb> seen;
-        for (int y = 0; y < shot.height(); y += 2)
-            for (int x = 0; x < shot.width(); x += 2) seen.insert(shot.pixel(x, y));
-        if (!shots_.empty()) platform::render::savePng(shot, (std::filesystem::path(shots_) / (name + ".png")).string());
-        return seen.size();
-    }
-
-    std::unique_ptr<platform::qt::QtFrontend> front_;
-    std::string shots_;
-};
+using ApertureOnScreen = apptest::ScreenTest;
 
 TEST_F(ApertureOnScreen, TheWindowIsDrawnWithEitherPreview) {
     // A main window holding a paraboloid of 0.3 m fed from its focus.
@@ -91,14 +39,13 @@ TEST_F(ApertureOnScreen, TheWindowIsDrawnWithEitherPreview) {
 
     platform::functions().call("aperture", 0, {});
     platform::functions().call("set_aperture", 0, {});
-    const g::Handle w = gui::openWindow("aperture");
-    ASSERT_NE(w, 0);
-    EXPECT_GE(look(w, "aperture_currents"), 20u);
-    ASSERT_TRUE(g::events::press(gui::findInFigure(w, "ap_plot_amP")));
-    EXPECT_GE(look(w, "aperture_phase_error"), 20u);
-    ASSERT_TRUE(g::events::choose(gui::findInFigure(w, "ap_SelectAperture"), 3));
-    ASSERT_TRUE(g::events::press(gui::findInFigure(w, "ap_plot_currents")));
-    EXPECT_GE(look(w, "aperture_patch_currents"), 20u);
+    look("aperture", "aperture_currents", 24);
+    press("aperture", "ap_plot_amP");
+    look("aperture", "aperture_phase_error", 24);
+    choose("aperture", "ap_SelectAperture", 3);
+    press("aperture", "ap_plot_currents");
+    look("aperture", "aperture_patch_currents", 24);
+    EXPECT_TRUE(files_->errors().empty());
 }
 
 } // namespace

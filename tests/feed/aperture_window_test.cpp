@@ -75,7 +75,8 @@ TEST_F(ApertureWindow, NewFeedStartsFromTheGeometryAndLeavesTheProjectAlone) {
         double unit;
         const char* wavelength;
     };
-    for (const Case c : {Case{4, "0.03"}, Case{1, "30"}}) {
+    // Lengths in wavelengths carry no frequency: the wavelength is 1.
+    for (const Case c : {Case{4, "0.03"}, Case{1, "30"}, Case{5, "1"}}) {
         commitGeometry(1, 4, c.unit);
         const std::vector<Value> before = project();
         openAperture();
@@ -84,6 +85,7 @@ TEST_F(ApertureWindow, NewFeedStartsFromTheGeometryAndLeavesTheProjectAlone) {
         EXPECT_EQ(val("ap_popwaveunit"), c.unit);
         EXPECT_EQ(enable("ap_popwaveunit"), "off");
         EXPECT_EQ(str("ap_Zdisp"), "0");
+        EXPECT_EQ(enable("ap_freq"), c.unit == 5 ? "off" : "on");
         // Sizes for a 12 dB edge taper at the rim half-angles, in the unit.
         const Value surface = mainGet("surfacedata", "UserData").cell(1);
         const double lambda = platform::str2double(c.wavelength);
