@@ -204,7 +204,7 @@ TEST_F(ApertureWindow, PreviewsReplaceEachOther) {
     EXPECT_EQ(p[0].second, 2);
 }
 
-TEST_F(ApertureWindow, FrequencyAndWavelengthFollowEachOther) {
+TEST_F(ApertureWindow, FrequencyWavelengthAndDisplacementFollowEachOther) {
     commitGeometry(1);
     openAperture();
     typeIn("ap_wavelength", "0.025");
@@ -214,6 +214,22 @@ TEST_F(ApertureWindow, FrequencyAndWavelengthFollowEachOther) {
     EXPECT_EQ(str("ap_freq"), "12000");
     typeIn("ap_freq", "15000");
     EXPECT_EQ(str("ap_wavelength"), "0.02");
+
+    // The slider writes the displacement (0 within 1e-5), and the aperture
+    // moves back from the feed point by it.
+    const Value feedPoint = mainGet("surfacedata", "UserData").cell(1).cell(1, 1);
+    const Eigen::Vector3d z = platform::toMatrix(mainGet("surfacedata", "UserData").cell(1).cell(1, 2)).col(2);
+    struct Step {
+        double slider;
+        const char* shown;
+    };
+    for (const Step st : {Step{0.000004, "0"}, Step{-0.000009, "0"}, Step{0.01, "0.01"}}) {
+        g::events::slide(ctl("ap_slider"), st.slider);
+        EXPECT_EQ(str("ap_Zdisp"), st.shown) << st.slider;
+    }
+    const Eigen::MatrixXd nodes = platform::toMatrix(holder("feed").cell(5).cell(2));
+    const Eigen::Vector3d centre = nodes.row(0).transpose(); // node 1, the centre of the rings
+    EXPECT_NEAR((centre - (platform::toVector3(feedPoint) - 0.01 * z)).norm(), 0, 1e-12);
 }
 
 TEST_F(ApertureWindow, FrameButtonOpensTheFeedFrameDialog) {
