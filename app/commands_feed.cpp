@@ -71,11 +71,12 @@ void chooseFeed(const Args& a) {
         if (!available({f[0], f[1]}, feedWindow(option))) return;
     }
     disable_all();
-    // The cos-q window works on copies and records the feed kind with the
-    // feed at its OK; until then the stored feed stays what it was.
+    // The cos-q and aperture windows work on copies and record the feed kind
+    // with the feed at their OK; until then the stored feed stays what it
+    // was, and closing them leaves the kind shown as it was.
     // The heading names no kind: the stored feed keeps its own.
     const bool cosq = option == 2 || option == 4;
-    if (isKind && !cosq) mainSet("tag_text_feed", "Value", Value(option));
+    if (isKind && !cosq && option != 5) mainSet("tag_text_feed", "Value", Value(option));
     mainSet("popupmenu_choosefeed", "Enable", Value("off"));
     mainSet("popupmenu_choosefeed", "Value", Value(1.0));
     if (option == 2) {

@@ -113,8 +113,8 @@ void reopenFeedWindow(const Value& editFeed, Refill refill) {
         if (!available({"feedfile", "set_feedfile"}, "file-defined feed window")) return;
         openEditor("feedfile", {"set_feedfile"});
     } else if (kind == 5) {
-        // The aperture window fills itself for a new feed on the geometry
-        // with set_aperture; until that is registered the user is told.
+        // After a geometry change the aperture feed starts again from the
+        // defaults of the new geometry (its feed point and rim angles).
         const char* init = asNew ? "set_aperture" : "set_edit_aperture";
         if (!available({"aperture", init}, "aperture feed window")) return;
         openEditor("aperture", {init});

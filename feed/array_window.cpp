@@ -2,6 +2,7 @@
 // the dispatch of its callbacks, and the function table entries of the feed
 // folder.
 #include "feed/array_window.hpp"
+#include "feed/aperture_window.hpp"
 #include "feed/feedfile_window.hpp"
 
 #include "feed/array_access.hpp"
@@ -146,6 +147,7 @@ void registerFeedFunctions(platform::FunctionTable& table) {
     using platform::kVarargs;
     table.add({"array", kVarargs, kVarargs, array, 1, 1});
     registerFeedfileFunctions(table);
+    registerApertureFunctions(table);
     table.add({"array/array_OpeningFcn", -4, 0, array_OpeningFcn, 1, 1});
     table.add({"array/array_OutputFcn", 3, 1, array_OutputFcn, 1, 1});
     local(table, "pushbutton_cancel_array_Callback", pushbutton_cancel_array_Callback);

@@ -4,7 +4,10 @@
 #include "solver/feedradiation.hpp"
 #include "solver/set_sumhfield.hpp"
 
+#include "feed/aperture_model.hpp"
+#include "feed/aperture_window.hpp"
 #include "feed/array_window.hpp"
+#include "solver/trian_near_he.hpp"
 
 #include "platform/eigen.hpp"
 #include "platform/error.hpp"
@@ -36,27 +39,65 @@ void finishAxes() {
     for (const char* mode : {"equal", "square", "equal"}) platform::plotting::axis(ax.scalar(), {Value(mode)});
 }
 
-} // namespace
+using Passes = Value (*)(const Value&, const Value&, const SolverHooks&);
 
-Value run_set_sumhfield(const Value& surfacedata, const Value& feeddata) {
+// The passes on given records, the PO/PTD choice read from the main window.
+Value runOn(Passes passes, const Value& surfacedata, const Value& feeddata) {
     SolverHooks hooks;
     hooks.ptdOn = ptdOn;
-    const Value out = solver::set_sumhfield(surfacedata, feeddata, hooks);
+    const Value out = passes(surfacedata, feeddata, hooks);
     finishAxes();
     return out;
 }
 
-void set_sumhfield() {
+// The passes on the main window's records, written back as they go.
+void runOnMain(Passes passes, bool storeFeed) {
     SolverHooks hooks;
     hooks.ptdOn = ptdOn;
     hooks.storeSurfacedata = [](const Value& v) { gui::mainSet("surfacedata", "UserData", v); };
-    hooks.storeFeeddata = [](const Value& v) { gui::mainSet("feeddata", "UserData", v); };
-    solver::set_sumhfield(gui::mainGet("surfacedata", "UserData"), gui::mainGet("feeddata", "UserData"),
-                          hooks);
+    if (storeFeed) hooks.storeFeeddata = [](const Value& v) { gui::mainSet("feeddata", "UserData", v); };
+    passes(gui::mainGet("surfacedata", "UserData"), gui::mainGet("feeddata", "UserData"), hooks);
     finishAxes();
 }
 
+} // namespace
+
+Value run_set_sumhfield(const Value& surfacedata, const Value& feeddata) {
+    return runOn(solver::set_sumhfield, surfacedata, feeddata);
+}
+
+void set_sumhfield() { runOnMain(solver::set_sumhfield, true); }
+
+Value run_set_sumhfield_aperture(const Value& surfacedata, const Value& feeddata) {
+    return runOn(solver::set_sumhfield_aperture, surfacedata, feeddata);
+}
+
+void set_sumhfield_aperture() {
+    runOnMain(solver::set_sumhfield_aperture, false);
+    gui::mainSet("pushanalysis", "Enable", Value("on"));
+}
+
+namespace {
+// The dipole kernels as the aperture model calls them.
+feed::NearField apertureNearField(int kind, const feed::ApertureCurrents& c, const Eigen::MatrixXd& points, double k,
+                                  const Eigen::VectorXd& ds, const Eigen::MatrixXd& Pc) {
+    NearHE f;
+    if (kind == feed::kElectric) f = trian_near_he_j(2.0 * c.J, points, k, ds, Pc);
+    else if (kind == feed::kMagnetic) f = trian_near_he_m(2.0 * c.M, points, k, ds, Pc);
+    else f = trian_near_he_jm(c.J, c.M, points, k, ds, Pc);
+    return {std::move(f.H), std::move(f.E)};
+}
+} // namespace
+
 void registerSolverWindowFunctions(platform::FunctionTable& table) {
+    table.add({"set_sumhfield_aperture", 0, 0,
+               [](int, const platform::Args&) {
+                   set_sumhfield_aperture();
+                   return platform::Results{};
+               },
+               1, 1});
+    feed::setApertureNearField(apertureNearField);
+    feed::setApertureSolver(run_set_sumhfield_aperture);
     table.add({"set_sumhfield", 0, 0,
                [](int, const platform::Args&) {
                    set_sumhfield();

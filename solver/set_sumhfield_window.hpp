@@ -14,15 +14,25 @@ namespace solver {
 // back-radiated row. Stores nothing.
 platform::Value run_set_sumhfield(const platform::Value& surfacedata, const platform::Value& feeddata);
 
+// The same passes for the aperture feed's records (the feed record is not
+// rewritten).
+platform::Value run_set_sumhfield_aperture(const platform::Value& surfacedata, const platform::Value& feeddata);
+
 // `set_sumhfield`: the same on the main window's `surfacedata` and
 // `feeddata`, writing `surfacedata` after every source step and `feeddata`
 // once at the end.
 void set_sumhfield();
 
-// Enters `set_sumhfield` (no arguments, no results) and the feeds' direct
-// radiation `feedradiation`(p_i, n) and `apertureradiation`(Pcobs, cut) on
-// the main window's records in the function table, and gives the cos-q feed
-// window its solver.
+// `set_sumhfield_aperture`: the aperture passes on the main window's
+// records, writing `surfacedata` after every source step; `pushanalysis` is
+// enabled at the end.
+void set_sumhfield_aperture();
+
+// Enters `set_sumhfield`, `set_sumhfield_aperture` (no arguments, no
+// results) and the feeds' direct radiation `feedradiation`(p_i, n) and
+// `apertureradiation`(Pcobs, cut) on the main window's records in the
+// function table, gives the cos-q feed window its solver and the aperture
+// feed window its near-field kernels and solver.
 void registerSolverWindowFunctions(platform::FunctionTable& table = platform::functions());
 
 } // namespace solver

@@ -234,10 +234,10 @@ TEST_F(CommandsTest, ChoosingAFeedKindOpensItsWindowForANewFeed) {
         calls.clear();
         choose("popupmenu_choosefeed", c.kind);
         EXPECT_EQ(calls, c.calls) << c.kind;
-        // The cos-q window works on copies: the stored feed, its kind and its
-        // currents stay until that window's OK.
-        const bool cosq = c.kind == 2 || c.kind == 4;
-        EXPECT_EQ(get("tag_text_feed", "Value"), Value(cosq ? 2.0 : c.kind));
+        // The cos-q and aperture windows work on copies: the stored feed, its
+        // kind and its currents stay until that window's OK.
+        const bool copies = c.kind == 2 || c.kind == 4 || c.kind == 5;
+        EXPECT_EQ(get("tag_text_feed", "Value"), Value(copies ? 2.0 : c.kind));
         EXPECT_EQ(get("popupmenu_choosefeed", "Value"), Value(1.0));
         EXPECT_EQ(enable("popupmenu_choosefeed"), "off");
         EXPECT_EQ(get("radiobutton_setfeed", "Value"), Value(0.0));

@@ -4,7 +4,12 @@
 
 #include "app/panels.hpp"
 #include "app/workflow.hpp"
+#include "feed/array_window.hpp"
+#include "geometry/frame_rules.hpp"
+#include "geometry/trian_parabolic.hpp"
 #include "graphics/plot_all.hpp"
+#include "platform/eigen.hpp"
+#include "solver/set_sumhfield_window.hpp"
 #include "platform/error.hpp"
 #include "platform/gui/layout.hpp"
 
@@ -278,6 +283,36 @@ TEST_F(WorkflowTest, StaleCurrentsWithoutTheFeedWindowInThisBuild) {
     const auto errors = frontend->dialogs(Dialog::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].info.message, "The aperture feed window is not available in this build.");
+}
+
+// With the aperture window in the build, a geometry change starts the
+// aperture feed again on the new geometry.
+TEST_F(WorkflowTest, AGeometryChangeReopensTheApertureWindowForANewFeed) {
+    startProject();
+    defineGeometry(1, 2);
+    Value a = get("surfacedata", "UserData");
+    Value surface = a.cell(1);
+    const geometry::Mesh dish = geometry::trian_parabolic(0.5, 0.5, 0.4, 0, 6);
+    surface.setCell(1, 1, Value::column({0, 0, 0}));
+    surface.setCell(1, 2, platform::fromMatrix(geometry::zReferenceFrame({0, 0, -1})));
+    surface.setCell(1, 3, Value::column({0, 0, -0.4}));
+    surface.setCell(1, 6, platform::fromMatrix(dish.P));
+    surface.setCell(1, 7, platform::fromMatrix(Eigen::MatrixXd(dish.T.cast<double>())));
+    a.setCell(1, surface);
+    set("surfacedata", "UserData", a);
+    defineFeed(5, true);
+    const Value stored = get("feeddata", "UserData");
+    feed::registerFeedFunctions();
+    solver::registerSolverWindowFunctions();
+    app::flag_surface();
+    EXPECT_EQ(editFeed().cell(3), Value(0.0));
+    EXPECT_TRUE(frontend->dialogs(Dialog::Error).empty());
+    const g::Handle w = gui::openWindow("aperture");
+    ASSERT_NE(w, 0);
+    EXPECT_EQ(g::get(gui::findInFigure(w, "ap_freq"), "String").str(), "10");
+    EXPECT_EQ(g::get(gui::findInFigure(w, "feed"), "UserData").numel(), 13u);
+    EXPECT_EQ(get("feeddata", "UserData"), stored); // the window works on copies
+    EXPECT_EQ(states().substr(0, 6), "000000");
 }
 
 TEST_F(WorkflowTest, AFeedWindowThatCannotBeFilledStopsNoCommit) {

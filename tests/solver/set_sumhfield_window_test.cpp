@@ -92,6 +92,18 @@ TEST_F(SolverWindow, ByNameItWorksOnTheHoldersWithTheCheckBox) {
     EXPECT_NE(po.cell(3).cell(Dims{2, 1, 1}), withPtd.cell(3).cell(Dims{2, 1, 1}));
 }
 
+// The aperture feed's form: the same passes, the feed record left alone and
+// the analyses enabled.
+TEST_F(SolverWindow, TheApertureFormRunsTheSamePassesAndEnablesTheAnalyses) {
+    const g::Handle analysis = g::create("uicontrol", main, {Value("Tag"), Value("pushanalysis"), Value("Enable"), Value("off")});
+    platform::functions().call("set_sumhfield_aperture", 0, {});
+    EXPECT_EQ(get("surfacedata"), solver::set_sumhfield_aperture(c.surfacedata, c.feeddata, {}));
+    EXPECT_EQ(get("feeddata"), c.feeddata);
+    EXPECT_EQ(g::get(analysis, "Enable").str(), "on");
+    EXPECT_EQ(solver::run_set_sumhfield_aperture(c.surfacedata, c.feeddata), get("surfacedata"));
+    EXPECT_THROW(platform::functions().call("set_sumhfield_aperture", 0, {Value(1.0)}), platform::RuntimeError);
+}
+
 TEST_F(SolverWindow, OnGivenRecordsItStoresNothing) {
     const Value before = get("surfacedata");
     Value changed = c.surfacedata;
