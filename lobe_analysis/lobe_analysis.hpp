@@ -4,8 +4,9 @@
 // and record-store editor, plot choices, axis limits, view switches, field
 // text file, interpolation launch and the array excitation editor.
 //
-// The drawing belongs to the lobe plots (`set_wlobe_analysis`,
-// `plotw_lobe`), reached by name.
+// The drawing belongs to the lobe plots (lobe_analysis/lobe_plots.hpp),
+// which the callbacks reach by name, so that the function table's count
+// checks apply and tests can stand in for them.
 #pragma once
 
 #include "platform/registry.hpp"

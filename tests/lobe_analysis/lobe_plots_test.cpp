@@ -548,9 +548,11 @@ TEST_F(LobePlotsTest, ExportDrawsIntoItsOwnFigureAndLeavesTheOtherWindowsAlone) 
     set("togglebutton_export", "Value", Value(0.0));
     redraw();
     EXPECT_NE(fieldPatch(picture), 0);
+    g::set(Handle(exported(1)), "Renderer", Value("painters"));
     set("togglebutton_export", "Value", Value(1.0));
     redraw();
     EXPECT_EQ(g::findobj("Tag", Value("Picture_Lobe")).numel(), 1u) << "one export picture at a time";
+    EXPECT_EQ(g::get(Handle(exported(1)), "Renderer").str(), "zbuffer");
     EXPECT_TRUE(g::isHandle(theirPatch));
     EXPECT_EQ(g::get(theirAxes, "View"), Value::row({10, 20}));
     EXPECT_EQ(g::get(theirAxes, "CameraViewAngleMode").str(), "auto");
