@@ -180,8 +180,24 @@ void BM_trian_nearpo_array(benchmark::State& state) {
     solver::setKernelPath(solver::KernelPath::Auto);
 }
 
-// Largest deviation of the vector path from the scalar reference, per row
-// relative to that row and over all rows relative to the peak.
+// Largest deviation of a result from the reference, over all rows relative
+// to the peak and per row relative to that row (rows above -60 dB).
+struct Deviation {
+    double ofPeak = 0, ofRow = 0;
+};
+Deviation deviation(const Eigen::MatrixXcd& got, const Eigen::MatrixXcd& ref) {
+    double peak = 0;
+    Deviation d;
+    for (Eigen::Index i = 0; i < ref.rows(); ++i) peak = std::max(peak, ref.row(i).norm());
+    for (Eigen::Index i = 0; i < ref.rows(); ++i) {
+        const double err = (got.row(i) - ref.row(i)).norm();
+        d.ofPeak = std::max(d.ofPeak, err / peak);
+        if (ref.row(i).norm() > 1e-3 * peak) d.ofRow = std::max(d.ofRow, err / ref.row(i).norm());
+    }
+    return d;
+}
+
+// The vector paths against the scalar reference.
 void reportAgreement(int64_t set, solver::KernelPath path) {
     if (!solver::kernelPathSupported(path)) return;
     const Surface& m = mainReflector();
@@ -191,16 +207,10 @@ void reportAgreement(int64_t set, solver::KernelPath path) {
     solver::setKernelPath(path);
     const Eigen::MatrixXcd got = solver::trian_farpo(kLambda, m.P, m.T, m.H, m.dir, r);
     solver::setKernelPath(solver::KernelPath::Auto);
-    double peak = 0, worstPeak = 0, worstRow = 0;
-    for (Eigen::Index i = 0; i < r.rows(); ++i) peak = std::max(peak, ref.row(i).norm());
-    for (Eigen::Index i = 0; i < r.rows(); ++i) {
-        const double err = (got.row(i) - ref.row(i)).norm();
-        worstPeak = std::max(worstPeak, err / peak);
-        if (ref.row(i).norm() > 1e-3 * peak) worstRow = std::max(worstRow, err / ref.row(i).norm());
-    }
+    const Deviation d = deviation(got, ref);
     std::printf("trian_farpo %s vs scalar, %s: max error %.3g of the peak, %.3g of the row (rows above -60 dB)\n",
                 solver::kernelPathName(path), set == 0 ? "hemisphere" : "main-beam cut",
-                worstPeak, worstRow);
+                d.ofPeak, d.ofRow);
 }
 
 // The same for the magnetic field of trian_nearpo_array at the first 1,000
@@ -215,15 +225,9 @@ void reportNearAgreement(solver::KernelPath path) {
     solver::setKernelPath(path);
     const Eigen::MatrixXcd got = solver::trian_nearpo_array(kLambda, sub.P, sub.T, sub.H, sub.dir, Pco, ones).H;
     solver::setKernelPath(solver::KernelPath::Auto);
-    double peak = 0, worstPeak = 0, worstRow = 0;
-    for (Eigen::Index i = 0; i < ref.rows(); ++i) peak = std::max(peak, ref.row(i).norm());
-    for (Eigen::Index i = 0; i < ref.rows(); ++i) {
-        const double err = (got.row(i) - ref.row(i)).norm();
-        worstPeak = std::max(worstPeak, err / peak);
-        if (ref.row(i).norm() > 1e-3 * peak) worstRow = std::max(worstRow, err / ref.row(i).norm());
-    }
+    const Deviation d = deviation(got, ref);
     std::printf("trian_nearpo_array H %s vs scalar: max error %.3g of the peak, %.3g of the row (rows above -60 dB)\n",
-                solver::kernelPathName(path), worstPeak, worstRow);
+                solver::kernelPathName(path), d.ofPeak, d.ofRow);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 #include "solver/po_simd.hpp"
 
 #include <immintrin.h>
-#include <sleef.h>
 
 namespace solver::detail {
 
@@ -43,33 +42,8 @@ inline int bits(M m) { return _mm256_movemask_pd(m); }
 inline V select(M m, V a, V b) { return _mm256_blendv_pd(b, a, m); } // a where m
 inline V vabs(V a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
 inline V vsqrt(V a) { return _mm256_sqrt_pd(a); }
-inline void sincos(V x, V& s, V& c) {
-    const Sleef___m256d_2 r = Sleef_sincosd4_u10avx2(x);
-    s = r.x;
-    c = r.y;
-}
-// sin and cos of x for the rows at points: x reduced by pi/2 (two fused
-// steps, good while |x| is far below 1e15), then the fdlibm kernels on
-// [-pi/4, pi/4], about 1 ulp; no call, no table.
-inline void sincosFast(V x, V& s, V& c) {
-    const V q = _mm256_round_pd(_mm256_mul_pd(x, _mm256_set1_pd(0.6366197723675814)),
-                                _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    V r = _mm256_fnmadd_pd(q, _mm256_set1_pd(1.5707963267948966), x);
-    r = _mm256_fnmadd_pd(q, _mm256_set1_pd(6.123233995736766e-17), r);
-    const V z = _mm256_mul_pd(r, r);
-    V ps = _mm256_fmadd_pd(z, _mm256_set1_pd(1.58969099521155010221e-10), _mm256_set1_pd(-2.50507602534068634195e-08));
-    ps = _mm256_fmadd_pd(z, ps, _mm256_set1_pd(2.75573137070700676789e-06));
-    ps = _mm256_fmadd_pd(z, ps, _mm256_set1_pd(-1.98412698298579493134e-04));
-    ps = _mm256_fmadd_pd(z, ps, _mm256_set1_pd(8.33333333332248946124e-03));
-    ps = _mm256_fmadd_pd(z, ps, _mm256_set1_pd(-1.66666666666666324348e-01));
-    const V sr = _mm256_fmadd_pd(_mm256_mul_pd(z, r), ps, r);
-    V pc = _mm256_fmadd_pd(z, _mm256_set1_pd(-1.13596475577881948265e-11), _mm256_set1_pd(2.08757232129817482790e-09));
-    pc = _mm256_fmadd_pd(z, pc, _mm256_set1_pd(-2.75573143513906633035e-07));
-    pc = _mm256_fmadd_pd(z, pc, _mm256_set1_pd(2.48015872894767294178e-05));
-    pc = _mm256_fmadd_pd(z, pc, _mm256_set1_pd(-1.38888888888741095749e-03));
-    pc = _mm256_fmadd_pd(z, pc, _mm256_set1_pd(4.16666666666666019037e-02));
-    const V cr = _mm256_fmadd_pd(_mm256_mul_pd(z, z), pc, _mm256_fnmadd_pd(z, _mm256_set1_pd(0.5), _mm256_set1_pd(1.0)));
-    // Quadrant from the low bits of q.
+// sin and cos of x = r + q pi/2 from those of r, by the low bits of q.
+inline void applyQuadrant(V q, V sr, V cr, V& s, V& c) {
     const __m256i qi = _mm256_castpd_si256(_mm256_add_pd(q, _mm256_set1_pd(6755399441055744.0)));
     const __m256i one = _mm256_set1_epi64x(1), two = _mm256_set1_epi64x(2);
     const V swap = _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(qi, one), one));
@@ -77,12 +51,6 @@ inline void sincosFast(V x, V& s, V& c) {
     const V sgnC = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_and_si256(_mm256_add_epi64(qi, one), two), 62));
     s = _mm256_xor_pd(_mm256_blendv_pd(sr, cr, swap), sgnS);
     c = _mm256_xor_pd(_mm256_blendv_pd(cr, sr, swap), sgnC);
-}
-inline int smallMask(V a, V b, V tol) {
-    const V m = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(vabs(a), tol, _CMP_LT_OQ),
-                                          _mm256_cmp_pd(vabs(b), tol, _CMP_LT_OQ)),
-                             _mm256_cmp_pd(vabs(sub(a, b)), tol, _CMP_LT_OQ));
-    return _mm256_movemask_pd(m);
 }
 inline double reduce(V x) {
     double l[W];

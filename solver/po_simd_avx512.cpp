@@ -2,7 +2,6 @@
 #include "solver/po_simd.hpp"
 
 #include <immintrin.h>
-#include <sleef.h>
 
 namespace solver::detail {
 
@@ -52,46 +51,16 @@ inline V select(M m, V a, V b) { return _mm512_mask_blend_pd(m, b, a); } // a wh
 inline V vabs(V a) { return _mm512_abs_pd(a); }
 // The masked form: the plain one trips a false uninitialised warning in GCC 12.
 inline V vsqrt(V a) { return _mm512_maskz_sqrt_pd(static_cast<__mmask8>(0xFF), a); }
-inline void sincos(V x, V& s, V& c) {
-    const Sleef___m512d_2 r = Sleef_sincosd8_u10avx512f(x);
-    s = r.x;
-    c = r.y;
-}
-// sin and cos of x for the rows at points: x reduced by pi/2 (two fused
-// steps, good while |x| is far below 1e15), then the fdlibm kernels on
-// [-pi/4, pi/4], about 1 ulp; no call, no table.
-inline void sincosFast(V x, V& s, V& c) {
-    const V q = _mm512_maskz_roundscale_pd(kAll, _mm512_mul_pd(x, _mm512_set1_pd(0.6366197723675814)),
-                                           _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    V r = _mm512_fnmadd_pd(q, _mm512_set1_pd(1.5707963267948966), x);
-    r = _mm512_fnmadd_pd(q, _mm512_set1_pd(6.123233995736766e-17), r);
-    const V z = _mm512_mul_pd(r, r);
-    V ps = _mm512_fmadd_pd(z, _mm512_set1_pd(1.58969099521155010221e-10), _mm512_set1_pd(-2.50507602534068634195e-08));
-    ps = _mm512_fmadd_pd(z, ps, _mm512_set1_pd(2.75573137070700676789e-06));
-    ps = _mm512_fmadd_pd(z, ps, _mm512_set1_pd(-1.98412698298579493134e-04));
-    ps = _mm512_fmadd_pd(z, ps, _mm512_set1_pd(8.33333333332248946124e-03));
-    ps = _mm512_fmadd_pd(z, ps, _mm512_set1_pd(-1.66666666666666324348e-01));
-    const V sr = _mm512_fmadd_pd(_mm512_mul_pd(z, r), ps, r);
-    V pc = _mm512_fmadd_pd(z, _mm512_set1_pd(-1.13596475577881948265e-11), _mm512_set1_pd(2.08757232129817482790e-09));
-    pc = _mm512_fmadd_pd(z, pc, _mm512_set1_pd(-2.75573143513906633035e-07));
-    pc = _mm512_fmadd_pd(z, pc, _mm512_set1_pd(2.48015872894767294178e-05));
-    pc = _mm512_fmadd_pd(z, pc, _mm512_set1_pd(-1.38888888888741095749e-03));
-    pc = _mm512_fmadd_pd(z, pc, _mm512_set1_pd(4.16666666666666019037e-02));
-    const V cr = _mm512_fmadd_pd(_mm512_mul_pd(z, z), pc, _mm512_fnmadd_pd(z, _mm512_set1_pd(0.5), _mm512_set1_pd(1.0)));
-    // Quadrant from the low bits of q.
+// sin and cos of x = r + q pi/2 from those of r, by the low bits of q.
+inline void applyQuadrant(V q, V sr, V cr, V& s, V& c) {
     const __m512i qi = _mm512_castpd_si512(_mm512_add_pd(q, _mm512_set1_pd(6755399441055744.0)));
     const __m512i one = _mm512_set1_epi64(1), two = _mm512_set1_epi64(2);
     const __mmask8 swap = _mm512_test_epi64_mask(qi, one);
     const V sgnS = _mm512_castsi512_pd(_mm512_maskz_slli_epi64(kAll, _mm512_and_si512(qi, two), 62));
-    const V sgnC = _mm512_castsi512_pd(_mm512_maskz_slli_epi64(kAll, _mm512_and_si512(_mm512_add_epi64(qi, one), two), 62));
+    const V sgnC =
+        _mm512_castsi512_pd(_mm512_maskz_slli_epi64(kAll, _mm512_and_si512(_mm512_add_epi64(qi, one), two), 62));
     s = _mm512_xor_pd(_mm512_mask_blend_pd(swap, sr, cr), sgnS);
     c = _mm512_xor_pd(_mm512_mask_blend_pd(swap, cr, sr), sgnC);
-}
-inline int smallMask(V a, V b, V tol) {
-    const __mmask8 m = static_cast<__mmask8>(_mm512_cmp_pd_mask(vabs(a), tol, _CMP_LT_OQ) |
-                                             _mm512_cmp_pd_mask(vabs(b), tol, _CMP_LT_OQ) |
-                                             _mm512_cmp_pd_mask(vabs(sub(a, b)), tol, _CMP_LT_OQ));
-    return static_cast<int>(m);
 }
 inline double reduce(V x) {
     double l[W];

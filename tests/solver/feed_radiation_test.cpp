@@ -39,6 +39,21 @@ solver::CosqElement element(const Eigen::Matrix3d& frame, const Eigen::Vector3d&
     return e;
 }
 
+// A feed record (wavelength 0.3) whose element cell holds element n, the
+// elements before it left unfilled.
+Value cosqFeedRecord(const Eigen::Matrix3d& frame, const Eigen::Vector3d& feed, int n, double qo, double qt, int pol) {
+    const std::size_t base = 10 * static_cast<std::size_t>(n);
+    Value cellv = Value::cellArray(1, base + 10);
+    cellv.setCell(base + 1, platform::fromMatrix(feed));
+    cellv.setCell(base + 2, platform::fromMatrix(frame));
+    cellv.setCell(base + 7, Value::row({qo, qt}));
+    Value feeddata = Value::cellArray(1, 13);
+    feeddata.setCell(2, Value(0.3));
+    feeddata.setCell(3, Value(pol));
+    feeddata.setCell(11, cellv);
+    return feeddata;
+}
+
 TEST(FeedRadiation, UnitAmplitudeOnTheAxis) {
     const Eigen::Matrix3d f = frameAlong(Eigen::Vector3d(0.3, -0.2, 0.9).normalized());
     const solver::CosqElement e = element(f, Eigen::Vector3d::Zero(), 7.3, 11.1);
@@ -149,14 +164,7 @@ TEST(FeedRadiation, AxisCosineJustAboveOne) {
 TEST(FeedRadiation, ReadsTheFeedRecord) {
     const Eigen::Matrix3d f = frameAlong(Eigen::Vector3d(0.1, 0.1, 1).normalized());
     const Eigen::Vector3d feed(0.5, -0.2, 1.0);
-    Value cellv = Value::cellArray(1, 30);
-    cellv.setCell(21, platform::fromMatrix(feed));
-    cellv.setCell(22, platform::fromMatrix(f));
-    cellv.setCell(27, Value::row({5.5, 3.25}));
-    Value feeddata = Value::cellArray(1, 13);
-    feeddata.setCell(2, Value(0.3));
-    feeddata.setCell(3, Value(2));
-    feeddata.setCell(11, cellv);
+    const Value feeddata = cosqFeedRecord(f, feed, 2, 5.5, 3.25, 2);
     const Eigen::MatrixXd p = directions(4, 3, 1.0);
     EXPECT_TRUE(rowsNear(solver::feedradiation(p, 2, feeddata),
                          solver::feedradiation(p, 0.3, 2, element(f, feed, 5.5, 3.25)), 0.0));
@@ -269,14 +277,7 @@ protected:
 TEST_F(RadiationByName, FeedRadiationOnTheFeedRecord) {
     const Eigen::Matrix3d f = frameAlong(Eigen::Vector3d(0.1, -0.3, 1).normalized());
     const Eigen::Vector3d feed(0.2, 0.1, -0.4);
-    Value cellv = Value::cellArray(1, 20);
-    cellv.setCell(11, platform::fromMatrix(feed));
-    cellv.setCell(12, platform::fromMatrix(f));
-    cellv.setCell(17, Value::row({4.5, 6.0}));
-    Value feeddata = Value::cellArray(1, 13);
-    feeddata.setCell(2, Value(0.3));
-    feeddata.setCell(3, Value(1));
-    feeddata.setCell(11, cellv);
+    Value feeddata = cosqFeedRecord(f, feed, 1, 4.5, 6.0, 1);
     set("feeddata", feeddata);
     const Eigen::MatrixXd p = directions(3, 4, 1.2);
     EXPECT_TRUE(rowsNear(call("feedradiation", {platform::fromMatrix(p), Value(1.0)}),
