@@ -8,14 +8,13 @@
 
 #include "screen_test.hpp"
 
+#include "../support/window_names.hpp"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-namespace g = platform::graphics;
-namespace gui = platform::gui;
-using platform::Value;
-
+using namespace testsupport::window_names;
 using FrameDialogsOnScreen = apptest::ScreenTest;
 
 TEST_F(FrameDialogsOnScreen, BothDialogsAreDrawnWithTheirSketch) {
