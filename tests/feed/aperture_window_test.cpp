@@ -314,6 +314,30 @@ TEST_F(ApertureWindow, AFailedOkLeavesTheProjectAndTheWindowAsTheyWere) {
     solver::registerSolverWindowFunctions();
 }
 
+// While the solver runs (its progress dialog lets events through) the
+// window takes no input, and a second OK starts nothing.
+TEST_F(ApertureWindow, TheWindowTakesNoInputWhileOkRuns) {
+    commitGeometry(1);
+    openAperture();
+    int solves = 0;
+    std::string okDuring, sizeDuring;
+    feed::setApertureSolver([&](const Value& s, const Value& f) {
+        ++solves;
+        okDuring = enable("ap_ok");
+        sizeDuring = enable("ap_soff");
+        platform::functions().call("aperture", 0, {Value("ap_ok_Callback"), Value(ctl("ap_ok")), Value(),
+                                                   g::guidata(win())});
+        return solver::run_set_sumhfield_aperture(s, f);
+    });
+    click("ap_ok");
+    EXPECT_EQ(solves, 1);
+    EXPECT_EQ(okDuring, "off");
+    EXPECT_EQ(sizeDuring, "off");
+    EXPECT_FALSE(win());
+    EXPECT_EQ(mainGet("tag_text_feed", "Value").scalar(), 5.0);
+    solver::registerSolverWindowFunctions();
+}
+
 TEST_F(ApertureWindow, EditingRefillsTheStoredFeed) {
     commitGeometry(1);
     openAperture();
