@@ -132,6 +132,21 @@ TEST(Layouts, EveryCallbackReachesAFunctionOfTheProgram) {
 
 class WalkOnScreen : public apptest::ScreenTest {
 protected:
+    // A phi cut from -10 to 10 degrees in 21 points, from the main window's
+    // list through the far-field window (`inWindow` acts there before OK),
+    // looked at in the graphics window and held.
+    void heldPhiCut(const std::string& shot, const std::function<void()>& inWindow = {}) {
+        choose("tovra", "popupmenu_select_farfield", 2);
+        press("tovra", "push_far_field");
+        if (inWindow) inWindow();
+        for (const auto& [tag, text] : {std::pair{"farv1", "-10"}, std::pair{"farv2", "10"}, std::pair{"farnv", "21"}})
+            ASSERT_TRUE(type("analysis_far", tag, text));
+        press("analysis_far", "farok");
+        ASSERT_EQ(window("analysis_far"), 0);
+        look("plot_all", shot, 24);
+        press("plot_all", "hold_plot");
+    }
+
     // The objects of a type drawn in a window's axes.
     static std::size_t drawn(const char* win, const char* type) {
         return g::findall({Value(window(win)), Value("Type"), Value(type)}).numel();
@@ -264,9 +279,11 @@ namespace {
 
 // The windows off the main road, each opened where the user opens it, filled
 // and closed with OK: a dish read from files and its export, the
-// file-defined feed, a far field in a turned analysis frame, an array feed
-// whose result is re-weighted in the lobe-analysis window, the refinement of
-// a recorded cut and u-v grid, and the tolerance editor.
+// file-defined feed (and the file-error window), a far field in a turned
+// analysis frame and its export, an aperture feed with its frame dialog, an
+// array feed whose result is re-weighted and drawn in the lobe-analysis
+// window, the refinement of a recorded cut and u-v grid, the tolerance
+// editor, About, and the save and exit questions.
 TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     startProgram();
     press("tovra", "pushbutton_New");
@@ -315,18 +332,13 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     EXPECT_EQ(textIn("tovra", "tag_text_feed"), "File-defined");
 
     // A phi cut taken in an analysis frame turned by 30 degrees.
-    choose("tovra", "popupmenu_select_farfield", 2);
-    press("tovra", "push_far_field");
-    press("analysis_far", "set_analysis_axis");
-    ASSERT_TRUE(type("axisanalysis", "axisan_phi_rotation", "30"));
-    look("axisanalysis", "33_analysis_frame_turned_30", 24);
-    press("axisanalysis", "axisan_ok");
-    ASSERT_EQ(window("axisanalysis"), 0);
-    for (const auto& [tag, text] : {std::pair{"farv1", "-10"}, std::pair{"farv2", "10"}, std::pair{"farnv", "21"}})
-        ASSERT_TRUE(type("analysis_far", tag, text));
-    press("analysis_far", "farok");
-    look("plot_all", "34_graphics_file_feed_cut", 24);
-    press("plot_all", "hold_plot");
+    heldPhiCut("34_graphics_file_feed_cut", [this] {
+        press("analysis_far", "set_analysis_axis");
+        ASSERT_TRUE(type("axisanalysis", "axisan_phi_rotation", "30"));
+        look("axisanalysis", "33_analysis_frame_turned_30", 24);
+        press("axisanalysis", "axisan_ok");
+        ASSERT_EQ(window("axisanalysis"), 0);
+    });
 
     // Its field table written out from the Results menu.
     press("tovra", "pushsaveEfield");
@@ -336,6 +348,19 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     press("save_efield", "b_save_electric_ok");
     ASSERT_EQ(window("save_efield"), 0);
     EXPECT_TRUE(std::filesystem::exists(dir_ / "file_feed_cut.txt"));
+
+    // An aperture feed, its axes looked at in the frame dialog; its cut held.
+    press("tovra", "radiobutton_setfeed");
+    choose("tovra", "popupmenu_choosefeed", 5);
+    look("aperture", "34b_aperture_feed", 24);
+    press("aperture", "Set_axis_aperture");
+    look("axisaperture", "34c_aperture_frame", 24);
+    press("axisaperture", "axisap_ok");
+    ASSERT_EQ(window("axisaperture"), 0);
+    press("aperture", "ap_ok");
+    ASSERT_EQ(window("aperture"), 0);
+    EXPECT_EQ(textIn("tovra", "tag_text_feed"), "Aperture");
+    heldPhiCut("34d_graphics_aperture_cut");
 
     // A two-element cos-q array; its phi cut and a u-v grid, held.
     press("tovra", "radiobutton_setfeed");
@@ -360,11 +385,11 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
         ASSERT_EQ(window("analysis_far"), 0);
         press("plot_all", "hold_plot");
     }
-    // Records: the file feed's cut, the array's cut, the array's grid.
-    ASSERT_EQ(g::get(in("tovra", "get_analysis"), "String").numel(), 4u);
+    // Records: the file feed's cut, the aperture's, the array's cut and grid.
+    ASSERT_EQ(g::get(in("tovra", "get_analysis"), "String").numel(), 5u);
 
     // The array's cut with its second element at half weight.
-    choose("tovra", "get_analysis", 3);
+    choose("tovra", "get_analysis", 4);
     press("tovra", "tag_processing");
     ASSERT_TRUE(type("lobe_analysis", "re_2", "0.5"));
     look("lobe_analysis", "35_lobe_excitation_half_weight", 24);
@@ -377,16 +402,16 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     look("interpolation", "36_cut_interpolation", 24);
     textsFit("interpolation", {"int_old_points", "int_new_points"}, "36_cut_interpolation");
     press("interpolation", "int_save_button");
-    ASSERT_EQ(g::get(in("tovra", "get_analysis"), "String").numel(), 5u);
+    ASSERT_EQ(g::get(in("tovra", "get_analysis"), "String").numel(), 6u);
 
     // The u-v grid drawn, then refined, calculated and saved at once.
-    choose("lobe_analysis", "lixtbox_lobe_analysis", 4);
+    choose("lobe_analysis", "lixtbox_lobe_analysis", 5);
     look("lobe_analysis", "36a_lobe_uv_grid", 24);
     EXPECT_GE(drawn("lobe_analysis", "patch"), 1u) << "the grid as a 3-D polar surface";
     press("lobe_analysis", "interpolation_button");
     look("interpolation_uv", "37_grid_interpolation", 24);
     press("interpolation_uv", "intuv_calculate_button");
-    ASSERT_EQ(g::get(in("tovra", "get_analysis"), "String").numel(), 6u);
+    ASSERT_EQ(g::get(in("tovra", "get_analysis"), "String").numel(), 7u);
     press("lobe_analysis", "l_close");
 
     // The dish turned by 2 degrees about x in the tolerance editor.

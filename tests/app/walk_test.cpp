@@ -463,6 +463,17 @@ TEST_F(Walk, AProjectWithEveryKindOfRecordIsReopenedAsItWasSaved) {
     analyse(true, 1, {"", "0", "", "-10", "10", "11"});
     pressIn("plot_all", "hold_plot");
 
+    // An aperture feed on the same reflectors.
+    press("radiobutton_setfeed");
+    choose("popupmenu_choosefeed", 5);
+    ASSERT_NE(window("aperture"), 0);
+    pressIn("aperture", "ap_ok");
+    ASSERT_EQ(window("aperture"), 0);
+    expectNoErrors();
+    EXPECT_EQ(text("tag_text_feed"), "Aperture");
+    analyse(true, 1, {"", "0", "", "-10", "10", "11"});
+    pressIn("plot_all", "hold_plot");
+
     // A dish from files with a cos-q feed, turned in the tolerance editor.
     writeDish(dir_);
     press("radiobutton_newgeometry");
@@ -492,14 +503,14 @@ TEST_F(Walk, AProjectWithEveryKindOfRecordIsReopenedAsItWasSaved) {
     expectNoErrors();
 
     // Ten cuts of the Cassegrain, two array results, the re-weighted one,
-    // two refinements, the file feed's cut and the dish's cut.
+    // two refinements, the file feed's cut, the aperture's and the dish's.
     const Value store = get("hold_plot_data", "UserData");
-    ASSERT_EQ(store.rows(), 17u);
+    ASSERT_EQ(store.rows(), 18u);
     const std::vector<Value> kinds = {
         Value::row({1, 1}), Value::row({1, 2}), Value::row({1, 3}), Value::row({1, 4}), Value::row({2, 1}),
         Value::row({2, 2}), Value::row({2, 3}), Value::row({2, 4}), Value::row({2, 5}), Value::row({2, 6}),
         Value::row({1, 1}), Value::row({1, 3}), Value::row({1, 1}), Value::row({1, 1}), Value::row({1, 3}),
-        Value::row({1, 1}), Value::row({1, 1})};
+        Value::row({1, 1}), Value::row({1, 1}), Value::row({1, 1})};
     for (std::size_t r = 1; r <= store.rows(); ++r) EXPECT_EQ(store.cell(r, 2), kinds[r - 1]) << "record " << r;
     EXPECT_EQ(store.cell(13, 1), Value("Array cut, second element at half weight"));
     EXPECT_NE(store.cell(13, 3).cell(5), store.cell(11, 3).cell(5)) << "the re-weighted cut is a field of its own";
