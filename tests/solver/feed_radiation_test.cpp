@@ -269,6 +269,13 @@ protected:
         }
         return "";
     }
+    // Both are declared with two inputs and one result, on line 1.
+    static void expectCountMessages(const std::string& name) {
+        const std::string head = "Run-time Error: File: " + name + " Line: 1 Column: 1 The function \"" + name +
+                                 "\" was called with more than the declared number of ";
+        EXPECT_EQ(errorOf(name, 2, {}), head + "outputs (1).");
+        EXPECT_EQ(errorOf(name, 1, platform::Args(3, Value(1.0))), head + "inputs (2).");
+    }
     static Eigen::MatrixXcd call(const std::string& name, const platform::Args& args) {
         return platform::toComplexMatrix(platform::functions().call(name, 1, args)[0]);
     }
@@ -288,12 +295,7 @@ TEST_F(RadiationByName, FeedRadiationOnTheFeedRecord) {
     EXPECT_TRUE(rowsNear(call("feedradiation", {platform::fromMatrix(p), Value(1.0)}),
                          solver::feedradiation(p, 0.3, 2, element(f, feed, 4.5, 6.0)), 0.0));
     EXPECT_THROW(call("feedradiation", {platform::fromMatrix(p), Value(0.5)}), platform::RuntimeError);
-    EXPECT_EQ(errorOf("feedradiation", 2, {}),
-              "Run-time Error: File: feedradiation Line: 1 Column: 1 The function \"feedradiation\" was called with "
-              "more than the declared number of outputs (1).");
-    EXPECT_EQ(errorOf("feedradiation", 1, platform::Args(3, Value(1.0))),
-              "Run-time Error: File: feedradiation Line: 1 Column: 1 The function \"feedradiation\" was called with "
-              "more than the declared number of inputs (2).");
+    expectCountMessages("feedradiation");
 }
 
 TEST_F(RadiationByName, ApertureRadiationOnTheRecords) {
@@ -307,12 +309,7 @@ TEST_F(RadiationByName, ApertureRadiationOnTheRecords) {
                 solver::apertureradiation(pts, "near", a.surfacedata, a.feeddata));
     EXPECT_TRUE(call("apertureradiation", {platform::fromMatrix(dirs), Value("far_")}) ==
                 solver::apertureradiation(dirs, "far_", a.surfacedata, a.feeddata));
-    EXPECT_EQ(errorOf("apertureradiation", 2, {}),
-              "Run-time Error: File: apertureradiation Line: 1 Column: 1 The function \"apertureradiation\" was "
-              "called with more than the declared number of outputs (1).");
-    EXPECT_EQ(errorOf("apertureradiation", 1, platform::Args(3, Value(1.0))),
-              "Run-time Error: File: apertureradiation Line: 1 Column: 1 The function \"apertureradiation\" was "
-              "called with more than the declared number of inputs (2).");
+    expectCountMessages("apertureradiation");
 }
 
 } // namespace
