@@ -57,14 +57,9 @@ void keepSelectionInside(const Value& selection, std::size_t entries, const std:
     if (n > double(entries)) put(Value(double(entries)));
 }
 
-Args callbackArgs(const Args& a) {
-    Args out(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(a.size(), 3)));
-    while (out.size() < 3) out.emplace_back(Value::zeros(0, 0));
-    return out;
-}
 
 void runLocal(const std::string& local, const Args& a) {
-    platform::functions().call("plot_all/" + local, 0, callbackArgs(a));
+    platform::gui::callLocal("plot_all", local, a);
 }
 
 // What stopping the rotation leaves when the rotation tool itself is not
@@ -158,6 +153,17 @@ std::size_t recordCount(const Value& rows) {
     return rows.rows();
 }
 
+Value heldStore(const Value& rows, const Value& name, const Value& record) {
+    const std::size_t count = recordCount(rows);
+    Value grown = Value::cellArray(count + 1, 3);
+    for (std::size_t r = 1; r <= count; ++r)
+        for (std::size_t c = 1; c <= 3; ++c) grown.setCell(r, c, c <= rows.cols() ? rows.cell(r, c) : Value());
+    grown.setCell(count + 1, 1, name);
+    grown.setCell(count + 1, 2, element(record, 3));
+    grown.setCell(count + 1, 3, record);
+    return grown;
+}
+
 Value recordList(const Value& rows) {
     std::vector<Value> list{Value(kRecordHeading)};
     for (std::size_t r = 1; r <= recordCount(rows); ++r) {
@@ -217,14 +223,7 @@ void hold_plot_Callback(const Args& a) {
     stopRotation(a, false);
     Value name = getOwn("Name_plot", "String");
     if (!name.isChar()) name = Value::emptyText();
-    Value rows = store();
-    const std::size_t count = recordCount(rows);
-    Value grown = Value::cellArray(count + 1, 3);
-    for (std::size_t r = 1; r <= count; ++r)
-        for (std::size_t c = 1; c <= 3; ++c) grown.setCell(r, c, c <= rows.cols() ? rows.cell(r, c) : Value());
-    grown.setCell(count + 1, 1, name);
-    grown.setCell(count + 1, 2, element(record, 3));
-    grown.setCell(count + 1, 3, record);
+    const Value grown = heldStore(store(), name, record);
     writeLists(recordList(grown));
     gui::mainSet("hold_plot_data", "UserData", grown);
     setFlag13(1);

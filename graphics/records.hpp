@@ -26,6 +26,8 @@ inline constexpr const char* kRecordHeading = "Select Recorded Data";
 std::size_t recordCount(const Value& store);
 // The heading followed by the names of the store's rows, as a list String.
 Value recordList(const Value& store);
+// A store with one row more: {name, element 3 of the record, the record}.
+Value heldStore(const Value& store, const Value& name, const Value& record);
 
 // Refills `list_plot` and `get_analysis` from the store, enables Hold, makes
 // the name field inactive, switches the record-list label off and, when

@@ -22,16 +22,9 @@ namespace p = platform::plotting;
 
 namespace {
 
-// Callbacks run by name get exactly the three callback arguments, whatever
-// the caller was given.
-Args callbackArgs(const Args& a) {
-    Args out(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(a.size(), 3)));
-    while (out.size() < 3) out.emplace_back(Value::zeros(0, 0));
-    return out;
-}
 
 void runLocal(const std::string& local, const Args& a) {
-    platform::functions().call("plot_all/" + local, 0, callbackArgs(a));
+    platform::gui::callLocal("plot_all", local, a);
 }
 
 void redraw(const Args& a) { runLocal("tag_graphics_Callback", a); }

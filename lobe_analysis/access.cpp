@@ -15,15 +15,6 @@ namespace g = platform::graphics;
 namespace gui = platform::gui;
 namespace p = platform::plotting;
 
-namespace {
-
-Args callbackArgs(const Args& a) {
-    Args out(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(a.size(), 3)));
-    while (out.size() < 3) out.emplace_back(Value::zeros(0, 0));
-    return out;
-}
-
-} // namespace
 
 Handle plotAxesOf(Handle fig) {
     if (!fig) return 0;
@@ -82,7 +73,7 @@ bool defined(const std::string& name) { return gui::isDefined(name); }
 void callIfDefined(const std::string& name, const Args& args) { gui::callIfDefined(name, args); }
 
 void runLocal(const std::string& local, const Args& a) {
-    platform::functions().call(std::string(kWindow) + "/" + local, 0, callbackArgs(a));
+    platform::gui::callLocal(kWindow, local, a);
 }
 
 void prepareAndDraw() { platform::functions().call("set_wlobe_analysis", 0, {}); }

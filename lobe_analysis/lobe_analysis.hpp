@@ -9,6 +9,7 @@
 // checks apply and tests can stand in for them.
 #pragma once
 
+#include "graphics/records.hpp"
 #include "platform/registry.hpp"
 #include "platform/value.hpp"
 
@@ -53,8 +54,8 @@ std::optional<std::vector<double>> fourNumbers(const std::string& line);
 
 // --- the record store ------------------------------------------------------------
 
-// A store with one row more: {name, element 3 of the record, the record}.
-Value heldStore(const Value& store, const Value& name, const Value& record);
+// A store with one row more: the graphics window's Hold, shared.
+using graphics::heldStore;
 // The store with row r renamed, or nullopt when it has no row r.
 std::optional<Value> renamedStore(const Value& store, std::size_t r, const Value& name);
 // The store without row r, or nullopt when it has no row r. No rows left

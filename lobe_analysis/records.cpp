@@ -160,16 +160,6 @@ void remove(const Args& a, std::size_t n) {
 
 // --- pure store edits ---------------------------------------------------------
 
-Value heldStore(const Value& rows, const Value& name, const Value& record) {
-    const std::size_t count = rowsOf(rows);
-    Value grown = Value::cellArray(count + 1, 3);
-    for (std::size_t r = 1; r <= count; ++r)
-        for (std::size_t c = 1; c <= 3; ++c) grown.setCell(r, c, c <= rows.cols() ? rows.cell(r, c) : Value());
-    grown.setCell(count + 1, 1, name);
-    grown.setCell(count + 1, 2, element(record, 3));
-    grown.setCell(count + 1, 3, record);
-    return grown;
-}
 
 std::optional<Value> renamedStore(const Value& rows, std::size_t r, const Value& name) {
     if (r < 1 || r > rowsOf(rows)) return std::nullopt;

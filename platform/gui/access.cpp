@@ -3,6 +3,7 @@
 #include "platform/error.hpp"
 #include "platform/gui/dialogs.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace platform::gui {
@@ -137,6 +138,12 @@ bool callIfDefined(const std::string& name, const Args& args) {
     if (!isDefined(name)) return false;
     callByName(name, 0, args);
     return true;
+}
+
+void callLocal(std::string_view window, std::string_view local, const Args& args) {
+    Args three(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(args.size(), 3)));
+    while (three.size() < 3) three.emplace_back(Value::zeros(0, 0));
+    callByName(std::string(window) + "/" + std::string(local), 0, three);
 }
 
 Results callRequired(const std::string& name, const std::string& what, int nargout, const Args& args) {

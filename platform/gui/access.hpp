@@ -132,5 +132,9 @@ Results callRequired(const std::string& name, const std::string& what, int nargo
 // says "The <what> is not available in this build." and false is returned,
 // before anything has been changed.
 bool available(std::initializer_list<const char*> names, const std::string& what);
+// Runs the local callback "<window>/<local>" with exactly the three callback
+// arguments (missing ones empty, extra ones dropped), whatever the caller was
+// given: callbacks that call each other pass on what they received.
+void callLocal(std::string_view window, std::string_view local, const Args& args);
 
 } // namespace platform::gui
