@@ -31,6 +31,21 @@ int quarterTurns(double degrees) {
 
 } // namespace
 
+double scaledNorm(const Eigen::Vector3d& v) {
+    // Below this a component whose square underflows may matter.
+    constexpr double kSafeSquare = 1e-290;
+    const double n2 = v.squaredNorm();
+    if (n2 > kSafeSquare && std::isfinite(n2)) return std::sqrt(n2);
+    return v.stableNorm();
+}
+
+Eigen::Vector3d unitVector(const Eigen::Vector3d& v) {
+    const double n = scaledNorm(v);
+    if (std::isfinite(n) || !v.allFinite()) return v / n;
+    const Eigen::Vector3d s = v / v.cwiseAbs().maxCoeff();
+    return s / s.norm();
+}
+
 double cosDegrees(double degrees) {
     static constexpr double kCos[] = {1.0, 0.0, -1.0, 0.0};
     const int q = quarterTurns(degrees);
@@ -51,9 +66,11 @@ Eigen::Matrix3d zReferenceFrame(const Eigen::Vector3d& zf) {
         yf = Eigen::Vector3d(0.0, -1.0, 0.0);
     else
         yf = Eigen::Vector3d(0.0, 0.0, 1.0).cross(zf);
-    yf /= yf.norm();
+    // An axis a hair off the z line has a y_f whose length squared
+    // underflows: the plain norm would leave it short, or 0/0.
+    yf /= scaledNorm(yf);
     Eigen::Vector3d xf = yf.cross(zf);
-    xf /= xf.norm();
+    xf /= scaledNorm(xf);
     return columns(xf, yf, zf);
 }
 

@@ -29,6 +29,15 @@ Eigen::Matrix3d turnAboutAxis(const Eigen::Matrix3d& frame, double degrees);
 // looked at.
 double turnBetween(const Eigen::Matrix3d& base, const Eigen::Matrix3d& frame);
 
+// The length of v without underflow or overflow of its square: the plain
+// norm, to the last bit, wherever that is exact to rounding, a scaled one
+// elsewhere (a y_f of 1e-170, an axis of 1e300), so frames a hair off an
+// axis are still unit.
+double scaledNorm(const Eigen::Vector3d& v);
+// v over its length, for any finite v other than zero (also where that
+// length overflows); a zero or non-finite v gives a non-finite result.
+Eigen::Vector3d unitVector(const Eigen::Vector3d& v);
+
 // Cosine and sine of an angle in degrees, exact at whole quarter turns.
 double cosDegrees(double degrees);
 double sinDegrees(double degrees);

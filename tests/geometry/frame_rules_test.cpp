@@ -78,6 +78,32 @@ TEST(ZReferenceFrame, PolarAndAzimuthalUnitVectorsAndTheTwoVerticalAxes) {
     EXPECT_NEAR(near(0, 1), -1.0, 1e-15);
 }
 
+// Axes whose small components square below the smallest double: the frames
+// must still be unit and right-handed, with the directions the rule gives
+// in the limit (worked by hand from the cross products).
+TEST(FrameRulesNearTheAxes, TinyComponentsStillGiveUnitRightHandedFrames) {
+    struct Case {
+        const char* name;
+        Matrix3d frame;
+        Vector3d xf, yf;
+    };
+    const Case cases[] = {
+        // y_f = (0, 0, 1) x z_f = (0, 1e-170, 0) over its length.
+        {"z-reference (1e-170, 0, 1)", geometry::zReferenceFrame(Vector3d(1e-170, 0, 1)), {1, 0, -1e-170}, {0, 1, 0}},
+        {"z-reference (0, -1e-200, -1)", geometry::zReferenceFrame(Vector3d(0, -1e-200, -1)), {0, 1, -1e-200}, {1, 0, 0}},
+        // w = z_f x (1, 0, 0) = (0, 0, -1e-170) over its length.
+        {"x-reference (1, 1e-170, 0)", geometry::xReferenceFrame(Vector3d(1, 1e-170, 0)), {1e-170, -1, 0}, {0, 0, -1}},
+        {"x-reference (1e-200, 0, 1e-200)", geometry::xReferenceFrame(Vector3d(1e-200, 0, 1e-200)),
+         {std::sqrt(0.5), 0, -std::sqrt(0.5)}, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.frame.allFinite()) << c.name;
+        EXPECT_LT((c.frame.col(0) - c.xf).cwiseAbs().maxCoeff(), 1e-15) << c.name;
+        EXPECT_LT((c.frame.col(1) - c.yf).cwiseAbs().maxCoeff(), 1e-15) << c.name;
+        expectOrthonormalRightHanded(c.frame, c.name);
+    }
+}
+
 TEST(TurnAboutAxis, KeepsTheAxisAndUndoesItselfOverAFullTurn) {
     const Matrix3d base = geometry::aimFrame(Vector3d(0.3, -0.2, 0.1), Vector3d(-1, 2, 0.5));
     const Matrix3d q = geometry::turnAboutAxis(base, 90.0);
