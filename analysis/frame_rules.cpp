@@ -7,33 +7,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace analysis::frames {
 
 namespace {
 
-constexpr double kEps = std::numeric_limits<double>::epsilon();
 const Eigen::Vector3d kDown(0.0, 0.0, -1.0);
 
 // Degrees from radians as the dialogs show them: times 180, then over pi.
 double degrees(double radians) { return radians * 180.0 / 3.141592653589793; }
 
-// v with every component within rounding of zero, relative to v's largest
-// component times `noise`, set to zero.
-Eigen::Vector3d withoutRounding(const Eigen::Vector3d& v, double noise) {
-    const double floor = kRoundingUnits * kEps * noise * v.cwiseAbs().maxCoeff();
-    Eigen::Vector3d r = v;
-    for (int i = 0; i < 3; ++i)
-        if (std::fabs(r(i)) <= floor) r(i) = 0.0;
-    return r;
-}
-
 // The unit axis frames and angles are built on: its rounding noise taken as
 // zero, so that an axis within rounding of the z line gets that line's
 // frame and no azimuth.
 Eigen::Vector3d cleanAxis(const Eigen::Vector3d& zf, double noise) {
-    const Eigen::Vector3d c = withoutRounding(zf, noise);
+    const Eigen::Vector3d c = geometry::withoutRounding(zf, noise);
     return c == zf ? zf : geometry::unitVector(c);
 }
 
@@ -133,7 +121,7 @@ FrameFields storedFrame(const Eigen::Matrix3d& frame, double noise) {
         f.angles = axisAngles(frame.col(2), noise);
         // The turn is read off x_f against the unturned x_f and y_f; a
         // residue within rounding of the unit frame is no turn.
-        const Eigen::Vector3d cs = withoutRounding(
+        const Eigen::Vector3d cs = geometry::withoutRounding(
             Eigen::Vector3d(frame.col(0).dot(base.col(0)), frame.col(0).dot(base.col(1)), 0.0), 1.0);
         const double rightHanded = degrees(std::atan2(cs(1), cs(0)));
         // + 0.0 shows a turn of -0 as 0.

@@ -18,15 +18,10 @@ namespace analysis::frames {
 // How far from orthonormal a frame may be and still be stored.
 inline constexpr double kOrthonormalTolerance = 1e-9;
 
-// How far from zero, in units of the double's rounding (2.2e-16) times the
-// size of what was computed, a component is still taken as zero before
-// an angle is derived from it: an aim point of -7e-18 next to the z line is
-// rounding, not an azimuth of 180 degrees.
-inline constexpr double kRoundingUnits = 8.0;
-
 // The rounding scale of a unit axis drawn from `feed` to `target`: how much
 // larger than the axis the points are (at least 1). A component of that
-// axis below kRoundingUnits x 2.2e-16 x this is rounding of the points.
+// axis within geometry::withoutRounding of this scale is rounding of the
+// points, not a direction.
 double axisNoise(const Eigen::Vector3d& feed, const Eigen::Vector3d& target);
 
 // Direction angles of a unit axis: theta = acos(z_f(3)) from global +z,

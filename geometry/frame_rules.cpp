@@ -5,6 +5,7 @@
 #include "platform/builtins.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace geometry {
 
@@ -58,7 +59,17 @@ double sinDegrees(double degrees) {
     return q >= 0 ? kSin[q] : std::sin(degrees * kDeg);
 }
 
-Eigen::Matrix3d zReferenceFrame(const Eigen::Vector3d& zf) {
+Eigen::Vector3d withoutRounding(const Eigen::Vector3d& v, double scale) {
+    const double floor = kRoundingUnits * std::numeric_limits<double>::epsilon() * scale * v.cwiseAbs().maxCoeff();
+    Eigen::Vector3d r = v;
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(r(i)) <= floor) r(i) = 0.0;
+    return r;
+}
+
+Eigen::Matrix3d zReferenceFrame(const Eigen::Vector3d& axis) {
+    const Eigen::Vector3d cleaned = withoutRounding(axis);
+    const Eigen::Vector3d zf = cleaned == axis ? axis : unitVector(cleaned);
     Eigen::Vector3d yf;
     if (zf == Eigen::Vector3d(0.0, 0.0, 1.0))
         yf = Eigen::Vector3d(0.0, 1.0, 0.0);

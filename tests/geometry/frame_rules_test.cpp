@@ -76,6 +76,10 @@ TEST(ZReferenceFrame, PolarAndAzimuthalUnitVectorsAndTheTwoVerticalAxes) {
     // Merely close to the z line: no special case, the azimuth decides.
     const Matrix3d near = geometry::zReferenceFrame(Vector3d(0, 1e-12, 1).normalized());
     EXPECT_NEAR(near(0, 1), -1.0, 1e-15);
+    // Rounding noise is no azimuth: an axis 7e-18 off +z towards -x is +z
+    // (the rule alone would give x_f (-1, 0, 0)).
+    EXPECT_EQ(geometry::zReferenceFrame(Vector3d(-7.035205016e-18, 0, 1)), Matrix3d::Identity());
+    EXPECT_EQ(geometry::zReferenceFrame(Vector3d(1e-17, -1e-17, -1)), down);
 }
 
 // Axes whose small components square below the smallest double: the frames
@@ -88,9 +92,9 @@ TEST(FrameRulesNearTheAxes, TinyComponentsStillGiveUnitRightHandedFrames) {
         Vector3d xf, yf;
     };
     const Case cases[] = {
-        // y_f = (0, 0, 1) x z_f = (0, 1e-170, 0) over its length.
-        {"z-reference (1e-170, 0, 1)", geometry::zReferenceFrame(Vector3d(1e-170, 0, 1)), {1, 0, -1e-170}, {0, 1, 0}},
-        {"z-reference (0, -1e-200, -1)", geometry::zReferenceFrame(Vector3d(0, -1e-200, -1)), {0, 1, -1e-200}, {1, 0, 0}},
+        // Within rounding of the z line: that line's frame.
+        {"z-reference (1e-170, 0, 1)", geometry::zReferenceFrame(Vector3d(1e-170, 0, 1)), {1, 0, 0}, {0, 1, 0}},
+        {"z-reference (0, -1e-200, -1)", geometry::zReferenceFrame(Vector3d(0, -1e-200, -1)), {1, 0, 0}, {0, -1, 0}},
         // w = z_f x (1, 0, 0) = (0, 0, -1e-170) over its length.
         {"x-reference (1, 1e-170, 0)", geometry::xReferenceFrame(Vector3d(1, 1e-170, 0)), {1e-170, -1, 0}, {0, 0, -1}},
         {"x-reference (1e-200, 0, 1e-200)", geometry::xReferenceFrame(Vector3d(1e-200, 0, 1e-200)),
