@@ -17,17 +17,12 @@ const Eigen::Vector3d kDown(0.0, 0.0, -1.0);
 // Degrees from radians as the dialogs show them: times 180, then over pi.
 double degrees(double radians) { return radians * 180.0 / 3.141592653589793; }
 
-// The unit axis frames and angles are built on: its rounding noise taken as
-// zero, so that an axis within rounding of the z line gets that line's
-// frame and no azimuth.
-Eigen::Vector3d cleanAxis(const Eigen::Vector3d& zf, double noise) {
-    const Eigen::Vector3d c = geometry::withoutRounding(zf, noise);
-    return c == zf ? zf : geometry::unitVector(c);
-}
-
-// The unturned frame of a unit axis, shown as that axis with norm 1.
+// The unturned frame of a unit axis, shown as that axis with norm 1. The
+// axis frames and angles are built on has its rounding noise (times
+// `noise`) taken as zero, so that an axis within rounding of the z line gets
+// that line's frame and no azimuth.
 FrameFields unturned(const Eigen::Vector3d& zf, double noise) {
-    const Eigen::Vector3d axis = cleanAxis(zf, noise);
+    const Eigen::Vector3d axis = geometry::withoutRoundingUnit(zf, noise);
     FrameFields f;
     f.frame = geometry::zReferenceFrame(axis);
     f.zfShown = axis;
@@ -65,7 +60,7 @@ double axisNoise(const Eigen::Vector3d& feed, const Eigen::Vector3d& target) {
 }
 
 AxisAngles axisAngles(const Eigen::Vector3d& zf, double noise) {
-    const Eigen::Vector3d axis = cleanAxis(zf, noise);
+    const Eigen::Vector3d axis = geometry::withoutRoundingUnit(zf, noise);
     AxisAngles a;
     a.theta = degrees(std::acos(axis(2)));
     // The quadrant matters: an axis towards -x keeps its own azimuth, so

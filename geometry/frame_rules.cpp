@@ -67,9 +67,13 @@ Eigen::Vector3d withoutRounding(const Eigen::Vector3d& v, double scale) {
     return r;
 }
 
+Eigen::Vector3d withoutRoundingUnit(const Eigen::Vector3d& axis, double scale) {
+    const Eigen::Vector3d cleaned = withoutRounding(axis, scale);
+    return cleaned == axis ? axis : unitVector(cleaned);
+}
+
 Eigen::Matrix3d zReferenceFrame(const Eigen::Vector3d& axis) {
-    const Eigen::Vector3d cleaned = withoutRounding(axis);
-    const Eigen::Vector3d zf = cleaned == axis ? axis : unitVector(cleaned);
+    const Eigen::Vector3d zf = withoutRoundingUnit(axis);
     Eigen::Vector3d yf;
     if (zf == Eigen::Vector3d(0.0, 0.0, 1.0))
         yf = Eigen::Vector3d(0.0, 1.0, 0.0);

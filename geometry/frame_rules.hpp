@@ -18,6 +18,9 @@ inline constexpr double kRoundingUnits = 8.0;
 // v with every component within rounding of zero (kRoundingUnits x 2.2e-16
 // x `scale` x v's largest component) set to exactly zero.
 Eigen::Vector3d withoutRounding(const Eigen::Vector3d& v, double scale = 1.0);
+// A unit axis with its rounding noise taken as zero and made unit again;
+// the axis itself, to the bit, where it has none.
+Eigen::Vector3d withoutRoundingUnit(const Eigen::Vector3d& axis, double scale = 1.0);
 
 // z-reference rule, the unturned frame of the coordinate-system dialogs:
 // y_f = (0, 0, 1) x z_f / |...|, x_f = y_f x z_f / |...|. The two axes
