@@ -300,12 +300,15 @@ TEST(FrameRules, RoundingNoiseNextToTheZLineIsNoAzimuth) {
 }
 
 TEST(FrameRules, StoredFrameIsShownAsItIsWithItsRotation) {
+    // Read back in the sense it was turned, on and off the z line.
+    for (const Vector3d& axis : {Vector3d(0, 0, 1), Vector3d(0, 0, -1), Vector3d(1, 2, -2)}) {
+        const fr::FrameFields turned = fr::set_from_phi_rot_analysis(axis, 1, 40);
+        const fr::FrameFields shown = fr::storedFrame(turned.frame);
+        EXPECT_EQ(shown.frame, turned.frame) << name(axis);
+        EXPECT_NEAR(shown.rotation, 40, 1e-12) << name(axis);
+        EXPECT_EQ(shown.norm, 1);
+    }
     const fr::FrameFields base = fr::set_from_zf_analysis({1, 2, -2});
-    const fr::FrameFields turned = fr::set_from_phi_rot_analysis(base.zfShown, base.norm, 40);
-    const fr::FrameFields shown = fr::storedFrame(turned.frame);
-    EXPECT_EQ(shown.frame, turned.frame);
-    EXPECT_NEAR(shown.rotation, 40, 1e-12);
-    EXPECT_EQ(shown.norm, 1);
     EXPECT_EQ(fr::storedFrame(base.frame).rotation, 0);
     // A frame that is no frame is shown as the unturned frame of its axis.
     Matrix3d bad = base.frame;
