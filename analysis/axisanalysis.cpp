@@ -86,10 +86,19 @@ void local(platform::FunctionTable& table, const std::string& name, void (*f)(co
     ff::addCallback(table, kModule, name, f, line);
 }
 
+
+Results AxisAnalysis_OpeningFcn(int nargout, const Args& a) {
+    ff::openingStep(nargout, a);
+    // Over the far-field window whose item opens it, not at the screen's
+    // corner where its layout would leave it.
+    gui::callIfDefined("centerw", {Value(kFigure)});
+    return {};
+}
+
 } // namespace
 
 Results axisanalysis(int nargout, const Args& args) {
-    return gui::gui_mainfcn({kModule, true, ff::openingStep, ff::outputStep}, nargout, args);
+    return gui::gui_mainfcn({kModule, true, AxisAnalysis_OpeningFcn, ff::outputStep}, nargout, args);
 }
 
 void setaxisanalysis() {
@@ -158,7 +167,7 @@ void plot_axisanalysis() {
 void registerAnalysisFrameDialog(platform::FunctionTable& table) {
     using platform::kVarargs;
     table.add({kModule, kVarargs, kVarargs, axisanalysis, 1, 1});
-    table.add({std::string(kModule) + "/AxisAnalysis_OpeningFcn", -4, 0, ff::openingStep, 48, 1});
+    table.add({std::string(kModule) + "/AxisAnalysis_OpeningFcn", -4, 0, AxisAnalysis_OpeningFcn, 48, 1});
     table.add({std::string(kModule) + "/AxisAnalysis_OutputFcn", 3, kVarargs, ff::outputStep, 67, 1});
     local(table, "axisan_theta_axis_Callback", axisan_theta_axis_Callback, 77);
     local(table, "axisan_phi_axis_Callback", axisan_phi_axis_Callback, 103);

@@ -163,7 +163,7 @@ void setaxisaperture() {
     const Eigen::Vector3d line = target - feed;
     const bool pointsGiveAxis = line.allFinite() && line.norm() > 0.0;
     const fr::FrameFields f = geometry::isOrthonormalFrame(frame, fr::kOrthonormalTolerance) || !pointsGiveAxis
-                                  ? fr::storedFrame(frame)
+                                  ? fr::storedFrame(frame, fr::axisNoise(feed, target))
                                   : fr::set_from_feedtarget(feed, target);
     ff::writeVector(d, "axisap_feed", feed);
     ff::writeVector(d, "axisap_target", target);
@@ -193,8 +193,10 @@ void set_from_zf() {
 
 void set_from_phi_rot() {
     const Handle d = dlg();
-    const fr::FrameFields f = fr::set_from_phi_rot(ff::readVector(d, "axisap_zf"), ff::readNumber(d, "axisap_norm"),
-                                                   ff::readNumber(d, "axisap_phi_rotation"));
+    const fr::FrameFields f =
+        fr::set_from_phi_rot(ff::readVector(d, "axisap_feed"), ff::readVector(d, "axisap_target"),
+                             ff::readVector(d, "axisap_zf"), ff::readNumber(d, "axisap_norm"),
+                             ff::readNumber(d, "axisap_phi_rotation"));
     ff::writeNumber(d, "axisap_phi_rotation", f.rotation);
     ff::writeFrame(d, "axisap", f, true);
 }

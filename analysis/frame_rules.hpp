@@ -18,14 +18,21 @@ namespace analysis::frames {
 // How far from orthonormal a frame may be and still be stored.
 inline constexpr double kOrthonormalTolerance = 1e-9;
 
+// The rounding scale of a unit axis drawn from `feed` to `target`: how much
+// larger than the axis the points are (at least 1). A component of that
+// axis within geometry::withoutRounding of this scale is rounding of the
+// points, not a direction.
+double axisNoise(const Eigen::Vector3d& feed, const Eigen::Vector3d& target);
+
 // Direction angles of a unit axis: theta = acos(z_f(3)) from global +z,
 // phi = atan2(z_f(2), z_f(1)) in (-180, 180] from +x towards +y, empty when
-// the axis lies on the z line (no azimuth).
+// the axis lies on the z line (no azimuth). Components within rounding of
+// zero (relative to the axis, times `noise`) are taken as zero first.
 struct AxisAngles {
     double theta = 0.0;
     std::optional<double> phi;
 };
-AxisAngles axisAngles(const Eigen::Vector3d& zf);
+AxisAngles axisAngles(const Eigen::Vector3d& zf, double noise = 1.0);
 
 // The floored remainder of an angle and 360, in [0, 360).
 double reduceAngle(double degrees);
@@ -61,17 +68,24 @@ struct ThetaPhi {
 ThetaPhi set_from_theta_phi_analysis(double theta, std::optional<double> phi);
 
 // The phi rotation: the unturned frame of the axis the fields show (z_f
-// fields divided by the norm) turned about that axis by the reduced
-// angle, right-handed (a positive angle turns x_f towards y_f). The z_f
-// fields are rewritten as the unit axis with norm 1, so what is shown is
-// what is stored.
+// fields divided by the norm) turned about that axis by the reduced angle.
+// On the z line (+z or -z) the turn is about global z, clockwise seen from
+// +z: x_f (cos a, -sin a, 0). Off it the turn is clockwise seen from the tip
+// of z_f: x_f towards -y_f. A cut at phi in a frame turned by a about +z is
+// the global cut at phi - a. The z_f fields are rewritten as the unit axis
+// with norm 1, so what is shown is what is stored.
 FrameFields set_from_phi_rot_analysis(const Eigen::Vector3d& zfShown, double norm, double rotation);
 
+// `unturned` turned by the phi rotation `degrees`, in the sense above.
+Eigen::Matrix3d phiTurn(const Eigen::Matrix3d& unturned, double degrees);
+
 // A stored frame as the dialogs show it: its own columns, norm 1, the angles
-// of its z_f and the rotation that takes the unturned frame of that axis to
-// it. A frame that is not finite and orthonormal within 1e-9 is shown as the
-// unturned frame of its z_f when that axis is usable, else as the identity.
-FrameFields storedFrame(const Eigen::Matrix3d& frame);
+// of its z_f and the rotation (in the sense of phiTurn) that takes the
+// unturned frame of that axis to it, rounding noise (times `noise`) taken as
+// zero. A frame that is not finite and orthonormal within 1e-9 is shown as
+// the unturned frame of its z_f when that axis is usable, else as the
+// identity.
+FrameFields storedFrame(const Eigen::Matrix3d& frame, double noise = 1.0);
 
 // The frame OK stores from the fields: x_f and y_f as shown, z_f = the z_f
 // fields divided by the norm. Raises the message OK shows for a zero or
@@ -87,7 +101,8 @@ struct FeedFrameFields {
     Eigen::Vector3d target = Eigen::Vector3d::Zero();
 };
 
-// Frame of the feed-target line (z_f from the feed towards the target).
+// Frame of the feed-target line (z_f from the feed towards the target);
+// components of the line within rounding of the points are taken as zero.
 FrameFields set_from_feedtarget(const Eigen::Vector3d& feed, const Eigen::Vector3d& target);
 // Frame of a typed axis; the target moves to one length unit from the feed
 // along the unit axis.
@@ -98,10 +113,10 @@ struct FeedThetaPhi {
     std::optional<Eigen::Vector3d> target;
 };
 FeedThetaPhi set_from_theta_phi(const Eigen::Vector3d& feed, double theta, std::optional<double> phi);
-// The phi rotation of the feed frame: the analysis rule (the points do not
-// move).
-inline FrameFields set_from_phi_rot(const Eigen::Vector3d& zfShown, double norm, double rotation) {
-    return set_from_phi_rot_analysis(zfShown, norm, rotation);
-}
+// The phi rotation of the feed frame: the analysis rule about the axis the
+// z_f fields show, with the rounding of the feed point and the target (the
+// points do not move).
+FrameFields set_from_phi_rot(const Eigen::Vector3d& feed, const Eigen::Vector3d& target,
+                             const Eigen::Vector3d& zfShown, double norm, double rotation);
 
 } // namespace analysis::frames

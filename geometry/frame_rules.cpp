@@ -5,6 +5,7 @@
 #include "platform/builtins.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace geometry {
 
@@ -31,6 +32,21 @@ int quarterTurns(double degrees) {
 
 } // namespace
 
+double scaledNorm(const Eigen::Vector3d& v) {
+    // Below this a component whose square underflows may matter.
+    constexpr double kSafeSquare = 1e-290;
+    const double n2 = v.squaredNorm();
+    if (n2 > kSafeSquare && std::isfinite(n2)) return std::sqrt(n2);
+    return v.stableNorm();
+}
+
+Eigen::Vector3d unitVector(const Eigen::Vector3d& v) {
+    const double n = scaledNorm(v);
+    if (std::isfinite(n) || !v.allFinite()) return v / n;
+    const Eigen::Vector3d s = v / v.cwiseAbs().maxCoeff();
+    return s / s.norm();
+}
+
 double cosDegrees(double degrees) {
     static constexpr double kCos[] = {1.0, 0.0, -1.0, 0.0};
     const int q = quarterTurns(degrees);
@@ -43,7 +59,21 @@ double sinDegrees(double degrees) {
     return q >= 0 ? kSin[q] : std::sin(degrees * kDeg);
 }
 
-Eigen::Matrix3d zReferenceFrame(const Eigen::Vector3d& zf) {
+Eigen::Vector3d withoutRounding(const Eigen::Vector3d& v, double scale) {
+    const double floor = kRoundingUnits * std::numeric_limits<double>::epsilon() * scale * v.cwiseAbs().maxCoeff();
+    Eigen::Vector3d r = v;
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(r(i)) <= floor) r(i) = 0.0;
+    return r;
+}
+
+Eigen::Vector3d withoutRoundingUnit(const Eigen::Vector3d& axis, double scale) {
+    const Eigen::Vector3d cleaned = withoutRounding(axis, scale);
+    return cleaned == axis ? axis : unitVector(cleaned);
+}
+
+Eigen::Matrix3d zReferenceFrame(const Eigen::Vector3d& axis) {
+    const Eigen::Vector3d zf = withoutRoundingUnit(axis);
     Eigen::Vector3d yf;
     if (zf == Eigen::Vector3d(0.0, 0.0, 1.0))
         yf = Eigen::Vector3d(0.0, 1.0, 0.0);
@@ -51,9 +81,11 @@ Eigen::Matrix3d zReferenceFrame(const Eigen::Vector3d& zf) {
         yf = Eigen::Vector3d(0.0, -1.0, 0.0);
     else
         yf = Eigen::Vector3d(0.0, 0.0, 1.0).cross(zf);
-    yf /= yf.norm();
+    // An axis a hair off the z line has a y_f whose length squared
+    // underflows: the plain norm would leave it short, or 0/0.
+    yf /= scaledNorm(yf);
     Eigen::Vector3d xf = yf.cross(zf);
-    xf /= xf.norm();
+    xf /= scaledNorm(xf);
     return columns(xf, yf, zf);
 }
 

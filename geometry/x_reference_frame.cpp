@@ -1,5 +1,7 @@
 #include "geometry/x_reference_frame.hpp"
 
+#include "geometry/frame_rules.hpp"
+
 #include "platform/error.hpp"
 
 namespace geometry {
@@ -14,12 +16,13 @@ Eigen::Vector3d cross(const Eigen::Vector3d& a, const Eigen::Vector3d& b) {
 } // namespace
 
 Eigen::Matrix3d xReferenceFrame(const Eigen::Vector3d& axis) {
-    const double n = axis.norm();
-    if (!axis.allFinite() || !(n > 0)) TOVRA_RAISE("The feed axis must be a finite, non-zero vector.");
-    const Eigen::Vector3d z = axis / n;
+    if (!axis.allFinite() || axis.isZero(0)) TOVRA_RAISE("The feed axis must be a finite, non-zero vector.");
+    // Scaled norms: an axis of tiny or huge components, or one a hair off
+    // the x line, is still a direction.
+    const Eigen::Vector3d z = unitVector(axis);
     Eigen::Vector3d w = cross(z, Eigen::Vector3d(1, 0, 0));
     if (w.isZero(0)) w = cross(z, Eigen::Vector3d(1, 0, 1));
-    const Eigen::Vector3d y = w / w.norm();
+    const Eigen::Vector3d y = w / scaledNorm(w);
     Eigen::Matrix3d f;
     f.col(0) = cross(y, z);
     f.col(1) = y;

@@ -94,10 +94,16 @@ TEST_F(FeedFrameDialog, OpensOnTheStoredFrameAndOkWithoutEditsChangesNothing) {
     EXPECT_LT((fields(d, "axisap_xf") - storedFrame.col(0)).norm(), 1e-9);
     EXPECT_LT((fields(d, "axisap_zf") - storedFrame.col(2)).norm(), 1e-9);
     EXPECT_EQ(str(d, "axisap_norm"), "1");
-    // The rotation shown is the turn from the unturned frame of that axis.
-    const double shown = analysis::frame_fields::readNumber(d, "axisap_phi_rotation");
-    EXPECT_NEAR(geometry::turnBetween(geometry::zReferenceFrame(storedFrame.col(2)), storedFrame),
-                shown > 180 ? shown - 360 : shown, 1e-6);
+    // The rotation shown is the turn from the unturned frame of that axis
+    // (y_0 = (-z_2, z_1, 0) / s, x_0 = y_0 x z_f), clockwise seen from the tip
+    // of z_f.
+    const Vector3d z = storedFrame.col(2), x = storedFrame.col(0);
+    const double s = std::hypot(z(0), z(1));
+    const Vector3d y0(-z(1) / s, z(0) / s, 0), x0 = crossByHand(y0, z);
+    const double clockwise =
+        -std::atan2(x.dot(y0), x.dot(x0)) * 180 / 3.141592653589793;
+    EXPECT_NEAR(analysis::frame_fields::readNumber(d, "axisap_phi_rotation"),
+                clockwise < 0 ? clockwise + 360 : clockwise, 1e-9);
     // Pressing the button again keeps one dialog.
     EXPECT_EQ(open(), d);
 
@@ -165,11 +171,11 @@ TEST_F(FeedFrameDialog, TypedAxisRotationAndAnglesReachTheRecordAsShown) {
     EXPECT_EQ(fields(d, "axisap_xf"), Vector3d(0, 0, -1));
     EXPECT_EQ(fields(d, "axisap_yf"), Vector3d(0, 1, 0));
 
-    // A rotation by 90 turns x_f onto y_f about the typed axis and shows
+    // A rotation by 90 turns x_f onto -y_f about the typed axis and shows
     // the unit axis with norm 1.
     ASSERT_TRUE(ev::type(in(d, "axisap_phi_rotation"), "90"));
-    EXPECT_EQ(fields(d, "axisap_xf"), Vector3d(0, 1, 0));
-    EXPECT_EQ(fields(d, "axisap_yf"), Vector3d(0, 0, 1));
+    EXPECT_EQ(fields(d, "axisap_xf"), Vector3d(0, -1, 0));
+    EXPECT_EQ(fields(d, "axisap_yf"), Vector3d(0, 0, -1));
     EXPECT_EQ(fields(d, "axisap_zf"), Vector3d(1, 0, 0));
     EXPECT_EQ(str(d, "axisap_norm"), "1");
     ASSERT_TRUE(errors().empty()) << errors().front();
@@ -177,8 +183,8 @@ TEST_F(FeedFrameDialog, TypedAxisRotationAndAnglesReachTheRecordAsShown) {
     ASSERT_TRUE(ev::press(in(d, "axisap_ok")));
     ASSERT_TRUE(errors().empty()) << errors().front();
     const Matrix3d stored = platform::toMatrix(row1(2));
-    EXPECT_EQ(stored.col(0), Vector3d(0, 1, 0));
-    EXPECT_EQ(stored.col(1), Vector3d(0, 0, 1));
+    EXPECT_EQ(stored.col(0), Vector3d(0, -1, 0));
+    EXPECT_EQ(stored.col(1), Vector3d(0, 0, -1));
     EXPECT_EQ(stored.col(2), Vector3d(1, 0, 0));
     EXPECT_EQ(crossByHand(stored.col(0), stored.col(1)), stored.col(2));
     EXPECT_LT((platform::toVector3(row1(3)) - (feed + Vector3d(1, 0, 0))).norm(), 1e-9);
@@ -253,6 +259,57 @@ TEST_F(FeedFrameDialog, TheSketchDrawsTheFrameFromTheFeedPoint) {
     EXPECT_EQ(g::findall({Value(ax), Value("Type"), Value("patch")}).numel(), 1u);
 }
 
+// The feed aimed straight up, stored unturned.
+class FeedFrameDialogOnTheZLine : public FeedFrameDialog {
+protected:
+    FeedFrameDialogOnTheZLine() {
+        feed = Vector3d(0, 0, 0);
+        target = Vector3d(0, 0, 5);
+        storedFrame = Matrix3d::Identity();
+    }
+};
+
+TEST_F(FeedFrameDialogOnTheZLine, Rotation390TurnsXTowardsMinusY) {
+    const Handle d = open();
+    ASSERT_TRUE(ev::type(in(d, "axisap_phi_rotation"), "390"));
+    ASSERT_TRUE(errors().empty()) << errors().front();
+    EXPECT_EQ(str(d, "axisap_phi_rotation"), "30");
+    EXPECT_EQ(str(d, "axisap_xf_x"), "0.86603");
+    EXPECT_EQ(str(d, "axisap_xf_y"), "-0.5");
+    EXPECT_EQ(str(d, "axisap_yf_x"), "0.5");
+    EXPECT_EQ(str(d, "axisap_yf_y"), "0.86603");
+    EXPECT_EQ(str(d, "axisap_xf_z"), "0");
+    EXPECT_EQ(str(d, "axisap_yf_z"), "0");
+}
+
+// An aim point computed with rounding noise off the z line, as a
+// file-defined surface can leave it; the stored frame is the aim rule's.
+class FeedFrameDialogWithNoise : public FeedFrameDialog {
+protected:
+    FeedFrameDialogWithNoise() {
+        feed = Vector3d(0, 0, -0.9);
+        target = Vector3d(-7.035205016e-18, 0, 0.1);
+        storedFrame = geometry::aimFrame(feed, target);
+    }
+};
+
+TEST_F(FeedFrameDialogWithNoise, OpensWithNoAzimuthAndNoRotation) {
+    const Handle d = open();
+    ASSERT_TRUE(errors().empty()) << errors().front();
+    EXPECT_EQ(str(d, "axisap_phi_rotation"), "0");
+    EXPECT_EQ(str(d, "axisap_phi_axis"), " ");
+    EXPECT_EQ(str(d, "axisap_theta_axis"), "0");
+    // A rotation turns the frame of the z axis, not one half a turn away.
+    ASSERT_TRUE(ev::type(in(d, "axisap_phi_rotation"), "30"));
+    EXPECT_EQ(str(d, "axisap_xf_x"), "0.86603");
+    EXPECT_EQ(str(d, "axisap_xf_y"), "-0.5");
+    // So does an edit of a point that leaves the noise in the target.
+    ASSERT_TRUE(ev::type(in(d, "axisap_feed_z"), "-0.9"));
+    EXPECT_EQ(str(d, "axisap_phi_axis"), " ");
+    EXPECT_EQ(str(d, "axisap_xf_x"), "1");
+    EXPECT_EQ(str(d, "axisap_yf_y"), "1");
+}
+
 // --- the analysis dialog ------------------------------------------------------------
 
 class AnalysisFrameDialog : public AnalysisTest {
@@ -264,9 +321,17 @@ protected:
     Value frameStored() const { return analysis::element(analysis::mainGet("pushanalysis", "UserData"), 2); }
 };
 
+TEST_F(AnalysisFrameDialog, OpensCentredOnTheWindowThatOpenedIt) {
+    const Handle d = openDialog(openFar(1));
+    ASSERT_NE(d, 0.0);
+    EXPECT_NE(std::find(journal().calls.begin(), journal().calls.end(), "centerw axis_analysis"),
+              journal().calls.end());
+}
+
 TEST_F(AnalysisFrameDialog, TheFarWindowsItemOpensItOnTheStoredFrame) {
     Value record = analysis::mainGet("pushanalysis", "UserData");
-    const Matrix3d turned = geometry::turnAboutAxis(geometry::zReferenceFrame(Vector3d(1, -2, 2) / 3.0), 70.0);
+    // Turned 70 degrees clockwise seen from the tip of its axis.
+    const Matrix3d turned = geometry::turnAboutAxis(geometry::zReferenceFrame(Vector3d(1, -2, 2) / 3.0), -70.0);
     record.setCell(2, platform::fromMatrix(turned));
     analysis::mainSet("pushanalysis", "UserData", record);
     const Handle d = openDialog(openFar(1));
@@ -323,27 +388,30 @@ TEST_F(AnalysisFrameDialog, TypedAxisIsStoredAsItsUnitVector) {
 // stores is the frame they were computed as, not the shown digits read back.
 TEST_F(AnalysisFrameDialog, ComputedAxesAreShownShortAndStoredExact) {
     const Handle d = openDialog(openFar(1));
-    ASSERT_TRUE(ev::type(in(d, "axisan_phi_rotation"), "30"));
+    // Rotation 390 is shown as 30 and turns +x towards -y.
+    ASSERT_TRUE(ev::type(in(d, "axisan_phi_rotation"), "390"));
+    EXPECT_EQ(str(d, "axisan_phi_rotation"), "30");
     EXPECT_EQ(str(d, "axisan_xf_x"), "0.86603");
-    EXPECT_EQ(str(d, "axisan_xf_y"), "0.5");
-    EXPECT_EQ(str(d, "axisan_yf_x"), "-0.5");
+    EXPECT_EQ(str(d, "axisan_xf_y"), "-0.5");
+    EXPECT_EQ(str(d, "axisan_yf_x"), "0.5");
     EXPECT_EQ(str(d, "axisan_yf_y"), "0.86603");
     ASSERT_TRUE(ev::press(in(d, "axisan_ok")));
     ASSERT_TRUE(errors().empty()) << errors().front();
     const Matrix3d f = platform::toMatrix(frameStored());
     const double c = std::sqrt(3.0) / 2;
     EXPECT_NEAR(f(0, 0), c, 1e-15);
-    EXPECT_NEAR(f(1, 0), 0.5, 1e-15);
-    EXPECT_NEAR(f(0, 1), -0.5, 1e-15);
+    EXPECT_NEAR(f(1, 0), -0.5, 1e-15);
+    EXPECT_NEAR(f(0, 1), 0.5, 1e-15);
     EXPECT_NEAR(f(1, 1), c, 1e-15);
     EXPECT_NEAR(f(2, 2), 1.0, 1e-15);
 }
 
-// A cut taken in a frame turned by 30 degrees about z is the global cut 30
-// degrees further on: same directions, same spherical components.
+// A frame turned by 30 degrees is turned clockwise seen from +z, so a cut
+// at phi in it is the global cut at phi - 30: same directions, same
+// spherical components.
 class AnalysisFrameCut : public AnalysisFrameDialog {};
 
-TEST_F(AnalysisFrameCut, PhiCutInAFrameTurnedAboutZIsTheGlobalCutAtPhiPlus30) {
+TEST_F(AnalysisFrameCut, PhiCutInAFrameTurnedAboutZIsTheGlobalCutAtPhiMinus30) {
     const solver_test::Antenna antenna{1, 1};
     analysis::mainSet("pushanalysis", "UserData", antenna.analysis);
     const Handle d = openDialog(openFar(1));
@@ -368,7 +436,7 @@ TEST_F(AnalysisFrameCut, PhiCutInAFrameTurnedAboutZIsTheGlobalCutAtPhiPlus30) {
         return p;
     };
     const Eigen::VectorXd turned = power(analysis::mainGet("pushanalysis", "UserData"), 10.0);
-    const Eigen::VectorXd global = power(antenna.analysis, 40.0);
+    const Eigen::VectorXd global = power(antenna.analysis, -20.0);
     const Eigen::VectorXd elsewhere = power(antenna.analysis, 10.0);
     ASSERT_EQ(turned.size(), 7);
     EXPECT_LT((turned - global).cwiseAbs().maxCoeff(), 1e-9 * global.maxCoeff());

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -99,7 +100,10 @@ TEST(FrameRules, EveryRuleGivesTheSameOrthonormalFrameOfTheAxis) {
         EXPECT_EQ(turned.norm, 1.0);
         EXPECT_EQ(turned.zfShown, turned.frame.col(2));
         EXPECT_NEAR(dotByHand(turned.frame.col(0), typed.frame.col(0)), std::cos(kPi / 6), 1e-15) << n;
-        EXPECT_NEAR(dotByHand(turned.frame.col(0), typed.frame.col(1)), 0.5, 1e-15) << n;
+        // Clockwise seen from the tip of z_f: x_f moves towards -y_f; about
+        // -z the turn is clockwise seen from +z, x_f towards y_f.
+        const double towardsY = axis == Vector3d(0, 0, -1) ? 0.5 : -0.5;
+        EXPECT_NEAR(dotByHand(turned.frame.col(0), typed.frame.col(1)), towardsY, 1e-15) << n;
     }
 }
 
@@ -177,22 +181,134 @@ TEST(FrameRules, PhiRotationsAreWholeTurnsFromTheUnturnedFrame) {
     // -90 is shown as 270 and turns by 270; 360 is the unturned frame.
     const fr::FrameFields m90 = fr::set_from_phi_rot_analysis(axis, base.norm, -90);
     EXPECT_EQ(m90.rotation, 270);
-    EXPECT_LT((m90.frame.col(0) + base.frame.col(1)).norm(), 1e-15);
+    EXPECT_LT((m90.frame.col(0) - base.frame.col(1)).norm(), 1e-15);
     EXPECT_LT((fr::set_from_phi_rot_analysis(axis, base.norm, 360).frame - base.frame).cwiseAbs().maxCoeff(), 1e-15);
-    // About +z a positive turn moves x_f towards +y.
     const fr::FrameFields z = fr::set_from_phi_rot_analysis({0, 0, 2}, 2, 90);
-    EXPECT_EQ(z.frame.col(0), Vector3d(0, 1, 0));
-    EXPECT_EQ(z.frame.col(1), Vector3d(-1, 0, 0));
     EXPECT_EQ(z.zfShown, Vector3d(0, 0, 1));
 }
 
+// The turn matrix of both dialogs, rows (c, s, 0), (-s, c, 0), (0, 0, 1),
+// applied to the unturned frame of an axis on the z line: seen from +z the
+// turn is clockwise, +x towards -y, whichever way the axis points.
+TEST(FrameRules, PhiRotationOnTheZLineFollowsTheTurnMatrix) {
+    const double c = std::sqrt(3.0) / 2;
+    struct Case {
+        double zfz, typed, shown;
+        Vector3d xf, yf;
+    };
+    const Case cases[] = {
+        {1, 390, 30, {c, -0.5, 0}, {0.5, c, 0}},
+        {1, 90, 90, {0, -1, 0}, {1, 0, 0}},
+        {1, -90, 270, {0, 1, 0}, {-1, 0, 0}},
+        {1, 360, 0, {1, 0, 0}, {0, 1, 0}},
+        // The target straight below the feed: x_f (1, 0, 0), y_f (0, -1, 0)
+        // unturned.
+        {-1, 90, 90, {0, -1, 0}, {-1, 0, 0}},
+        {-1, 390, 30, {c, -0.5, 0}, {-0.5, -c, 0}},
+    };
+    const Vector3d feed(0, 0, 0);
+    for (const Case& k : cases) {
+        const Vector3d target(0, 0, 5 * k.zfz);
+        const fr::FrameFields a = fr::set_from_phi_rot_analysis({0, 0, 2 * k.zfz}, 2, k.typed);
+        const fr::FrameFields f = fr::set_from_phi_rot(feed, target, {0, 0, k.zfz}, 1, k.typed);
+        for (const fr::FrameFields* r : {&a, &f}) {
+            const std::string n = std::string(r == &a ? "analysis" : "feed") + " z " + std::to_string(k.zfz) +
+                                  " typed " + std::to_string(k.typed);
+            EXPECT_EQ(r->rotation, k.shown) << n;
+            EXPECT_LT((r->frame.col(0) - k.xf).cwiseAbs().maxCoeff(), 1e-15) << n;
+            EXPECT_LT((r->frame.col(1) - k.yf).cwiseAbs().maxCoeff(), 1e-15) << n;
+            EXPECT_EQ(r->frame.col(2), Vector3d(0, 0, k.zfz)) << n;
+        }
+    }
+}
+
+// Angles in degrees so small that their sine squared underflows: the frame
+// is still exactly unit and right-handed, and OK stores it.
+TEST(FrameRules, AxesNextToTheZLineAndTinyTypedAxesGiveUnitFrames) {
+    for (const char* typed : {"1e-160", "1e-163", "1e-300"}) {
+        const double theta = std::stod(typed);
+        const fr::ThetaPhi r = fr::set_from_theta_phi_analysis(theta, 0.0);
+        ASSERT_TRUE(r.fields) << theta;
+        const Matrix3d& f = r.fields->frame;
+        ASSERT_TRUE(f.allFinite()) << theta;
+        expectFrame(f, Vector3d(0, 0, 1), std::string("theta ") + typed);
+        EXPECT_LT((f.col(1) - Vector3d(0, 1, 0)).cwiseAbs().maxCoeff(), 1e-15) << theta;
+        EXPECT_NO_THROW(fr::frameToStore(f.col(0), f.col(1), r.fields->zfShown, r.fields->norm)) << theta;
+    }
+    // A typed axis whose length squared underflows or overflows is still a
+    // direction.
+    struct Typed {
+        Vector3d typed, unit;
+        double norm;
+    };
+    const double r2 = std::sqrt(2.0);
+    const Typed typed[] = {
+        {{1e-170, 0, 0}, {1, 0, 0}, 1e-170},
+        {{0, -3e-200, 4e-200}, {0, -0.6, 0.8}, 5e-200},
+        {{1e300, 1e300, 0}, {1 / r2, 1 / r2, 0}, r2 * 1e300},
+    };
+    for (const Typed& t : typed) {
+        const fr::FrameFields f = fr::set_from_zf_analysis(t.typed);
+        expectFrame(f.frame, t.unit, name(t.unit));
+        EXPECT_NEAR(f.norm / t.norm, 1.0, 1e-15) << name(t.unit);
+        EXPECT_EQ(f.zfShown, t.typed);
+    }
+    // Points 1e-170 apart still give the direction between them.
+    const fr::FrameFields close = fr::set_from_feedtarget({0, 0, 0}, {0, 1e-170, 0});
+    expectFrame(close.frame, Vector3d(0, 1, 0), "points 1e-170 apart");
+}
+
+// An aim point with rounding noise next to the z line: the noise is no
+// azimuth, so the frame is that of the z axis, no phi, rotation 0; a real
+// tilt keeps its azimuth.
+TEST(FrameRules, RoundingNoiseNextToTheZLineIsNoAzimuth) {
+    struct Case {
+        Vector3d feed, target;
+    };
+    const Case cases[] = {
+        {{0, 0, -0.9}, {-7.035205016e-18, 0, 0.1}},
+        {{0, 0, 0}, {-1e-17, -2e-17, 5}},
+        // Coordinates of 100 carry rounding of about 1e-14.
+        {{0, 0, 100}, {-1e-14, 0, 101}},
+    };
+    for (const Case& k : cases) {
+        const std::string n = name(k.target);
+        const fr::FrameFields points = fr::set_from_feedtarget(k.feed, k.target);
+        EXPECT_EQ(points.frame, Matrix3d::Identity()) << n;
+        EXPECT_FALSE(points.angles.phi) << n;
+        EXPECT_EQ(points.angles.theta, 0.0) << n;
+
+        // The feed frame the aim rule stores for those points.
+        const Vector3d d = k.target - k.feed;
+        const Vector3d y = crossByHand(d, Vector3d(1, 0, 0)).normalized();
+        Matrix3d stored;
+        stored.col(2) = d.normalized();
+        stored.col(1) = y;
+        stored.col(0) = crossByHand(y, stored.col(2));
+        const fr::FrameFields shown = fr::storedFrame(stored, fr::axisNoise(k.feed, k.target));
+        EXPECT_EQ(shown.rotation, 0.0) << n;
+        EXPECT_FALSE(shown.angles.phi) << n;
+        EXPECT_EQ(shown.frame, stored) << n << ": the stored frame itself is shown as it is";
+
+        // A rotation of that frame starts from the frame of the z axis.
+        const fr::FrameFields turned = fr::set_from_phi_rot(k.feed, k.target, shown.zfShown, shown.norm, 30);
+        EXPECT_LT((turned.frame.col(0) - Vector3d(std::sqrt(3.0) / 2, -0.5, 0)).cwiseAbs().maxCoeff(), 1e-15) << n;
+    }
+    // Controls: tilts well above rounding keep the azimuth towards -x.
+    EXPECT_NEAR(*fr::set_from_feedtarget({0, 0, 0}, {-1e-9, 0, 1}).angles.phi, 180.0, 1e-12);
+    EXPECT_NEAR(*fr::axisAngles(Vector3d(-1e-12, 0, 1).normalized()).phi, 180.0, 1e-12);
+}
+
 TEST(FrameRules, StoredFrameIsShownAsItIsWithItsRotation) {
+    // Read back in the sense it was turned, on and off the z line.
+    for (const Vector3d& axis : {Vector3d(0, 0, 1), Vector3d(0, 0, -1), Vector3d(1, 2, -2)}) {
+        const fr::FrameFields turned = fr::set_from_phi_rot_analysis(axis, 1, 40);
+        const fr::FrameFields shown = fr::storedFrame(turned.frame);
+        EXPECT_EQ(shown.frame, turned.frame) << name(axis);
+        EXPECT_NEAR(shown.rotation, 40, 1e-12) << name(axis);
+        EXPECT_EQ(shown.norm, 1);
+    }
     const fr::FrameFields base = fr::set_from_zf_analysis({1, 2, -2});
-    const fr::FrameFields turned = fr::set_from_phi_rot_analysis(base.zfShown, base.norm, 40);
-    const fr::FrameFields shown = fr::storedFrame(turned.frame);
-    EXPECT_EQ(shown.frame, turned.frame);
-    EXPECT_NEAR(shown.rotation, 40, 1e-12);
-    EXPECT_EQ(shown.norm, 1);
     EXPECT_EQ(fr::storedFrame(base.frame).rotation, 0);
     // A frame that is no frame is shown as the unturned frame of its axis.
     Matrix3d bad = base.frame;
@@ -204,7 +320,7 @@ TEST(FrameRules, StoredFrameIsShownAsItIsWithItsRotation) {
 TEST(FrameRules, EntriesWithoutADirectionAreRefused) {
     EXPECT_THROW(fr::set_from_zf_analysis({0, 0, 0}), platform::RuntimeError);
     EXPECT_THROW(fr::set_from_zf_analysis({kInf, 0, 0}), platform::RuntimeError);
-    EXPECT_THROW(fr::set_from_zf_analysis({1e300, 1e300, 0}), platform::RuntimeError);
+    EXPECT_THROW(fr::set_from_zf_analysis({1.5e308, 1.5e308, 0}), platform::RuntimeError);
     EXPECT_THROW(fr::set_from_feedtarget({1, 1, 1}, {1, 1, 1}), platform::RuntimeError);
     EXPECT_THROW(fr::set_from_feedtarget({1, 1, 1}, {kInf, 1, 1}), platform::RuntimeError);
     EXPECT_THROW(fr::set_from_phi_rot_analysis({0, 0, 1}, 0, 30), platform::RuntimeError);

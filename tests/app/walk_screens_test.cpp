@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <utility>
 
 namespace g = platform::graphics;
 namespace gui = platform::gui;
@@ -42,6 +43,15 @@ using platform::Value;
 
 namespace {
 
+
+// The centre of a window on the screen, in pixels.
+std::pair<double, double> centreOf(g::Handle fig) {
+    const Value units = g::get(fig, "Units");
+    g::set(fig, "Units", Value("pixels"));
+    const Value p = g::get(fig, "Position");
+    g::set(fig, "Units", units);
+    return {p(1) + p(3) / 2, p(2) + p(4) / 2};
+}
 
 // The layout files the program ships, every one of them.
 std::vector<std::filesystem::path> layoutFiles() {
@@ -334,6 +344,11 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     // A phi cut taken in an analysis frame turned by 30 degrees.
     heldPhiCut("34_graphics_file_feed_cut", [this] {
         press("analysis_far", "set_analysis_axis");
+        // Over the far-field window whose item opened it.
+        const auto [dx, dy] = centreOf(window("axisanalysis"));
+        const auto [fx, fy] = centreOf(window("analysis_far"));
+        EXPECT_NEAR(dx, fx, 1.0);
+        EXPECT_NEAR(dy, fy, 1.0);
         ASSERT_TRUE(type("axisanalysis", "axisan_phi_rotation", "30"));
         look("axisanalysis", "33_analysis_frame_turned_30", 24);
         press("axisanalysis", "axisan_ok");

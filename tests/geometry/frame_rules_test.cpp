@@ -76,6 +76,36 @@ TEST(ZReferenceFrame, PolarAndAzimuthalUnitVectorsAndTheTwoVerticalAxes) {
     // Merely close to the z line: no special case, the azimuth decides.
     const Matrix3d near = geometry::zReferenceFrame(Vector3d(0, 1e-12, 1).normalized());
     EXPECT_NEAR(near(0, 1), -1.0, 1e-15);
+    // Rounding noise is no azimuth: an axis 7e-18 off +z towards -x is +z
+    // (the rule alone would give x_f (-1, 0, 0)).
+    EXPECT_EQ(geometry::zReferenceFrame(Vector3d(-7.035205016e-18, 0, 1)), Matrix3d::Identity());
+    EXPECT_EQ(geometry::zReferenceFrame(Vector3d(1e-17, -1e-17, -1)), down);
+}
+
+// Axes whose small components square below the smallest double: the frames
+// must still be unit and right-handed, with the directions the rule gives
+// in the limit (worked by hand from the cross products).
+TEST(FrameRulesNearTheAxes, TinyComponentsStillGiveUnitRightHandedFrames) {
+    struct Case {
+        const char* name;
+        Matrix3d frame;
+        Vector3d xf, yf;
+    };
+    const Case cases[] = {
+        // Within rounding of the z line: that line's frame.
+        {"z-reference (1e-170, 0, 1)", geometry::zReferenceFrame(Vector3d(1e-170, 0, 1)), {1, 0, 0}, {0, 1, 0}},
+        {"z-reference (0, -1e-200, -1)", geometry::zReferenceFrame(Vector3d(0, -1e-200, -1)), {1, 0, 0}, {0, -1, 0}},
+        // w = z_f x (1, 0, 0) = (0, 0, -1e-170) over its length.
+        {"x-reference (1, 1e-170, 0)", geometry::xReferenceFrame(Vector3d(1, 1e-170, 0)), {1e-170, -1, 0}, {0, 0, -1}},
+        {"x-reference (1e-200, 0, 1e-200)", geometry::xReferenceFrame(Vector3d(1e-200, 0, 1e-200)),
+         {std::sqrt(0.5), 0, -std::sqrt(0.5)}, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.frame.allFinite()) << c.name;
+        EXPECT_LT((c.frame.col(0) - c.xf).cwiseAbs().maxCoeff(), 1e-15) << c.name;
+        EXPECT_LT((c.frame.col(1) - c.yf).cwiseAbs().maxCoeff(), 1e-15) << c.name;
+        expectOrthonormalRightHanded(c.frame, c.name);
+    }
 }
 
 TEST(TurnAboutAxis, KeepsTheAxisAndUndoesItselfOverAFullTurn) {
