@@ -26,22 +26,29 @@ namespace detail {
 EdgeSetup edgeSetup(const double vx[3], const double vy[3], const double vz[3], const double zf[3],
                     const double vi[3], const cdouble hi[3], double dim, double wavel, bool originPhase) {
     EdgeSetup s{};
+    // The coefficients take the incidence angle in [0, pi] from the face
+    // (they see only its cosine), that is the wave arriving on the vy side.
+    // A half-plane has no preferred face: for a wave from the other side the
+    // edge is that of the other face, the frame turned half a turn about vx
+    // (vy and vz reversed, vx still into the face). Otherwise the node order
+    // of a rim triangle would decide the sign of the H-polarised terms.
+    const double side = dot(vy, vi) > 0.0 ? -1.0 : 1.0;
     for (int c = 0; c < 3; ++c) {
         s.vx[c] = vx[c];
-        s.vy[c] = vy[c];
-        s.vz[c] = vz[c];
+        s.vy[c] = side * vy[c];
+        s.vz[c] = side * vz[c];
         s.zf[c] = zf[c];
     }
-    s.cbp = dot(vz, vi);
+    s.cbp = dot(s.vz, vi);
     s.sbp = csqrt(1.0 - s.cbp * s.cbp);
     s.cpp = -dot(vx, vi) / s.sbp;
     s.delta = 0.5 * dim;
     s.pk = kTwoPi / wavel;
-    s.viz = dot(vi, vz);
+    s.viz = dot(vi, s.vz);
     const cdouble ei[3] = {kEta * (hi[1] * vi[2] - hi[2] * vi[1]), kEta * (hi[2] * vi[0] - hi[0] * vi[2]),
                            kEta * (hi[0] * vi[1] - hi[1] * vi[0])};
-    s.eiz = (ei[0] * vz[0] + ei[1] * vz[1]) + ei[2] * vz[2];
-    s.hiz = (hi[0] * vz[0] + hi[1] * vz[1]) + hi[2] * vz[2];
+    s.eiz = (ei[0] * s.vz[0] + ei[1] * s.vz[1]) + ei[2] * s.vz[2];
+    s.hiz = (hi[0] * s.vz[0] + hi[1] * s.vz[1]) + hi[2] * s.vz[2];
     s.sq1mcpp = csqrt(1.0 - s.cpp);
     s.sq1pcpp = csqrt(1.0 + s.cpp);
     s.originPhase = originPhase;

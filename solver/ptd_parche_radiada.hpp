@@ -7,7 +7,9 @@ namespace solver {
 
 // The edge is taken as the edge of a conducting half-plane lit by a local
 // plane wave: vx lies in the face, perpendicular to the edge and into the
-// face; vy is the face normal; vz the edge tangent (vx = vy x vz); zf the
+// face; vy is a face normal; vz the edge tangent (vx = vy x vz). The currents
+// are those of the face the wave arrives on: for a wave from the -vy side the
+// frame is taken as (vx, -vy, -vz), so either normal gives one edge; zf the
 // edge midpoint; vi the incident propagation direction; hi the incident
 // magnetic field; dim the edge length. Returns the far-zone electric field
 // (N x 3) in the directions `w` with exp(-j k R) / R left out and the phase

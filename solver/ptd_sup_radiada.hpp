@@ -9,9 +9,11 @@ namespace solver {
 // rim edges (1-based node rows), row k the edge of triangle ind_Te(k) as end
 // node then start node in the triangle's node order. Each edge's frame: vz
 // along the edge (column 2 to column 1), vy the rim triangle's unit normal,
-// vx = vy x vz into the triangle; the edge is lit by the field stored for its
-// rim triangle, used at the edge as it is. Index entries out of range raise
-// the run time's index error before anything is summed.
+// vx = vy x vz into the triangle (the edge kernel turns vy and vz to the
+// face the wave arrives on, so the node order does not change the field);
+// the edge is lit by the field stored for its rim triangle, used at the edge
+// as it is. Index entries out of range raise the run time's index error
+// before anything is summed.
 
 // Far zone: sums over edges, in rim order, per direction of `r`; E with
 // exp(-j k R) / R left out and the phase referred to the global origin,

@@ -83,9 +83,16 @@ FarFieldOutput set_farfield_array_core(const FarFieldInput& in) {
     }
     const bool turned = !grid.frame.isIdentity(0.0);
 
+    // A surface's rim term corrects its own PO field, so it is radiated
+    // directly exactly when that field is: every surface with spill-over on,
+    // the last one alone without (the earlier surfaces then reach the far
+    // field only through the currents they induce on the next, rim field
+    // included).
+    auto radiated = [&](std::size_t j) { return in.spillover || j == nsurf; };
     std::vector<std::optional<FieldRecords::Rim>> rims(nsurf);
     if (in.ptd)
-        for (std::size_t j = 1; j <= nsurf; ++j) rims[j - 1] = rec.rim(j);
+        for (std::size_t j = 1; j <= nsurf; ++j)
+            if (radiated(j)) rims[j - 1] = rec.rim(j);
 
     detail::FieldResult res;
     res.kind = 1;
@@ -99,7 +106,7 @@ FarFieldOutput set_farfield_array_core(const FarFieldInput& in) {
     // A large grid runs for many seconds: the progress dialog shows how far
     // it is and keeps the windows painted.
     std::size_t surfacePasses = 0;
-    for (std::size_t j = 1; j <= nsurf; ++j) surfacePasses += (in.spillover || j == nsurf || in.ptd) ? 1 : 0;
+    for (std::size_t j = 1; j <= nsurf; ++j) surfacePasses += radiated(j) ? 1 : 0;
     platform::ProgressScope progress("Calculating far fields", 0.0);
     detail::ObservationBlocks blocks(progress, Nv,
                                      rec.sources() * (surfacePasses + (in.spillover ? 1 : 0) + (in.blockage ? 1 : 0)));
@@ -107,8 +114,7 @@ FarFieldOutput set_farfield_array_core(const FarFieldInput& in) {
         Eigen::MatrixXcd Epo = Eigen::MatrixXcd::Zero(Nv, 3);
         if (Nv > 0) {
             for (std::size_t j = 1; j <= nsurf; ++j) {
-                const bool po = in.spillover || j == nsurf;
-                if (!po && !in.ptd) continue; // a term that is not added is not computed
+                if (!radiated(j)) continue; // a term that is not added is not computed
                 const FieldRecords::Incident inc = rec.incident(j, i, j);
                 const Eigen::MatrixXd& P = rec.nodes(j);
                 const Eigen::MatrixXd& T = rec.triangles(j);
@@ -116,7 +122,7 @@ FarFieldOutput set_farfield_array_core(const FarFieldInput& in) {
                     const FieldRecords::Rim& rim = *rims[j - 1];
                     blocks.pass([&](Eigen::Index b, Eigen::Index n) {
                         const Eigen::MatrixXd rb = r.middleRows(b, n);
-                        if (po) Epo.middleRows(b, n) += trian_farpo(wl, P, T, inc.H, inc.p, rb);
+                        Epo.middleRows(b, n) += trian_farpo(wl, P, T, inc.H, inc.p, rb);
                         Epo.middleRows(b, n) += ptd_sup_radiada_far(rim.ind_Te, rim.Aristas, P, T, inc.p, inc.H, rb, wl).E;
                     });
                 } else {

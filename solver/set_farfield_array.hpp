@@ -9,7 +9,9 @@
 //
 // Per feed source i, the field is the sum, in this order, of
 //   - for each surface j: its PO field when spill-over is on or j is the
-//     last surface, then its PTD rim field when PTD is on (every surface);
+//     last surface, then, when PTD is on, its PTD rim field, which corrects
+//     that PO field and so is added with it and only with it (an earlier
+//     surface's rim still lights the next surface through the currents);
 //     with PTD off each PO integral runs over the triangles within 20 dB of
 //     the strongest incident field, with PTD on over all of them (the rim
 //     indices refer to the whole list);

@@ -62,6 +62,20 @@ Eigen::MatrixXcd litTest(const Eigen::MatrixXcd& H, const Eigen::MatrixXd& poyn,
     return out;
 }
 
+// Whether the power arriving at a surface meets it only from behind: some
+// row's direction of travel runs along its normal (d > 0) and none against
+// it. Rows that no power reaches (no finite direction) count neither way, so
+// a surface left dark by its source is not taken for one facing away.
+bool facesAway(const Eigen::MatrixXd& dir, const Eigen::MatrixXd& normal) {
+    bool back = false;
+    for (Eigen::Index m = 0; m < dir.rows(); ++m) {
+        const double d = (dir(m, 0) * normal(m, 0) + dir(m, 1) * normal(m, 1)) + dir(m, 2) * normal(m, 2);
+        if (d < 0.0) return false;
+        if (d > 0.0) back = true;
+    }
+    return back;
+}
+
 double fraction(double value) { return std::ceil(100.0 * value) / 100.0; }
 
 std::string num(std::size_t n) { return std::to_string(n); }
@@ -85,6 +99,20 @@ public:
     }
 
     platform::Value run(FeedKind kind) {
+        // Surface 1 lit from behind by a feed has no current anywhere: said
+        // here, at the feed's OK, before any far field is computed from it.
+        if (nsurf_ >= 1 && nsource_ >= 1) {
+            const SurfaceGeometry first = surfaceGeometry(surface_, 1, true);
+            for (std::size_t s = 1; s <= nsource_; ++s) {
+                const Eigen::MatrixXd p_i = platform::toMatrix(incident_.cell(platform::Dims{1, s, 2}));
+                if (p_i.rows() != first.normal.rows() || p_i.cols() != 3) continue; // the kernels say what is wrong
+                if (facesAway(p_i, first.normal))
+                    TOVRA_RAISE("Surface 1 faces away from " +
+                                (nsource_ > 1 ? "feed element " + num(s) : std::string("the feed")) +
+                                ": the feed sees only the back of its triangles, so none of them is lit. Reverse the "
+                                "node order of its triangles, or put the feed on the side their normals point to.");
+            }
+        }
         platform::ProgressScope progress("Calculating PO fields", 0.0);
         double value = 0.0;
         for (std::size_t i = 1; i < nsurf_; ++i) {
@@ -104,7 +132,7 @@ public:
             progress.reopen("PO Fields- Blockage Space, Surface Rad. :" + num(i) + ", Surface Obs. :" + num(i + 1),
                             fraction(value));
             for (std::size_t s = 1; s <= nsource_; ++s) {
-                step(rad, obs, blo, i, i + 1, s, i + 1);
+                step(rad, obs, blo, i, i + 1, s, i + 1, true);
                 progress.update(static_cast<double>(s) / static_cast<double>(nsource_));
                 store();
                 value = static_cast<double>((i - 1) * nsource_ + s) / static_cast<double>((nsurf_ - 1) * nsource_);
@@ -119,7 +147,7 @@ public:
             const SurfaceGeometry obs = surfaceGeometry(surface_, nsurf_ - 1, true);
             const PairWeights blo(static_cast<std::size_t>(rad.T.rows()), static_cast<std::size_t>(obs.T.rows()));
             for (std::size_t s = 1; s <= nsource_; ++s) {
-                step(rad, obs, blo, nsurf_, nsurf_ - 1, s, nsurf_ + 1);
+                step(rad, obs, blo, nsurf_, nsurf_ - 1, s, nsurf_ + 1, false);
                 store();
             }
             if (kind == FeedKind::CosqOrFile && hooks_.storeFeeddata) hooks_.storeFeeddata(feed_);
@@ -128,11 +156,17 @@ public:
     }
 
 private:
+    // `forward`: surface o is the next one of the chain, which must be lit;
+    // the back field (last surface onto the one before) may light nothing.
     void step(const SurfaceGeometry& rad, const SurfaceGeometry& obs, const PairWeights& blo, std::size_t r,
-              std::size_t o, std::size_t s, std::size_t row) {
+              std::size_t o, std::size_t s, std::size_t row, bool forward) {
         const Eigen::MatrixXcd Hi = platform::toComplexMatrix(incident_.cell(platform::Dims{r, s, 1}));
         const Eigen::MatrixXd p_i = platform::toMatrix(incident_.cell(platform::Dims{r, s, 2}));
         const FieldsEHP po = trian_nearpo_array(wavelength_, rad.P, rad.T, Hi, p_i, obs.Pc, blo);
+        if (forward && facesAway(po.Poyn, obs.normal))
+            TOVRA_RAISE("Surface " + num(o) + " faces away from surface " + num(r) + ": the field of surface " + num(r) +
+                        " reaches only the back of its triangles, so none of them is lit. Reverse the node order of "
+                        "its triangles.");
         Eigen::MatrixXcd Hpo = litTest(po.H, po.Poyn, obs.normal);
         if (hooks_.ptdOn && hooks_.ptdOn()) {
             const platform::Value& rim = surface_.cell(r, geometry::surface_col::kRim);

@@ -9,8 +9,9 @@
 namespace apptest {
 
 // The paraboloid z = (x^2 + y^2) / 8 (focus at z = 2) over a 9 x 9 grid, x
-// and y from -2 to 2: dish_nodes.txt and dish_triangles.txt in `dir`.
-inline void writeDish(const std::filesystem::path& dir) {
+// and y from -2 to 2: dish_nodes.txt and dish_triangles.txt in `dir`. The
+// triangles' normals point up, towards the focus, unless `woundBackwards`.
+inline void writeDish(const std::filesystem::path& dir, bool woundBackwards = false) {
     std::ofstream n(dir / "dish_nodes.txt");
     n << "// dish\nnode=\n";
     for (int j = 0; j < 9; ++j)
@@ -25,7 +26,10 @@ inline void writeDish(const std::filesystem::path& dir) {
     for (int j = 0; j < 8; ++j)
         for (int i = 0; i < 8; ++i) {
             const int a = 9 * j + i + 1;
-            t << a << " " << a + 1 << " " << a + 10 << "\n" << a << " " << a + 10 << " " << a + 9 << "\n";
+            if (woundBackwards)
+                t << a << " " << a + 10 << " " << a + 1 << "\n" << a << " " << a + 9 << " " << a + 10 << "\n";
+            else
+                t << a << " " << a + 1 << " " << a + 10 << "\n" << a << " " << a + 10 << " " << a + 9 << "\n";
         }
     t << "endtriangle;";
 }

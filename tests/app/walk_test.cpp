@@ -140,6 +140,22 @@ protected:
         ASSERT_NE(window("plot_all"), 0) << "the graphics window shows the result";
     }
 
+    // The small dish of dish_files.hpp read from files as the only surface,
+    // its feed point at the focus, committed.
+    void fileDish(bool woundBackwards) {
+        writeDish(dir_, woundBackwards);
+        press("radiobutton_newgeometry");
+        choose("popreflector", 5);
+        frontend->answerFile(dir_ / "dish_nodes.txt");
+        frontend->answerFile(dir_ / "dish_triangles.txt");
+        pressIn("open_surface", "b_openode_1");
+        pressIn("open_surface", "b_opentriangle_1");
+        typeIn("open_surface", "e_openfeedz", "2");
+        pressIn("open_surface", "b_ok_open");
+        ASSERT_EQ(window("open_surface"), 0);
+        expectNoErrors();
+    }
+
     // Every holder the project file keeps, as it stands.
     std::vector<Value> projectHolders() const {
         std::vector<Value> out;
@@ -392,6 +408,23 @@ std::string outputOf(const std::string& command) {
     return out;
 }
 
+// A dish from files whose triangles are wound the other way faces away from
+// a feed at its focus: nothing of it is lit, and the feed's OK says so,
+// naming the surface, instead of computing currents that are zero everywhere.
+TEST_F(Walk, ADishWoundAwayFromItsFeedIsNamedAtTheFeedOk) {
+    ASSERT_NO_FATAL_FAILURE(fileDish(true));
+    press("radiobutton_setfeed");
+    choose("popupmenu_choosefeed", 2);
+    ASSERT_NE(window("array"), 0);
+    pressIn("array", "array_ok");
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors().back(),
+              "Surface 1 faces away from the feed: the feed sees only the back of its triangles, so none of them is "
+              "lit. Reverse the node order of its triangles, or put the feed on the side their normals point to.");
+    EXPECT_NE(window("array"), 0) << "the feed window stays open for the user to act";
+    EXPECT_EQ(enable("push_far_field"), "off") << "no far field from currents that are not there";
+}
+
 TEST_F(Walk, AProjectWithEveryKindOfRecordIsReopenedAsItWasSaved) {
     // A designed Cassegrain with a cos-q feed: every far and near cut kind,
     // with few points each.
@@ -475,17 +508,7 @@ TEST_F(Walk, AProjectWithEveryKindOfRecordIsReopenedAsItWasSaved) {
     pressIn("plot_all", "hold_plot");
 
     // A dish from files with a cos-q feed, turned in the tolerance editor.
-    writeDish(dir_);
-    press("radiobutton_newgeometry");
-    choose("popreflector", 5);
-    frontend->answerFile(dir_ / "dish_nodes.txt");
-    frontend->answerFile(dir_ / "dish_triangles.txt");
-    pressIn("open_surface", "b_openode_1");
-    pressIn("open_surface", "b_opentriangle_1");
-    typeIn("open_surface", "e_openfeedz", "2");
-    pressIn("open_surface", "b_ok_open");
-    ASSERT_EQ(window("open_surface"), 0);
-    expectNoErrors();
+    ASSERT_NO_FATAL_FAILURE(fileDish(false));
     cosqFeed([] {});
     press("Tag_tolerances");
     ASSERT_NE(window("tolerance"), 0);

@@ -184,9 +184,69 @@ TEST(PtdEdge, AgreesWithTheCoefficientsInLongDouble) {
     w.row(6) = (vx + 0.05 * vy).normalized().transpose(); // grazing the face
     for (const Eigen::Vector3d& vi : incidences) {
         const Eigen::MatrixXcd got = ptd_parche_radiada(vx, vy, vz, zf, vi, w, hi, dim, wavel);
+        // The coefficients hold for a wave arriving on the vy side; the third
+        // comes from the other side, whose face has the frame (vx, -vy, -vz).
+        const double side = vi.dot(vy) > 0 ? -1.0 : 1.0;
         for (Eigen::Index i = 0; i < w.rows(); ++i) {
-            const Eigen::Vector3cd want = slowEdgeField(vx, vy, vz, zf, vi, w.row(i).transpose(), hi, dim, wavel);
+            const Eigen::Vector3cd want =
+                slowEdgeField(vx, side * vy, side * vz, zf, vi, w.row(i).transpose(), hi, dim, wavel);
             EXPECT_TRUE(rowsNear(got.row(i), Eigen::MatrixXcd(want.transpose()), 1e-12)) << vi.transpose() << " / " << i;
+        }
+    }
+}
+
+// A half-plane has two faces and no preferred one: the edge currents are
+// those of the face the wave comes from. Reflecting the whole problem in the
+// plane of the face (E a polar vector, H an axial one, so H turns into -R H)
+// takes a wave arriving from behind the face into one arriving from the front
+// and must reflect the field it radiates; a wave polarised along the edge in
+// H (magnetic current and cross term) shows it, one polarised along the edge
+// in E stays as it is either way. Seen from the other face the edge runs the
+// other way, which moves the kernel's fixed offset on the cone argument to
+// the other side: agreement to 1e-4, where a wrong face is off by a factor 2.
+TEST(PtdEdge, AWaveFromBehindTheFaceRadiatesTheMirrorImageOfOneFromTheFront) {
+    const Eigen::Vector3d vz = Eigen::Vector3d(1, 2, 2) / 3.0;
+    const Eigen::Vector3d vy = Eigen::Vector3d(2, 1, -2) / 3.0;
+    const Eigen::Vector3d vx = vy.cross(vz);
+    const Eigen::Vector3d zf = 0.3 * vx; // on the mirror plane
+    const Eigen::Matrix3d R = Eigen::Matrix3d::Identity() - 2.0 * vy * vy.transpose();
+    const double dim = 0.37, wavel = 0.11;
+    Eigen::MatrixXd w(6, 3);
+    w.row(0) = (0.2 * vz + vy).normalized().transpose();
+    w.row(1) = (-0.5 * vz - 0.8 * vy + 0.3 * vx).normalized().transpose();
+    w.row(2) = (0.6 * vz - 0.3 * vx).normalized().transpose();
+    w.row(3) = (-0.9 * vz + 0.1 * vy + 0.2 * vx).normalized().transpose();
+    w.row(4) = Eigen::Vector3d(0.6, 0.0, 0.8).transpose();
+    w.row(5) = Eigen::Vector3d(-0.48, 0.6, -0.64).transpose();
+    const Eigen::MatrixXd Rw = w * R; // R is symmetric: row n is (R w_n)^T
+    // Incidence from the front of the face (vi . vy < 0).
+    const Eigen::Vector3d fronts[] = {(0.3 * vz - vy + 0.4 * vx).normalized(), (-0.7 * vz - 0.2 * vy - vx).normalized(),
+                                      -(0.6 * vx + 0.8 * vy)};
+    const cd amp(0.7, -0.4);
+    for (const Eigen::Vector3d& front : fronts) {
+        // Plane waves: H across the direction of travel, along the edge or across it.
+        const Eigen::Vector3d along = (vz - vz.dot(front) * front).normalized();
+        const Eigen::Vector3d across = vz.cross(front).normalized();
+        struct Case {
+            const char* name;
+            Eigen::Vector3cd hiFront;
+        };
+        const Case cases[] = {{"H along the edge", amp * along.cast<cd>()}, {"E along the edge", amp * across.cast<cd>()}};
+        for (const Case& c : cases) {
+            const Eigen::Vector3d behind = R * front;
+            const Eigen::Vector3cd hiBehind = -(R.cast<cd>() * c.hiFront);
+            const Eigen::MatrixXcd fromFront = ptd_parche_radiada(vx, vy, vz, zf, front, Rw, c.hiFront, dim, wavel);
+            const Eigen::MatrixXcd fromBehind = ptd_parche_radiada(vx, vy, vz, zf, behind, w, hiBehind, dim, wavel);
+            ASSERT_TRUE(fromFront.allFinite() && fromBehind.allFinite());
+            const Eigen::MatrixXcd mirrored = fromFront * R.cast<cd>();
+            EXPECT_TRUE(rowsNear(fromBehind, mirrored, 1e-4)) << c.name << ", incidence " << front.transpose();
+            // The same face seen from its other side, (vx, -vy, -vz), is the same edge.
+            for (const Eigen::Vector3d& vi : {front, behind}) {
+                const Eigen::Vector3cd hi = vi == front ? c.hiFront : hiBehind;
+                const Eigen::MatrixXcd a = ptd_parche_radiada(vx, vy, vz, zf, vi, w, hi, dim, wavel);
+                const Eigen::MatrixXcd b = ptd_parche_radiada(vx, -vy, -vz, zf, vi, w, hi, dim, wavel);
+                EXPECT_TRUE(rowsNear(b, a, 1e-4)) << c.name << ", incidence " << vi.transpose();
+            }
         }
     }
 }
@@ -227,6 +287,42 @@ TEST(PtdRim, EdgeFramesFollowTheTriangleNodeOrder) {
             const Eigen::Vector3cd H = cross(r.row(i).transpose().cast<cd>(), want.row(i).transpose()) / 376.99111843077515;
             EXPECT_TRUE(rowsNear(f.H.row(i), Eigen::MatrixXcd(H.transpose()), 1e-13));
         }
+    }
+}
+
+// One rim triangle, lit from the side its normal points to, and the same
+// triangle wound the other way, lit from behind: the rim edge is the same
+// edge of the same half-plane, so both give one field, far and at points.
+TEST(PtdRim, BothNodeOrdersOfARimTriangleGiveTheSameEdgeField) {
+    Eigen::MatrixXd P(3, 3);
+    P << 0, 0, 0, 2, 0, 0, 0, 1, 0;
+    const Eigen::RowVector3d front(1, 2, 3), back(3, 2, 1);    // normals +z and -z
+    const Eigen::RowVector2d frontEdge(2, 1), backEdge(1, 2); // the edge 1-2 in each order
+    const Eigen::Vector3d vi = Eigen::Vector3d(0.2, -0.1, -1.0).normalized(); // from above
+    const Eigen::Vector3d x(1, 0, 0);
+    const cd amp(0.3, 0.8);
+    struct Case {
+        const char* name;
+        Eigen::Vector3cd hi;
+    };
+    const Case cases[] = {{"H along the edge", amp * (x - x.dot(vi) * vi).normalized().cast<cd>()},
+                          {"E along the edge", amp * x.cross(vi).normalized().cast<cd>()}};
+    const Eigen::MatrixXd r = directions(4, 5, 2.5);
+    Eigen::MatrixXd q(3, 3);
+    q << 0.3, -0.2, 2.0, -1.0, 0.5, -3.0, 1.2, 0.9, 0.4;
+    const double wavel = 0.7;
+    const Eigen::MatrixXd one = Eigen::MatrixXd::Ones(1, 1);
+    for (const Case& c : cases) {
+        const Eigen::RowVector3cd hi = c.hi.transpose();
+        const Eigen::RowVector3d p = vi.transpose();
+        const solver::FieldsEHP farFront = solver::ptd_sup_radiada_far(one, frontEdge, P, front, p, hi, r, wavel);
+        const solver::FieldsEHP farBack = solver::ptd_sup_radiada_far(one, backEdge, P, back, p, hi, r, wavel);
+        ASSERT_GT(farFront.E.norm(), 0.0);
+        EXPECT_TRUE(rowsNear(farBack.E, farFront.E, 1e-4)) << c.name;
+        const solver::FieldsEHP nearFront = solver::ptd_sup_radiada_near(one, frontEdge, P, front, p, hi, q, wavel);
+        const solver::FieldsEHP nearBack = solver::ptd_sup_radiada_near(one, backEdge, P, back, p, hi, q, wavel);
+        EXPECT_TRUE(rowsNear(nearBack.E, nearFront.E, 1e-4)) << c.name;
+        EXPECT_TRUE(rowsNear(nearBack.H, nearFront.H, 1e-4)) << c.name;
     }
 }
 

@@ -2,9 +2,13 @@
 
 #include "solver/apertureradiation.hpp"
 #include "solver/feedradiation.hpp"
+#include "solver/set_sumhfield.hpp"
 
 #include "antenna_fixture.hpp"
+#include "designed_systems.hpp"
+#include "focus_feed.hpp"
 
+#include "feed/acoplo.hpp"
 #include "feed/change_excitation.hpp"
 
 #include "platform/error.hpp"
@@ -110,9 +114,15 @@ TEST(FarField, TermsOfEachSwitchSetting) {
          }},
         {"two surfaces, switches off: the last surface only", 2, false, false, false,
          [](const Antenna& a, std::size_t s, const Eigen::MatrixXd& r) { return a.farPO(2, 2, s, r, true); }},
-        {"two surfaces, PTD, no spill-over: PTD of both", 2, false, true, false,
+        // A rim term corrects its own surface's PO field: without that field
+        // it is not radiated either.
+        {"two surfaces, PTD, no spill-over: the last surface with its rim", 2, false, true, false,
          [](const Antenna& a, std::size_t s, const Eigen::MatrixXd& r) {
-             return Eigen::MatrixXcd(a.farPTD(1, s, r) + a.farPO(2, 2, s, r, false) + a.farPTD(2, s, r));
+             return Eigen::MatrixXcd(a.farPO(2, 2, s, r, false) + a.farPTD(2, s, r));
+         }},
+        {"three surfaces, PTD, no spill-over: the last surface with its rim", 3, false, true, false,
+         [](const Antenna& a, std::size_t s, const Eigen::MatrixXd& r) {
+             return Eigen::MatrixXcd(a.farPO(3, 3, s, r, false) + a.farPTD(3, s, r));
          }},
         {"two surfaces, spill-over: both surfaces and the feed", 2, true, false, false,
          [&](const Antenna& a, std::size_t s, const Eigen::MatrixXd& r) {
@@ -141,6 +151,63 @@ TEST(FarField, TermsOfEachSwitchSetting) {
             EXPECT_TRUE(close(unitField(out, s, 2), e.E2, 1e-12)) << c.name << ", source " << s;
         }
     }
+}
+
+// A Cassegrain system (f = 10, D = 20 wavelengths) whose main reflector's
+// currents include the subreflector's rim field. With spill-over off the
+// subreflector radiates nothing directly, neither its PO field nor the rim
+// term that corrects it: the far field is the PO and rim field of the main
+// reflector's currents alone, and the beam is that of the whole system.
+TEST(FarField, WithoutSpillOverTheSubreflectorRimRadiatesOnlyThroughTheMainReflector) {
+    const FocusFeed lit = focusFeed(centredCassegrain(10, 20, 12, 6), 1.0);
+    solver::SolverHooks hooks;
+    hooks.ptdOn = [] { return true; };
+    const Value surfacedata = solver::set_sumhfield(lit.surfacedata, lit.feeddata, hooks);
+    const Value feeddata = feed::acoplo_core(lit.feeddata).feeddata;
+    const int n = 181;
+    const Eigen::VectorXd th = Eigen::VectorXd::LinSpaced(n, -90 * kDeg, 90 * kDeg);
+    const Eigen::VectorXd ph = Eigen::VectorXd::Zero(n);
+    Eigen::MatrixXd r(n, 3);
+    for (int k = 0; k < n; ++k) r.row(k) << std::sin(th(k)), 0, std::cos(th(k));
+
+    solver::FarFieldInput in;
+    in.cut = 1;
+    in.ranges = {0, 0, 1, -90, 90, double(n)};
+    in.analysis = Value::cellRow({Value::row({-10, 10, -10, 10}), Value::eye(3)});
+    in.surfacedata = surfacedata;
+    in.feeddata = feeddata;
+    in.feedKind = solver::kFeedCosq;
+    in.ptd = true;
+    const Value out = solver::set_farfield_array_core(in).analysis;
+
+    // Surface row 2 (the main reflector) with its currents, and the rim of
+    // row 1 (the subreflector) under the feed's own field.
+    const Value& rows = surfacedata.cell(1);
+    const Value& inc = surfacedata.cell(3);
+    auto rimField = [&](std::size_t j) {
+        const Value& rim = rows.cell(j, 9);
+        return solver::ptd_sup_radiada_far(platform::toMatrix(rim.cell(1)), platform::toMatrix(rim.cell(2)),
+                                           platform::toMatrix(rows.cell(j, 6)), platform::toMatrix(rows.cell(j, 7)),
+                                           platform::toMatrix(inc.cell(Dims{j, 1, 2})),
+                                           platform::toComplexMatrix(inc.cell(Dims{j, 1, 1})), r, 1.0)
+            .E;
+    };
+    const Eigen::MatrixXcd mainField =
+        solver::trian_farpo(1.0, platform::toMatrix(rows.cell(2, 6)), platform::toMatrix(rows.cell(2, 7)),
+                            platform::toComplexMatrix(inc.cell(Dims{2, 1, 1})), platform::toMatrix(inc.cell(Dims{2, 1, 2})),
+                            r) +
+        rimField(2);
+    const Pair want = pairOf(mainField, th, ph, 1);
+    EXPECT_TRUE(close(unitField(out, 1, 1), want.E1, 1e-12));
+    // The cross-polar component of this cut is rounding noise: measured on the co-polar one.
+    EXPECT_LT((unitField(out, 1, 2) - want.E2).norm(), 1e-12 * want.E1.norm());
+
+    // The subreflector's rim term on its own would have raised the far-out
+    // levels (theta -90 to -60 degrees) markedly, and left the beam alone.
+    const Pair withSubRim = pairOf(Eigen::MatrixXcd(mainField + rimField(1)), th, ph, 1);
+    const double farOut = want.E1.head(31).norm(), farOutWithSubRim = withSubRim.E1.head(31).norm();
+    EXPECT_GT(std::abs(20 * std::log10(farOutWithSubRim / farOut)), 1.0);
+    EXPECT_LT(std::abs(20 * std::log10(std::abs(withSubRim.E1(90)) / std::abs(want.E1(90)))), 0.05);
 }
 
 // A long cut is computed in blocks with the progress dialog moving between

@@ -226,15 +226,44 @@ TEST(SetSumhfield, NoSourcesStillWritesTheFeedRecordBack) {
     EXPECT_EQ(feedStores, 0); // the aperture solver leaves the feed record alone
 }
 
-// The lit test follows the vertex order of the observing surface.
-TEST(SetSumhfield, ReversedObservingSurfaceIsUnlit) {
-    Chain c(2, 1);
-    Value surface = c.surfacedata.cell(1);
-    surface.setCell(2, 7, platform::fromMatrix(flipped(c.meshes[1]).T));
-    Value rec = c.surfacedata;
-    rec.setCell(1, surface);
-    const Value out = solver::set_sumhfield(rec, c.feeddata, {});
-    EXPECT_TRUE(c.H(out, 2, 1).isZero(0.0));
+// The lit test follows the node order of the observing surface: a surface
+// wound so that its source sees only the backs of its triangles would carry
+// no current at all, and the solver names it instead of going on.
+TEST(SetSumhfield, ASurfaceFacingAwayFromItsSourceIsNamed) {
+    struct Case {
+        const char* name;
+        int surfaces;
+        std::size_t sources;
+        std::size_t reversed; // the surface row wound the other way
+        const char* message;
+    };
+    const std::string reverse = "so none of them is lit. Reverse the node order of its triangles";
+    const Case cases[] = {
+        {"a single reflector", 1, 1, 1,
+         "Surface 1 faces away from the feed: the feed sees only the back of its triangles, "},
+        {"the first of two, lit by an array", 2, 2, 1,
+         "Surface 1 faces away from feed element 1: the feed sees only the back of its triangles, "},
+        {"the second of two", 2, 1, 2,
+         "Surface 2 faces away from surface 1: the field of surface 1 reaches only the back of its triangles, "},
+        {"the third of three", 3, 1, 3,
+         "Surface 3 faces away from surface 2: the field of surface 2 reaches only the back of its triangles, "},
+    };
+    for (const Case& c : cases) {
+        const Chain chain(c.surfaces, c.sources);
+        Value surface = chain.surfacedata.cell(1);
+        surface.setCell(c.reversed, 7, platform::fromMatrix(flipped(chain.meshes[c.reversed - 1]).T));
+        Value rec = chain.surfacedata;
+        rec.setCell(1, surface);
+        RecordingProgress progress;
+        ProgressInstalled installed(progress);
+        try {
+            solver::set_sumhfield(rec, chain.feeddata, {});
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const platform::RuntimeError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(std::string(c.message) + reverse, 0), 0u) << c.name << ": " << e.what();
+        }
+        EXPECT_EQ(progress.openCount, 0) << c.name;
+    }
 }
 
 // Every flagged element's ellipse weighs the paths of every source.
