@@ -132,7 +132,7 @@ Eigen::MatrixXcd interpolatedBlock(const Eigen::VectorXcd& X, int Nu, int Nv, in
     // Y = Wv S^T Wu^T, in tiles: the kernel matrices of a long axis (a
     // million fine points by the samples) are never held whole, only the
     // tables they are read from.
-    constexpr Eigen::Index kTile = 1024;
+    constexpr Eigen::Index kTile = 4096;
     Eigen::MatrixXcd Y(block.countV, block.countU);
     Eigen::MatrixXd Wv, Wu, Pr, Pi;
     for (Eigen::Index r0 = 0; r0 < block.countV; r0 += kTile) {

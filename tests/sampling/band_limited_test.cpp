@@ -190,6 +190,25 @@ TEST(InterpolatedBlock, KeptBlockFarFromTheGridEqualsTheDirectDoubleSum) {
                 for (int iu = 0; iu < nu; ++iu) want += X(iv * nu + iu) * s(tu - (iu - Nu)) * s(tv - (iv - Nv));
             EXPECT_LE(std::abs(Y(r, c) - want), 1e-8 * std::abs(want) + 1e-14) << r << "," << c;
         }
+    // Long runs along each axis, checked on both sides of every 4096-point
+    // stretch the product is built in.
+    for (const bool alongU : {true, false}) {
+        const sampling::FineBlock run = alongU ? sampling::FineBlock{7, 3, 9000, 1} : sampling::FineBlock{3, 7, 1, 9000};
+        const std::int64_t K = 2000;
+        const Eigen::MatrixXcd L = sampling::interpolatedBlock(X, Nu, Nv, Mu, Mv, K, K, run);
+        ASSERT_EQ(L.size(), 9000);
+        for (const Eigen::Index j : {Eigen::Index(0), Eigen::Index(4095), Eigen::Index(4096), Eigen::Index(8191),
+                                     Eigen::Index(8192), Eigen::Index(8999)}) {
+            const std::int64_t lu = run.firstU + (alongU ? j : 0), lv = run.firstV + (alongU ? 0 : j);
+            const double tu = static_cast<double>(lu / (2 * Mu + 1) - K) + double(lu % (2 * Mu + 1) - Mu) / (2 * Mu + 1);
+            const double tv = static_cast<double>(lv / (2 * Mv + 1) - K) + double(lv % (2 * Mv + 1) - Mv) / (2 * Mv + 1);
+            cdouble want = 0;
+            for (int iv = 0; iv < nv; ++iv)
+                for (int iu = 0; iu < nu; ++iu) want += X(iv * nu + iu) * s(tu - (iu - Nu)) * s(tv - (iv - Nv));
+            EXPECT_LE(std::abs(L(alongU ? 0 : j, alongU ? j : 0) - want), 1e-8 * std::abs(want) + 1e-14)
+                << (alongU ? "u " : "v ") << j;
+        }
+    }
     const sampling::FineBlock whole{0, 0, 45, 15};
     EXPECT_TRUE(sampling::interpolatedBlock(X, Nu, Nv, Mu, Mv, 4, 2, whole)
                     .isApprox(sampling::interpolacion2d_c(X, Nu, Nv, Mu, Mv, 4, 2)));
