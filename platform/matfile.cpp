@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -185,26 +186,101 @@ private:
     bool swap_;
 };
 
-// The inflated contents of a compressed element; its size is bounded by the
-// data that are there, never by what the inner tag declares.
-std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size) {
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) damaged("a compressed element cannot be read");
-    std::vector<unsigned char> out;
-    z.next_in = const_cast<unsigned char*>(data);
-    z.avail_in = static_cast<uInt>(size);
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        const std::size_t have = out.size();
-        out.resize(have + std::max<std::size_t>(65536, have));
-        z.next_out = out.data() + have;
-        z.avail_out = static_cast<uInt>(out.size() - have);
-        rc = inflate(&z, Z_NO_FLUSH);
-        out.resize(out.size() - z.avail_out);
-        if (rc == Z_BUF_ERROR && z.avail_in == 0) break;
+// A compressed element is inflated only as far as the bytes it declares,
+// and only while the file's inflation budget lasts: a few hundred kilobytes
+// of a repeated byte inflate to gigabytes. The budget grows with the file
+// (data that compress more than kMaxInflationRatio-fold are no computed
+// result) and never falls below kMinInflationBudget, which every small file
+// may use.
+constexpr std::size_t kMaxInflationRatio = 64;
+constexpr std::size_t kMinInflationBudget = std::size_t{64} << 20;
+
+thread_local std::size_t inflatedBytes = 0;
+
+class Inflater {
+public:
+    Inflater(const unsigned char* data, std::size_t size) {
+        if (size > UINT_MAX) damaged("a compressed element is too large");
+        if (inflateInit(&z_) != Z_OK) damaged("a compressed element cannot be read");
+        z_.next_in = const_cast<unsigned char*>(data);
+        z_.avail_in = static_cast<uInt>(size);
     }
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END) damaged("a compressed element is cut or corrupt");
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    ~Inflater() { inflateEnd(&z_); }
+
+    // Inflates until `out` holds `want` bytes or the stream ends.
+    void fill(std::vector<unsigned char>& out, std::size_t want) {
+        while (!ended_ && out.size() < want) {
+            const std::size_t have = out.size();
+            const std::size_t chunk = std::min<std::size_t>(want - have, std::size_t{1} << 20);
+            out.resize(have + chunk);
+            z_.next_out = out.data() + have;
+            z_.avail_out = static_cast<uInt>(chunk);
+            const int rc = inflate(&z_, Z_NO_FLUSH);
+            out.resize(out.size() - z_.avail_out);
+            inflatedBytes += out.size() - have;
+            // Z_BUF_ERROR: no progress is possible, the input ended early.
+            if (rc == Z_STREAM_END) ended_ = true;
+            else if (rc != Z_OK || (z_.avail_in == 0 && out.size() == have))
+                damaged("a compressed element is cut or corrupt");
+        }
+    }
+    bool ended() const { return ended_; }
+
+private:
+    z_stream z_{};
+    bool ended_ = false;
+};
+
+std::string megabytes(std::size_t bytes) {
+    return std::to_string((bytes + (std::size_t{1} << 20) - 1) >> 20) + " MB";
+}
+
+// The one array a compressed element holds, inflated. Its tag and array
+// header are read first and held to the limits of an uncompressed element
+// (the dimensions must fit the bytes declared) and to what is left of
+// `budget`; then no more than the declared bytes are inflated.
+std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size, bool swap, std::size_t& budget) {
+    Inflater z(data, size);
+    std::vector<unsigned char> out;
+    z.fill(out, 8);
+    if (out.size() < 8) damaged("a compressed element is cut or corrupt");
+    const Walk tag(out.data(), swap);
+    if (tag.u32(0) != miMATRIX) damaged("a compressed element holds no array");
+    const std::size_t declared = std::size_t{8} + tag.u32(4);
+    if (declared > budget)
+        damaged("a compressed element declares " + megabytes(declared) + " of data, more than the " +
+                megabytes(budget) + " this file may inflate to");
+    // The header: flags, dimensions and the start of the name lie in the
+    // first few dozen bytes.
+    z.fill(out, std::min<std::size_t>(declared, 4096));
+    const std::size_t headerEnd = out.size();
+    const Walk header(out.data(), swap);
+    if (declared > 8) {
+        const Walk::Element flags = header.element(8, headerEnd);
+        if (flags.type != miUINT32 || flags.size != 8) damaged("an array has no flags");
+        const Walk::Element dims = header.element(flags.next, headerEnd);
+        if (dims.type != miINT32 || dims.size < 8 || dims.size % 4) damaged("an array has no dimensions");
+        std::size_t n = 1;
+        for (std::size_t at = dims.begin; at < dims.begin + dims.size; at += 4) {
+            const auto d = static_cast<std::int32_t>(header.u32(at));
+            if (d < 0) damaged("an array has a negative dimension");
+            if (d != 0 && n > SIZE_MAX / static_cast<std::size_t>(d)) damaged("an array is too large");
+            n *= static_cast<std::size_t>(d);
+        }
+        // Every element of any class takes at least one byte.
+        if (n > declared - dims.next) damaged("an array declares more elements than the file holds");
+    }
+    // A stream that goes on past the declared bytes (and the padding to 8)
+    // is refused there, not inflated to its end.
+    const std::size_t bound = (declared + 7) / 8 * 8;
+    out.reserve(bound + 1);
+    z.fill(out, bound + 1);
+    if (out.size() > bound) damaged("a compressed element inflates to more than it declares");
+    if (!z.ended()) damaged("a compressed element is cut or corrupt");
+    if (out.size() < declared) damaged("a compressed element is cut or corrupt");
+    budget -= out.size();
     return out;
 }
 
@@ -225,13 +301,14 @@ void checkLevel5(const std::filesystem::path& path) {
                     "(v7) MAT-file.");
     if (version != 0x0100) TOVRA_RAISE("The file '" + path.string() + "' is not a level-5 MAT-file.");
     const Walk walk(bytes.data(), swap);
+    std::size_t budget = std::max(kMinInflationBudget, kMaxInflationRatio * bytes.size());
     try {
         for (std::size_t at = 128; at < bytes.size();) {
             const Walk::Element e = walk.element(at, bytes.size());
             if (e.type == miMATRIX) {
                 walk.matrix(e, 0);
             } else if (e.type == miCOMPRESSED) {
-                const std::vector<unsigned char> inner = inflated(bytes.data() + e.begin, e.size);
+                const std::vector<unsigned char> inner = inflated(bytes.data() + e.begin, e.size, swap, budget);
                 const Walk innerWalk(inner.data(), swap);
                 const Walk::Element m = innerWalk.element(0, inner.size());
                 if (m.type != miMATRIX) damaged("a compressed element holds no array");
@@ -558,6 +635,7 @@ void saveMat(const std::filesystem::path& path, const NamedValues& variables) {
 
 NamedValues loadMat(const std::filesystem::path& path) {
     silenceMatio();
+    inflatedBytes = 0;
     try {
         return readAll(path);
     } catch (const std::bad_alloc&) {
@@ -569,6 +647,7 @@ NamedValues loadMat(const std::filesystem::path& path) {
 
 Value loadMatVariable(const std::filesystem::path& path, const std::string& name) {
     silenceMatio();
+    inflatedBytes = 0;
     try {
         return readOne(path, name);
     } catch (const std::bad_alloc&) {
@@ -577,5 +656,7 @@ Value loadMatVariable(const std::filesystem::path& path, const std::string& name
         TOVRA_RAISE("The MAT-file '" + path.string() + "' is too large to read.");
     }
 }
+
+std::size_t inflatedByLastLoad() { return inflatedBytes; }
 
 } // namespace platform

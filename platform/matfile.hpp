@@ -3,6 +3,7 @@
 
 #include "platform/value.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -23,5 +24,10 @@ NamedValues loadMat(const std::filesystem::path& path);
 
 // One variable; raises RuntimeError when the file lacks it.
 Value loadMatVariable(const std::filesystem::path& path, const std::string& name);
+
+// Bytes the structure check of the last load on this thread inflated from
+// compressed elements (libmatio's own reading not counted): what a refused
+// file cost before it was refused.
+std::size_t inflatedByLastLoad();
 
 } // namespace platform

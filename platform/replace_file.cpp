@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -54,7 +55,27 @@ private:
     bool kept_ = false;
 };
 
+// The name under /proc (or /dev/fd) that opens the descriptor's file itself;
+// the file's own name where neither does (no such file system mounted).
+fs::path descriptorPath(const FreshFile& fresh) {
+    struct stat ours {};
+    if (::fstat(fresh.fd(), &ours) != 0) return fresh.path();
+    for (const char* dir : {"/proc/self/fd/", "/dev/fd/"}) {
+        const fs::path p = dir + std::to_string(fresh.fd());
+        struct stat named {};
+        if (::stat(p.c_str(), &named) == 0 && named.st_ino == ours.st_ino && named.st_dev == ours.st_dev) return p;
+    }
+    return fresh.path();
+}
+
+std::function<void(const fs::path&)>& beforeWrite() {
+    static std::function<void(const fs::path&)> hook;
+    return hook;
+}
+
 } // namespace
+
+void replace_hooks::setBeforeWrite(std::function<void(const fs::path& fresh)> hook) { beforeWrite() = std::move(hook); }
 
 void replaceFile(const fs::path& target, const std::function<void(const fs::path&)>& write,
                  const std::function<void(const fs::path&)>& prove) {
@@ -68,15 +89,20 @@ void replaceFile(const fs::path& target, const std::function<void(const fs::path
                             ? (previous.st_mode & 07777)
                             : newFileMode();
     if (::fchmod(fresh.fd(), mode) != 0) fail(std::strerror(errno));
-    write(fresh.path());
-    // The writer reopens the file by name; the data must have gone into the
-    // file created here and nowhere else.
+    if (beforeWrite()) beforeWrite()(fresh.path());
+    // The writer and the proof open a path of their own; they are handed the
+    // descriptor's own name, which opens the file mkstemp created whatever
+    // has been put at its name since.
+    const fs::path through = descriptorPath(fresh);
+    write(through);
+    // The data went into the file created here; the name must still be that
+    // file, or the rename would move whatever was put there.
     struct stat ours {}, named {};
     if (::fstat(fresh.fd(), &ours) != 0 || ::lstat(fresh.path().c_str(), &named) != 0 ||
         ours.st_ino != named.st_ino || ours.st_dev != named.st_dev || !S_ISREG(named.st_mode))
         fail("the temporary file was replaced while it was written");
     if (::fsync(fresh.fd()) != 0) fail(std::strerror(errno));
-    prove(fresh.path());
+    prove(through);
     if (::rename(fresh.path().c_str(), target.c_str()) != 0)
         TOVRA_RAISE("The file '" + name + "' cannot be replaced: " + std::strerror(errno));
     fresh.keep();

@@ -22,4 +22,11 @@ void replaceFile(const std::filesystem::path& target,
 // Replaces `target` with exactly `text`, read back before the rename.
 void replaceWithText(const std::filesystem::path& target, const std::string& text);
 
+namespace replace_hooks {
+// For tests: runs with the fresh file's name after it is created and before
+// it is written, the moment another process could swap a link in at that
+// name. An empty function (the default) runs nothing.
+void setBeforeWrite(std::function<void(const std::filesystem::path& fresh)> hook);
+} // namespace replace_hooks
+
 } // namespace platform

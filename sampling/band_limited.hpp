@@ -14,6 +14,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 
 namespace sampling {
 
@@ -29,9 +30,20 @@ double sinc(double u);
 // the fraction m).
 Eigen::MatrixXd kernelMatrix(int N, int M, int K);
 
+// Rows first .. first + count - 1 (0-based) of kernelMatrix(N, M, K), built
+// alone: the work follows count, however far K places them from the
+// samples. The rows must lie inside the (2K + 1)(2M + 1) of the output.
+Eigen::MatrixXd kernelRows(int N, int M, std::int64_t K, std::int64_t first, Eigen::Index count);
+
 // The fine points of the 2N + 1 samples x (a shorter x counts its missing
 // upper samples as zero; a longer one is refused). Row result.
 Eigen::RowVectorXcd interpolacion(const Eigen::VectorXcd& x, int N, int M, int K);
+
+// Points first .. first + count - 1 (0-based) of interpolacion(x, N, M, K),
+// each the sum over the samples alone: a range far from the samples costs
+// what its own points cost.
+Eigen::RowVectorXcd interpolatedPoints(const Eigen::VectorXcd& x, int N, int M, std::int64_t K, std::int64_t first,
+                                       Eigen::Index count);
 
 // The same contract; phi-constant cuts go through this name.
 Eigen::RowVectorXcd interpolacion_c(const Eigen::VectorXcd& x, int N, int M, int K);
@@ -42,6 +54,15 @@ Eigen::RowVectorXcd interpolacion_c(const Eigen::VectorXcd& x, int N, int M, int
 // (2Ku + 1)(2Mu + 1) columns (fine u, increasing). The cost is that of two
 // matrix products, rows then columns, not of the full 4-index sum.
 Eigen::MatrixXcd interpolacion2d_c(const Eigen::VectorXcd& X, int Nu, int Nv, int Mu, int Mv, int Ku, int Kv);
+
+// The block of interpolacion2d_c's result whose rows start at fine v point
+// firstV and columns at fine u point firstU, computed alone.
+struct FineBlock {
+    std::int64_t firstU = 0, firstV = 0;
+    Eigen::Index countU = 0, countV = 0;
+};
+Eigen::MatrixXcd interpolatedBlock(const Eigen::VectorXcd& X, int Nu, int Nv, int Mu, int Mv, std::int64_t Ku,
+                                   std::int64_t Kv, const FineBlock& block);
 
 // The columns of a matrix one after another as a row, conjugated: callers
 // that want the values unchanged conjugate-transpose the result back.

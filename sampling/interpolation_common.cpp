@@ -5,6 +5,7 @@
 #include "platform/registry.hpp"
 #include "platform/text.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sampling::detail {
@@ -78,7 +79,16 @@ void writeNumber(Handle fig, const std::string& tag, double x) {
     if (const Handle h = own(fig, tag)) g::set(h, "String", Value(platform::num2str(x)));
 }
 
-bool validFactor(double m) { return std::isfinite(m) && m >= 0 && m == std::floor(m) && m <= 1000; }
+bool validFactor(double m) {
+    return std::isfinite(m) && m >= 0 && !std::signbit(m) && m == std::floor(m) && m <= 1000;
+}
+
+bool withinReach(double x, double A, double B, double n) {
+    if (!std::isfinite(x)) return false;
+    const double step = std::abs(B - A) / (n - 1);
+    const double beyond = std::max({std::min(A, B) - x, x - std::max(A, B), 0.0});
+    return beyond <= kMaxReach * step;
+}
 
 double rangesAt(const Value& record, std::size_t i) {
     if (!record.isCell() || record.numel() < 4) return std::nan("");

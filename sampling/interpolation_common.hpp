@@ -22,6 +22,17 @@ using Handle = platform::graphics::Handle;
 inline constexpr double kMaxCutPoints = 1e6;
 inline constexpr double kMaxGridPoints = 4e6;
 
+// Farthest a wanted end may lie beyond the recorded samples, in sample
+// intervals. Within it every fine position is an exact whole number and a
+// typed end cannot overflow to infinity on the fine grid.
+inline constexpr double kMaxReach = 1e6;
+inline constexpr const char* kReachMessage =
+    "The wanted range must lie within 1000000 sample intervals of the recorded samples.";
+
+// Whether x lies within kMaxReach sample intervals of an axis sampled from
+// A to B in n samples (either way round); false for a non-finite x.
+bool withinReach(double x, double A, double B, double n);
+
 // The record selected in the lobe-analysis window when an interpolation
 // window opens: row `row` of the record store (1-based) and its analysis
 // record. Fixed for the life of the window, so a later change of the lobe
@@ -48,7 +59,8 @@ double readNumber(Handle fig, const std::string& tag);
 // Numbers go into fields as the text that reads back to the same value.
 void writeNumber(Handle fig, const std::string& tag, double x);
 
-// A factor is a whole number of 0 or more.
+// A factor is a whole number from 0 to 1000; -0 is not one (it would be
+// shown and saved as typed).
 bool validFactor(double m);
 
 // Element i of the sampling ranges (1-based), NaN when absent.

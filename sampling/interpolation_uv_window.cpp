@@ -130,6 +130,11 @@ void rangeEntry(bool isU, bool isStart) {
         writeNumber(fig, field, fallback);
         gui::errordlg("La entrada ha de ser un numero", "Error");
     }
+    const double count = isU ? ga.nu : ga.nv;
+    if (const double x = readNumber(fig, field); !std::isnan(x) && !withinReach(x, start, end, count)) {
+        writeNumber(fig, field, fallback);
+        gui::errordlg(kReachMessage, "Error");
+    }
     if (!before(readNumber(fig, lo), readNumber(fig, hi), start, end)) {
         writeNumber(fig, field, fallback);
         gui::errordlg("Max > Min ", "Error");
@@ -169,6 +174,11 @@ void intuv_calculate_button_Callback(const Args& args) {
         gui::errordlg("Enter ranges whose starts come before their ends and whole factors of 0 or more.", "Error");
         return;
     }
+    if (!withinReach(u1, ga.uStart, ga.uEnd, ga.nu) || !withinReach(u2, ga.uStart, ga.uEnd, ga.nu) ||
+        !withinReach(v1, ga.vStart, ga.vEnd, ga.nv) || !withinReach(v2, ga.vStart, ga.vEnd, ga.nv)) {
+        gui::errordlg(kReachMessage, "Error");
+        return;
+    }
     const GridPlan p = planOf(fig, ga);
     const double points = p.u.num_puntos * p.v.num_puntos;
     if (points > kMaxGridPoints) {
@@ -180,11 +190,13 @@ void intuv_calculate_button_Callback(const Args& args) {
     showPlan(fig, p);
     const int Nu = static_cast<int>((ga.nu - 1) / 2), Nv = static_cast<int>((ga.nv - 1) / 2);
     const auto rows = static_cast<Eigen::Index>(p.v.num_puntos), cols = static_cast<Eigen::Index>(p.u.num_puntos);
+    // Only the kept block is computed: its cost follows the points kept,
+    // not the distance of the wanted ranges from the samples.
+    const FineBlock block{static_cast<std::int64_t>(p.u.off_iz_fin), static_cast<std::int64_t>(p.v.off_iz_fin), cols,
+                          rows};
     auto kept = [&](const Eigen::VectorXcd& samples) {
-        const Eigen::MatrixXcd y = interpolacion2d_c(samples, Nu, Nv, static_cast<int>(Mu), static_cast<int>(Mv),
-                                                     static_cast<int>(p.u.K), static_cast<int>(p.v.K));
-        return Eigen::MatrixXcd(y.block(static_cast<Eigen::Index>(p.v.off_iz_fin),
-                                        static_cast<Eigen::Index>(p.u.off_iz_fin), rows, cols));
+        return interpolatedBlock(samples, Nu, Nv, static_cast<int>(Mu), static_cast<int>(Mv),
+                                 static_cast<std::int64_t>(p.u.K), static_cast<std::int64_t>(p.v.K), block);
     };
     const Eigen::MatrixXcd co = kept(complexSamples(src->record, false));
     const Eigen::MatrixXcd cross = kept(complexSamples(src->record, true));

@@ -136,6 +136,11 @@ void rangeEntry(bool isStart) {
         writeNumber(fig, field, fallback);
         gui::errordlg("Not a number", "Error");
     }
+    // Before the order check, so that an end put back here is ordered there.
+    if (const double x = readNumber(fig, field); !std::isnan(x) && !withinReach(x, axis.start, axis.end, axis.count)) {
+        writeNumber(fig, field, fallback);
+        gui::errordlg(kReachMessage, "Error");
+    }
     const double lo = readNumber(fig, "int_min"), hi = readNumber(fig, "int_max");
     if (!before(lo, hi, axis)) {
         writeNumber(fig, field, fallback);
@@ -180,6 +185,10 @@ void int_calculate_button_Callback(const Args&) {
         gui::errordlg("Enter a range whose start comes before its end and a whole factor of 0 or more.", "Error");
         return;
     }
+    if (!withinReach(a, axis.start, axis.end, axis.count) || !withinReach(b, axis.start, axis.end, axis.count)) {
+        gui::errordlg(kReachMessage, "Error");
+        return;
+    }
     const auto p = calculos_interpolacion1d(M, axis.count, a, b, axis.start, axis.end);
     if (p.num_puntos > kMaxCutPoints) {
         gui::errordlg("The interpolated cut would hold " + platform::num2str(p.num_puntos) +
@@ -192,12 +201,13 @@ void int_calculate_button_Callback(const Args&) {
     writeNumber(fig, "int_new_points", p.num_puntos);
 
     const int N = static_cast<int>((axis.count - 1) / 2);
-    const int Mi = static_cast<int>(M), K = static_cast<int>(p.K);
+    // Only the kept points are summed, so a range far from the samples costs
+    // no more than one beside them (both cut kinds share the one series).
     auto kept = [&](const Eigen::VectorXcd& samples) {
-        const Eigen::RowVectorXcd y =
-            axis.kind == 1 ? interpolacion_c(samples, N, Mi, K) : interpolacion(samples, N, Mi, K);
-        return Eigen::VectorXcd(y.segment(static_cast<Eigen::Index>(p.off_iz_fin),
-                                          static_cast<Eigen::Index>(p.num_puntos)).transpose());
+        return Eigen::VectorXcd(interpolatedPoints(samples, N, static_cast<int>(M), static_cast<std::int64_t>(p.K),
+                                                   static_cast<std::int64_t>(p.off_iz_fin),
+                                                   static_cast<Eigen::Index>(p.num_puntos))
+                                    .transpose());
     };
     const Eigen::VectorXcd co = kept(complexSamples(src->record, false));
     const Eigen::VectorXcd cross = kept(complexSamples(src->record, true));

@@ -40,3 +40,44 @@ std::filesystem::path writeInput(const char* name, const std::uint8_t* data, std
     return file;
 }
 } // namespace tovra_fuzz
+
+#include "fuzz_reference.hpp"
+
+#include <regex>
+
+namespace tovra_fuzz {
+
+bool isPlainDecimal(const std::string& token) {
+    static const std::regex plain("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?");
+    return std::regex_match(token, plain);
+}
+
+std::vector<std::string> linesOf(std::string_view text) {
+    std::vector<std::string> out;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string line(text.substr(start, end - start));
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(std::move(line));
+        start = end + 1;
+    }
+    return out;
+}
+
+std::vector<std::string> tokensOf(std::string_view line, bool (*separator)(char)) {
+    std::vector<std::string> out;
+    std::string token;
+    for (const char c : line) {
+        if (separator(c)) {
+            if (!token.empty()) out.push_back(token);
+            token.clear();
+        } else {
+            token += c;
+        }
+    }
+    if (!token.empty()) out.push_back(token);
+    return out;
+}
+
+} // namespace tovra_fuzz

@@ -1,13 +1,27 @@
 // The number text every field goes through: str2num and str2double on any
-// text, and the trip of a double through num2str and shortestText.
+// text, held to a reference reading of the same text, and the trip of a
+// double through num2str and shortestText.
+//
+// The reference: the text split at blanks, tabs, commas, semicolons, line
+// ends and brackets into tokens. A text whose tokens are all plain decimals
+// (sign, digits, point, exponent) is a number or a row of numbers, each what
+// strtod makes of its token as written. A token that joins two decimals by a
+// sign without an imaginary unit ("1+2", "-3.500-0.200") or names a constant
+// ("pi") is no number: nothing is evaluated and nothing is merged.
+#include "fuzz_reference.hpp"
 #include "fuzz_target.hpp"
 
 #include "platform/text.hpp"
 #include "platform/value.hpp"
 
+#include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <regex>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -29,6 +43,56 @@ void roundTrip(double x) {
     if (parsed.numel() != 1 || !sameDouble(parsed.real()[0], back)) fuzzFinding("str2num disagrees with str2double: " + shown);
 }
 
+bool textSeparator(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';' || c == '[' || c == ']';
+}
+
+// Two plain decimals joined by a sign, with no imaginary unit after them.
+const std::regex& runTogether() {
+    static const std::regex re("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?[+-]([0-9]+\\.?[0-9]*|\\.[0-9]+)"
+                               "([eE][+-]?[0-9]+)?");
+    return re;
+}
+
+// strtod of a whole token. A value that underflows may be read as its
+// subnormal or as a zero of its sign; both are the number as written.
+bool readsAs(double got, const std::string& token) {
+    const double want = std::strtod(token.c_str(), nullptr);
+    if (sameDouble(got, want)) return true;
+    return std::fabs(want) < DBL_MIN && got == 0 && std::signbit(got) == std::signbit(want);
+}
+
+void checkAgainstReference(std::string_view text, double d, const platform::Value& v) {
+    // Only printable texts without a bracket inside are judged: the reference
+    // does not model bracket nesting or control characters.
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u > 0x7e || (u < 0x20 && c != '\t' && c != '\r' && c != '\n')) return;
+    }
+    const std::vector<std::string> tokens = tovra_fuzz::tokensOf(text, textSeparator);
+    if (tokens.empty()) return;
+    bool allPlain = true;
+    for (const auto& t : tokens) allPlain = allPlain && tovra_fuzz::isPlainDecimal(t);
+    // Rows of blank-separated numbers only: commas must stand between two
+    // numbers, which the reference does not check.
+    const bool oneLine = text.find_first_of(",;\n[]") == std::string_view::npos;
+    if (allPlain && oneLine) {
+        if (v.numel() != tokens.size() || v.rows() != 1 || !v.isReal())
+            fuzzFinding("str2num does not read a row of plain numbers as that row");
+        for (std::size_t i = 0; i < tokens.size(); ++i)
+            if (!readsAs(v.real()[i], tokens[i])) fuzzFinding("str2num reads '" + tokens[i] + "' as another number");
+        if (tokens.size() == 1 && !readsAs(d, tokens[0]))
+            fuzzFinding("str2double reads '" + tokens[0] + "' as another number");
+        return;
+    }
+    for (const auto& t : tokens)
+        if (std::regex_match(t, runTogether()) || t == "pi" || t == "+pi" || t == "-pi") {
+            if (!v.isEmpty()) fuzzFinding("str2num evaluates or merges '" + t + "'");
+            if (tokens.size() == 1 && !std::isnan(d)) fuzzFinding("str2double evaluates or merges '" + t + "'");
+            return;
+        }
+}
+
 } // namespace
 
 TOVRA_FUZZ_TARGET(text) {
@@ -36,6 +100,7 @@ TOVRA_FUZZ_TARGET(text) {
     const double d = platform::str2double(text);
     const platform::Value v = platform::str2num(text);
     (void)platform::num2str(v);
+    checkAgainstReference(text, d, v);
     if (std::isfinite(d)) roundTrip(d);
     for (double x : v.real()) roundTrip(x);
     if (size >= 8) {

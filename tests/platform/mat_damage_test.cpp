@@ -3,6 +3,7 @@
 // then 8-byte tags; a matrix holds its flags, dimensions, name and data).
 #include "platform/error.hpp"
 #include "platform/matfile.hpp"
+#include "platform/replace_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -147,6 +151,96 @@ TEST_F(MatDamageTest, DeclaredCountsAreBoundedByTheFile) {
     }
 }
 
+// A file of one compressed element: the 128-byte header of a saved file,
+// then the element holding `inner` followed by `zeros` zero bytes, deflated
+// as it goes (the whole inflated text is never held here either).
+Bytes compressedFile(const Bytes& header, const Bytes& inner, std::size_t zeros) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit(&z, Z_BEST_COMPRESSION), Z_OK);
+    Bytes packed;
+    const Bytes block(1 << 20, 0);
+    auto feed = [&](const unsigned char* p, std::size_t n, int flush) {
+        z.next_in = const_cast<unsigned char*>(p);
+        z.avail_in = static_cast<uInt>(n);
+        unsigned char out[1 << 16];
+        do {
+            z.next_out = out;
+            z.avail_out = sizeof out;
+            deflate(&z, flush);
+            packed.insert(packed.end(), out, out + (sizeof out - z.avail_out));
+        } while (z.avail_out == 0);
+    };
+    feed(inner.data(), inner.size(), Z_NO_FLUSH);
+    for (std::size_t left = zeros; left > 0;) {
+        const std::size_t n = std::min(left, block.size());
+        feed(block.data(), n, Z_NO_FLUSH);
+        left -= n;
+    }
+    feed(nullptr, 0, Z_FINISH);
+    deflateEnd(&z);
+    Bytes file(header.begin(), header.begin() + 128);
+    const std::uint32_t tag[2] = {15, static_cast<std::uint32_t>(packed.size())};
+    file.insert(file.end(), reinterpret_cast<const unsigned char*>(tag), reinterpret_cast<const unsigned char*>(tag) + 8);
+    file.insert(file.end(), packed.begin(), packed.end());
+    return file;
+}
+
+// A compressed element is held to what it declares and to a budget that
+// grows with the file, and is refused before it is inflated whole: the
+// inflated byte count the loader reports stays far below the sizes these
+// few-hundred-kilobyte files would inflate to.
+TEST_F(MatDamageTest, CompressedElementsAreBoundedBeforeTheyAreInflated) {
+    // The saved scalar 2.5: matrix tag, flags, dims 1 x 1, name, data tag
+    // and its 8 bytes, 64 bytes in all from offset 128.
+    const Bytes scalar = saved(Value(2.5));
+    ASSERT_EQ(scalar.size(), 192u);
+    ASSERT_EQ(u32(scalar, kMatrixTag + 4), 56u);
+    const Bytes element(scalar.begin() + 128, scalar.end());
+    const std::size_t kData = 48; // the data tag, counted inside `element`
+    ASSERT_EQ(u32(element, kData), 9u);
+
+    // A column of 40 million zeros, declared and inflating to 320 MB.
+    const std::uint32_t n = 40000000;
+    Bytes column = element;
+    setU32(column, 4, 48 + 8 * n);
+    setU32(column, kDims - 128, n);
+    setU32(column, kData + 4, 8 * n);
+    column.resize(column.size() - 8);
+    // The scalar whose stream goes on with 300 MB of zeros it never declared.
+    // And a scalar declaring a billion elements in its 56 bytes.
+    Bytes billion = element;
+    setU32(billion, kDims - 128, 1000000000);
+
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"320 MB declared", compressedFile(scalar, column, std::size_t{8} * n),
+         "a compressed element declares 306 MB of data, more than the 64 MB this file may inflate to"},
+        {"300 MB past its end", compressedFile(scalar, element, std::size_t{300} << 20),
+         "a compressed element inflates to more than it declares"},
+        {"a billion elements", compressedFile(scalar, billion, 0),
+         "an array declares more elements than the file holds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_LT(c.file.size(), std::size_t{400} << 10);
+        writeBytes(dir / "z.mat", c.file);
+        const std::string error = errorOf(dir / "z.mat");
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        EXPECT_LT(platform::inflatedByLastLoad(), std::size_t{64} << 10);
+    }
+
+    // A whole compressed element is read as the value it holds.
+    writeBytes(dir / "ok.mat", compressedFile(scalar, element, 0));
+    const auto back = platform::loadMat(dir / "ok.mat");
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].second, Value(2.5));
+    EXPECT_EQ(platform::inflatedByLastLoad(), 64u);
+}
+
 TEST_F(MatDamageTest, HdfBasedFilesAreRefusedByName) {
     Bytes b = saved(Value(1.0));
     b[124] = 0x00;
@@ -208,6 +302,32 @@ TEST_F(MatDamageTest, SaveWritesThroughNoPlantedLinkAndKeepsTheMode) {
     ::umask(mask);
     ASSERT_EQ(::stat((dir / "new.mat").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// A link swapped in at the fresh file's name after it was created is never
+// written through, by the MAT-file writer nor by a text save; the save is
+// refused and the previous file stays.
+TEST_F(MatDamageTest, ALinkSwappedInBeforeTheWriteIsNotWrittenThrough) {
+    platform::saveMat(dir / "p.mat", {{"v", Value(1.0)}});
+    std::ofstream(dir / "p.txt") << "old text";
+    std::ofstream(dir / "victim") << "keep me";
+    std::vector<fs::path> swapped;
+    platform::replace_hooks::setBeforeWrite([&](const fs::path& fresh) {
+        fs::remove(fresh);
+        fs::create_symlink(dir / "victim", fresh);
+        swapped.push_back(fresh);
+    });
+    EXPECT_THROW(platform::saveMat(dir / "p.mat", {{"v", Value(2.0)}}), platform::RuntimeError);
+    EXPECT_THROW(platform::replaceWithText(dir / "p.txt", "new text"), platform::RuntimeError);
+    platform::replace_hooks::setBeforeWrite({});
+    EXPECT_EQ(swapped.size(), 2u);
+    std::ifstream victim(dir / "victim");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep me");
+    EXPECT_EQ(platform::loadMatVariable(dir / "p.mat", "v"), Value(1.0));
+    std::ifstream text(dir / "p.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(text), {}), "old text");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "victim")));
+    EXPECT_EQ(entries(), 3u) << "a temporary file or link was left behind";
 }
 
 TEST_F(MatDamageTest, SavedNanAndEmptiesProveThemselves) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace {
@@ -124,6 +125,93 @@ TEST(Interpolacion2d, SeparableResultEqualsTheDirectDoubleSum) {
             EXPECT_NEAR(std::abs(Y(r, c) - want), 0.0, 1e-12) << r << "," << c;
         }
     EXPECT_THROW(sampling::interpolacion2d_c(X.head(5), Nu, Nv, Mu, Mv, Ku, Kv), platform::RuntimeError);
+}
+
+// Kept points alone, however far from the samples, against the slow series
+// at the positions the contract gives them (and against the whole output
+// where it is small enough to build).
+TEST(InterpolatedPoints, KeptPointsEqualTheSlowSeriesFarFromTheSamples) {
+    struct Case { int N, M; std::int64_t K, first; Eigen::Index count; };
+    const Case cases[] = {
+        {3, 2, 3, 0, 35},                  // the whole output
+        {3, 2, 5, 17, 9},                  // a run inside it
+        {30, 2, 666667, 6666560, 3},       // 2e6 degrees out on a 3-degree cut
+        {10, 1000, 1000000, 4002000000, 5}, // a million intervals out, factor 1000
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "N=" << c.N << " M=" << c.M << " K=" << c.K << " first=" << c.first);
+        Eigen::VectorXcd x(2 * c.N + 1);
+        for (int i = 0; i < x.size(); ++i) x(i) = cdouble(std::cos(0.7 * i) + 1.5, std::sin(1.3 * i) - 0.2 * i);
+        const Eigen::RowVectorXcd y = sampling::interpolatedPoints(x, c.N, c.M, c.K, c.first, c.count);
+        ASSERT_EQ(y.size(), c.count);
+        const Eigen::MatrixXd W = sampling::kernelRows(c.N, c.M, c.K, c.first, c.count);
+        ASSERT_EQ(W.rows(), c.count);
+        for (Eigen::Index j = 0; j < c.count; ++j) {
+            // Whole and fractional parts apart, so the far positions stay exact.
+            const std::int64_t l = c.first + j, steps = 2 * c.M + 1;
+            const double t = static_cast<double>(l / steps - c.K) + static_cast<double>(l % steps - c.M) / steps;
+            const cdouble want = cardinalSum(x, c.N, t);
+            EXPECT_LE(std::abs(y(j) - want), 1e-8 * std::abs(want) + 1e-13) << "point " << j;
+            for (int i = 0; i < x.size(); ++i) {
+                const double u = t - (i - c.N);
+                EXPECT_NEAR(W(j, i), u == 0 ? 1.0 : std::sin(kPi * u) / (kPi * u), 1e-12);
+            }
+        }
+    }
+    Eigen::VectorXcd x = Eigen::VectorXcd::Ones(7);
+    EXPECT_TRUE(sampling::interpolatedPoints(x, 3, 2, 3, 0, 35).isApprox(sampling::interpolacion(x, 3, 2, 3)));
+    // Points outside the output are refused, not read from beyond the table.
+    EXPECT_THROW(sampling::interpolatedPoints(x, 3, 2, 3, 30, 6), platform::RuntimeError);
+    EXPECT_THROW(sampling::interpolatedPoints(x, 3, 2, 3, -1, 2), platform::RuntimeError);
+    EXPECT_THROW(sampling::kernelRows(3, 2, -1, 0, 1), platform::RuntimeError);
+}
+
+TEST(InterpolatedBlock, KeptBlockFarFromTheGridEqualsTheDirectDoubleSum) {
+    const int Nu = 3, Nv = 2, Mu = 2, Mv = 1;
+    const int nu = 2 * Nu + 1, nv = 2 * Nv + 1;
+    Eigen::VectorXcd X(nu * nv);
+    for (int iv = 0; iv < nv; ++iv)
+        for (int iu = 0; iu < nu; ++iu) X(iv * nu + iu) = cdouble(std::cos(iu + 2.0 * iv) + 2, 0.1 * iu - iv);
+    // u some forty thousand intervals out, v inside the grid; and the whole
+    // output of a small case, which must equal interpolacion2d_c.
+    const std::int64_t Ku = 40000, Kv = 2;
+    const sampling::FineBlock far{5 * 80000, 2, 3, 4};
+    const Eigen::MatrixXcd Y = sampling::interpolatedBlock(X, Nu, Nv, Mu, Mv, Ku, Kv, far);
+    ASSERT_EQ(Y.rows(), 4);
+    ASSERT_EQ(Y.cols(), 3);
+    auto s = [](double u) { return u == 0 ? 1.0 : std::sin(kPi * u) / (kPi * u); };
+    for (int r = 0; r < Y.rows(); ++r)
+        for (int c = 0; c < Y.cols(); ++c) {
+            const std::int64_t lu = far.firstU + c, lv = far.firstV + r;
+            const double tu = static_cast<double>(lu / (2 * Mu + 1) - Ku) + double(lu % (2 * Mu + 1) - Mu) / (2 * Mu + 1);
+            const double tv = static_cast<double>(lv / (2 * Mv + 1) - Kv) + double(lv % (2 * Mv + 1) - Mv) / (2 * Mv + 1);
+            cdouble want = 0;
+            for (int iv = 0; iv < nv; ++iv)
+                for (int iu = 0; iu < nu; ++iu) want += X(iv * nu + iu) * s(tu - (iu - Nu)) * s(tv - (iv - Nv));
+            EXPECT_LE(std::abs(Y(r, c) - want), 1e-8 * std::abs(want) + 1e-14) << r << "," << c;
+        }
+    // Long runs along each axis, checked on both sides of every 4096-point
+    // stretch the product is built in.
+    for (const bool alongU : {true, false}) {
+        const sampling::FineBlock run = alongU ? sampling::FineBlock{7, 3, 9000, 1} : sampling::FineBlock{3, 7, 1, 9000};
+        const std::int64_t K = 2000;
+        const Eigen::MatrixXcd L = sampling::interpolatedBlock(X, Nu, Nv, Mu, Mv, K, K, run);
+        ASSERT_EQ(L.size(), 9000);
+        for (const Eigen::Index j : {Eigen::Index(0), Eigen::Index(4095), Eigen::Index(4096), Eigen::Index(8191),
+                                     Eigen::Index(8192), Eigen::Index(8999)}) {
+            const std::int64_t lu = run.firstU + (alongU ? j : 0), lv = run.firstV + (alongU ? 0 : j);
+            const double tu = static_cast<double>(lu / (2 * Mu + 1) - K) + double(lu % (2 * Mu + 1) - Mu) / (2 * Mu + 1);
+            const double tv = static_cast<double>(lv / (2 * Mv + 1) - K) + double(lv % (2 * Mv + 1) - Mv) / (2 * Mv + 1);
+            cdouble want = 0;
+            for (int iv = 0; iv < nv; ++iv)
+                for (int iu = 0; iu < nu; ++iu) want += X(iv * nu + iu) * s(tu - (iu - Nu)) * s(tv - (iv - Nv));
+            EXPECT_LE(std::abs(L(alongU ? 0 : j, alongU ? j : 0) - want), 1e-8 * std::abs(want) + 1e-14)
+                << (alongU ? "u " : "v ") << j;
+        }
+    }
+    const sampling::FineBlock whole{0, 0, 45, 15};
+    EXPECT_TRUE(sampling::interpolatedBlock(X, Nu, Nv, Mu, Mv, 4, 2, whole)
+                    .isApprox(sampling::interpolacion2d_c(X, Nu, Nv, Mu, Mv, 4, 2)));
 }
 
 TEST(AntiReshape, StacksColumnsConjugated) {

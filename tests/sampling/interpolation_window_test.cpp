@@ -5,6 +5,7 @@
 #include "platform/matfile.hpp"
 #include "platform/text.hpp"
 
+#include <complex>
 #include <filesystem>
 #include <unistd.h>
 
@@ -212,6 +213,89 @@ TEST_F(Cut, RefusesAResultTooLargeToCompute) {
     EXPECT_FALSE(enabled(fig, "int_save_button"));
     ASSERT_FALSE(errors().empty());
     EXPECT_NE(errors().back().find("at most 1000000 are computed"), std::string::npos);
+}
+
+// The truncated cardinal series of the samples at t sample intervals from
+// the middle one, summed directly.
+std::complex<double> slowSeries(const Eigen::VectorXcd& z, double t) {
+    const double N = (static_cast<double>(z.size()) - 1) / 2;
+    std::complex<double> sum = 0;
+    for (Eigen::Index i = 0; i < z.size(); ++i) {
+        const double u = t - (static_cast<double>(i) - N);
+        sum += z(i) * (u == 0 ? 1.0 : std::sin(M_PI * u) / (M_PI * u));
+    }
+    return sum;
+}
+
+// Two million degrees out on a 61-sample cut (sample step 3, fine step 0.6):
+// by hand the range snaps to 1999999.8 .. 2000001, three fine points, 3333483
+// to 3333485 fine steps from -90.
+TEST_F(Cut, ARangeFarBeyondTheSamplesGivesItsOwnPointsOfTheSeries) {
+    const Value cut = farRecord(1, {0, 0, 1, -90, 90, 61}, beamTable(-90, 90, 61));
+    records({cut}, 2);
+    const Handle fig = open("interpolation");
+    type("interpolation", fig, "int_max", "2000001");
+    type("interpolation", fig, "int_min", "2000000");
+    EXPECT_TRUE(errors().empty());
+    press("interpolation", fig, "int_calculate_button", "int_calculate_button_Callback");
+    ASSERT_TRUE(enabled(fig, "int_save_button"));
+    EXPECT_EQ(text(fig, "int_min"), "1999999.8");
+    EXPECT_EQ(text(fig, "int_max"), "2000001");
+    EXPECT_EQ(text(fig, "int_new_points"), "3");
+    press("interpolation", fig, "int_save_button", "int_save_button_Callback");
+    const Value& co = store().cell(2, 3).cell(6).cell(11);
+    ASSERT_EQ(co.numel(), 3u);
+    Eigen::VectorXcd z(61);
+    const Value& t = cut.cell(5);
+    for (std::size_t i = 1; i <= 61; ++i) z(Eigen::Index(i - 1)) = std::polar(std::pow(10.0, t(i, 1) / 20), t(i, 2));
+    for (std::size_t j = 0; j < 3; ++j) {
+        // Fine step 3333483 + j from -90 is 3333483 + j - 150 fifths of a
+        // sample interval from the middle sample.
+        const double pos = static_cast<double>(3333483 + j - 150) / 5;
+        const std::complex<double> want = slowSeries(z, pos);
+        EXPECT_LE(std::abs(co.complexAt(j + 1) - want), 1e-8 * std::abs(want)) << j;
+    }
+}
+
+// Entries no interpolation can use are refused where they are typed, and
+// Calculate refuses them too when a field holds one regardless.
+TEST_F(Cut, EntriesBeyondReachAndANegativeZeroFactorAreRefused) {
+    records({wideCut()}, 2);
+    const Handle fig = open("interpolation");
+    const std::string reach = "The wanted range must lie within 1000000 sample intervals of the recorded samples.";
+    const std::string factor = "The interpolation factor must be a whole number from 0 to 1000.";
+    struct Step {
+        const char* field;
+        const char* typed;
+        const char* shown; // what the edited field holds after the entry
+        std::string message;
+    };
+    const Step steps[] = {
+        {"int_max", "1e308", "90", reach},    // would snap to infinity
+        {"int_min", "-1e308", "-90", reach},
+        {"int_max", "1000091", "90", reach},  // just over a million sample steps beyond 90
+        {"int_max", "1000089", "1000089", ""}, // just under
+        {"int_factor", "-0", "2", factor},
+        {"int_factor", "0", "0", ""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.field) + " <- " + s.typed);
+        frontend->shown.clear();
+        type("interpolation", fig, s.field, s.typed);
+        EXPECT_EQ(text(fig, s.field), s.shown);
+        if (s.message.empty()) {
+            EXPECT_TRUE(errors().empty());
+        } else {
+            ASSERT_EQ(errors().size(), 1u);
+            EXPECT_EQ(errors()[0], s.message);
+        }
+    }
+    frontend->shown.clear();
+    g::set(own(fig, "int_max"), "String", Value("5e8"));
+    press("interpolation", fig, "int_calculate_button", "int_calculate_button_Callback");
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0], reach);
+    EXPECT_FALSE(enabled(fig, "int_save_button"));
 }
 
 } // namespace

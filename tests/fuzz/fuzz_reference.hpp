@@ -1,0 +1,24 @@
+// Pieces of the reference readings the text targets hold their readers to,
+// written apart from the readers (a regular expression where they scan by
+// hand, strtod where they use their own conversion).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovra_fuzz {
+
+// A plain decimal filling the whole token: optional sign, digits with an
+// optional point (or a point and digits), optional exponent.
+bool isPlainDecimal(const std::string& token);
+
+// The lines of a text: LF ends a line, a CR just before it is dropped, a
+// final LF opens no empty line.
+std::vector<std::string> linesOf(std::string_view text);
+
+// The tokens of a line split at every character `separator` says is one
+// (empty tokens dropped).
+std::vector<std::string> tokensOf(std::string_view line, bool (*separator)(char));
+
+} // namespace tovra_fuzz
