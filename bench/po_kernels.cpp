@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,6 +168,9 @@ public:
         for (int64_t i = 0; i < processes; ++i) {
             const pid_t pid = fork();
             if (pid == 0) {
+                // Gone with the benchmark, however it ends.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() == 1) _exit(0);
                 volatile double x = 1.0;
                 for (;;) x = x * 1.0000001 + 1e-9;
             }

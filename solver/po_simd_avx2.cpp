@@ -37,7 +37,6 @@ using M = V;
 inline M lt(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
 inline M le(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
 inline M mand(M a, M b) { return _mm256_and_pd(a, b); }
-inline M mor(M a, M b) { return _mm256_or_pd(a, b); }
 inline M mandnot(M a, M b) { return _mm256_andnot_pd(a, b); } // b and not a
 inline int bits(M m) { return _mm256_movemask_pd(m); }
 inline V select(M m, V a, V b) { return _mm256_blendv_pd(b, a, m); } // a where m

@@ -45,7 +45,6 @@ using M = __mmask8;
 inline M lt(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
 inline M le(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_LE_OQ); }
 inline M mand(M a, M b) { return static_cast<M>(a & b); }
-inline M mor(M a, M b) { return static_cast<M>(a | b); }
 inline M mandnot(M a, M b) { return static_cast<M>(~a & b); } // b and not a
 inline int bits(M m) { return static_cast<int>(m); }
 inline V select(M m, V a, V b) { return _mm512_mask_blend_pd(m, b, a); } // a where m
