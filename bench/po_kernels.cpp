@@ -1,8 +1,13 @@
 // PO kernel throughput: trian_farpo on a 20-wavelength paraboloid of about
 // 10,000 triangles in 1,000 directions, and trian_nearpo_array from a
 // 3,000-triangle subreflector onto the 10,000 centroids of the main
-// reflector; one thread and all cores, vector and scalar paths. The counter
-// "pairs" is triangle-direction (or triangle-point) pairs per second.
+// reflector; one thread and all cores, vector and scalar paths, each with
+// the machine as it is and with 4 busy background processes that the
+// benchmark starts itself (argument "load"). Also the main beam of a fine
+// mesh of 22,326 triangles, and small cuts (726 and 3,456 triangles onto
+// 1,001 directions) on 1 to 8 threads. The counter "pairs" is
+// triangle-direction (or triangle-point) pairs per second. Before the runs,
+// every path is compared with a long-double evaluation of the same fields.
 #include "solver/kernel_path.hpp"
 #include "solver/ptd_sup_radiada.hpp"
 #include "solver/set_blocknear.hpp"
@@ -11,11 +16,17 @@
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -89,6 +100,17 @@ const Surface& mainReflector() {
     return s;
 }
 
+// The same dish meshed finer (22,326 triangles) or coarser (726 and 3,456).
+const Surface& dish(int rings) {
+    static std::vector<std::pair<int, Surface>> made;
+    for (const auto& [r, m] : made)
+        if (r == rings) return m;
+    Surface m = ringMesh(10.0, rings, [](double x, double y) { return (x * x + y * y) / 32.0 - 8.0; });
+    illuminate(m, {0, 0, 0}, kLambda);
+    made.emplace_back(rings, std::move(m));
+    return made.back().second;
+}
+
 // Subreflector: a convex cap of 2,904 triangles near the focus, lit from
 // below, radiating down onto the main reflector.
 const Surface& subReflector() {
@@ -101,10 +123,19 @@ const Surface& subReflector() {
 }
 
 // 1,000 distinct directions spread evenly over the forward hemisphere (a
-// Fibonacci spiral), or 1,000 directions of one phi = 0 cut from -10 to 10
+// Fibonacci spiral), 1,000 directions of one phi = 0 cut from -10 to 10
 // degrees through the main beam, where every triangle integral is near its
-// limit and most pairs take the scalar lanes.
+// limit, or 1,001 directions of the phi = 0 cut from -90 to 90 degrees.
 const Eigen::MatrixXd& farDirections(int64_t set) {
+    static const Eigen::MatrixXd wide = [] {
+        Eigen::MatrixXd d(1001, 3);
+        for (int i = 0; i < 1001; ++i) {
+            const double th = (-90.0 + 0.18 * i) * kPi / 180.0;
+            d.row(i) << std::sin(th), 0.0, std::cos(th);
+        }
+        return d;
+    }();
+    if (set == 2) return wide;
     static const Eigen::MatrixXd hemisphere = [] {
         Eigen::MatrixXd d(1000, 3);
         const double golden = kPi * (3.0 - std::sqrt(5.0));
@@ -129,19 +160,47 @@ solver::KernelPath pathOf(int64_t code) {
     return code == 0 ? solver::KernelPath::Scalar : code == 1 ? solver::KernelPath::Avx2 : solver::KernelPath::Avx512;
 }
 
-// args: threads, path (0 scalar, 1 avx2, 2 avx512), directions (0 hemisphere, 1 main-beam cut)
-void BM_trian_farpo(benchmark::State& state) {
-    const auto path = pathOf(state.range(1));
+// Busy processes for the length of one benchmark case: the other work a
+// desktop user always has on the machine.
+class BackgroundLoad {
+public:
+    explicit BackgroundLoad(int64_t processes) {
+        for (int64_t i = 0; i < processes; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                // Gone with the benchmark, however it ends.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() == 1) _exit(0);
+                volatile double x = 1.0;
+                for (;;) x = x * 1.0000001 + 1e-9;
+            }
+            if (pid > 0) children_.push_back(pid);
+        }
+    }
+    ~BackgroundLoad() {
+        for (const pid_t pid : children_) kill(pid, SIGKILL);
+        for (const pid_t pid : children_) waitpid(pid, nullptr, 0);
+    }
+    BackgroundLoad(const BackgroundLoad&) = delete;
+    BackgroundLoad& operator=(const BackgroundLoad&) = delete;
+
+private:
+    std::vector<pid_t> children_;
+};
+
+void farRows(benchmark::State& state, const Surface& m, int64_t threads, int64_t pathCode, int64_t set,
+             int64_t load) {
+    const auto path = pathOf(pathCode);
     if (!solver::kernelPathSupported(path)) {
         state.SkipWithError("path not supported");
         return;
     }
     solver::setKernelPath(path);
-    omp_set_num_threads(static_cast<int>(state.range(0)));
-    const Surface& m = mainReflector();
+    omp_set_num_threads(static_cast<int>(threads));
+    const BackgroundLoad busy(load);
     // The scalar path runs a tenth of the directions, to keep the run short.
-    const Eigen::MatrixXd& all = farDirections(state.range(2));
-    const Eigen::MatrixXd r = path == solver::KernelPath::Scalar ? Eigen::MatrixXd(all.topRows(100)) : all;
+    const Eigen::MatrixXd& all = farDirections(set);
+    const Eigen::MatrixXd r = path == solver::KernelPath::Scalar && set != 2 ? Eigen::MatrixXd(all.topRows(100)) : all;
     for (auto _ : state) benchmark::DoNotOptimize(solver::trian_farpo(kLambda, m.P, m.T, m.H, m.dir, r));
     const double pairs = static_cast<double>(m.T.rows()) * static_cast<double>(r.rows());
     state.counters["pairs"] = benchmark::Counter(pairs * static_cast<double>(state.iterations()),
@@ -151,7 +210,23 @@ void BM_trian_farpo(benchmark::State& state) {
     solver::setKernelPath(solver::KernelPath::Auto);
 }
 
-// args: threads, path, blockage (0 none, 1 an ellipse on the axis)
+// args: threads, path (0 scalar, 1 avx2, 2 avx512), directions (0 hemisphere, 1 main-beam cut), load
+void BM_trian_farpo(benchmark::State& state) {
+    farRows(state, mainReflector(), state.range(0), state.range(1), state.range(2), state.range(3));
+}
+
+// The fine mesh on one core. args: path, directions (0 hemisphere, 1 main-beam cut)
+void BM_trian_farpo_fine(benchmark::State& state) {
+    farRows(state, dish(61), 1, state.range(0), state.range(1), 0);
+}
+
+// Small problems: the coarse meshes onto the 1,001-direction cut.
+// args: triangles (726 or 3456), threads, path, load
+void BM_trian_farpo_small(benchmark::State& state) {
+    farRows(state, dish(state.range(0) == 726 ? 11 : 24), state.range(1), state.range(2), 2, state.range(3));
+}
+
+// args: threads, path, blockage (0 none, 1 an ellipse on the axis), load
 void BM_trian_nearpo_array(benchmark::State& state) {
     const auto path = pathOf(state.range(1));
     if (!solver::kernelPathSupported(path)) {
@@ -160,6 +235,7 @@ void BM_trian_nearpo_array(benchmark::State& state) {
     }
     solver::setKernelPath(path);
     omp_set_num_threads(static_cast<int>(state.range(0)));
+    const BackgroundLoad busy(state.range(3));
     const Surface& sub = subReflector();
     const Surface& main = mainReflector();
     const Eigen::MatrixXd Pco =
@@ -197,60 +273,220 @@ Deviation deviation(const Eigen::MatrixXcd& got, const Eigen::MatrixXcd& ref) {
     return d;
 }
 
-// The vector paths against the scalar reference.
-void reportAgreement(int64_t set, solver::KernelPath path) {
-    if (!solver::kernelPathSupported(path)) return;
-    const Surface& m = mainReflector();
-    const Eigen::MatrixXd& r = farDirections(set);
-    solver::setKernelPath(solver::KernelPath::Scalar);
-    const Eigen::MatrixXcd ref = solver::trian_farpo(kLambda, m.P, m.T, m.H, m.dir, r);
-    solver::setKernelPath(path);
-    const Eigen::MatrixXcd got = solver::trian_farpo(kLambda, m.P, m.T, m.H, m.dir, r);
-    solver::setKernelPath(solver::KernelPath::Auto);
-    const Deviation d = deviation(got, ref);
-    std::printf("trian_farpo %s vs scalar, %s: max error %.3g of the peak, %.3g of the row (rows above -60 dB)\n",
-                solver::kernelPathName(path), set == 0 ? "hemisphere" : "main-beam cut",
-                d.ofPeak, d.ofRow);
+// The integral over the reference triangle of exp(j (a (u - 1/3) + b (v - 1/3)))
+// in long double, from other formulas than the solver's: its power series
+// where 0, a, b are all close, the closed form where no two of them are
+// close, and elsewhere a Gauss-Legendre quadrature of the definition (the
+// inner integral over v in closed form, which has no cancellation).
+using LD = long double;
+using CL = std::complex<LD>;
+CL slowIntegral(LD a, LD b) {
+    const LD da = std::fabs(a), db = std::fabs(b), dab = std::fabs(a - b);
+    const LD dmax = std::max({da, db, dab}), dmin = std::min({da, db, dab});
+    auto expj = [](LD y) { return CL(std::cos(y), std::sin(y)); };
+    CL J;
+    if (dmax < 0.5L) {
+        // sum_n j^n h_n(a, b) / (n + 2)!, h_n = b h_{n-1} + a^n
+        LD an = 1, h = 1, inv = 0.5L;
+        CL jn = 1;
+        J = 0.5L;
+        for (int n = 1; n < 30; ++n) {
+            inv /= n + 2;
+            an *= a;
+            h = b * h + an;
+            jn *= CL(0, 1);
+            J += jn * (h * inv);
+        }
+    } else if (dmin > 0.1L) {
+        J = (a * expj(b) - b * expj(a) + b - a) / ((a - b) * a * b);
+    } else {
+        static const auto gl = [] {
+            std::array<std::array<LD, 2>, 20> nw{};
+            const LD pi = 3.141592653589793238462643383279L;
+            for (int i = 0; i < 20; ++i) {
+                LD x = std::cos(pi * (i + 0.75L) / 20.5L), dp = 0;
+                for (int it = 0; it < 100; ++it) {
+                    LD p0 = 1, p1 = x;
+                    for (int n = 2; n <= 20; ++n) {
+                        const LD p2 = ((2 * n - 1) * x * p1 - (n - 1) * p0) / n;
+                        p0 = p1;
+                        p1 = p2;
+                    }
+                    dp = 20 * (x * p1 - p0) / (x * x - 1);
+                    x -= p1 / dp;
+                }
+                nw[i] = {x, 2 / ((1 - x * x) * dp * dp)};
+            }
+            return nw;
+        }();
+        const int panels = 1 + static_cast<int>((da + db) / 2);
+        const LD w = LD(1) / panels;
+        for (int p = 0; p < panels; ++p)
+            for (const auto& [x, wt] : gl) {
+                const LD s = w * (p + (x + 1) / 2), c = b * (1 - s);
+                J += (wt * w / 2) * (1 - s) * expj(a * s + c / 2) * (c == 0 ? LD(1) : std::sin(c / 2) / (c / 2));
+            }
+    }
+    return J * expj(-(a + b) / 3);
 }
 
-// The same for the magnetic field of trian_nearpo_array at the first 1,000
-// main-reflector centroids (the field the current solver keeps).
-void reportNearAgreement(solver::KernelPath path) {
-    if (!solver::kernelPathSupported(path)) return;
+struct SlowTerms {
+    std::vector<Eigen::Vector3d> e1, e2, pc, pi;
+    std::vector<std::array<CL, 3>> nh; // ((P2 - P1) x (P3 - P1)) x Hi
+};
+SlowTerms slowTerms(const Surface& m) {
+    SlowTerms t;
+    for (Eigen::Index i = 0; i < m.T.rows(); ++i) {
+        const Eigen::Vector3d P1 = m.P.row(static_cast<Eigen::Index>(m.T(i, 0)) - 1);
+        const Eigen::Vector3d P2 = m.P.row(static_cast<Eigen::Index>(m.T(i, 1)) - 1);
+        const Eigen::Vector3d P3 = m.P.row(static_cast<Eigen::Index>(m.T(i, 2)) - 1);
+        t.e1.push_back(P2 - P1);
+        t.e2.push_back(P3 - P1);
+        t.pc.push_back((P1 + P2 + P3) / 3.0);
+        t.pi.push_back(m.dir.row(i).transpose());
+        const Eigen::Vector3d n = (P2 - P1).cross(P3 - P1);
+        const CL h[3] = {CL(m.H(i, 0).real(), m.H(i, 0).imag()), CL(m.H(i, 1).real(), m.H(i, 1).imag()),
+                         CL(m.H(i, 2).real(), m.H(i, 2).imag())};
+        t.nh.push_back({LD(n(1)) * h[2] - LD(n(2)) * h[1], LD(n(2)) * h[0] - LD(n(0)) * h[2],
+                        LD(n(0)) * h[1] - LD(n(1)) * h[0]});
+    }
+    return t;
+}
+
+std::array<CL, 3> crossL(const std::array<CL, 3>& a, const LD r[3]) {
+    return {a[1] * r[2] - a[2] * r[1], a[2] * r[0] - a[0] * r[2], a[0] * r[1] - a[1] * r[0]};
+}
+
+// trian_farpo in long double: eta ((j / lambda) sum nh I exp(j k Pc . r)) x r) x r.
+Eigen::MatrixXcd slowFarField(const Surface& m, const Eigen::MatrixXd& r) {
+    const SlowTerms t = slowTerms(m);
+    const LD k = 2 * 3.141592653589793238462643383279L / kLambda;
+    Eigen::MatrixXcd E(r.rows(), 3);
+#pragma omp parallel for schedule(dynamic, 4)
+    for (Eigen::Index d = 0; d < r.rows(); ++d) {
+        const LD rv[3] = {r(d, 0), r(d, 1), r(d, 2)};
+        std::array<CL, 3> s{};
+        for (std::size_t i = 0; i < t.e1.size(); ++i) {
+            LD a = 0, b = 0, ph = 0;
+            for (int c = 0; c < 3; ++c) {
+                a += k * LD(t.e1[i](c)) * (rv[c] - LD(t.pi[i](c)));
+                b += k * LD(t.e2[i](c)) * (rv[c] - LD(t.pi[i](c)));
+                ph += k * LD(t.pc[i](c)) * rv[c];
+            }
+            const CL f = slowIntegral(a, b) * CL(std::cos(ph), std::sin(ph));
+            for (int c = 0; c < 3; ++c) s[c] += t.nh[i][c] * f;
+        }
+        for (auto& x : s) x *= CL(0, 1 / LD(kLambda));
+        const std::array<CL, 3> e = crossL(crossL(s, rv), rv);
+        for (int c = 0; c < 3; ++c) E(d, c) = cd(double(376.99111843077515L * e[c].real()), double(376.99111843077515L * e[c].imag()));
+    }
+    return E;
+}
+
+// The magnetic field of trian_nearpo_array (unit weights) in long double:
+// (j / lambda) sum (nh I exp(-j k R) / R) x u.
+Eigen::MatrixXcd slowNearH(const Surface& m, const Eigen::MatrixXd& q) {
+    const SlowTerms t = slowTerms(m);
+    const LD k = 2 * 3.141592653589793238462643383279L / kLambda;
+    Eigen::MatrixXcd H(q.rows(), 3);
+#pragma omp parallel for schedule(dynamic, 4)
+    for (Eigen::Index p = 0; p < q.rows(); ++p) {
+        std::array<CL, 3> s{};
+        for (std::size_t i = 0; i < t.e1.size(); ++i) {
+            LD u[3], R2 = 0;
+            for (int c = 0; c < 3; ++c) {
+                u[c] = LD(q(p, c)) - LD(t.pc[i](c));
+                R2 += u[c] * u[c];
+            }
+            const LD R = std::sqrt(R2);
+            LD a = 0, b = 0;
+            for (int c = 0; c < 3; ++c) {
+                u[c] /= R;
+                a += k * LD(t.e1[i](c)) * (u[c] - LD(t.pi[i](c)));
+                b += k * LD(t.e2[i](c)) * (u[c] - LD(t.pi[i](c)));
+            }
+            const CL f = slowIntegral(a, b) * CL(std::cos(k * R), -std::sin(k * R)) / R;
+            std::array<CL, 3> c3;
+            for (int c = 0; c < 3; ++c) c3[c] = t.nh[i][c] * f;
+            const std::array<CL, 3> hd = crossL(c3, u);
+            for (int c = 0; c < 3; ++c) s[c] += hd[c];
+        }
+        for (int c = 0; c < 3; ++c) {
+            const CL v = s[c] * CL(0, 1 / LD(kLambda));
+            H(p, c) = cd(double(v.real()), double(v.imag()));
+        }
+    }
+    return H;
+}
+
+// Every path against the long-double evaluation.
+void reportAgreement() {
+    const Surface& m = mainReflector();
+    for (int64_t set : {0, 1}) {
+        const Eigen::MatrixXd& r = farDirections(set);
+        const Eigen::MatrixXcd ref = slowFarField(m, r);
+        for (const auto path : {solver::KernelPath::Scalar, solver::KernelPath::Avx2, solver::KernelPath::Avx512}) {
+            if (!solver::kernelPathSupported(path)) continue;
+            solver::setKernelPath(path);
+            const Deviation d = deviation(solver::trian_farpo(kLambda, m.P, m.T, m.H, m.dir, r), ref);
+            std::printf("trian_farpo %s vs long double, %s: max error %.3g of the peak, %.3g of the row (rows above "
+                        "-60 dB)\n",
+                        solver::kernelPathName(path), set == 0 ? "hemisphere" : "main-beam cut", d.ofPeak, d.ofRow);
+        }
+    }
     const Surface& sub = subReflector();
-    const Eigen::MatrixXd Pco = mainReflector().Pc.topRows(1000);
+    const Eigen::MatrixXd Pco = m.Pc.topRows(1000);
     const Eigen::MatrixXd ones = Eigen::MatrixXd::Ones(sub.T.rows(), Pco.rows());
-    solver::setKernelPath(solver::KernelPath::Scalar);
-    const Eigen::MatrixXcd ref = solver::trian_nearpo_array(kLambda, sub.P, sub.T, sub.H, sub.dir, Pco, ones).H;
-    solver::setKernelPath(path);
-    const Eigen::MatrixXcd got = solver::trian_nearpo_array(kLambda, sub.P, sub.T, sub.H, sub.dir, Pco, ones).H;
+    const Eigen::MatrixXcd ref = slowNearH(sub, Pco);
+    for (const auto path : {solver::KernelPath::Scalar, solver::KernelPath::Avx2, solver::KernelPath::Avx512}) {
+        if (!solver::kernelPathSupported(path)) continue;
+        solver::setKernelPath(path);
+        const Deviation d =
+            deviation(solver::trian_nearpo_array(kLambda, sub.P, sub.T, sub.H, sub.dir, Pco, ones).H, ref);
+        std::printf("trian_nearpo_array H %s vs long double: max error %.3g of the peak, %.3g of the row (rows above "
+                    "-60 dB)\n",
+                    solver::kernelPathName(path), d.ofPeak, d.ofRow);
+    }
     solver::setKernelPath(solver::KernelPath::Auto);
-    const Deviation d = deviation(got, ref);
-    std::printf("trian_nearpo_array H %s vs scalar: max error %.3g of the peak, %.3g of the row (rows above -60 dB)\n",
-                solver::kernelPathName(path), d.ofPeak, d.ofRow);
+    std::fflush(stdout);
 }
 
 } // namespace
 
 BENCHMARK(BM_trian_farpo)
-    ->ArgsProduct({{1, 2, 4, 8}, {0, 1, 2}, {0, 1}})
-    ->ArgNames({"threads", "path", "directions"})
+    ->ArgsProduct({{1, 2, 4, 8}, {0, 1, 2}, {0, 1}, {0, 4}})
+    ->ArgNames({"threads", "path", "directions", "load"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_trian_farpo_fine)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"path", "directions"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_trian_farpo_small)
+    ->ArgsProduct({{726, 3456}, {1, 2, 4, 8}, {0, 1, 2}, {0, 4}})
+    ->ArgNames({"triangles", "threads", "path", "load"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_trian_nearpo_array)
-    ->ArgsProduct({{1, 2, 4, 8}, {0, 1, 2}, {0, 1}})
-    ->ArgNames({"threads", "path", "blockage"})
+    ->ArgsProduct({{1, 2, 4, 8}, {0, 1, 2}, {0, 1}, {0, 4}})
+    ->ArgNames({"threads", "path", "blockage", "load"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// --agreement runs the long-double comparison (a few seconds) before the
+// benchmarks.
 int main(int argc, char** argv) {
-    for (const auto path : {solver::KernelPath::Avx2, solver::KernelPath::Avx512}) {
-        reportAgreement(0, path);
-        reportAgreement(1, path);
-        reportNearAgreement(path);
+    std::vector<char*> args;
+    bool agreement = false;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--agreement") agreement = true;
+        else args.push_back(argv[i]);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    int n = static_cast<int>(args.size());
+    if (agreement) reportAgreement();
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
@@ -280,9 +516,10 @@ RimRecords outerRim(const Surface& s, int rings) {
 
 // The PTD rim of the subreflector at the main reflector's centroids (the
 // current solver's step with PTD on), and the main reflector's rim in the
-// 1,000 hemisphere directions. args: threads
+// 1,000 hemisphere directions. args: threads, load
 void BM_ptd_sup_radiada_near(benchmark::State& state) {
     omp_set_num_threads(static_cast<int>(state.range(0)));
+    const BackgroundLoad busy(state.range(1));
     const Surface& sub = subReflector();
     const Surface& main = mainReflector();
     const RimRecords rim = outerRim(sub, 22);
@@ -296,6 +533,7 @@ void BM_ptd_sup_radiada_near(benchmark::State& state) {
 }
 void BM_ptd_sup_radiada_far(benchmark::State& state) {
     omp_set_num_threads(static_cast<int>(state.range(0)));
+    const BackgroundLoad busy(state.range(1));
     const Surface& main = mainReflector();
     const RimRecords rim = outerRim(main, 41);
     const Eigen::MatrixXd& r = farDirections(0);
@@ -317,5 +555,13 @@ void BM_trian_farpo_prepare(benchmark::State& state) {
 }
 } // namespace
 BENCHMARK(BM_trian_farpo_prepare)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ptd_sup_radiada_near)->Arg(1)->Arg(8)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ptd_sup_radiada_far)->Arg(1)->Arg(8)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ptd_sup_radiada_near)
+    ->ArgsProduct({{1, 4, 8}, {0, 4}})
+    ->ArgNames({"threads", "load"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ptd_sup_radiada_far)
+    ->ArgsProduct({{1, 4, 8}, {0, 4}})
+    ->ArgNames({"threads", "load"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);

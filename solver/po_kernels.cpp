@@ -9,6 +9,8 @@
 
 #include "platform/error.hpp"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -31,8 +33,24 @@ using detail::WeightColumn;
 constexpr std::size_t kChunk = 2048;
 constexpr Eigen::Index kRowBlock = 8;
 
+// A thread is given rows only if it gets at least this many triangle-row
+// pairs of the vector rows (a few milliseconds of work; the scalar rows'
+// pairs cost about ten times as much). Below that, starting the threads and
+// waiting at the end for the slowest of them, one of which the other work on
+// the machine has just preempted, costs more than the rows themselves
+// (bench/po_kernels, the small cuts with and without background load).
+constexpr double kPairsPerThread = 1.0e6;
+constexpr double kScalarPairCost = 10.0;
+
+int rowThreads(Eigen::Index triangles, Eigen::Index rows, bool scalar) {
+    const double pairs = static_cast<double>(triangles) * static_cast<double>(rows) * (scalar ? kScalarPairCost : 1.0);
+    const double blocks = static_cast<double>((rows + kRowBlock - 1) / kRowBlock);
+    const double want = std::min(std::floor(pairs / kPairsPerThread), blocks);
+    return static_cast<int>(std::clamp(want, 1.0, static_cast<double>(omp_get_max_threads())));
+}
+
 using FarVertices = void (*)(const PoSoA&, double, double, double, double*);
-using FarRange = void (*)(const PoSoA&, double, double, double, double, const double*, std::size_t, std::size_t,
+using FarRange = void (*)(const PoSoA&, double, double, double, const double*, std::size_t, std::size_t,
                           LaneSums*);
 using NearRange = void (*)(const PoSoA&, double, double, double, double, const WeightColumn&, std::size_t,
                            std::size_t, LaneSums*);
@@ -273,7 +291,8 @@ FieldsEHP nearpo(double wavelength, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i
     const NearRange range = wide ? detail::nearpoRangeAvx512 : detail::nearpoRangeAvx2;
     const Reduce reduce = wide ? detail::reduceSumsAvx512 : detail::reduceSumsAvx2;
     const Eigen::Index nblocks = (np + kRowBlock - 1) / kRowBlock;
-#pragma omp parallel for schedule(dynamic, 1)
+    const int threads = rowThreads(pr.n, np, path == KernelPath::Scalar);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (Eigen::Index blk = 0; blk < nblocks; ++blk) {
         const Eigen::Index i0 = blk * kRowBlock, i1 = std::min(np, i0 + kRowBlock);
         Acc3 hs[kRowBlock], es[kRowBlock];
@@ -322,7 +341,8 @@ Eigen::MatrixXcd trian_farpo(double wavelength, RealIn P, RealIn T, ComplexIn Hi
     const FarRange range = wide ? detail::farpoRangeAvx512 : detail::farpoRangeAvx2;
     const Reduce reduce = wide ? detail::reduceSumsAvx512 : detail::reduceSumsAvx2;
     const Eigen::Index nblocks = (nr + kRowBlock - 1) / kRowBlock;
-#pragma omp parallel for schedule(dynamic, 1)
+    const int threads = rowThreads(pr.n, nr, path == KernelPath::Scalar);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (Eigen::Index blk = 0; blk < nblocks; ++blk) {
         const Eigen::Index d0 = blk * kRowBlock, d1 = std::min(nr, d0 + kRowBlock);
         Acc3 sum[kRowBlock];
@@ -338,7 +358,7 @@ Eigen::MatrixXcd trian_farpo(double wavelength, RealIn P, RealIn T, ComplexIn Hi
             for (std::size_t c0 = 0; c0 < pr.soa.npad; c0 += kChunk) {
                 const std::size_t c1 = std::min(pr.soa.npad, c0 + kChunk);
                 for (Eigen::Index d = d0; d < d1; ++d) {
-                    range(pr.soa, k, r(d, 0), r(d, 1), r(d, 2), ev + 2 * nvpad * static_cast<std::size_t>(d - d0), c0,
+                    range(pr.soa, r(d, 0), r(d, 1), r(d, 2), ev + 2 * nvpad * static_cast<std::size_t>(d - d0), c0,
                           c1, &sums[d - d0]);
                 }
             }

@@ -73,9 +73,9 @@ void farpoVertexPhasesAvx512(const PoSoA& t, double rx, double ry, double rz, do
 // with that direction's vertex exponentials: the sum over triangles of
 // aknkhi * trian_i(a, b) * exp(j k Pc . r) in sums 0..5 (x, y, z real and
 // imaginary parts).
-void farpoRangeAvx2(const PoSoA& t, double k, double rx, double ry, double rz, const double* e, std::size_t begin,
+void farpoRangeAvx2(const PoSoA& t, double rx, double ry, double rz, const double* e, std::size_t begin,
                     std::size_t end, LaneSums* s);
-void farpoRangeAvx512(const PoSoA& t, double k, double rx, double ry, double rz, const double* e, std::size_t begin,
+void farpoRangeAvx512(const PoSoA& t, double rx, double ry, double rz, const double* e, std::size_t begin,
                       std::size_t end, LaneSums* s);
 
 // One observation point over the triangles [begin, end): with u the unit
@@ -91,8 +91,5 @@ void nearpoRangeAvx512(const PoSoA& t, double k, double qx, double qy, double qz
 // the fixed order of the instruction set's width.
 void reduceSumsAvx2(const LaneSums& s, Acc3* a, Acc3* b);
 void reduceSumsAvx512(const LaneSums& s, Acc3* a, Acc3* b);
-
-// trian_i(a, b) * exp(j phase) (defined with the scalar kernels).
-void trianIPhase(double a, double b, double phase, double* re, double* im);
 
 } // namespace solver::detail

@@ -11,14 +11,11 @@ namespace solver {
 // P3 - P1. For a real triangle of area A and wave vector w, the integral of
 // exp(j w . (r - Pc)) dA is 2 A I(w . (P2 - P1), w . (P3 - P1)).
 //
-// The formula is picked by strict tests on |a|, |b|, |a - b| against 1e-8, in
-// that order; just above the thresholds the closed forms are evaluated as
-// written (no series), so the branch taken for a pair is part of the result.
+// Exact to a few rounding units of |I| for every pair (where I nearly
+// vanishes, of the size of its terms; and the centroid phase (a + b) / 3 is
+// itself rounded by about u |a + b|): a power series where 0, a, b all lie
+// within 1 of each other, divided differences where two of them are closer
+// than 2, the closed form elsewhere (the error analysis is in trian_i.cpp).
 std::complex<double> trian_i(double a, double b);
-
-namespace detail {
-// trian_i(a, b) * exp(j phase), as the kernels' scalar lanes form it.
-void trianIPhase(double a, double b, double phase, double* re, double* im);
-} // namespace detail
 
 } // namespace solver

@@ -211,11 +211,11 @@ Eigen::RowVector3cd slowTriangleField(const Eigen::Matrix3d& V, const Eigen::Vec
 }
 
 // One triangle far from the origin (vertex phases of many radians), seen in
-// directions that put its edge phases (a, b) in every regime of the vector
-// rows: general; two of 0, a, b close and the third far (each pairing); all
-// three close; either side of the thresholds between them; and below the
-// point where the rows hand the pair to the scalar reference.
-TEST(FarPoVectorRows, EveryRegimeOfTheTriangleIntegral) {
+// directions that put its edge phases (a, b) in every regime of the rows:
+// general; two of 0, a, b close and the third far (each pairing); all three
+// close; either side of the switch points between them; and down to a = b = 0.
+// Every path, the scalar one included, against the slow evaluation.
+TEST(FarPoRows, EveryRegimeOfTheTriangleIntegral) {
     const double lambda = 1.0, L = 0.6, kL = 2 * kPi / lambda * L;
     Eigen::Matrix3d V;
     V << 7.3, -5.1, 11.0, 7.3 + L, -5.1, 11.0, 7.3, -5.1 + L, 11.0;
@@ -226,39 +226,25 @@ TEST(FarPoVectorRows, EveryRegimeOfTheTriangleIntegral) {
     Eigen::MatrixXcd Hi = H.transpose();
     const Eigen::Vector3d p(0, 0, -1); // a = kL r_x, b = kL r_y
     Eigen::MatrixXd pi = p.transpose();
-    struct Case {
-        double a, b;
-        bool reference; // below the hand-over point: the scalar reference's value
-    };
-    const Case cases[] = {
-        {1.3, -0.7, false},  {-2.1, 2.6, false},  {0.02, 0.03, false},  {0.3, 0.28, false},  {0.004, 0.2, false},
-        {0.01, 1.2, false},  {1.1, -0.02, false}, {0.9, 0.93, false},   {-1.4, -1.37, false}, {0.049, 0.6, false},
-        {0.051, 0.6, false}, {0.03, 0.49, false}, {0.03, 0.52, false},  {0.6, 0.552, false}, {2.5, 2.46, false},
-        {5e-4, 0.8, true},   {3e-9, 0.7, true},   {0.9, 0.9 + 2e-4, true}, {0.0, 0.0, true},
+    const std::pair<double, double> cases[] = {
+        {1.3, -0.7},   {-2.1, 2.6},  {0.02, 0.03},  {0.3, 0.28},     {0.004, 0.2},       {0.01, 1.2},
+        {1.1, -0.02},  {0.9, 0.93},  {-1.4, -1.37}, {0.049, 1.6},    {0.051, 1.6},       {0.03, 0.99},
+        {0.03, 1.01},  {0.6, 0.552}, {2.5, 2.46},   {5e-4, 0.8},     {3e-9, 0.7},        {0.9, 0.9 + 2e-4},
+        {0.0, 0.0},    {1.2e-8, 2.04e-8}, {3e-8, 5.1e-8}, {1e-6, -9e-7}, {1e-5, 1.7e-5}, {2.2, 2.2 + 3e-7},
+        {1e-4, -2.9},
     };
     const Eigen::Index n = static_cast<Eigen::Index>(std::size(cases));
     Eigen::MatrixXd r(n, 3);
     for (Eigen::Index i = 0; i < n; ++i) {
-        const double x = cases[i].a / kL, y = cases[i].b / kL;
+        const double x = cases[i].first / kL, y = cases[i].second / kL;
         r.row(i) << x, y, std::sqrt(1 - x * x - y * y);
     }
-    Eigen::MatrixXcd ref;
-    {
-        PathScope s(solver::KernelPath::Scalar);
-        ref = trian_farpo(lambda, P, T, Hi, pi, r);
-    }
     for (const auto path : paths()) {
-        if (path == solver::KernelPath::Scalar) continue;
         PathScope s(path);
         const Eigen::MatrixXcd got = trian_farpo(lambda, P, T, Hi, pi, r);
-        for (Eigen::Index i = 0; i < n; ++i) {
-            if (cases[i].reference)
-                EXPECT_TRUE(got.row(i) == ref.row(i)) << solver::kernelPathName(path) << " " << cases[i].a << ", "
-                                                      << cases[i].b;
-            else
-                EXPECT_TRUE(rowsNear(got.row(i), slowTriangleField(V, H, p, r.row(i).transpose(), lambda), 1e-12))
-                    << solver::kernelPathName(path) << " " << cases[i].a << ", " << cases[i].b;
-        }
+        for (Eigen::Index i = 0; i < n; ++i)
+            EXPECT_TRUE(rowsNear(got.row(i), slowTriangleField(V, H, p, r.row(i).transpose(), lambda), 1e-13))
+                << solver::kernelPathName(path) << " " << cases[i].first << ", " << cases[i].second;
     }
 }
 

@@ -213,6 +213,60 @@ TEST_P(NearPo, MatchesTheScalarReference) {
     EXPECT_LT(relativeToPeak(got.Poyn, ref.Poyn), 1e-12);
 }
 
+// One triangle seen from points 7.3 wavelengths away in directions that put
+// its edge phases (a, b) in every regime of the rows, down to the smallest
+// pairs; every path against the field evaluated in long double,
+// H = (j / lambda) (nh I(a, b) exp(-j k R) / R) x u.
+TEST(NearPoRows, EveryRegimeOfTheTriangleIntegral) {
+    using L = long double;
+    using C = std::complex<L>;
+    const double lambda = 1.0, Ls = 0.6, kL = 2 * kPi / lambda * Ls, R = 7.3;
+    Eigen::MatrixXd P(3, 3), T(1, 3), pi(1, 3);
+    P << 0.2, -0.1, 0.05, 0.2 + Ls, -0.1, 0.05, 0.2, -0.1 + Ls, 0.05;
+    T << 1, 2, 3;
+    pi << 0, 0, -1; // a = kL u_x, b = kL u_y
+    Eigen::MatrixXcd Hi(1, 3);
+    Hi << cd(0.3, -1.0), cd(0.8, 0.2), cd(0.1, 0.4);
+    const std::pair<double, double> cases[] = {
+        {1.3, -0.7},  {0.02, 0.03},  {0.004, 0.2},    {1.1, -0.02},     {0.9, 0.93},   {0.049, 1.6},
+        {0.051, 1.6}, {5e-4, 0.8},   {3e-9, 0.7},     {0.9, 0.9 + 2e-4}, {0.0, 0.0},   {1.2e-8, 2.04e-8},
+        {3e-8, 5.1e-8}, {1e-6, -9e-7}, {1e-5, 1.7e-5}, {1e-4, -2.9},
+    };
+    const Eigen::Index n = static_cast<Eigen::Index>(std::size(cases));
+    const L pc[3] = {(L(0.2) * 3 + Ls) / 3, (L(-0.1) * 3 + Ls) / 3, L(0.05)};
+    Eigen::MatrixXd q(n, 3);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const double x = cases[i].first / kL, y = cases[i].second / kL;
+        q.row(i) << double(pc[0] + R * x), double(pc[1] + R * y), double(pc[2] + R * std::sqrt(1 - x * x - y * y));
+    }
+    const SlowIntegral slow;
+    const L k = 2 * 3.141592653589793238462643383279L / lambda;
+    const L nk = L(Ls) * Ls; // (P2 - P1) x (P3 - P1) = (0, 0, Ls^2)
+    Eigen::MatrixXcd expected(n, 3);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        L u[3], r2 = 0;
+        for (int c = 0; c < 3; ++c) {
+            u[c] = L(q(i, c)) - pc[c];
+            r2 += u[c] * u[c];
+        }
+        const L r = std::sqrt(r2);
+        for (auto& x : u) x /= r;
+        const C h[3] = {C(0.3, -1.0), C(0.8, 0.2), C(0.1, 0.4)};
+        const C nh[3] = {-nk * h[1], nk * h[0], C(0)}; // (0, 0, nk) x h
+        const C f = slow(k * Ls * u[0], k * Ls * u[1]) * C(std::cos(k * r), -std::sin(k * r)) / r * C(0, 1 / L(lambda));
+        const C c3[3] = {nh[0] * f, nh[1] * f, nh[2] * f};
+        const C hd[3] = {c3[1] * u[2] - c3[2] * u[1], c3[2] * u[0] - c3[0] * u[2], c3[0] * u[1] - c3[1] * u[0]};
+        for (int c = 0; c < 3; ++c) expected(i, c) = cd(double(hd[c].real()), double(hd[c].imag()));
+    }
+    for (const auto path : paths()) {
+        PathScope s(path);
+        const FieldsEHP f = trian_nearpo(lambda, P, T, Hi, pi, q);
+        for (Eigen::Index i = 0; i < n; ++i)
+            EXPECT_TRUE(rowsNear(f.H.row(i), expected.row(i), 1e-13))
+                << solver::kernelPathName(path) << " " << cases[i].first << ", " << cases[i].second;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, NearPo, ::testing::ValuesIn(paths()),
                          [](const auto& info) { return std::string(solver::kernelPathName(info.param)); });
 
