@@ -4,6 +4,7 @@
 #include "feed/array_access.hpp"
 #include "feed/array_callbacks.hpp"
 #include "feed/array_window.hpp"
+#include "feed/length_unit.hpp"
 #include "feed/records.hpp"
 
 #include "geometry/surface_record.hpp"
@@ -137,6 +138,7 @@ void set_edit_array() {
         const int n = record_integer(record_at(record, feeddata::kSources), "number of feed elements");
         if (n < 1) TOVRA_RAISE("The stored feed has no elements.");
         const double u = lengthUnitOf(record);
+        if (const auto why = stored_unit_refusal(record, gui::mainGet("text_feed_g", "UserData"))) TOVRA_RAISE(*why);
 
         aw::setElementCell(cell);
         aw::setWorkingFeed(record);

@@ -1,0 +1,198 @@
+// A change of the project's length unit in the geometry window, with every
+// length typed again in the new unit, describes the same antenna: the feed
+// stored before it must give the same gain after it, whichever kind it is.
+// The road is the user's: design in metres, set the feed, cut the far field;
+// edit the geometry into millimetres, close the feed window that reopens,
+// edit the stored feed, OK without edits, cut again.
+#include "main_window_fixture.hpp"
+
+#include "app/register_all.hpp"
+
+#include "platform/gui/layout.hpp"
+#include "platform/progress.hpp"
+#include "platform/text.hpp"
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace apptest {
+namespace {
+
+class UnitChange : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        app::registerAll();
+        previous_ = platform::setProgress(&progress_);
+        startProject();
+    }
+    void TearDown() override {
+        platform::setProgress(previous_);
+        MainWindowTest::TearDown();
+    }
+
+    static Handle window(const char* tag) { return gui::openWindow(tag); }
+    static Handle in(const char* win, const char* tag) { return gui::findInFigure(window(win), tag); }
+    static void pressIn(const char* win, const char* tag) { g::events::press(in(win, tag)); }
+    static void typeIn(const char* win, const char* tag, const std::string& s) { g::events::type(in(win, tag), s); }
+    static void chooseIn(const char* win, const char* tag, double v) { g::events::choose(in(win, tag), v); }
+    static std::string textIn(const char* win, const char* tag) { return g::get(in(win, tag), "String").str(); }
+
+    void expectNoErrors() const {
+        const auto e = errors();
+        EXPECT_TRUE(e.empty()) << e.front();
+    }
+
+    // A single paraboloid (2) or a Cassegrain (3) with the window's presets,
+    // in metres.
+    void design(double kind) {
+        press("radiobutton_newgeometry");
+        choose("popreflector", kind);
+        ASSERT_NE(window("parabolic"), 0);
+        pressIn("parabolic", "pushokparabolic");
+        ASSERT_EQ(window("parabolic"), 0);
+        expectNoErrors();
+    }
+
+    // The stored geometry again, every length typed in millimetres.
+    void intoMillimetres(const std::vector<std::pair<const char*, const char*>>& lengths) {
+        press("edit_surface");
+        ASSERT_NE(window("parabolic"), 0);
+        chooseIn("parabolic", "popunits", 1);
+        for (const auto& [tag, typed] : lengths) typeIn("parabolic", tag, typed);
+        pressIn("parabolic", "pushokparabolic");
+        ASSERT_EQ(window("parabolic"), 0);
+        expectNoErrors();
+    }
+
+    void chooseFeed(double kind) {
+        press("radiobutton_setfeed");
+        choose("popupmenu_choosefeed", kind);
+    }
+
+    // The maximum gain the graphics window shows for the phi = 0 cut.
+    double phiCutGain() {
+        choose("popupmenu_select_farfield", 2);
+        press("push_far_field");
+        EXPECT_NE(window("analysis_far"), 0);
+        typeIn("analysis_far", "faru2", "0");
+        typeIn("analysis_far", "farv1", "-5");
+        typeIn("analysis_far", "farv2", "5");
+        typeIn("analysis_far", "farnv", "21");
+        pressIn("analysis_far", "farok");
+        expectNoErrors();
+        EXPECT_NE(window("plot_all"), 0);
+        const std::string s = textIn("plot_all", "t_maxgain");
+        const std::string head = "Maximun Gain:", tail = " dbi";
+        EXPECT_EQ(s.rfind(head, 0), 0u) << s;
+        const double gain = platform::str2double(s.substr(head.size(), s.size() - head.size() - tail.size()));
+        g::close(window("plot_all"));
+        return gain;
+    }
+
+    gui::WaitbarProgress progress_;
+    platform::ProgressReporter* previous_ = nullptr;
+};
+
+const std::vector<std::pair<const char*, const char*>> kDishInMillimetres = {
+    {"focal", "1000"}, {"sizex", "1000"}, {"sizey", "1000"}};
+
+TEST_F(UnitChange, TheStoredApertureFeedKeepsItsFrequencyAndItsGain) {
+    design(2);
+    chooseFeed(5);
+    ASSERT_NE(window("aperture"), 0);
+    const std::string sizeInMetres = textIn("aperture", "ap_soff");
+    pressIn("aperture", "ap_ok");
+    expectNoErrors();
+    const double before = phiCutGain();
+
+    intoMillimetres(kDishInMillimetres);
+    ASSERT_NE(window("aperture"), 0) << "the feed window reopens for the new currents";
+    g::close(window("aperture"));
+    ASSERT_EQ(window("aperture"), 0);
+    press("edit_feed");
+    ASSERT_NE(window("aperture"), 0);
+    expectNoErrors();
+    // c / 10 GHz = 0.03 m = 30 mm.
+    EXPECT_EQ(textIn("aperture", "ap_freq"), "10");
+    EXPECT_EQ(textIn("aperture", "ap_wavelength"), "30");
+    EXPECT_NEAR(platform::str2double(textIn("aperture", "ap_soff")), 1000 * platform::str2double(sizeInMetres),
+                1e-9);
+    pressIn("aperture", "ap_ok");
+    expectNoErrors();
+    EXPECT_NEAR(phiCutGain(), before, 2e-4);
+}
+
+TEST_F(UnitChange, TheStoredCosqFeedKeepsItsGain) {
+    design(2);
+    chooseFeed(2);
+    ASSERT_NE(window("array"), 0);
+    pressIn("array", "array_ok");
+    expectNoErrors();
+    const double before = phiCutGain();
+
+    intoMillimetres(kDishInMillimetres);
+    ASSERT_NE(window("array"), 0);
+    pressIn("array", "pushbutton_cancel_array");
+    ASSERT_EQ(window("array"), 0);
+    press("edit_feed");
+    ASSERT_NE(window("array"), 0);
+    EXPECT_EQ(textIn("array", "array_wavelength"), "30");
+    EXPECT_EQ(textIn("array", "array_freq"), "10");
+    pressIn("array", "array_ok");
+    expectNoErrors();
+    EXPECT_NEAR(phiCutGain(), before, 2e-4);
+}
+
+TEST_F(UnitChange, TheStoredArrayKeepsItsElementsAndItsGain) {
+    design(2);
+    chooseFeed(4);
+    ASSERT_NE(window("array"), 0);
+    pressIn("array", "array_addnew");
+    typeIn("array", "array_feedx", "0.02");
+    pressIn("array", "array_ok");
+    expectNoErrors();
+    const double before = phiCutGain();
+
+    intoMillimetres(kDishInMillimetres);
+    ASSERT_NE(window("array"), 0);
+    pressIn("array", "pushbutton_cancel_array");
+    press("edit_feed");
+    ASSERT_NE(window("array"), 0);
+    typeIn("array", "array_nelements", "2");
+    EXPECT_EQ(textIn("array", "array_feedx"), "20") << "0.02 m is 20 mm";
+    pressIn("array", "array_ok");
+    expectNoErrors();
+    EXPECT_NEAR(phiCutGain(), before, 2e-4);
+}
+
+TEST_F(UnitChange, AFileDefinedFeedGivesTheSameGain) {
+    design(2);
+    const auto pattern = std::filesystem::path(TOVRA_FIXTURES_DIR) / "feed_pattern_cos6.txt";
+    auto defineFromFile = [&] {
+        frontend->answerFile(pattern);
+        pressIn("feedfile", "b_openfeedfile");
+        pressIn("feedfile", "e_feedcomputegain");
+        pressIn("feedfile", "b_feedok");
+        ASSERT_EQ(window("feedfile"), 0);
+        expectNoErrors();
+    };
+    chooseFeed(3);
+    ASSERT_NE(window("feedfile"), 0);
+    defineFromFile();
+    const double before = phiCutGain();
+
+    intoMillimetres(kDishInMillimetres);
+    ASSERT_NE(window("feedfile"), 0);
+    g::close(window("feedfile"));
+    press("edit_feed");
+    ASSERT_NE(window("feedfile"), 0);
+    EXPECT_EQ(textIn("feedfile", "e_feedwavelength"), "30");
+    defineFromFile();
+    EXPECT_NEAR(phiCutGain(), before, 2e-4);
+}
+
+} // namespace
+} // namespace apptest
