@@ -1,9 +1,11 @@
-// A change of the project's length unit in the geometry window, with every
-// length typed again in the new unit, describes the same antenna: the feed
-// stored before it must give the same gain after it, whichever kind it is.
-// The road is the user's: design in metres, set the feed, cut the far field;
-// edit the geometry into millimetres, close the feed window that reopens,
-// edit the stored feed, OK without edits, cut again.
+// The stored feed across commits of the geometry, on the user's road:
+// design, set the feed, commit a change of the geometry, close the feed
+// window that reopens, edit the stored feed and OK it again.
+//
+// A change of the project's length unit, with every length typed again in
+// the new unit, describes the same antenna: the feed stored before it must
+// give the same gain after it, whichever kind it is. A tolerance step moves
+// the feed away from the blocking ellipse it had: the ellipse goes.
 #include "main_window_fixture.hpp"
 
 #include "app/register_all.hpp"
@@ -20,7 +22,7 @@
 namespace apptest {
 namespace {
 
-class UnitChange : public MainWindowTest {
+class StoredFeed : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
@@ -99,7 +101,7 @@ protected:
 const std::vector<std::pair<const char*, const char*>> kDishInMillimetres = {
     {"focal", "1000"}, {"sizex", "1000"}, {"sizey", "1000"}};
 
-TEST_F(UnitChange, TheStoredApertureFeedKeepsItsFrequencyAndItsGain) {
+TEST_F(StoredFeed, TheStoredApertureFeedKeepsItsFrequencyAndItsGain) {
     design(2);
     chooseFeed(5);
     ASSERT_NE(window("aperture"), 0);
@@ -125,7 +127,7 @@ TEST_F(UnitChange, TheStoredApertureFeedKeepsItsFrequencyAndItsGain) {
     EXPECT_NEAR(phiCutGain(), before, 2e-4);
 }
 
-TEST_F(UnitChange, TheStoredCosqFeedKeepsItsGain) {
+TEST_F(StoredFeed, TheStoredCosqFeedKeepsItsGain) {
     design(2);
     chooseFeed(2);
     ASSERT_NE(window("array"), 0);
@@ -146,7 +148,7 @@ TEST_F(UnitChange, TheStoredCosqFeedKeepsItsGain) {
     EXPECT_NEAR(phiCutGain(), before, 2e-4);
 }
 
-TEST_F(UnitChange, TheStoredArrayKeepsItsElementsAndItsGain) {
+TEST_F(StoredFeed, TheStoredArrayKeepsItsElementsAndItsGain) {
     design(2);
     chooseFeed(4);
     ASSERT_NE(window("array"), 0);
@@ -168,7 +170,7 @@ TEST_F(UnitChange, TheStoredArrayKeepsItsElementsAndItsGain) {
     EXPECT_NEAR(phiCutGain(), before, 2e-4);
 }
 
-TEST_F(UnitChange, AFileDefinedFeedGivesTheSameGain) {
+TEST_F(StoredFeed, AFileDefinedFeedGivesTheSameGain) {
     design(2);
     const auto pattern = std::filesystem::path(TOVRA_FIXTURES_DIR) / "feed_pattern_cos6.txt";
     auto defineFromFile = [&] {
@@ -192,6 +194,43 @@ TEST_F(UnitChange, AFileDefinedFeedGivesTheSameGain) {
     EXPECT_EQ(textIn("feedfile", "e_feedwavelength"), "30");
     defineFromFile();
     EXPECT_NEAR(phiCutGain(), before, 2e-4);
+}
+
+TEST_F(StoredFeed, ATolerancePushOfTheFeedDropsItsBlockingElement) {
+    design(3);
+    chooseFeed(2);
+    ASSERT_NE(window("array"), 0);
+    frontend->answerWait(gui::ScriptedFrontend::press("hb_ok"));
+    pressIn("array", "c_subreflectorblockage");
+    ASSERT_EQ(g::get(in("array", "c_subreflectorblockage"), "Value"), Value(1.0));
+    pressIn("array", "array_ok");
+    expectNoErrors();
+    ASSERT_EQ(get("feeddata", "UserData").cell(11).cell(20).cell(1), Value(1.0));
+    ASSERT_EQ(get("text_feed_g", "UserData").cell(4), Value("Yes"));
+
+    press("Tag_tolerances");
+    ASSERT_NE(window("tolerance"), 0);
+    typeIn("tolerance", "tolerancestep", "0.05");
+    const Value buttons = g::findall({Value(window("tolerance")), Value("Style"), Value("pushbutton")});
+    Handle plusX = 0;
+    for (std::size_t i = 1; i <= buttons.numel(); ++i)
+        if (g::get(buttons(i), "String").str() == "+x" &&
+            g::get(buttons(i), "Callback").str().find("dfeed_Callback") != std::string::npos)
+            plusX = buttons(i);
+    ASSERT_NE(plusX, 0);
+    g::events::press(plusX);
+    pressIn("tolerance", "pushbutton_OK");
+    expectNoErrors();
+    ASSERT_NE(window("array"), 0) << "the feed window reopens for the new currents";
+    pressIn("array", "pushbutton_cancel_array");
+
+    const Value elements = get("feeddata", "UserData").cell(11);
+    EXPECT_NEAR(elements.cell(11)(1), 0.05, 1e-12) << "the feed moved";
+    EXPECT_EQ(elements.cell(20), Value::cellRow({Value(0.0)}));
+    EXPECT_EQ(get("text_feed_g", "UserData").cell(4), Value("No"));
+    press("edit_feed");
+    ASSERT_NE(window("array"), 0);
+    EXPECT_EQ(g::get(in("array", "c_subreflectorblockage"), "Value"), Value(0.0));
 }
 
 } // namespace
