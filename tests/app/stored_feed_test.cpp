@@ -94,106 +94,93 @@ protected:
         return gain;
     }
 
+    // A single paraboloid in metres with a feed of a kind (an entry of the
+    // main window's list) that `define` sets and commits in its window `win`;
+    // then the geometry in millimetres, the feed window it reopens closed,
+    // and the stored feed edited: `edited` checks and commits it. The same
+    // cut gives the same gain before and after.
+    template <class Define, class Edited>
+    void acrossAUnitChange(double kind, const char* win, Define define, Edited edited) {
+        design(2);
+        chooseFeed(kind);
+        ASSERT_NE(window(win), 0);
+        define();
+        ASSERT_EQ(window(win), 0) << "OK closes the feed window";
+        expectNoErrors();
+        const double before = phiCutGain();
+
+        intoMillimetres({{"focal", "1000"}, {"sizex", "1000"}, {"sizey", "1000"}});
+        ASSERT_NE(window(win), 0) << "the feed window reopens for the new currents";
+        g::close(window(win));
+        ASSERT_EQ(window(win), 0);
+        press("edit_feed");
+        ASSERT_NE(window(win), 0);
+        expectNoErrors();
+        edited();
+        ASSERT_EQ(window(win), 0);
+        expectNoErrors();
+        EXPECT_NEAR(phiCutGain(), before, 2e-4);
+    }
+
     gui::WaitbarProgress progress_;
     platform::ProgressReporter* previous_ = nullptr;
 };
 
-const std::vector<std::pair<const char*, const char*>> kDishInMillimetres = {
-    {"focal", "1000"}, {"sizex", "1000"}, {"sizey", "1000"}};
-
 TEST_F(StoredFeed, TheStoredApertureFeedKeepsItsFrequencyAndItsGain) {
-    design(2);
-    chooseFeed(5);
-    ASSERT_NE(window("aperture"), 0);
-    const std::string sizeInMetres = textIn("aperture", "ap_soff");
-    pressIn("aperture", "ap_ok");
-    expectNoErrors();
-    const double before = phiCutGain();
-
-    intoMillimetres(kDishInMillimetres);
-    ASSERT_NE(window("aperture"), 0) << "the feed window reopens for the new currents";
-    g::close(window("aperture"));
-    ASSERT_EQ(window("aperture"), 0);
-    press("edit_feed");
-    ASSERT_NE(window("aperture"), 0);
-    expectNoErrors();
-    // c / 10 GHz = 0.03 m = 30 mm.
-    EXPECT_EQ(textIn("aperture", "ap_freq"), "10");
-    EXPECT_EQ(textIn("aperture", "ap_wavelength"), "30");
-    EXPECT_NEAR(platform::str2double(textIn("aperture", "ap_soff")), 1000 * platform::str2double(sizeInMetres),
-                1e-9);
-    pressIn("aperture", "ap_ok");
-    expectNoErrors();
-    EXPECT_NEAR(phiCutGain(), before, 2e-4);
+    std::string sizeInMetres;
+    acrossAUnitChange(
+        5, "aperture",
+        [&] {
+            sizeInMetres = textIn("aperture", "ap_soff");
+            pressIn("aperture", "ap_ok");
+        },
+        [&] {
+            // c / 10 GHz = 0.03 m = 30 mm.
+            EXPECT_EQ(textIn("aperture", "ap_freq"), "10");
+            EXPECT_EQ(textIn("aperture", "ap_wavelength"), "30");
+            EXPECT_NEAR(platform::str2double(textIn("aperture", "ap_soff")),
+                        1000 * platform::str2double(sizeInMetres), 1e-9);
+            pressIn("aperture", "ap_ok");
+        });
 }
 
 TEST_F(StoredFeed, TheStoredCosqFeedKeepsItsGain) {
-    design(2);
-    chooseFeed(2);
-    ASSERT_NE(window("array"), 0);
-    pressIn("array", "array_ok");
-    expectNoErrors();
-    const double before = phiCutGain();
-
-    intoMillimetres(kDishInMillimetres);
-    ASSERT_NE(window("array"), 0);
-    pressIn("array", "pushbutton_cancel_array");
-    ASSERT_EQ(window("array"), 0);
-    press("edit_feed");
-    ASSERT_NE(window("array"), 0);
-    EXPECT_EQ(textIn("array", "array_wavelength"), "30");
-    EXPECT_EQ(textIn("array", "array_freq"), "10");
-    pressIn("array", "array_ok");
-    expectNoErrors();
-    EXPECT_NEAR(phiCutGain(), before, 2e-4);
+    acrossAUnitChange(
+        2, "array", [] { pressIn("array", "array_ok"); },
+        [] {
+            EXPECT_EQ(textIn("array", "array_wavelength"), "30");
+            EXPECT_EQ(textIn("array", "array_freq"), "10");
+            pressIn("array", "array_ok");
+        });
 }
 
 TEST_F(StoredFeed, TheStoredArrayKeepsItsElementsAndItsGain) {
-    design(2);
-    chooseFeed(4);
-    ASSERT_NE(window("array"), 0);
-    pressIn("array", "array_addnew");
-    typeIn("array", "array_feedx", "0.02");
-    pressIn("array", "array_ok");
-    expectNoErrors();
-    const double before = phiCutGain();
-
-    intoMillimetres(kDishInMillimetres);
-    ASSERT_NE(window("array"), 0);
-    pressIn("array", "pushbutton_cancel_array");
-    press("edit_feed");
-    ASSERT_NE(window("array"), 0);
-    typeIn("array", "array_nelements", "2");
-    EXPECT_EQ(textIn("array", "array_feedx"), "20") << "0.02 m is 20 mm";
-    pressIn("array", "array_ok");
-    expectNoErrors();
-    EXPECT_NEAR(phiCutGain(), before, 2e-4);
+    acrossAUnitChange(
+        4, "array",
+        [] {
+            pressIn("array", "array_addnew");
+            typeIn("array", "array_feedx", "0.02");
+            pressIn("array", "array_ok");
+        },
+        [] {
+            typeIn("array", "array_nelements", "2");
+            EXPECT_EQ(textIn("array", "array_feedx"), "20") << "0.02 m is 20 mm";
+            pressIn("array", "array_ok");
+        });
 }
 
 TEST_F(StoredFeed, AFileDefinedFeedGivesTheSameGain) {
-    design(2);
-    const auto pattern = std::filesystem::path(TOVRA_FIXTURES_DIR) / "feed_pattern_cos6.txt";
-    auto defineFromFile = [&] {
-        frontend->answerFile(pattern);
+    // The file-defined window starts afresh each time, at 10 GHz.
+    auto fromFile = [this] {
+        frontend->answerFile(std::filesystem::path(TOVRA_FIXTURES_DIR) / "feed_pattern_cos6.txt");
         pressIn("feedfile", "b_openfeedfile");
         pressIn("feedfile", "e_feedcomputegain");
         pressIn("feedfile", "b_feedok");
-        ASSERT_EQ(window("feedfile"), 0);
-        expectNoErrors();
     };
-    chooseFeed(3);
-    ASSERT_NE(window("feedfile"), 0);
-    defineFromFile();
-    const double before = phiCutGain();
-
-    intoMillimetres(kDishInMillimetres);
-    ASSERT_NE(window("feedfile"), 0);
-    g::close(window("feedfile"));
-    press("edit_feed");
-    ASSERT_NE(window("feedfile"), 0);
-    EXPECT_EQ(textIn("feedfile", "e_feedwavelength"), "30");
-    defineFromFile();
-    EXPECT_NEAR(phiCutGain(), before, 2e-4);
+    acrossAUnitChange(3, "feedfile", fromFile, [&] {
+        EXPECT_EQ(textIn("feedfile", "e_feedwavelength"), "30");
+        fromFile();
+    });
 }
 
 TEST_F(StoredFeed, ATolerancePushOfTheFeedDropsItsBlockingElement) {
