@@ -133,8 +133,6 @@ Value propsScaled(Value props, double to, const Scale& s) {
     return props;
 }
 
-const Value& recordElement(const Value& record, std::size_t k) { return record_at(record, k); }
-
 } // namespace
 
 std::string length_unit_name(double code) {
@@ -151,8 +149,8 @@ std::optional<double> length_factor(double from, double to, double wavelength) {
 StoredFeed stored_feed_in_unit(const StoredFeed& stored, double to) {
     StoredFeed out = stored;
     if (!out.feeddata.isCell()) return out;
-    const Value& u = recordElement(stored.feeddata, feeddata::kLengthUnit);
-    const Value& l = recordElement(stored.feeddata, feeddata::kWavelength);
+    const Value& u = record_at(stored.feeddata, feeddata::kLengthUnit);
+    const Value& l = record_at(stored.feeddata, feeddata::kWavelength);
     const double from = u.isDouble() && u.numel() == 1 ? u.scalar() : std::nan("");
     const double lambda = l.isDouble() && l.numel() == 1 ? l.scalar() : std::nan("");
     out.feeddata.setCell(feeddata::kLengthUnit, Value(to));
