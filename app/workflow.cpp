@@ -97,10 +97,12 @@ void reopenFeedWindow(const Value& editFeed, Refill refill) {
         if (!available({"array", init}, "cos-q feed window")) return;
         Value feeddata = asCell(mainGet("feeddata", "UserData"));
         feeddata.setCell(cells::kElementCell, element(editFeed, cells::kElementCellCopy));
-        // The editing initialiser reads the feed's own count of elements, which
-        // a geometry commit has reset to one source; a new feed counts one.
+        // The count goes back with the elements, which a geometry commit has
+        // reset to one source: the editing initialiser reads it, and the
+        // stored feed that a closed new-feed window leaves must still count
+        // every element it holds.
         const double count = elementNumber(editFeed, cells::kElementCount, 0);
-        if (!asNew && count >= 1) feeddata.setCell(12, Value(count));
+        if (count >= 1) feeddata.setCell(12, Value(count));
         mainSet("feeddata", "UserData", feeddata);
         openEditor("array", {init});
         // The new-feed initialiser places element 1 on the new geometry and

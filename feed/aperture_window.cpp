@@ -2,6 +2,7 @@
 
 #include "feed/aperture_model.hpp"
 #include "feed/array_access.hpp"
+#include "feed/length_unit.hpp"
 #include "feed/records.hpp"
 
 #include "geometry/frame_rules.hpp"
@@ -656,6 +657,7 @@ void set_edit_aperture() {
         const int pol = polarisation_code(record_at(b, feeddata::kPolarisation));
         const double lambda = record_scalar(record_at(b, feeddata::kWavelength), "The stored wavelength");
         if (!positive(lambda)) TOVRA_RAISE("The stored wavelength must be a positive number.");
+        if (const auto why = stored_unit_refusal(b, gui::mainGet("text_feed_g", "UserData"))) TOVRA_RAISE(*why);
         const Value& nine = prop(9);
         const Value& eleven = prop(11);
         const Value& thirteen = prop(13);

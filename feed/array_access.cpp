@@ -3,6 +3,8 @@
 #include "feed/records.hpp"
 #include "feed/set_position.hpp"
 
+#include "geometry/surface_record.hpp"
+
 #include "platform/gui/access.hpp"
 #include "platform/error.hpp"
 #include "platform/gui/layout.hpp"
@@ -123,6 +125,32 @@ Value resizedCell(const Value& cell, std::size_t cells) {
 
 Value geometryRecord() { return gui::mainGet("surfacedata", "UserData"); }
 
+bool blockingActs() {
+    const auto n = oneNumber(record_at(geometryRecord(), geometry::surfacedata::kCount));
+    return n && *n >= 2;
+}
+
+bool blocks(const Value& cell, int e) {
+    const Value& b = record_at(cell, element::cell(static_cast<std::size_t>(e), element::kBlockage));
+    return b.isCell() && b.numel() >= 1 && oneNumber(b.cell(1)) == 1.0;
+}
+
+Value withoutBlocking(Value cell, int n) {
+    for (int e = 1; e <= n; ++e) {
+        const std::size_t at = element::cell(static_cast<std::size_t>(e), element::kBlockage);
+        if (cell.isCell() && at <= cell.numel()) cell.setCell(at, Value::cellRow({Value(0.0)}));
+    }
+    return cell;
+}
+
+void offerBlocking() {
+    if (blockingActs()) return;
+    setValue("c_subreflectorblockage", 0.0);
+    set("c_subreflectorblockage", "Enable", Value("off"));
+    set("c_subreflectorblockage", "TooltipString",
+        Value("A blocking element weakens the rays from one surface to the next: it needs two or more surfaces."));
+}
+
 CosqFeedOutput setupCore(const Value& cell, int k, double thoff, double thtra, double qoff, double qtra) {
     CosqFeedInput in;
     in.thoff = thoff;
@@ -182,9 +210,7 @@ void setupAndWrite(const Value& cell, int k, double thoff, double thtra, double 
 
 void showElement(const Value& cell, int e) {
     const auto i = static_cast<std::size_t>(e);
-    const Value& blockage = record_at(cell, element::cell(i, element::kBlockage));
-    const bool blocked = blockage.isCell() && blockage.numel() >= 1 && oneNumber(blockage.cell(1)) == 1.0;
-    setValue("c_subreflectorblockage", blocked ? 1.0 : 0.0);
+    setValue("c_subreflectorblockage", blocks(cell, e) && blockingActs() ? 1.0 : 0.0);
     const Eigen::Vector3d f = element_point(cell, i, element::kFeed);
     const Eigen::Vector3d t = element_point(cell, i, element::kTarget);
     const char* feedTags[3] = {"array_feedx", "array_feedy", "array_feedz"};

@@ -70,6 +70,20 @@ Value resizedCell(const Value& cell, std::size_t cells);
 // The record of the main window's geometry the window places elements on.
 Value geometryRecord();
 
+// --- blocking elements ------------------------------------------------------------
+
+// A blocking element weakens the rays from one surface to the next, so on a
+// geometry of fewer than two surfaces it acts on nothing.
+inline constexpr const char* kBlockingNeedsTwoSurfaces = "The blocking element needs two or more surfaces.";
+bool blockingActs();
+// Whether element e of the cell is flagged as a blocking element.
+bool blocks(const Value& cell, int e);
+// The cell with the blockage cells of elements 1 .. n cleared to {0}.
+Value withoutBlocking(Value cell, int n);
+// The blockage box as the geometry allows it: on a single surface it is off
+// and disabled, with a note saying why.
+void offerBlocking();
+
 // --- recomputing one element ------------------------------------------------------
 
 // The set-up core for element k of `cell` with the window's wavelength and

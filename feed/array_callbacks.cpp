@@ -298,6 +298,10 @@ void c_subreflectorblockage_Callback(const Args&) {
     Value cell = elementCell();
     const int k = selected();
     if (value("c_subreflectorblockage") == 1) {
+        if (!blockingActs()) {
+            setValue("c_subreflectorblockage", 0.0);
+            TOVRA_RAISE(kBlockingNeedsTwoSurfaces);
+        }
         // The dialog edits this window's copy; the window's OK publishes it.
         platform::functions().call("horn_blockage", 0, {});
         platform::functions().call("set_horn_blockage", 0, {});

@@ -55,12 +55,6 @@ Value popupEntryList(const char* tag) {
     return list.cellParen(k);
 }
 
-// Whether element e of the cell is a blocking element (its stored flag).
-bool blocked(const Value& cell, int e) {
-    const Value& b = record_at(cell, element::cell(static_cast<std::size_t>(e), element::kBlockage));
-    return b.isCell() && b.numel() >= 1 && aw::oneNumber(b.cell(1)) == 1.0;
-}
-
 // Every element's incident field on surface row 1 with the final wavelength
 // and polarisation; the directions go into each element's cell 10i+9.
 struct FirstSurface {
@@ -109,7 +103,7 @@ void set_feed_menu(double kind) {
         Value(platform::num2str(static_cast<double>(aw::count()))),
         aw::get("array_wavelength", "String"),
         aw::get("array_freq", "String"),
-        Value(blocked(aw::elementCell(), aw::selected()) ? "Yes" : "No"),
+        Value(aw::blocks(aw::elementCell(), aw::selected()) && aw::blockingActs() ? "Yes" : "No"),
         popupEntry("array_poppolarization"),
         popupEntry("array_popfreq"),
         popupEntry("array_popwaveunit"),
@@ -129,8 +123,10 @@ void array_ok_Callback(const Args&) {
     const double lambda = wavelength();
     const int pol = polarisation();
     const int n = count();
-    // An element whose position was refused has no half-angles yet.
-    const Value placed = elementCell();
+    // An element whose position was refused has no half-angles yet. A
+    // blocking element kept from a geometry of two surfaces acts on nothing
+    // on one, and is not stored as if it did.
+    const Value placed = blockingActs() ? elementCell() : withoutBlocking(elementCell(), n);
     for (int e = 1; e <= n; ++e) {
         const Value& th = record_at(placed, element::cell(static_cast<std::size_t>(e), element::kThetaOff));
         if (!th.isNumeric() || th.numel() != 1)
@@ -139,7 +135,7 @@ void array_ok_Callback(const Args&) {
     }
     const Value geometry = geometryRecord();
     const FirstSurface first =
-        firstSurface(resizedCell(elementCell(), element::cell(static_cast<std::size_t>(n), element::kBlockage)), n,
+        firstSurface(resizedCell(placed, element::cell(static_cast<std::size_t>(n), element::kBlockage)), n,
                      geometry, lambda, pol);
 
     Value feed = Value::cellArray(1, 12);

@@ -4,6 +4,7 @@
 #include "feed/array_access.hpp"
 #include "feed/array_callbacks.hpp"
 #include "feed/array_window.hpp"
+#include "feed/length_unit.hpp"
 #include "feed/records.hpp"
 
 #include "geometry/surface_record.hpp"
@@ -112,6 +113,7 @@ void set_array() {
         showPoints(feed, target);
         aw::setText("array_nelements", "1");
         aw::setValue("c_subreflectorblockage", 0.0);
+        aw::offerBlocking();
         try {
             set_new_position();
         } catch (const platform::RuntimeError& e) {
@@ -137,8 +139,10 @@ void set_edit_array() {
         const int n = record_integer(record_at(record, feeddata::kSources), "number of feed elements");
         if (n < 1) TOVRA_RAISE("The stored feed has no elements.");
         const double u = lengthUnitOf(record);
+        if (const auto why = stored_unit_refusal(record, gui::mainGet("text_feed_g", "UserData"))) TOVRA_RAISE(*why);
 
-        aw::setElementCell(cell);
+        // Ellipses kept from a geometry of two surfaces act on nothing here.
+        aw::setElementCell(aw::blockingActs() ? cell : aw::withoutBlocking(cell, n));
         aw::setWorkingFeed(record);
         aw::setCount(n);
         // The entries as typed at the last OK; a feed stored without them
@@ -160,6 +164,7 @@ void set_edit_array() {
         aw::showFrequencyControls(u);
         elementControls(true);
         aw::setText("array_nelements", "1");
+        aw::offerBlocking();
         aw::showElement(cell, 1);
         const Eigen::Vector2d q = element_pair(cell, 1, element::kExponents);
         aw::setText("array_qoff", platform::num2str(q(0)));

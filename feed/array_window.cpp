@@ -4,6 +4,7 @@
 #include "feed/array_window.hpp"
 #include "feed/aperture_window.hpp"
 #include "feed/feedfile_window.hpp"
+#include "feed/length_unit.hpp"
 
 #include "feed/array_access.hpp"
 #include "feed/array_callbacks.hpp"
@@ -148,6 +149,7 @@ void registerFeedFunctions(platform::FunctionTable& table) {
     table.add({"array", kVarargs, kVarargs, array, 1, 1});
     registerFeedfileFunctions(table);
     registerApertureFunctions(table);
+    registerLengthUnitFunctions(table);
     table.add({"array/array_OpeningFcn", -4, 0, array_OpeningFcn, 1, 1});
     table.add({"array/array_OutputFcn", 3, 1, array_OutputFcn, 1, 1});
     local(table, "pushbutton_cancel_array_Callback", pushbutton_cancel_array_Callback);

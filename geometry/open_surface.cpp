@@ -332,6 +332,8 @@ Results b_ok_open_Callback(int, const Args&) {
     record.setCell(surfacedata::kSurface, row.surface);
     record.setCell(surfacedata::kBackData, Value::cellRow({feedPoint, frame, target}));
 
+    // The stored feed's lengths follow the project's unit.
+    gui::callIfDefined("feed_length_unit", {Value(win.value("b_openlength"))});
     Value feed = gui::mainGet("feeddata", "UserData");
     if (!feed.isCell()) feed = Value::cellArray(0, 0);
     Value elements = Value::cellArray(1, 20);

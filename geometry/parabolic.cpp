@@ -291,19 +291,6 @@ Results pushokparabolic_Callback(int, const Args&) {
     const Value target = surface.cell(1, surface_col::kTarget);
     record.setCell(surfacedata::kBackData, Value::cellRow({feedPoint, frame, target}));
 
-    Value feed = gui::mainGet("feeddata", "UserData");
-    if (!feed.isCell()) feed = Value::cellArray(0, 0);
-    feed.setCell(12, Value(1.0));
-    feed.setCell(1, Value(unit));
-    // One element at the designed feed point, without blockage; a feed
-    // window completes it.
-    Value elements = Value::cellArray(1, 20);
-    elements.setCell(11, feedPoint);
-    elements.setCell(12, frame);
-    elements.setCell(13, target);
-    elements.setCell(20, Value::cellRow({Value(0.0)}));
-    feed.setCell(11, elements);
-
     TypedEntries t;
     for (std::size_t k = 0; k < t.mainTexts.size(); ++k) t.mainTexts[k] = gw::get(typed_main::kTextTags[k], "String");
     t.nrings = gw::chosenEntry("nrings");
@@ -321,6 +308,22 @@ Results pushokparabolic_Callback(int, const Args&) {
     Value workflow = gui::mainGet("edit_surface", "UserData");
     if (!workflow.isCell()) workflow = Value::cellArray(0, 0);
     workflow.setCell(1, Value(kind));
+
+    // The stored feed's lengths follow the project's unit, so that the same
+    // feed edited later keeps its frequency.
+    gui::callIfDefined("feed_length_unit", {Value(unit)});
+    Value feed = gui::mainGet("feeddata", "UserData");
+    if (!feed.isCell()) feed = Value::cellArray(0, 0);
+    feed.setCell(12, Value(1.0));
+    feed.setCell(1, Value(unit));
+    // One element at the designed feed point, without blockage; a feed
+    // window completes it.
+    Value elements = Value::cellArray(1, 20);
+    elements.setCell(11, feedPoint);
+    elements.setCell(12, frame);
+    elements.setCell(13, target);
+    elements.setCell(20, Value::cellRow({Value(0.0)}));
+    feed.setCell(11, elements);
 
     gui::mainSet("surfacedata", "UserData", record);
     gui::mainSet("pushanalysis", "UserData", mesh.analysis);

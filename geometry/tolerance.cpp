@@ -187,14 +187,28 @@ void active_tolerance_Callback(const Args&) {
 void close_tolerance_Callback(const Args&) { g::close(window()); }
 
 // The element cell of a feed record with element 1's feed point, frame and
-// aim point taken from row 1; everything else, the blockage cell included,
-// as it was.
+// aim point taken from row 1, and without its blocking element: the ellipse
+// is kept in global axes where the feed stood, so after a step it would
+// block the wrong rays. Everything else as it was.
 Value withRowOne(Value cell, const Value& surface) {
     if (!cell.isCell()) return cell;
     cell.setCell(11, surface.cell(1, surface_col::kFeed));
     cell.setCell(12, surface.cell(1, surface_col::kFsystem));
     cell.setCell(13, surface.cell(1, surface_col::kTarget));
+    cell.setCell(20, Value::cellRow({Value(0.0)}));
     return cell;
+}
+
+// Whether an element of an element cell still holds a blocking ellipse (a
+// blockage flag other than 0 in its cell 10 i + 10).
+bool anyBlocking(const Value& cell) {
+    if (!cell.isCell()) return false;
+    for (std::size_t at = 20; at <= cell.numel(); at += 10) {
+        const Value& b = cell.cell(at);
+        if (b.isCell() && b.numel() >= 1 && b.cell(1).isNumeric() && b.cell(1).numel() == 1 && b.cell(1).scalar() != 0)
+            return true;
+    }
+    return false;
 }
 
 // Whether the feed of row 1 is turned about its axis: its frame is not the
@@ -217,10 +231,15 @@ void pushbutton_OK_Callback(const Args&) {
     Value edit = gui::mainGet("edit_feed", "UserData");
     if (edit.isCell() && edit.numel() >= 4 && edit.cell(4).isCell()) edit.setCell(4, withRowOne(edit.cell(4), surface));
     const bool turned = feedTurned(surface);
+    // The feed summary says whether an element blocks; once no element does,
+    // it must not say so.
+    Value summary = gui::mainGet("text_feed_g", "UserData");
+    if (summary.isCell() && summary.numel() >= 4 && !anyBlocking(feed.cell(11))) summary.setCell(4, Value("No"));
 
     gui::mainSet("surfacedata", "UserData", w);
     gui::mainSet("feeddata", "UserData", feed);
     if (edit.isCell()) gui::mainSet("edit_feed", "UserData", edit);
+    if (summary.isCell()) gui::mainSet("text_feed_g", "UserData", summary);
     gui::mainSet("pushtolerance", "UserData", Value::cellRow({Value(turned ? 1.0 : 0.0)}));
     Value& saved = platform::globals()["Save_project"];
     if (saved.isDouble() && saved.numel() == 1 && saved.scalar() == 0) saved = Value(-1.0);

@@ -249,6 +249,10 @@ TEST_F(Elements, SelectingNeverMovesAnElement) {
 // --- switches ---------------------------------------------------------------------------
 
 TEST_F(Elements, ClearingTheBlockageBoxClearsTheShownElement) {
+    // A blocking element has something to block between two surfaces only.
+    g::close(window());
+    commitGeometry(2);
+    open("set_array");
     threeElements();
     Value c = cell();
     Value blocking = Value::cellRow({Value(1.0), Value(), platform::fromMatrix(Eigen::Matrix3d::Identity().eval())});

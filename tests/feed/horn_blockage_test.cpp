@@ -6,6 +6,7 @@
 #include "array_fixture.hpp"
 
 #include "platform/eigen.hpp"
+#include "platform/error.hpp"
 
 #include <cmath>
 #include <numbers>
@@ -211,6 +212,67 @@ TEST_F(BlockageDialog, AStoredFeedReopensWithItsEllipse) {
     EXPECT_EQ(value("c_subreflectorblockage"), 1.0);
     EXPECT_EQ(cell().cell(20), blocking);
     EXPECT_EQ(ellipseLines().size(), 1u);
+}
+
+TEST_F(BlockageDialog, BetweenTwoSurfacesTheBoxIsOffered) {
+    EXPECT_EQ(enable("c_subreflectorblockage"), "on");
+}
+
+// A blocking element weakens the rays from one surface to the next: a single
+// reflector has none, so the element would act on nothing.
+class SingleSurfaceBlockage : public arraytest::ArrayWindow {
+protected:
+    void SetUp() override {
+        ArrayWindow::SetUp();
+        commitGeometry(1);
+    }
+    std::string tooltip(const char* tag) const { return arraytest::g::get(control(tag), "TooltipString").str(); }
+    // The box set and its callback run, as a click on it would.
+    void setTheBox() {
+        arraytest::g::set(control("c_subreflectorblockage"), "Value", Value(1.0));
+        platform::functions().call("array/c_subreflectorblockage_Callback", 0,
+                                   {Value(control("c_subreflectorblockage")), Value(), Value()});
+    }
+};
+
+TEST_F(SingleSurfaceBlockage, TheBoxIsOffWithANoteAndRefusesToBeSet) {
+    open("set_array_single");
+    EXPECT_EQ(value("c_subreflectorblockage"), 0.0);
+    EXPECT_EQ(enable("c_subreflectorblockage"), "off");
+    EXPECT_NE(tooltip("c_subreflectorblockage").find("two or more surfaces"), std::string::npos)
+        << tooltip("c_subreflectorblockage");
+    const Value before = cell();
+    try {
+        setTheBox();
+        ADD_FAILURE() << "the box was set on a single surface";
+    } catch (const platform::RuntimeError& e) {
+        EXPECT_EQ(std::string(e.what()), "The blocking element needs two or more surfaces.");
+    }
+    EXPECT_EQ(value("c_subreflectorblockage"), 0.0);
+    EXPECT_EQ(cell(), before);
+    EXPECT_EQ(arraytest::gui::openWindow("horn_blockage"), 0.0) << "no ellipse is asked for";
+}
+
+TEST_F(SingleSurfaceBlockage, AnEllipseKeptFromAnotherGeometryIsNeitherShownNorStored) {
+    open("set_array");
+    press("array_addnew");
+    ASSERT_TRUE(errors().empty()) << errors()[0];
+    // Element 2 as a copy restored after a change from two surfaces would
+    // hold it: flagged, with its ellipse.
+    Value withEllipse = cell();
+    Eigen::Matrix3d m;
+    m << 0, 0.05, 0, 0, 0, 0.05, 0.3, 0, 0;
+    withEllipse.setCell(30, feed::blockage_cell(m));
+    arraytest::g::set(window(), "UserData", withEllipse);
+    type("array_nelements", "2");
+    EXPECT_EQ(value("c_subreflectorblockage"), 0.0);
+    EXPECT_EQ(enable("c_subreflectorblockage"), "off");
+    press("array_ok");
+    ASSERT_TRUE(errors().empty()) << errors()[0];
+    const Value stored = mainGet("feeddata", "UserData").cell(11);
+    EXPECT_EQ(stored.cell(20), Value::cellRow({Value(0.0)}));
+    EXPECT_EQ(stored.cell(30), Value::cellRow({Value(0.0)}));
+    EXPECT_EQ(mainGet("text_feed_g", "UserData").cell(4), Value("No"));
 }
 
 } // namespace

@@ -279,3 +279,25 @@ TEST_F(SurfaceWindows, DispatchRefusesWhatIsNoCallback) {
     t.call("open_surface", 0, {Value("checkbox3_Callback"), h, Value(), Value()});
     EXPECT_EQ(lastError(), "Surface 1 has no nodes: read its node file.");
 }
+
+TEST_F(SurfaceWindows, TheStoredFeedFollowsTheUnitBeforeTheFeedRecordIsWritten) {
+    // The feed library converts a stored feed's lengths; here a stand-in
+    // notes the unit it is handed and marks the record it converted.
+    std::vector<Value> units;
+    platform::functions().add({"feed_length_unit", 1, 0, [&](int, const Args& a) {
+                                   units.push_back(a.at(0));
+                                   Value f = stand.get("feeddata", "UserData");
+                                   f.setCell(2, Value(30.0));
+                                   stand.set("feeddata", "UserData", f);
+                                   return Results{};
+                               }});
+    stand.set("feeddata", "UserData", Value::cellRow({Value(4.0), Value(0.03)}));
+    openNew();
+    g::events::choose(control("b_openlength"), 1);
+    loadPlate();
+    press("b_ok_open");
+    ASSERT_EQ(units, std::vector<Value>{Value(1.0)});
+    const Value feed = stand.get("feeddata", "UserData");
+    EXPECT_EQ(feed.cell(1), Value(1.0));
+    EXPECT_EQ(feed.cell(2), Value(30.0)) << "the converted wavelength stays";
+}

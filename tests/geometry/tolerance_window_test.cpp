@@ -42,6 +42,10 @@ protected:
         g::create("uicontrol", main,
                   {Value("Tag"), Value("edit_feed"), Value("UserData"),
                    Value::cellRow({Value(2.0), Value(0.0), Value(1.0), elements})});
+        g::create("uicontrol", main,
+                  {Value("Tag"), Value("text_feed_g"), Value("UserData"),
+                   Value::cellRow({Value("1"), Value("0.03"), Value("10"), Value("Yes"), Value("Linear X"),
+                                   Value("GHz"), Value("m")})});
         platform::functions().call("tolerance", 0, {});
         platform::functions().call("set_tolerance", 0, {});
         w = gui::openWindow("tolerance");
@@ -135,7 +139,10 @@ TEST_F(ToleranceWindow, FeedTurnAddsUpAndIsMarkedOnlyAtOk) {
     EXPECT_EQ(mainGet("pushtolerance", "UserData"), Value::cellRow({Value(0.0)}));
 }
 
-TEST_F(ToleranceWindow, OkCommitsTheCopyAndKeepsTheFeedRecordInStep) {
+// The blocking ellipse is stored in global axes where the feed stood: once
+// the feed moves it blocks the wrong rays, so the commit drops it, and the
+// feed summary stops reporting it.
+TEST_F(ToleranceWindow, OkCommitsTheCopyAndDropsTheBlockingElementOfTheMovedFeed) {
     ASSERT_TRUE(g::events::type(in("tolerancestep"), "1"));
     ASSERT_TRUE(g::events::press(button("+x", "dfeed_Callback")));
     ASSERT_TRUE(g::events::type(in("feedrotation"), "20"));
@@ -147,16 +154,38 @@ TEST_F(ToleranceWindow, OkCommitsTheCopyAndKeepsTheFeedRecordInStep) {
     EXPECT_EQ(elements.cell(11), committed.cell(1).cell(1, 1));
     EXPECT_EQ(elements.cell(12), committed.cell(1).cell(1, 2));
     EXPECT_EQ(elements.cell(13), committed.cell(1).cell(1, 3));
-    EXPECT_EQ(elements.cell(20), blockage);
+    EXPECT_EQ(elements.cell(20), Value::cellRow({Value(0.0)}));
     EXPECT_EQ(elements.cell(17), Value::row({2, 3}));
     // The copy the cos-q window restores from holds the same feed.
     EXPECT_EQ(mainGet("edit_feed", "UserData").cell(4), elements);
+    EXPECT_EQ(mainGet("text_feed_g", "UserData").cell(4), Value("No"));
     EXPECT_EQ(mainGet("pushtolerance", "UserData"), Value::cellRow({Value(1.0)}));
     EXPECT_EQ(platform::globals()["Save_project"], Value(-1.0));
     EXPECT_EQ(gui::openWindow("tolerance"), 0);
     const auto& n = calls().names;
     EXPECT_NE(std::find(n.begin(), n.end(), "flag_surface"), n.end());
     EXPECT_NE(std::find(n.begin(), n.end(), "gconfupdate"), n.end());
+}
+
+TEST_F(ToleranceWindow, OtherElementsOfAnArrayKeepTheirBlockingElements) {
+    // Only element 1 follows row 1; element 2 stays where it is, and so does
+    // its ellipse, which the summary goes on reporting.
+    Value feed = mainGet("feeddata", "UserData");
+    Value elements = feed.cell(11);
+    elements.setCell(21, Value::column({0.1, 0.0, 0.0}));
+    elements.setCell(30, blockage);
+    feed.setCell(11, elements);
+    feed.setCell(12, Value(2.0));
+    setMain("feeddata", "UserData", feed);
+    ASSERT_TRUE(g::events::type(in("tolerancestep"), "1"));
+    ASSERT_TRUE(g::events::press(button("+x", "dfeed_Callback")));
+    ASSERT_TRUE(g::events::press(in("pushbutton_OK")));
+    EXPECT_EQ(errorDialogs(), 0u) << lastError();
+    const Value stored = mainGet("feeddata", "UserData").cell(11);
+    EXPECT_EQ(stored.cell(20), Value::cellRow({Value(0.0)}));
+    EXPECT_EQ(stored.cell(30), blockage);
+    EXPECT_EQ(stored.cell(21), Value::column({0.1, 0.0, 0.0}));
+    EXPECT_EQ(mainGet("text_feed_g", "UserData").cell(4), Value("Yes"));
 }
 
 TEST_F(ToleranceWindow, TheSketchShowsTheChosenSurfaceAndTheFeedAxes) {
