@@ -98,7 +98,10 @@ ReexcitedField reexcite(const platform::Value& unitField, const platform::Value&
             TOVRA_RAISE("The excitation weight of source " + std::to_string(s + 1) + " is not a finite number.");
         largest = std::max({largest, std::abs(a(s).real()), std::abs(a(s).imag())});
     }
-    if (largest > 0.0) a /= largest;
+    // Part by part: Eigen's complex division squares the divisor, which
+    // overflows for the very weights this scaling is for.
+    if (largest > 0.0)
+        for (Eigen::Index s = 0; s < a.size(); ++s) a(s) = cdouble(a(s).real() / largest, a(s).imag() / largest);
 
     double scale = 1.0;
     if (!nearField) {

@@ -33,6 +33,7 @@ void checkCutAngles(const std::vector<std::array<double, 6>>& rows, const std::v
     int nph = 1;
     for (std::size_t r = 1; r < rows.size(); ++r)
         if (rows[r][0] != rows[r - 1][0]) ++nph;
+    if (nph == 1) return; // a single cut serves every phi
     const double step = 360.0 / nph;
     int cut = 0;
     for (std::size_t r = 0; r < rows.size(); ++r) {

@@ -68,7 +68,7 @@ TEST(FeedPatternFile, RefusesDamagedFiles) {
         {"feedfile=\n0 0 0 0 0\nendfeedfile;\n", "damaged at line 2"},
         {"feedfile=\n0 0 0 0 0 0\n\nendfeedfile;\n", "damaged at line 3"},
         {"feedfile=\n0 0 0 0 zero 0\nendfeedfile;\n", "damaged at line 2"},
-        {"feedfile=\n0 0 0 Inf 0 0\nendfeedfile;\n", "not finite"},
+        {"feedfile=\n0 0 0 Inf 0 0\nendfeedfile;\n", "damaged at line 2: a data line holds six numbers"},
         {"feedfile=\n0 0 0 1+2i 0 0\nendfeedfile;\n", "damaged at line 2"},
         {"feedfile=\nendfeedfile;\n", "holds no data rows"},
         {"feedfile=\n0 0 0 0 0 0\nendfeedfile\n", "damaged at line 3"},
@@ -132,6 +132,8 @@ TEST(FeedPatternFile, PhiValuesMustMatchTheCutsTheyArePlacedAt) {
     EXPECT_NE(refusal(file({10, 100, 190, 280})).find("line 3:"), std::string::npos);
     EXPECT_NE(refusal(file({0, 90, 0, 90})).find("line 7:"), std::string::npos);
     EXPECT_NE(refusal(file({0, 90, 180, 270, 360})).find("line 5:"), std::string::npos);
+    // A single cut serves every phi, wherever the file says it lies.
+    EXPECT_EQ(refusal(file({45})), "");
 }
 
 // |E| = cos^8 theta radiates the power pattern cos^16 theta, whose peak
