@@ -75,6 +75,13 @@ protected:
         script.answerFile(p);
         fpress("b_openfeedfile");
     }
+    // A millimetre project with a pattern read and its gain computed.
+    void computedPatternInMillimetres() {
+        commitGeometry(1, 4, 1);
+        openFeedfile();
+        load(write("good.txt", feed::feed_pattern_text(cosqRows(6, 6))));
+        fpress("e_feedcomputegain");
+    }
     std::filesystem::path dir;
 };
 
@@ -235,10 +242,7 @@ TEST_F(FeedfileWindow, LinesThatAreNotNumbersAsWrittenAreRefusedNamingTheLine) {
 // A field that holds no number as written goes back to its previous value
 // with a message; so does a frequency whose wavelength overflows.
 TEST_F(FeedfileWindow, FieldsTakeNumbersAsWrittenOnly) {
-    commitGeometry(1, 4, 1); // a project in millimetres
-    openFeedfile();
-    load(write("good.txt", feed::feed_pattern_text(cosqRows(6, 6))));
-    fpress("e_feedcomputegain");
+    computedPatternInMillimetres();
     ASSERT_EQ(ftext("e_feedfrequency"), "10");
     ASSERT_EQ(ftext("e_feedwavelength"), "30");
     std::size_t messages = errors().size();
@@ -255,10 +259,7 @@ TEST_F(FeedfileWindow, FieldsTakeNumbersAsWrittenOnly) {
 }
 
 TEST_F(FeedfileWindow, FrequencyAndWavelengthStayAValidPair) {
-    commitGeometry(1, 4, 1); // a project in millimetres
-    openFeedfile();
-    load(write("good.txt", feed::feed_pattern_text(cosqRows(6, 6))));
-    fpress("e_feedcomputegain");
+    computedPatternInMillimetres();
     EXPECT_EQ(ftext("e_feedwavelength"), "30");
     g::events::type(fcontrol("e_feedfrequency"), "15");
     EXPECT_EQ(ftext("e_feedwavelength"), "20");
