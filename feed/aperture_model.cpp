@@ -8,6 +8,7 @@
 
 #include "platform/eigen.hpp"
 #include "platform/error.hpp"
+#include "platform/text.hpp"
 
 #include <cmath>
 #include <utility>
@@ -99,6 +100,10 @@ const NearFieldKernel& apertureNearField() { return installedKernel(); }
 
 ApertureMesh aperture_mesh(int shape, double dx, double dy, int rings, double cell, double zdesp) {
     if (!positive(dx) || !positive(dy)) TOVRA_RAISE("The aperture sizes must be positive numbers.");
+    for (const double size : {dx, dy})
+        if (size > kMaxApertureSize)
+            TOVRA_RAISE("The aperture size " + platform::shortestText(size) + " is beyond the largest size, " +
+                        platform::shortestText(kMaxApertureSize) + ", whose radiated power can be integrated.");
     if (!std::isfinite(zdesp)) TOVRA_RAISE("The axial displacement must be a finite number.");
     geometry::Mesh m;
     if (shape == kShapeRings) {
@@ -180,6 +185,9 @@ AperturePower aperture_power(const ApertureCurrents& c, const Eigen::Vector3d& z
     double sum = 0;
     for (Eigen::Index i = 0; i < n; ++i) sum += ds(i) * p.Es.row(i).squaredNorm();
     p.Prad = sum;
+    if (std::isinf(p.Prad) || std::isnan(p.Prad))
+        TOVRA_RAISE("The aperture's radiated power overflows: its size or illumination is beyond the range of "
+                    "numbers.");
     if (!positive(p.Prad)) TOVRA_RAISE("The aperture radiates no power: its illumination is zero everywhere.");
     p.gcos = std::sqrt(12.566370614359172 / p.Prad);
     if (!positive(p.gcos)) TOVRA_RAISE("The aperture's radiated power gives no usable normalisation.");

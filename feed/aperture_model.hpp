@@ -62,6 +62,11 @@ inline constexpr double kApertureEta = 376.99111843077515; // 120 pi
 // size far larger than the cell size is refused rather than meshed.
 inline constexpr Eigen::Index kMaxApertureTriangles = 200000;
 
+// The largest aperture size: the power integral sums areas times 120 pi
+// squared field levels, which stays far inside the range of numbers below
+// it (a size of 1e300 would give infinite areas, read as no power).
+inline constexpr double kMaxApertureSize = 1e100;
+
 // The aperture mesh in the feed frame: nodes (x along x_f, y along y_f, z
 // along z_f, origin at the feed point) and 1-based triangles.
 struct ApertureMesh {
@@ -73,7 +78,8 @@ struct ApertureMesh {
 // (6 rings^2 triangles). Patch: the dx by dy rectangle in cells of nominal
 // size `cell` (counts rounded, halves away from zero). Both in the plane
 // z = -zdesp. Refuses sizes and cells that are not positive finite numbers,
-// fewer than one ring or cell, and meshes beyond kMaxApertureTriangles.
+// sizes beyond kMaxApertureSize, fewer than one ring or cell, and meshes
+// beyond kMaxApertureTriangles.
 ApertureMesh aperture_mesh(int shape, double dx, double dy, int rings, double cell, double zdesp);
 
 // The amplitude and quadratic-phase law of the illumination.

@@ -295,7 +295,7 @@ void ap_freq_Callback(const Args&) {
     const double f = number("ap_freq");
     if (!positive(f)) return refusePair("The frequency must be a positive number.");
     const double lambda = wavelengthOf(f, popup("ap_popfreq"), lengthUnit());
-    if (!positive(lambda)) return refusePair("The frequency gives no usable wavelength.");
+    if (!positive(lambda)) return refusePair(aw::pairOutOfRange(true, f));
     set("ap_wavelength", "String", Value(platform::num2str(lambda)));
     set("ap_freq", "UserData", Value::row({f, lambda}));
     aperture_field_new();
@@ -313,7 +313,7 @@ void ap_wavelength_Callback(const Args&) {
     // The frequency follows the wavelength as it is shown.
     const double lambda = platform::str2double(platform::num2str(typed));
     const double f = frequencyOf(lambda, popup("ap_popfreq"), lengthUnit());
-    if (!positive(f)) return refusePair("The wavelength gives no usable frequency.");
+    if (!positive(f)) return refusePair(aw::pairOutOfRange(false, lambda));
     showPair(f, lambda);
     aperture_field_new();
 }

@@ -100,6 +100,12 @@ double wavelengthOf(double F, double h, double u) {
     return (std::pow(10.0, 4.0 - u) * kLight) / (F * std::pow(10.0, 3.0 * (h - 1.0)));
 }
 
+std::string pairOutOfRange(bool frequencyTyped, double typed) {
+    return std::string(frequencyTyped ? "A frequency of " : "A wavelength of ") + platform::shortestText(typed) +
+           (frequencyTyped ? " gives a wavelength" : " gives a frequency") +
+           " beyond the range of numbers; the fields keep their previous values.";
+}
+
 int selected() {
     const auto e = elementNumber(platform::str2num(text("array_nelements")), count());
     if (!e) TOVRA_RAISE("The selected element does not exist.");

@@ -53,6 +53,9 @@ bool positive(const std::optional<double>& x);
 // the length unit of code u (one unit counts as 10^(u-4) m), and back.
 double frequencyOf(double L, double h, double u);
 double wavelengthOf(double F, double h, double u);
+// Why a typed frequency (or wavelength) is refused when the other of the
+// pair it gives is beyond the range of numbers (1e-310 GHz).
+std::string pairOutOfRange(bool frequencyTyped, double typed);
 
 // The selected element (array_nelements), checked against the count.
 int selected();

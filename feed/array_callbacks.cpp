@@ -193,7 +193,13 @@ void array_freq_Callback(const Args&) {
         F = frequencyOf(requireWavelengthField(), h, u);
         setText("array_freq", platform::num2str(*F));
     }
-    setText("array_wavelength", platform::num2str(wavelengthOf(*F, h, u)));
+    const double L = wavelengthOf(*F, h, u);
+    if (!positive(L)) {
+        setText("array_freq", platform::num2str(frequencyOf(requireWavelengthField(), h, u)));
+        platform::gui::errordlg(pairOutOfRange(true, *F), "Error");
+        return;
+    }
+    setText("array_wavelength", platform::num2str(L));
     set_position();
 }
 
@@ -214,6 +220,11 @@ void array_wavelength_Callback(const Args&) {
     const double u = lengthUnit(), h = value("array_popfreq");
     auto L = fieldNumber("array_wavelength");
     if (!positive(L)) L = wavelengthOf(requireFrequencyField(), h, u);
+    if (!positive(frequencyOf(*L, h, u))) {
+        setText("array_wavelength", platform::num2str(wavelengthOf(requireFrequencyField(), h, u)));
+        platform::gui::errordlg(pairOutOfRange(false, *L), "Error");
+        return;
+    }
     setText("array_wavelength", platform::num2str(*L));
     // From here on the value used is the value shown.
     const double shown = requireWavelengthField();

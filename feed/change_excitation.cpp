@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace feed {
@@ -88,6 +89,19 @@ ReexcitedField reexcite(const platform::Value& unitField, const platform::Value&
     }
     Eigen::RowVectorXcd a(static_cast<Eigen::Index>(n));
     for (std::size_t s = 0; s < n; ++s) a(static_cast<Eigen::Index>(s)) = excitation.complexAt(s + 1);
+    // The levels depend only on the ratios of the weights: dividing them by
+    // their largest part keeps a P a^H and the sums in range for weights
+    // of any size (3, 1e200 and 1e-200 give the same pattern).
+    double largest = 0.0;
+    for (Eigen::Index s = 0; s < a.size(); ++s) {
+        if (!std::isfinite(a(s).real()) || !std::isfinite(a(s).imag()))
+            TOVRA_RAISE("The excitation weight of source " + std::to_string(s + 1) + " is not a finite number.");
+        largest = std::max({largest, std::abs(a(s).real()), std::abs(a(s).imag())});
+    }
+    // Part by part: Eigen's complex division squares the divisor, which
+    // overflows for the very weights this scaling is for.
+    if (largest > 0.0)
+        for (Eigen::Index s = 0; s < a.size(); ++s) a(s) = cdouble(a(s).real() / largest, a(s).imag() / largest);
 
     double scale = 1.0;
     if (!nearField) {

@@ -8,6 +8,9 @@
 // levels are 20 log10(sqrt(4 pi / |q|) |E|) in dBi; a near-field result is
 // given relative to its new maximum, as near-field tables are. Levels are
 // floored at -60 dB; a zero field (all weights 0) reads -60 dB with phase 0.
+// The weights are divided by their largest part first, so only their ratios
+// count and no size of weight overflows; a weight that is not finite is
+// refused.
 //
 // Which component is co-polar, and which power matrix applies, are properties
 // of the recorded result: the drivers store them in the analysis record

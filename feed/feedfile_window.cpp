@@ -1,5 +1,6 @@
 #include "feed/feedfile_window.hpp"
 
+#include "feed/array_access.hpp"
 #include "feed/array_window.hpp"
 #include "feed/records.hpp"
 #include "feed/sampled_feed.hpp"
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <system_error>
 
 namespace feed {
 
@@ -35,7 +37,6 @@ using Handle = g::Handle;
 namespace {
 
 constexpr const char* kModule = "feedfile";
-constexpr double kC = 3e8;
 constexpr double kEta = 376.99111843077515; // 120 pi
 
 Handle window() { return gui::openWindow(kModule); }
@@ -60,10 +61,8 @@ void keep(const char* name, const Value& v) { g::setappdata(window(), name, v); 
 Value kept(const char* name) { return window() ? g::getappdata(window(), name) : Value(); }
 
 // lambda = c / f in the length unit u (1 mm .. 4 m); h the frequency unit.
-double wavelengthOf(double f, double h, double u) { return kC * std::pow(10.0, 4 - u) / (f * std::pow(10.0, 3 * (h - 1))); }
-double frequencyOf(double lambda, double h, double u) {
-    return kC * std::pow(10.0, -3 * (h - 1)) / (lambda * std::pow(10.0, u - 4));
-}
+using aw::frequencyOf;
+using aw::wavelengthOf;
 
 // The frequency and wavelength fields always hold a valid pair: an entry
 // that is not a positive number goes back to the last valid pair.
@@ -85,7 +84,7 @@ void e_feedfrequency_Callback(const Args&) {
     const double u = popup("p_feedwavelength"), h = popup("p_feedfrequency"), f = number("e_feedfrequency");
     if (!positive(f)) return restorePair("The frequency must be a positive number.");
     const double lambda = wavelengthOf(f, h, u);
-    if (!positive(lambda)) return restorePair("The frequency gives no usable wavelength.");
+    if (!positive(lambda)) return restorePair(aw::pairOutOfRange(true, f));
     showPair(f, lambda);
 }
 
@@ -99,7 +98,7 @@ void e_feedwavelength_Callback(const Args&) {
     const double u = popup("p_feedwavelength"), h = popup("p_feedfrequency"), lambda = number("e_feedwavelength");
     if (!positive(lambda)) return restorePair("The wavelength must be a positive number.");
     const double f = frequencyOf(lambda, h, u);
-    if (!positive(f)) return restorePair("The wavelength gives no usable frequency.");
+    if (!positive(f)) return restorePair(aw::pairOutOfRange(false, lambda));
     showPair(f, lambda);
 }
 
@@ -112,6 +111,8 @@ double wavelength() {
 }
 
 std::string readText(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) TOVRA_RAISE("'" + path.string() + "' is a folder, not a feed pattern file.");
     std::ifstream in(path, std::ios::binary);
     if (!in) TOVRA_RAISE("The file '" + path.string() + "' cannot be opened.");
     std::ostringstream s;
@@ -127,9 +128,12 @@ void b_openfeedfile_Callback(const Args&) {
     try {
         file = read_feed_pattern(readText(choice->path()));
     } catch (const platform::RuntimeError& e) {
-        // The window and what it holds stay as they were.
+        // The window and what it holds stay as they were. The file-error
+        // window's text is general; the reason, with its line, goes to an
+        // error dialog beside it.
         std::cerr << e.what() << std::endl;
-        if (!gui::callIfDefined("error_file")) gui::errordlg(e.what(), "File Error");
+        gui::callIfDefined("error_file");
+        gui::errordlg(e.what(), "File Error");
         return;
     }
     const FeedGrid grid = feed_grid(file.rows);

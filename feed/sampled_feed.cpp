@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <numbers>
 #include <sstream>
+#include <vector>
 
 namespace feed {
 
@@ -22,6 +23,33 @@ bool startsWith(std::string_view line, std::string_view marker) {
 }
 
 std::string lineLabel(std::size_t n) { return "line " + std::to_string(n); }
+
+// The cuts are placed at (k - 1) 360 / Nph whatever phi the file writes, so
+// a file whose phi values say otherwise (cuts from 0 to 180, a cut written
+// twice, cuts out of order) would be placed at angles it does not hold. Phi
+// is compared modulo a full turn ("-90" is 270), to a thousandth of the
+// step, so values rounded in the file still match.
+void checkCutAngles(const std::vector<std::array<double, 6>>& rows, const std::vector<std::size_t>& lineOf) {
+    int nph = 1;
+    for (std::size_t r = 1; r < rows.size(); ++r)
+        if (rows[r][0] != rows[r - 1][0]) ++nph;
+    if (nph == 1) return; // a single cut serves every phi
+    const double step = 360.0 / nph;
+    int cut = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (r > 0 && rows[r][0] != rows[r - 1][0]) ++cut;
+        if (r > 0 && rows[r][0] == rows[r - 1][0]) continue;
+        const double expected = cut * step;
+        double d = std::fmod(rows[r][0] - expected, 360.0);
+        if (d > 180) d -= 360;
+        if (d < -180) d += 360;
+        if (std::abs(d) > 1e-3 * step)
+            TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(lineOf[r]) + ": its " +
+                        std::to_string(nph) + " cuts lie every " + platform::shownNumber(step) +
+                        " degrees from phi 0, so cut " + std::to_string(cut + 1) + " lies at phi " +
+                        platform::shownNumber(expected) + ", not at " + platform::shownNumber(rows[r][0]) + ".");
+    }
+}
 
 } // namespace
 
@@ -44,6 +72,7 @@ FeedPatternFile read_feed_pattern(std::string_view text) {
     ++i;
     FeedPatternFile out;
     std::vector<std::array<double, 6>> rows;
+    std::vector<std::size_t> lineOf; // the file line of every row
     bool ended = false;
     for (; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
@@ -52,23 +81,31 @@ FeedPatternFile read_feed_pattern(std::string_view text) {
             break;
         }
         if (startsWith(line, "//")) continue;
-        const platform::Value numbers = platform::str2num(line);
-        const bool row = numbers.isDouble() && numbers.isReal() && numbers.rows() == 1 && numbers.numel() >= 6;
-        if (!row)
+        const std::vector<double> numbers = platform::decimalNumbers(line);
+        if (numbers.size() < 6)
             TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(i + 1) +
                         ": a data line holds six numbers (phi, theta, co-polar dB and phase, cross-polar dB and "
                         "phase).");
         std::array<double, 6> r{};
         for (std::size_t c = 0; c < 6; ++c) {
-            r[c] = numbers(c + 1);
+            r[c] = numbers[c];
             if (!std::isfinite(r[c]))
                 TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(i + 1) + ": a value is not finite.");
         }
-        if (numbers.numel() > 6) ++out.warnings;
+        // A cut written from -90 to 90 would count its negative half as
+        // negative power; such a cut is two cuts of this format.
+        if (r[1] < 0 || r[1] > 180)
+            TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(i + 1) + ": theta " +
+                        platform::shownNumber(r[1]) +
+                        " lies outside 0 to 180 degrees. Write a cut from -90 to 90 degrees as two cuts, "
+                        "phi and phi + 180, each from 0 to 90.");
+        if (numbers.size() > 6) ++out.warnings;
+        lineOf.push_back(i + 1);
         rows.push_back(r);
     }
     if (!ended) TOVRA_RAISE("The feed pattern file is damaged: its end line \"endfeedfile;\" is missing.");
     if (rows.empty()) TOVRA_RAISE("The feed pattern file holds no data rows.");
+    checkCutAngles(rows, lineOf);
     out.rows.resize(static_cast<Eigen::Index>(rows.size()), 6);
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (std::size_t c = 0; c < 6; ++c) out.rows(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(c)) = rows[r][c];
@@ -156,8 +193,10 @@ SampledPower sampled_power(const Eigen::MatrixXcd& sampled) {
         power += w(i) * ring * std::sin(sampled(0, i).real());
     }
     power *= dth * dph;
-    if (!(power > 0) || !std::isfinite(power))
-        TOVRA_RAISE("The sampled pattern radiates no power: check the levels of the file.");
+    if (std::isinf(power) || std::isnan(power) || std::isinf(peak))
+        TOVRA_RAISE("The levels of the sampled pattern overflow: its power is beyond the range of numbers. Lower "
+                    "every level of the file by the same number of dB; the gain does not change.");
+    if (!(power > 0)) TOVRA_RAISE("The sampled pattern radiates no power: check the levels of the file.");
     SampledPower out;
     out.power = power;
     out.normalisation = std::sqrt(4 * kPi / power);

@@ -36,8 +36,11 @@ struct FeedPatternFile {
 // beginning "feedfile=", data lines of six numbers (blanks, tabs or commas
 // between them), an end line beginning "endfeedfile;". Raises
 // platform::RuntimeError with a message naming the line for a missing
-// header or end line, a data line with fewer than six numbers or with text
-// that is not a number, and a file without data rows. Never evaluates text.
+// header or end line, a data line with fewer than six decimal numbers or
+// with text that is not one (an expression, numbers run together), a value
+// that is not finite, a theta outside 0 to 180 degrees, a cut whose phi is
+// not the angle (k - 1) 360 / Nph at which cut k is placed, and a file
+// without data rows. Never evaluates text.
 FeedPatternFile read_feed_pattern(std::string_view text);
 
 // The text of a feed pattern file for those rows, numbers with round-trip

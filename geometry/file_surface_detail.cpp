@@ -92,7 +92,7 @@ void local(platform::FunctionTable& table, const char* module, const std::string
 }
 
 std::optional<double> oneNumber(const std::string& text) {
-    const std::vector<double> v = decimalNumbers(text);
+    const std::vector<double> v = platform::decimalNumbers(text);
     if (v.size() != 1 || !std::isfinite(v[0])) return std::nullopt;
     return v[0];
 }

@@ -5,11 +5,11 @@
 #include "platform/text.hpp"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <system_error>
 #include <sstream>
 #include <vector>
 
@@ -52,68 +52,6 @@ private:
 };
 
 bool isComment(std::string_view line) { return line.size() >= 2 && line.substr(0, 2) == "//"; }
-
-bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// One decimal number filling the token exactly: optional sign, digits with an
-// optional point (or a point and digits), optional exponent.
-std::optional<double> decimal(std::string_view t) {
-    std::size_t i = 0;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    const std::size_t mantissa = i;
-    bool digits = false;
-    while (i < t.size() && isDigit(t[i])) ++i, digits = true;
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        while (i < t.size() && isDigit(t[i])) ++i, digits = true;
-    }
-    if (!digits) return std::nullopt;
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-        bool exp = false;
-        while (i < t.size() && isDigit(t[i])) ++i, exp = true;
-        if (!exp) return std::nullopt;
-    }
-    if (i != t.size()) return std::nullopt;
-    // from_chars takes no '+' and does not depend on the locale.
-    std::string_view body = t;
-    if (body[0] == '+') body.remove_prefix(1);
-    double x = 0;
-    const auto r = std::from_chars(body.data(), body.data() + body.size(), x);
-    if (r.ec == std::errc::result_out_of_range) {
-        // Overflow reads as infinity, underflow as zero, as the C library does.
-        const bool negative = t[0] == '-';
-        std::size_t e = t.find_first_of("eE", mantissa);
-        const bool big = e != std::string_view::npos && t.substr(e + 1).find('-') == std::string_view::npos;
-        x = big ? std::numeric_limits<double>::infinity() : 0.0;
-        if (negative) x = -x;
-    } else if (r.ec != std::errc() || r.ptr != body.data() + body.size()) {
-        return std::nullopt;
-    }
-    return x;
-}
-
-} // namespace
-
-std::vector<double> decimalNumbers(std::string_view line) {
-    std::vector<double> out;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && isSeparator(line[i])) ++i;
-        if (i >= line.size()) break;
-        std::size_t j = i;
-        while (j < line.size() && !isSeparator(line[j])) ++j;
-        const auto x = decimal(line.substr(i, j - i));
-        if (!x) return {};
-        out.push_back(*x);
-        i = j;
-    }
-    return out;
-}
-
-namespace {
 
 [[noreturn]] void refuse(const Markers& m, int line, const std::string& why) {
     TOVRA_RAISE("Line " + std::to_string(line) + " of the " + m.what + ": " + why);
@@ -162,7 +100,7 @@ SurfaceBlock readSurfaceText(std::string_view text, SurfaceFileKind kind) {
         if (*line == m.end) break;
         if (line->size() < 2) refuse(m, lines.number(), "an empty or one-character line among the data.");
         if (isComment(*line)) continue;
-        const std::vector<double> v = decimalNumbers(*line);
+        const std::vector<double> v = platform::decimalNumbers(*line);
         if (v.size() < 3)
             refuse(m, lines.number(),
                    v.empty() ? "not a list of numbers." : "holds " + std::to_string(v.size()) + " numbers; 3 are needed.");
@@ -178,6 +116,11 @@ SurfaceBlock readSurfaceText(std::string_view text, SurfaceFileKind kind) {
 }
 
 SurfaceBlock readSurfaceFile(const std::filesystem::path& path, SurfaceFileKind kind) {
+    // A folder opens as a stream that reads nothing, which would read as a
+    // file that ends before its marker.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        TOVRA_RAISE(path.string() + " is a folder, not a " + markersOf(kind).what + ".");
     std::ifstream in(path, std::ios::binary);
     if (!in) TOVRA_RAISE("Cannot open the file " + path.string() + ".");
     std::ostringstream content;

@@ -42,7 +42,7 @@ public:
 };
 
 // The block of `text`. A data line is a list of decimal numbers separated by
-// blanks, tabs or commas; anything else on it makes it unreadable. Refused:
+// blanks, tabs or commas (platform::decimalNumbers); anything else on it makes it unreadable. Refused:
 // a line shorter than two characters, a data line with fewer than three
 // numbers, the end of the text before the end marker, no data line; node
 // coordinates that are not finite; node numbers that are not whole numbers
@@ -50,12 +50,6 @@ public:
 SurfaceBlock readSurfaceText(std::string_view text, SurfaceFileKind kind);
 // The same on a file's whole content; a file that cannot be read raises.
 SurfaceBlock readSurfaceFile(const std::filesystem::path& path, SurfaceFileKind kind);
-
-// The numbers of a data line or a typed field: decimal numbers (optional
-// sign, point, exponent) separated by blanks, tabs or commas. Any other text
-// (a name, an expression, brackets) gives no numbers at all; nothing is
-// evaluated.
-std::vector<double> decimalNumbers(std::string_view line);
 
 // Refuses a triangle table that names a node above `nodeCount`, with a
 // message naming the first such triangle.

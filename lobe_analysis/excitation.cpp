@@ -71,13 +71,30 @@ void ensureCurveRecord() {
     if (!getOwn("a_lobe", "UserData").isCell()) setOwn("a_lobe", "UserData", Value::cellArray(1, 8));
 }
 
+// Row k's fields and sliders showing weight w.
+void showWeight(int k, platform::cdouble w) {
+    setOwn(rowTag("re", k), "String", Value(platform::num2str(w.real())));
+    setOwn(rowTag("rs", k), "Value", Value(w.real()));
+    setOwn(rowTag("ie", k), "String", Value(platform::num2str(w.imag())));
+    setOwn(rowTag("is", k), "Value", Value(w.imag()));
+}
+
 void newWeight(const Args& a, int k, bool imag, platform::cdouble own, platform::cdouble other, bool autoAxes) {
     const Value before = getMain("pushanalysis", "UserData");
     Value analysis = before;
     Value weights = element(analysis, an::kWeights);
     const auto s = static_cast<std::size_t>(ownNumber(rowTag("ln", k)));
     const platform::cdouble re = imag ? other : own, im = imag ? own : other;
+    const platform::cdouble previous = weights.complexAt(s);
     weights.set(1, s, re + platform::cdouble(0, 1) * im);
+    bool allZero = true;
+    for (std::size_t i = 1; i <= weights.numel(); ++i) allZero = allZero && weights.complexAt(i) == 0.0;
+    if (allZero) {
+        // No source would radiate: there is no power to normalise by.
+        showWeight(k, previous);
+        return refuse("Every excitation weight would be zero, and the array would radiate nothing: the weight of "
+                      "source " + std::to_string(s) + " stays " + platform::num2str(previous) + ".");
+    }
     analysis.setCell(an::kWeights, weights);
     setMain("pushanalysis", "UserData", analysis);
     ensureCurveRecord();
@@ -201,6 +218,20 @@ void showCurves(bool levels) {
 void excitationEdit(const Args& a, int k, bool imag) {
     if (const auto why = rowRefusal(k)) return refuse(*why);
     const std::string self = rowTag(imag ? "ie" : "re", k), other = rowTag(imag ? "re" : "ie", k);
+    // A text that is no number takes the part's default; a number that is
+    // not finite (Inf, NaN, 1e999) is refused and the row shows the weight
+    // it keeps.
+    const Value typed = getOwn(self, "String");
+    if (!weightPart(typed)) {
+        const Value v = typed.isChar() ? platform::str2num(typed.str()) : Value();
+        if (v.isNumeric() && v.numel() == 1) {
+            const auto s = static_cast<std::size_t>(ownNumber(rowTag("ln", k)));
+            const platform::cdouble kept = element(getMain("pushanalysis", "UserData"), an::kWeights).complexAt(s);
+            setOwn(self, "String", Value(platform::num2str(imag ? kept.imag() : kept.real())));
+            return refuse(std::string(imag ? "The imaginary" : "The real") + " part of the weight of source " +
+                          std::to_string(s) + " must be a finite number.");
+        }
+    }
     const platform::cdouble own = partOrDefault(self, imag ? 0.0 : 1.0);
     const platform::cdouble rest = partOrDefault(other, imag ? 1.0 : 0.0, rowTag(imag ? "rs" : "is", k));
     setOwn(rowTag(imag ? "is" : "rs", k), "Value", Value(own.real()));
@@ -237,11 +268,7 @@ void sourceSelector(int k) {
     showSourcePosition(k, i);
     const Value weights = element(getMain("pushanalysis", "UserData"), an::kWeights);
     if (!weights.isNumeric() || i > weights.numel()) return;
-    const platform::cdouble w = weights.complexAt(i);
-    setOwn(rowTag("re", k), "String", Value(platform::num2str(w.real())));
-    setOwn(rowTag("rs", k), "Value", Value(w.real()));
-    setOwn(rowTag("ie", k), "String", Value(platform::num2str(w.imag())));
-    setOwn(rowTag("is", k), "Value", Value(w.imag()));
+    showWeight(k, weights.complexAt(i));
 }
 
 } // namespace detail

@@ -12,8 +12,11 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <sstream>
 
 namespace lobe_analysis {
@@ -22,28 +25,6 @@ using namespace detail;
 namespace gui = platform::gui;
 
 namespace {
-
-// One decimal number: an optional sign, digits with an optional point, an
-// optional exponent.
-bool decimal(const std::string& t) {
-    std::size_t i = 0;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-        std::size_t e = 0;
-        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++e;
-        if (e == 0) return false;
-    }
-    return i == t.size();
-}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -65,9 +46,33 @@ void malformed(const std::string& why) {
     gui::errordlg("The field text file cannot be read: " + why, "File Error");
 }
 
+const char* rangeName(const char* tag) {
+    return std::string_view(tag) == "e_l_anle_min" ? "The first abscissa" : "The last abscissa";
+}
+
+// A text that is not one number takes the default without a word; a number
+// that is not finite (Inf, NaN, 1e999) would become an axis limit, so it is
+// refused with a message and the default shown.
 void rangeEdit(const char* tag, const char* fallback) {
     const Value v = platform::str2num(ownText(tag));
-    if (!v.isNumeric() || v.numel() != 1) setOwn(tag, "String", Value(fallback));
+    if (!v.isNumeric() || v.numel() != 1) return setOwn(tag, "String", Value(fallback));
+    const platform::cdouble z = v.complexAt(1);
+    if (std::isfinite(z.real()) && std::isfinite(z.imag())) return;
+    setOwn(tag, "String", Value(fallback));
+    gui::errordlg(std::string(rangeName(tag)) + " of the loaded curves must be a finite number; it is set to " +
+                      fallback + ".",
+                  "Field text file");
+}
+
+// The number a range edit holds for a load: its default when the text is not
+// one number, nullopt (after the message) when it is one that is not finite.
+std::optional<double> rangeValue(const char* tag, double fallback) {
+    const Value v = platform::str2num(ownText(tag));
+    if (!v.isNumeric() || v.numel() != 1) return fallback;
+    const double x = v.complexAt(1).real();
+    if (std::isfinite(x)) return x;
+    gui::errordlg(std::string(rangeName(tag)) + " of the loaded curves must be a finite number.", "Field text file");
+    return std::nullopt;
 }
 
 } // namespace
@@ -77,11 +82,10 @@ std::optional<std::vector<double>> fourNumbers(const std::string& line) {
     std::string token;
     auto flush = [&]() {
         if (token.empty()) return true;
-        if (!decimal(token)) return false;
         // An exponent beyond the double range would come back as infinity.
-        const double v = std::strtod(token.c_str(), nullptr);
-        if (!std::isfinite(v)) return false;
-        out.push_back(v);
+        const auto v = platform::decimalNumber(token);
+        if (!v || !std::isfinite(*v)) return false;
+        out.push_back(*v);
         token.clear();
         return true;
     };
@@ -120,8 +124,12 @@ std::optional<std::vector<std::vector<double>>> readFieldText(const std::string&
 namespace detail {
 
 void p_load_file_Callback(const Args&) {
+    const auto first = rangeValue("e_l_anle_min", 0), last = rangeValue("e_l_anle_max", 1);
+    if (!first || !last) return;
     const auto choice = gui::uigetfile(textFilter(), "Pick a file");
     if (!choice) return;
+    std::error_code ec;
+    if (std::filesystem::is_directory(choice->path(), ec)) return malformed("it is a folder, not a file.");
     std::ifstream in(choice->path(), std::ios::binary);
     if (!in) return malformed("it could not be opened.");
     std::ostringstream text;
@@ -135,8 +143,7 @@ void p_load_file_Callback(const Args&) {
         co.push_back(r[0]);
         cross.push_back(r[2]);
     }
-    const Value first = platform::str2num(ownText("e_l_anle_min")), last = platform::str2num(ownText("e_l_anle_max"));
-    const double a = first.numel() == 1 ? first.scalar() : 0, b = last.numel() == 1 ? last.scalar() : 1;
+    const double a = *first, b = *last;
     Value curves = getOwn("a_lobe", "UserData");
     if (!curves.isCell()) curves = Value::cellArray(1, 8);
     curves.setCell(1, Value::column(co));

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <numbers>
 #include <optional>
 
 namespace platform {
@@ -33,110 +33,142 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// --- the number scanner shared by str2double and str2num ---------------------
+// --- the number scanner shared by every reader of numbers -------------------
 
-// Scans an unsigned real literal at s[pos]: digits with an optional point and
-// exponent, "Inf"/"inf", "NaN"/"nan", "pi". Returns nullopt when none starts
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The exponent of the leading significant digit of a decimal literal that
+// the conversion found out of range, from its digits and its exponent text
+// (saturated, so an exponent of any length is judged): positive for an
+// overflow, negative for an underflow.
+long long leadingExponent(std::string_view digits, std::string_view exponent) {
+    long long e = 0;
+    bool negative = false;
+    std::size_t i = 0;
+    if (i < exponent.size() && (exponent[i] == '+' || exponent[i] == '-')) negative = exponent[i++] == '-';
+    for (; i < exponent.size(); ++i) e = std::min(e * 10 + (exponent[i] - '0'), 1000000000LL);
+    if (negative) e = -e;
+    const std::size_t point = digits.find('.');
+    const std::string_view whole = digits.substr(0, point);
+    const std::size_t firstWhole = whole.find_first_not_of('0');
+    if (firstWhole != std::string_view::npos) return e + static_cast<long long>(whole.size() - firstWhole) - 1;
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
+    const std::size_t firstFraction = fraction.find_first_not_of('0');
+    return e - static_cast<long long>(firstFraction == std::string_view::npos ? 0 : firstFraction) - 1;
+}
+
+// An unsigned decimal literal at s[pos]: digits with an optional point (or a
+// point and digits), an optional exponent (e, E, d or D, optional sign,
+// digits). Judged by its value: beyond the largest double it reads as
+// infinity, below the smallest subnormal as zero. nullopt when none starts
 // there; on success pos is past it.
-std::optional<double> scanUnsigned(std::string_view s, std::size_t& pos) {
-    auto word = [&](std::string_view w) {
-        if (s.substr(pos, w.size()) != w) return false;
-        const std::size_t end = pos + w.size();
-        // A name continues with letters or digits: "Infinity" or "pix" are not numbers.
-        // An "i"/"j" suffix is allowed right after ("Infi" is never written, but
-        // "pii"? no): only a lone i/j followed by a non-alphanumeric counts.
-        if (end < s.size() && (std::isalnum(static_cast<unsigned char>(s[end])) || s[end] == '_')) {
-            if ((s[end] == 'i' || s[end] == 'j') &&
-                (end + 1 >= s.size() || !(std::isalnum(static_cast<unsigned char>(s[end + 1])) || s[end + 1] == '_')))
-                return true;
-            return false;
-        }
-        return true;
-    };
-    for (auto [w, v] : {std::pair<std::string_view, double>{"Inf", HUGE_VAL}, {"inf", HUGE_VAL},
-                        {"NaN", std::nan("")}, {"nan", std::nan("")}, {"pi", std::numbers::pi}}) {
-        if (word(w)) {
-            pos += w.size();
-            return v;
-        }
-    }
+std::optional<double> scanDecimal(std::string_view s, std::size_t& pos) {
     std::size_t p = pos;
     bool digits = false;
-    while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) { ++p; digits = true; }
+    while (p < s.size() && isDigit(s[p])) ++p, digits = true;
     if (p < s.size() && s[p] == '.') {
         ++p;
-        while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) { ++p; digits = true; }
+        while (p < s.size() && isDigit(s[p])) ++p, digits = true;
     }
     if (!digits) return std::nullopt;
+    const std::size_t mantissaEnd = p;
+    std::size_t exponentStart = p;
     if (p < s.size() && (s[p] == 'e' || s[p] == 'E' || s[p] == 'd' || s[p] == 'D')) {
         std::size_t q = p + 1;
+        exponentStart = q;
         if (q < s.size() && (s[q] == '+' || s[q] == '-')) ++q;
-        if (q >= s.size() || !std::isdigit(static_cast<unsigned char>(s[q]))) return std::nullopt;
-        while (q < s.size() && std::isdigit(static_cast<unsigned char>(s[q]))) ++q;
+        if (q >= s.size() || !isDigit(s[q])) return std::nullopt;
+        while (q < s.size() && isDigit(s[q])) ++q;
         p = q;
     }
     std::string lit(s.substr(pos, p - pos));
     for (char& c : lit)
         if (c == 'd' || c == 'D') c = 'e';
+    double x = 0;
+    // from_chars does not depend on the locale the front end sets.
+    const auto r = std::from_chars(lit.data(), lit.data() + lit.size(), x);
+    if (r.ec == std::errc::result_out_of_range) {
+        const std::string_view mantissa = s.substr(pos, mantissaEnd - pos);
+        const std::string_view exponent = exponentStart < p ? s.substr(exponentStart, p - exponentStart) : std::string_view();
+        x = leadingExponent(mantissa, exponent) > 0 ? HUGE_VAL : 0.0;
+    } else if (r.ec != std::errc() || r.ptr != lit.data() + lit.size()) {
+        return std::nullopt;
+    }
     pos = p;
-    return std::strtod(lit.c_str(), nullptr);
+    return x;
+}
+
+// An unsigned real literal: a decimal, or the words "Inf"/"inf" and
+// "NaN"/"nan". A word continued by letters or digits ("Infinity", "nan2") is
+// none, except for an imaginary unit right after it.
+std::optional<double> scanUnsigned(std::string_view s, std::size_t& pos) {
+    for (auto [w, v] : {std::pair<std::string_view, double>{"Inf", HUGE_VAL}, {"inf", HUGE_VAL},
+                        {"NaN", std::nan("")}, {"nan", std::nan("")}}) {
+        if (s.substr(pos, w.size()) != w) continue;
+        const std::size_t end = pos + w.size();
+        const bool unitAfter = end < s.size() && (s[end] == 'i' || s[end] == 'j') &&
+                               (end + 1 >= s.size() || !isWordChar(s[end + 1]));
+        if (end < s.size() && isWordChar(s[end]) && !unitAfter) return std::nullopt;
+        pos = end;
+        return v;
+    }
+    return scanDecimal(s, pos);
 }
 
 // One term: an unsigned literal with an optional imaginary suffix, or a lone
-// imaginary unit.
-std::optional<cdouble> scanTerm(std::string_view s, std::size_t& pos) {
+// imaginary unit. `imaginary` tells which it was.
+std::optional<double> scanTerm(std::string_view s, std::size_t& pos, bool& imaginary) {
     auto isSuffix = [&](std::size_t p) {
-        return p < s.size() && (s[p] == 'i' || s[p] == 'j') &&
-               (p + 1 >= s.size() || !(std::isalnum(static_cast<unsigned char>(s[p + 1])) || s[p + 1] == '_'));
+        return p < s.size() && (s[p] == 'i' || s[p] == 'j') && (p + 1 >= s.size() || !isWordChar(s[p + 1]));
     };
+    imaginary = false;
     if (isSuffix(pos)) {
         ++pos;
-        return cdouble(0.0, 1.0);
+        imaginary = true;
+        return 1.0;
     }
     auto x = scanUnsigned(s, pos);
     if (!x) return std::nullopt;
     if (isSuffix(pos)) {
         ++pos;
-        return cdouble(0.0, *x);
+        imaginary = true;
+        return x;
     }
     // A letter glued to a number ("2x", "3pi") is not a number.
-    if (pos < s.size() && (std::isalpha(static_cast<unsigned char>(s[pos])) || s[pos] == '_')) return std::nullopt;
-    return cdouble(*x, 0.0);
+    if (pos < s.size() && isWordChar(s[pos])) return std::nullopt;
+    return x;
 }
 
-// An element: optional signs, a term, then binary +/- terms. In a row,
-// "1 +2" is two elements and "1 + 2" or "1+2" one, as the array syntax reads
-// them; `inRow` enables that rule.
+bool isSpace(char c) { return c == ' ' || c == '\t'; }
+
+// One number as written: an optional sign and a term, and for a complex
+// number a real term followed by a signed imaginary one ("1+2i", "1 - 2i").
+// Two real terms joined by a sign ("1+2", "-3.500-0.200") are arithmetic,
+// not a number. In a row, "1 -2i" is two elements, as the array syntax reads
+// it; `inRow` enables that rule.
 std::optional<cdouble> scanElement(std::string_view s, std::size_t& pos, bool inRow) {
     double sign = 1.0;
-    while (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) {
-        if (s[pos] == '-') sign = -sign;
-        ++pos;
-        while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t')) ++pos;
-    }
-    auto t = scanTerm(s, pos);
+    if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) sign = s[pos++] == '-' ? -1.0 : 1.0;
+    bool imaginary = false;
+    const auto t = scanTerm(s, pos, imaginary);
     if (!t) return std::nullopt;
-    cdouble acc = sign * *t;
-    for (;;) {
-        std::size_t p = pos;
-        bool spaceBefore = false;
-        while (p < s.size() && (s[p] == ' ' || s[p] == '\t')) { ++p; spaceBefore = true; }
-        if (p >= s.size() || (s[p] != '+' && s[p] != '-')) break;
-        const bool spaceAfter = p + 1 < s.size() && (s[p + 1] == ' ' || s[p + 1] == '\t');
-        if (inRow && spaceBefore && !spaceAfter) break; // "1 -2": a new element
-        const double op = s[p] == '-' ? -1.0 : 1.0;
-        ++p;
-        double more = 1.0;
-        while (p < s.size() && (s[p] == ' ' || s[p] == '\t' || s[p] == '+' || s[p] == '-')) {
-            if (s[p] == '-') more = -more;
-            ++p;
-        }
-        auto u = scanTerm(s, p);
-        if (!u) return std::nullopt;
-        acc += op * more * *u;
-        pos = p;
-    }
-    return acc;
+    const cdouble first = imaginary ? cdouble(0.0, sign * *t) : cdouble(sign * *t, 0.0);
+    std::size_t p = pos;
+    bool spaceBefore = false;
+    while (p < s.size() && isSpace(s[p])) ++p, spaceBefore = true;
+    if (p >= s.size() || (s[p] != '+' && s[p] != '-')) return first;
+    const bool spaceAfter = p + 1 < s.size() && isSpace(s[p + 1]);
+    if (inRow && spaceBefore && !spaceAfter) return first; // "1 -2": a new element
+    if (imaginary) return std::nullopt;                    // "2i+1" is arithmetic
+    const double op = s[p] == '-' ? -1.0 : 1.0;
+    ++p;
+    while (p < s.size() && isSpace(s[p])) ++p;
+    bool secondImaginary = false;
+    const auto u = scanTerm(s, p, secondImaginary);
+    if (!u || !secondImaginary) return std::nullopt;
+    pos = p;
+    return cdouble(first.real(), op * *u);
 }
 
 } // namespace
@@ -233,6 +265,32 @@ double str2double(std::string_view text) {
     if (!z || pos != s.size()) return std::nan("");
     if (z->imag() != 0.0) return std::nan("");
     return z->real();
+}
+
+std::optional<double> decimalNumber(std::string_view token) {
+    std::size_t pos = 0;
+    double sign = 1.0;
+    if (pos < token.size() && (token[pos] == '+' || token[pos] == '-')) sign = token[pos++] == '-' ? -1.0 : 1.0;
+    const auto x = scanDecimal(token, pos);
+    if (!x || pos != token.size()) return std::nullopt;
+    return sign * *x;
+}
+
+std::vector<double> decimalNumbers(std::string_view line) {
+    auto isSeparator = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+    std::vector<double> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isSeparator(line[i])) ++i;
+        if (i >= line.size()) break;
+        std::size_t j = i;
+        while (j < line.size() && !isSeparator(line[j])) ++j;
+        const auto x = decimalNumber(line.substr(i, j - i));
+        if (!x) return {};
+        out.push_back(*x);
+        i = j;
+    }
+    return out;
 }
 
 Value str2num(std::string_view text) {

@@ -5,8 +5,10 @@
 
 #include "platform/value.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -39,16 +41,31 @@ std::string num2str(double x, const std::string& format);
 // written straight into a field's String.
 std::string shortestText(double x);
 
+// Numbers are read as written and never evaluated: a name ("pi"), an
+// expression ("1+2", "2*3") or numbers run together ("-3.500-0.200") is not
+// a number. A decimal is judged by its value: one beyond the largest double
+// reads as infinity, one below the smallest subnormal as zero.
+
 // One number filling the whole text (blanks around allowed), else NaN.
 // Accepts "Inf", "-Inf", "NaN" and complex "a+bi" (real part returned when
 // the imaginary part is zero; NaN otherwise).
 double str2double(std::string_view text);
 
-// A pure parser, never an evaluator: numbers (signed decimals with exponent,
-// "Inf", "NaN", "pi", complex "1+2i", "3j"), rows and matrices with blanks,
-// tabs, commas, optional brackets and ";" or newlines between rows. Anything
-// else gives the empty value.
+// Numbers (signed decimals with exponent, "Inf", "NaN", complex "1+2i",
+// "1 - 2i", "3j"), rows and matrices with blanks, tabs, commas, optional
+// brackets and ";" or newlines between rows. Anything else gives the empty
+// value.
 Value str2num(std::string_view text);
+
+// One decimal number filling `token` exactly (no blanks): optional sign,
+// digits with an optional point, optional exponent (e, E, d or D). No words,
+// no complex; nullopt for anything else.
+std::optional<double> decimalNumber(std::string_view token);
+
+// The numbers of a data line or a typed entry: decimal numbers as above
+// separated by blanks, tabs or commas. Any other text on the line gives no
+// numbers at all.
+std::vector<double> decimalNumbers(std::string_view line);
 
 // printf-style formatting of doubles and texts, for the few fixed formats the
 // system writes ("%s", "%g", "%d", "%f" with flags, width and precision).

@@ -459,10 +459,11 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     EXPECT_EQ(*asked, 2u);
     EXPECT_NE(window("tovra"), 0);
 
-    // No error dialog on the way (the file-error window is a window of its
-    // own).
+    // One error dialog on the way: beside the file-error window, whose text
+    // is general, the damaged pattern file's reason with its line.
     const auto errors = files_->errors();
-    EXPECT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(errors.size(), 1u) << errors.back();
+    EXPECT_NE(errors.front().find("The feed pattern file is damaged at line 2"), std::string::npos) << errors.front();
 }
 
 } // namespace

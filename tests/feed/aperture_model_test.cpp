@@ -13,6 +13,7 @@
 
 #include "platform/eigen.hpp"
 #include "platform/error.hpp"
+#include "platform/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -296,6 +297,27 @@ TEST_F(ApertureModelTest, RefusedEntriesStopTheModel) {
         feed::ApertureInput in = circular(2, 2);
         c.change(in);
         EXPECT_THROW(feed::aperture_model(in, kernel()), platform::RuntimeError) << c.what;
+    }
+    // Sizes far beyond any antenna are refused naming the size and the bound,
+    // and an overflowing power is said to overflow, not to be zero.
+    for (const double size : {1e300, 1.5e100}) {
+        feed::ApertureInput in = circular(2, 2);
+        in.dx = size;
+        try {
+            feed::aperture_model(in, kernel());
+            ADD_FAILURE() << "size " << size << " was meshed";
+        } catch (const platform::RuntimeError& e) {
+            EXPECT_EQ(std::string(e.what()), "The aperture size " + platform::shortestText(size) +
+                                                 " is beyond the largest size, 1e+100, whose radiated power can be "
+                                                 "integrated.");
+        }
+    }
+    const feed::ApertureCurrents strong{Eigen::MatrixXcd::Constant(2, 3, 1e160), Eigen::MatrixXcd::Zero(2, 3)};
+    try {
+        feed::aperture_power(strong, Eigen::Vector3d(0, 0, 1), Eigen::Vector2d(1, 1), feed::kElectric);
+        ADD_FAILURE() << "an overflowing power was accepted";
+    } catch (const platform::RuntimeError& e) {
+        EXPECT_NE(std::string(e.what()).find("overflows"), std::string::npos) << e.what();
     }
     // No illumination anywhere: no power to normalise.
     const feed::ApertureCurrents none{Eigen::MatrixXcd::Zero(2, 3), Eigen::MatrixXcd::Zero(2, 3)};

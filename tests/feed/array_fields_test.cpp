@@ -25,6 +25,30 @@ TEST_F(Fields, InvalidFrequencyIsReplacedFromTheWavelength) {
     EXPECT_TRUE(errors().empty());
 }
 
+// Expressions are no numbers: replaced from the wavelength without a word,
+// as any other text. A frequency whose wavelength overflows (1e-310 GHz)
+// and a wavelength whose frequency overflows are refused with a message.
+TEST_F(Fields, ExpressionsAndOverflowingPairsAreRefused) {
+    openWith(4);
+    for (const char* typed : {"pi", "5+5", "2*5"}) {
+        type("array_freq", typed);
+        EXPECT_EQ(text("array_freq"), "10") << typed;
+        EXPECT_EQ(text("array_wavelength"), "0.03") << typed;
+    }
+    EXPECT_TRUE(errors().empty());
+    type("array_freq", "1e-310");
+    EXPECT_EQ(text("array_freq"), "10");
+    EXPECT_EQ(text("array_wavelength"), "0.03");
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0],
+              "A frequency of 1e-310 gives a wavelength beyond the range of numbers; the fields keep their previous "
+              "values.");
+    type("array_wavelength", "1e-320");
+    EXPECT_EQ(text("array_freq"), "10");
+    EXPECT_EQ(text("array_wavelength"), "0.03");
+    ASSERT_EQ(errors().size(), 2u);
+}
+
 TEST_F(Fields, FrequencyGivesTheWavelengthInTheProjectUnit) {
     const std::pair<double, const char*> cases[] = {{1, "30"}, {2, "3"}, {3, "0.3"}, {4, "0.03"}};
     for (const auto& [unit, wave] : cases) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <complex>
 #include <numbers>
 #include <random>
@@ -111,6 +112,49 @@ TEST(Reexcitation, CommonFactorShiftsPhasesOnly) {
             EXPECT_NEAR(a.table(k, 0), b.table(k, 0), 1e-12) << c.name;
             EXPECT_NEAR(a.table(k, 2), b.table(k, 2), 1e-12) << c.name;
             for (int col : {1, 3}) EXPECT_NEAR(wrapped(b.table(k, col) - a.table(k, col) - std::arg(c.factor)), 0.0, 1e-12);
+        }
+    }
+}
+
+// The levels depend only on the ratios of the weights: 3, 1e200 and 1e-200
+// on one source, or a pair near the largest double, give the levels of the
+// weight 1, whose normalisation is sqrt(4 pi / P11).
+TEST(Reexcitation, AnyCommonFactorGivesTheSameLevels) {
+    const Recorded r = recorded(2, 16, 5);
+    Recorded first;
+    first.e1 = {r.e1[0]};
+    first.e2 = {r.e2[0]};
+    const Value P11 = platform::fromMatrix(Eigen::MatrixXcd(r.P.topLeftCorner(1, 1)));
+    const double cn = std::sqrt(4 * kPi / r.P(0, 0).real());
+    for (const double w : {1.0, 3.0, 1e200, 1e-200, 1e-320}) {
+        for (const bool near : {false, true}) {
+            const auto out = reexcite(first.unitField(), weights({w}), P11, 1, near, true);
+            double emax = 0;
+            for (Eigen::Index k = 0; k < 16; ++k) emax = std::max({emax, std::abs(r.e1[0](k)), std::abs(r.e2[0](k))});
+            for (Eigen::Index k = 0; k < 16; ++k) {
+                const double c = near ? 1 / emax : cn;
+                EXPECT_NEAR(out.table(k, 0), std::max(20 * std::log10(c * std::abs(r.e1[0](k))), -60.0), 1e-9)
+                    << "weight " << w << (near ? " near" : " far");
+                EXPECT_NEAR(out.table(k, 1), std::arg(r.e1[0](k)), 1e-12) << "weight " << w;
+            }
+        }
+    }
+    const Value P = platform::fromMatrix(r.P);
+    const auto unit = reexcite(r.unitField(), weights({1, cd(0, 1)}), P, 1, false, true);
+    const auto huge = reexcite(r.unitField(), weights({1.7e308, cd(0, 1.7e308)}), P, 1, false, true);
+    EXPECT_TRUE(huge.table.allFinite());
+    EXPECT_LT((unit.table - huge.table).cwiseAbs().maxCoeff(), 1e-9);
+}
+
+TEST(Reexcitation, RefusesAWeightThatIsNotFinite) {
+    const Recorded r = recorded(2, 4);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const cd w : {cd(inf, 0), cd(0, -inf), cd(std::nan(""), 0)}) {
+        try {
+            reexcite(r.unitField(), weights({1, w}), platform::fromMatrix(r.P), 1, false, true);
+            ADD_FAILURE() << "a weight " << w << " was used";
+        } catch (const platform::RuntimeError& e) {
+            EXPECT_STREQ(e.what(), "The excitation weight of source 2 is not a finite number.");
         }
     }
 }

@@ -75,6 +75,13 @@ protected:
         script.answerFile(p);
         fpress("b_openfeedfile");
     }
+    // A millimetre project with a pattern read and its gain computed.
+    void computedPatternInMillimetres() {
+        commitGeometry(1, 4, 1);
+        openFeedfile();
+        load(write("good.txt", feed::feed_pattern_text(cosqRows(6, 6))));
+        fpress("e_feedcomputegain");
+    }
     std::filesystem::path dir;
 };
 
@@ -196,11 +203,63 @@ TEST_F(FeedfileWindow, DamagedFilesAndCancelChangeNothing) {
     expectProject(before);
 }
 
-TEST_F(FeedfileWindow, FrequencyAndWavelengthStayAValidPair) {
-    commitGeometry(1, 4, 1); // a project in millimetres
+// Lines that are not numbers as written (a name, arithmetic, columns run
+// together, theta outside 0 to 180, a folder) are refused with the
+// file-error window and a message naming the line; the window keeps the
+// file it had.
+TEST_F(FeedfileWindow, LinesThatAreNotNumbersAsWrittenAreRefusedNamingTheLine) {
+    commitGeometry(1);
     openFeedfile();
     load(write("good.txt", feed::feed_pattern_text(cosqRows(6, 6))));
-    fpress("e_feedcomputegain");
+    const std::string rows = ftext("e_numberopenfeedfile");
+    const struct {
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"feedfile=\n0 0 0 pi 0 0\n0 10 0 0 0 0\nendfeedfile;\n", "line 2"},
+        {"feedfile=\n0 0 0 0 -30 0\n0 10 1+2 0 -30 0\nendfeedfile;\n", "line 3"},
+        {"//\nfeedfile=\n0 0 0 0 -30 0\n0 10 -3.500-0.200 -30 0 0\nendfeedfile;\n", "line 4"},
+        {"feedfile=\n0 -10 0 0 -30 0\n0 0 0 0 -30 0\nendfeedfile;\n", "line 2: theta -10"},
+        {"feedfile=\n0 0 0 0 -30 0\n0 10 0 0 -30 0\n45 0 0 0 -30 0\n45 10 0 0 -30 0\nendfeedfile;\n", "line 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        calls.clear();
+        const std::size_t before = errors().size();
+        load(write("bad.txt", c.text));
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "error_file"), 1);
+        ASSERT_EQ(errors().size(), before + 1);
+        EXPECT_NE(errors().back().find(c.says), std::string::npos) << errors().back();
+        EXPECT_EQ(ftext("e_nameopenfeedfile"), "good.txt");
+        EXPECT_EQ(ftext("e_numberopenfeedfile"), rows);
+    }
+    const std::size_t before = errors().size();
+    load(dir);
+    ASSERT_EQ(errors().size(), before + 1);
+    EXPECT_NE(errors().back().find("is a folder, not a feed pattern file"), std::string::npos);
+}
+
+// A field that holds no number as written goes back to its previous value
+// with a message; so does a frequency whose wavelength overflows.
+TEST_F(FeedfileWindow, FieldsTakeNumbersAsWrittenOnly) {
+    computedPatternInMillimetres();
+    ASSERT_EQ(ftext("e_feedfrequency"), "10");
+    ASSERT_EQ(ftext("e_feedwavelength"), "30");
+    std::size_t messages = errors().size();
+    for (const auto& [tag, typed] : std::vector<std::pair<const char*, const char*>>{
+             {"e_feedfrequency", "pi"}, {"e_feedfrequency", "5+5"}, {"e_feedwavelength", "2*15"},
+             {"e_feedwavelength", "1e-320"}, {"e_feedfrequency", "1e-320"}}) {
+        SCOPED_TRACE(std::string(tag) + " " + typed);
+        g::events::type(fcontrol(tag), typed);
+        EXPECT_EQ(ftext("e_feedfrequency"), "10");
+        EXPECT_EQ(ftext("e_feedwavelength"), "30");
+        EXPECT_EQ(errors().size(), ++messages);
+    }
+    EXPECT_NE(errors().back().find("beyond the range of numbers"), std::string::npos);
+}
+
+TEST_F(FeedfileWindow, FrequencyAndWavelengthStayAValidPair) {
+    computedPatternInMillimetres();
     EXPECT_EQ(ftext("e_feedwavelength"), "30");
     g::events::type(fcontrol("e_feedfrequency"), "15");
     EXPECT_EQ(ftext("e_feedwavelength"), "20");

@@ -3,6 +3,7 @@
 #include "feed/f_cosq.hpp"
 
 #include "platform/error.hpp"
+#include "platform/text.hpp"
 #include "tovra_paths.hpp"
 
 #include <gtest/gtest.h>
@@ -67,10 +68,18 @@ TEST(FeedPatternFile, RefusesDamagedFiles) {
         {"feedfile=\n0 0 0 0 0\nendfeedfile;\n", "damaged at line 2"},
         {"feedfile=\n0 0 0 0 0 0\n\nendfeedfile;\n", "damaged at line 3"},
         {"feedfile=\n0 0 0 0 zero 0\nendfeedfile;\n", "damaged at line 2"},
-        {"feedfile=\n0 0 0 Inf 0 0\nendfeedfile;\n", "not finite"},
+        {"feedfile=\n0 0 0 Inf 0 0\nendfeedfile;\n", "damaged at line 2: a data line holds six numbers"},
         {"feedfile=\n0 0 0 1+2i 0 0\nendfeedfile;\n", "damaged at line 2"},
         {"feedfile=\nendfeedfile;\n", "holds no data rows"},
         {"feedfile=\n0 0 0 0 0 0\nendfeedfile\n", "damaged at line 3"},
+        // Numbers as written: names, arithmetic and run-together columns
+        // are refused, not read as something else.
+        {"feedfile=\n0 0 0 pi 0 0\nendfeedfile;\n", "damaged at line 2"},
+        {"feedfile=\n// c\n0 0 1+2 0 0 0\nendfeedfile;\n", "damaged at line 3"},
+        {"feedfile=\n0 10 -3.500-0.200 -30 0 0\nendfeedfile;\n", "damaged at line 2"},
+        {"feedfile=\n0 0 0 0 1e999 0\nendfeedfile;\n", "line 2: a value is not finite"},
+        {"feedfile=\n0 0 0 0 0 0\n0 -5 0 0 0 0\nendfeedfile;\n", "line 3: theta -5 lies outside 0 to 180"},
+        {"feedfile=\n0 180.5 0 0 0 0\nendfeedfile;\n", "line 2: theta 180.5 lies outside 0 to 180"},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
@@ -93,6 +102,91 @@ TEST(FeedPatternFile, WriterRoundTripsAndGridIsDerived) {
     EXPECT_EQ(g.nph, 3);
     EXPECT_EQ(g.nth, 4);
     EXPECT_EQ(g.dthDeg, 5);
+}
+
+// Cut k is placed at (k - 1) 360 / Nph; a file whose phi values say
+// otherwise is refused at the first line that disagrees.
+TEST(FeedPatternFile, PhiValuesMustMatchTheCutsTheyArePlacedAt) {
+    auto file = [](std::initializer_list<double> phis) {
+        std::string t = "feedfile=\n// two points per cut\n";
+        for (double ph : phis)
+            for (int th : {0, 10}) t += platform::shortestText(ph) + " " + std::to_string(th) + " 0 0 -300 0\n";
+        return t + "endfeedfile;\n";
+    };
+    auto refusal = [](const std::string& text) -> std::string {
+        try {
+            feed::read_feed_pattern(text);
+        } catch (const platform::RuntimeError& e) {
+            return e.what();
+        }
+        return "";
+    };
+    // Accepted: the full turn, rounded phi values, phi written below 0.
+    EXPECT_EQ(refusal(file({0, 90, 180, 270})), "");
+    EXPECT_EQ(refusal(file({0, 51.43, 102.86, 154.29, 205.71, 257.14, 308.57})), "");
+    EXPECT_EQ(refusal(file({0, 90, 180, -90})), "");
+    // Refused, naming the line of the first cut that disagrees.
+    EXPECT_EQ(refusal(file({0, 45, 90, 135, 180})),
+              "The feed pattern file is damaged at line 5: its 5 cuts lie every 72 degrees from phi 0, so cut 2 "
+              "lies at phi 72, not at 45.");
+    EXPECT_NE(refusal(file({10, 100, 190, 280})).find("line 3:"), std::string::npos);
+    EXPECT_NE(refusal(file({0, 90, 0, 90})).find("line 7:"), std::string::npos);
+    EXPECT_NE(refusal(file({0, 90, 180, 270, 360})).find("line 5:"), std::string::npos);
+    // A single cut serves every phi, wherever the file says it lies.
+    EXPECT_EQ(refusal(file({45})), "");
+}
+
+// |E| = cos^8 theta radiates the power pattern cos^16 theta, whose peak
+// directivity is 2 (16 + 1) = 34, 15.315 dBi. Written as a file over the
+// hemisphere in 1-degree steps, the file's gain is that to 0.01 dB; the same
+// pattern written as a cut from -90 to 90 is refused at its first negative
+// theta, where it once counted its negative half as negative power.
+TEST(FeedPatternFile, CosEightPatternGivesItsTrueGain) {
+    auto level = [](int th) { return th == 90 || th == -90 ? -300.0 : 160 * std::log10(std::cos(th * kPi / 180)); };
+    std::string hemisphere = "feedfile=\n";
+    for (int ph : {0, 90, 180, 270})
+        for (int th = 0; th <= 90; ++th)
+            hemisphere += std::to_string(ph) + " " + std::to_string(th) + " " + platform::shortestText(level(th)) +
+                          " 0 -300 0\n";
+    const feed::FeedPatternFile f = feed::read_feed_pattern(hemisphere + "endfeedfile;\n");
+    const feed::FeedGrid g = feed::feed_grid(f.rows);
+    ASSERT_EQ(g.nph, 4);
+    ASSERT_EQ(g.nth, 91);
+    const feed::SampledPower p = feed::sampled_power(feed::sampled_pattern(f.rows, g.nph, g.nth));
+    EXPECT_NEAR(10 * std::log10(p.gain), 15.315, 0.01);
+    EXPECT_NEAR(10 * std::log10(p.gain), 10 * std::log10(34.0), 0.01);
+
+    std::string measured = "// a cut from -90 to 90, the negative half 0.1 dB lower\nfeedfile=\n";
+    for (int ph : {0, 90})
+        for (int th = -90; th <= 90; ++th)
+            measured += std::to_string(ph) + " " + std::to_string(th) + " " +
+                        platform::shortestText(level(th) - (th < 0 ? 0.1 : 0)) + " 0 -300 0\n";
+    try {
+        feed::read_feed_pattern(measured + "endfeedfile;\n");
+        ADD_FAILURE() << "a cut from -90 to 90 was read";
+    } catch (const platform::RuntimeError& e) {
+        EXPECT_NE(std::string(e.what()).find("line 3: theta -90 lies outside 0 to 180 degrees"), std::string::npos)
+            << e.what();
+    }
+}
+
+// Levels beyond the range of numbers are said to overflow, not to radiate
+// nothing; levels far below any reference still give their gain.
+TEST(SampledPower, OverflowingLevelsAreSaidToOverflow) {
+    const Eigen::MatrixXd rows = patternRows(4, 10, 0, 10, [](double t, double) { return std::pow(std::cos(t * kPi / 180), 6); }, none);
+    Eigen::MatrixXd high = rows, low = rows;
+    for (int c : {2, 4}) {
+        high.col(c).array() += 3200; // |E|^2 near 1e320
+        low.col(c).array() -= 2000;
+    }
+    try {
+        feed::sampled_power(feed::sampled_pattern(high, 4, 10));
+        ADD_FAILURE() << "an overflowing pattern gave a power";
+    } catch (const platform::RuntimeError& e) {
+        EXPECT_NE(std::string(e.what()).find("overflow"), std::string::npos) << e.what();
+    }
+    const double reference = feed::sampled_power(feed::sampled_pattern(rows, 4, 10)).gain;
+    EXPECT_NEAR(feed::sampled_power(feed::sampled_pattern(low, 4, 10)).gain / reference, 1.0, 1e-12);
 }
 
 TEST(SampledPattern, RefusesGridsThatDoNotFit) {

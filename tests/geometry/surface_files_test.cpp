@@ -117,6 +117,24 @@ TEST(SurfaceFiles, RefusesDamagedFilesWithAMessageThatSaysWhere) {
     for (const Case& c : cases) EXPECT_EQ(refusal(c.text, c.kind), c.message) << c.name;
 }
 
+// A coordinate is judged by the value it writes, whatever its exponent looks
+// like: 401 digits overflow, 0.(400 zeros)1e5 (about 1e-396) is below the
+// smallest double and reads as zero, 1e-310 keeps its subnormal.
+TEST(SurfaceFiles, CoordinatesAreJudgedByTheirValue) {
+    const std::string huge = "1" + std::string(400, '0');
+    EXPECT_EQ(refusal("node=\n" + huge + " 0 0\nendnode;", kNode),
+              "Line 2 of the node file: a coordinate is not a finite number.");
+    EXPECT_EQ(refusal("node=\n0 -" + huge + ".25 0\nendnode;", kNode),
+              "Line 2 of the node file: a coordinate is not a finite number.");
+    const std::string tiny = "0." + std::string(400, '0') + "1e5";
+    const geometry::SurfaceBlock b = readSurfaceText("node=\n" + tiny + " 1e-310 -" + tiny + "\nendnode;", kNode);
+    ASSERT_EQ(b.rows.rows(), 1);
+    EXPECT_EQ(b.rows(0, 0), 0.0);
+    EXPECT_EQ(b.rows(0, 1), 1e-310);
+    EXPECT_EQ(b.rows(0, 2), 0.0);
+    EXPECT_TRUE(std::signbit(b.rows(0, 2)));
+}
+
 TEST(SurfaceFiles, TrianglesMustNameNodesOfTheirSurface) {
     Eigen::MatrixXd t(2, 3);
     t << 1, 2, 3, 2, 3, 4;
@@ -169,6 +187,13 @@ TEST(SurfaceFiles, FilesOnDisk) {
     geometry::writeTextFile(path, geometry::nodeFileText(P));
     EXPECT_EQ(geometry::readSurfaceFile(path, kNode).rows, P);
     EXPECT_THROW(geometry::readSurfaceFile(dir / "missing.txt", kNode), platform::RuntimeError);
+    // A folder picked as a node file is said to be one.
+    try {
+        geometry::readSurfaceFile(dir, kNode);
+        ADD_FAILURE() << "a folder was read as a node file";
+    } catch (const platform::RuntimeError& e) {
+        EXPECT_EQ(std::string(e.what()), dir.string() + " is a folder, not a node file.");
+    }
     EXPECT_THROW(geometry::writeTextFile(dir / "no_such_folder" / "x.txt", "x"), platform::RuntimeError);
     std::filesystem::remove_all(dir);
 }

@@ -75,6 +75,50 @@ TEST_F(ExcitationTest, TwoElementWeightsGiveEachElementAloneAndBoth) {
     EXPECT_TRUE(sameTable(fieldTable(), both.cell(5)));
 }
 
+// Only the ratios of the weights count: a single source weighted 3, 1e200
+// or 1e-200 shows the pattern the drivers computed with weight 1. A part
+// that is not finite, or weights that would all be zero, are refused with a
+// message and the row keeps the weight it had.
+TEST_F(ExcitationTest, AnyWeightGivesTheSamePatternAndWeightsThatRadiateNothingAreRefused) {
+    const Eigen::MatrixXcd P = Eigen::MatrixXcd::Constant(1, 1, 2.0);
+    const Antenna one(2, 1);
+    const Value computedOne = computed(one, P);
+    Antenna feed = one;
+    feed.feeddata.setCell(13, platform::fromMatrix(P));
+    show(computedOne, feed.feeddata);
+    for (const char* w : {"3", "1e200", "1e-200", "1e308"}) {
+        SCOPED_TRACE(w);
+        ASSERT_TRUE(type("re_1", w));
+        EXPECT_TRUE(sameTable(fieldTable(), computedOne.cell(5)));
+        EXPECT_TRUE(platform::toMatrix(fieldTable()).allFinite());
+    }
+    ASSERT_TRUE(type("ie_1", "1e308")); // 1e308 + 1e308i: |w| beyond the largest double
+    EXPECT_TRUE(platform::toMatrix(fieldTable()).allFinite());
+    for (int c : {0, 2})
+        EXPECT_LT((platform::toMatrix(fieldTable()).col(c) - platform::toMatrix(computedOne.cell(5)).col(c)).cwiseAbs().maxCoeff(), 1e-9);
+    ASSERT_TRUE(type("ie_1", "0"));
+    ASSERT_TRUE(type("re_1", "1e-200"));
+    EXPECT_TRUE(errors().empty());
+    std::size_t messages = 0;
+    for (const auto& [tag, text] : std::vector<std::pair<const char*, const char*>>{
+             {"re_1", "Inf"}, {"re_1", "1e999"}, {"ie_1", "NaN"}, {"ie_1", "-Inf"}, {"re_1", "Inf+1i"}}) {
+        SCOPED_TRACE(std::string(tag) + " " + text);
+        const Value before = current();
+        ASSERT_TRUE(type(tag, text));
+        ASSERT_EQ(errors().size(), ++messages);
+        EXPECT_NE(errors().back().info.message.find("must be a finite number"), std::string::npos);
+        EXPECT_EQ(current(), before);
+        EXPECT_EQ(str(tag), tag[0] == 'r' ? "1e-200" : "0");
+    }
+    const Value before = current();
+    ASSERT_TRUE(type("re_1", "0"));
+    ASSERT_EQ(errors().size(), ++messages);
+    EXPECT_NE(errors().back().info.message.find("would radiate nothing"), std::string::npos);
+    EXPECT_EQ(current(), before);
+    EXPECT_EQ(str("re_1"), "1e-200");
+    EXPECT_EQ(num("rs_1"), 1e-200);
+}
+
 // Four isotropic sources half a wavelength apart along x, seen on the
 // phi = 0 cut: weights with a phase step beta per element turn the beam to
 // sin(theta0) = -beta / (k d), where the array factor peaks.

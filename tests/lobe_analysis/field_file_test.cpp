@@ -135,10 +135,44 @@ TEST_F(FieldFileTest, RangeEditsKeepOneNumber) {
                                            {"e_l_anle_min", "1 2", "0"},
                                            {"e_l_anle_min", "-5", "-5"},
                                            {"e_l_anle_max", "", "1"},
-                                           {"e_l_anle_max", "45.0", "45.0"}}) {
+                                           {"e_l_anle_max", "45.0", "45.0"},
+                                           {"e_l_anle_min", "pi", "0"}}) {
         ASSERT_TRUE(type(c.tag, c.typed));
         EXPECT_EQ(str(c.tag), c.shows) << c.typed;
     }
+    EXPECT_TRUE(errors().empty());
+}
+
+// A limit that is not finite would reach the plot as an axis limit of the
+// loaded curves: refused at entry with a message, and at the load when the
+// edit holds one all the same.
+TEST_F(FieldFileTest, RangeEditsRefuseNumbersThatAreNotFinite) {
+    open();
+    struct Case {
+        const char* tag;
+        const char* typed;
+        const char* shows;
+    };
+    std::size_t messages = 0;
+    for (const auto& c : std::vector<Case>{{"e_l_anle_min", "Inf", "0"},
+                                           {"e_l_anle_min", "-Inf", "0"},
+                                           {"e_l_anle_max", "NaN", "1"},
+                                           {"e_l_anle_max", "1e999", "1"}}) {
+        ASSERT_TRUE(type(c.tag, c.typed));
+        EXPECT_EQ(str(c.tag), c.shows) << c.typed;
+        ASSERT_EQ(errors().size(), ++messages) << c.typed;
+        EXPECT_NE(errors().back().info.message.find("must be a finite number"), std::string::npos);
+    }
+    const Value t = Value::matrix({{1, 0, -10, 0}, {2, 0, -11, 0}});
+    graphics::writeFieldFile((dir / "cut.txt").string(), t);
+    set("e_l_anle_max", "String", Value("Inf"));
+    const Value before = get("a_lobe", "UserData");
+    frontend->answerFile(dir / "cut.txt");
+    ASSERT_TRUE(press("p_load_file"));
+    EXPECT_EQ(errors().size(), messages + 1);
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_EQ(get("a_lobe", "UserData"), before);
+    EXPECT_EQ(str("p_load_file", "Enable"), "on");
 }
 
 TEST_F(FieldFileTest, SaveWritesTheCurrentTableAsTheFieldExportDoes) {

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
 
 using platform::cdouble;
 using platform::num2str;
@@ -117,11 +120,8 @@ TEST(Str2num, NumbersRowsMatrices) {
     EXPECT_EQ(str2num("[1 2 3]"), Value::row({1, 2, 3}));
     EXPECT_EQ(str2num("1,2;3,4"), Value::matrix({{1, 2}, {3, 4}}));
     EXPECT_EQ(str2num("1 2\n3 4"), Value::matrix({{1, 2}, {3, 4}}));
-    EXPECT_EQ(str2num("pi"), Value(std::numbers::pi));
-    EXPECT_EQ(str2num("-pi"), Value(-std::numbers::pi));
     EXPECT_EQ(str2num("1 -2"), Value::row({1, -2}));
-    EXPECT_EQ(str2num("1 - 2"), Value(-1.0));
-    EXPECT_EQ(str2num("1-2"), Value(-1.0));
+    EXPECT_EQ(str2num("1,-2, +3"), Value::row({1, -2, 3}));
     EXPECT_EQ(str2num("Inf"), Value(std::numeric_limits<double>::infinity()));
     const Value nan = str2num("NaN");
     ASSERT_EQ(nan.numel(), 1u);
@@ -133,7 +133,7 @@ TEST(Str2num, ComplexNumbers) {
         const char* text;
         cdouble z;
     } cases[] = {{"1+2i", {1, 2}}, {"3j", {0, 3}}, {"-1-0.5i", {-1, -0.5}}, {"i", {0, 1}},
-                 {"2.5e1i", {0, 25}}, {"1 + 2j", {1, 2}}};
+                 {"2.5e1i", {0, 25}}, {"1 + 2j", {1, 2}}, {"1 - 2i", {1, -2}}, {"-Inf+1i", {-INFINITY, 1}}};
     for (const auto& c : cases) {
         const Value v = str2num(c.text);
         ASSERT_EQ(v.numel(), 1u) << c.text;
@@ -149,6 +149,57 @@ TEST(Str2num, AnythingElseIsEmptyAndNothingIsEvaluated) {
         const Value v = str2num(hostile);
         EXPECT_TRUE(v.isEmpty()) << "'" << hostile << "' gave " << platform::describe(v);
     }
+}
+
+// Names, arithmetic and numbers written against each other are not numbers,
+// in a field or in a row of a file.
+TEST(Str2num, NamesArithmeticAndRunTogetherNumbersAreNotNumbers) {
+    for (const char* text : {"pi", "-pi", "2*pi", "1+2", "1 + 2", "1-2", "1 - 2", "-3.500-0.200", "--1", "+-3",
+                             "- 3", "2i+1", "1+2i+3", "0 10 -3.500-0.200 -30 0 0", "1e5+1e5", "e", "Inf+1"}) {
+        EXPECT_TRUE(str2num(text).isEmpty()) << "'" << text << "' gave " << platform::describe(str2num(text));
+        EXPECT_TRUE(std::isnan(str2double(text))) << "'" << text << "' gave " << str2double(text);
+    }
+}
+
+// A decimal is judged by the value it writes, not by the look of its
+// exponent: 401 digits overflow, 0.(400 zeros)1e5 is about 1e-396.
+TEST(Str2num, OverflowAndUnderflowJudgedByValue) {
+    const std::string huge = "1" + std::string(400, '0');
+    const std::string tiny = "0." + std::string(400, '0') + "1e5";
+    const struct {
+        std::string text;
+        double x;
+    } cases[] = {
+        {huge, INFINITY},
+        {"-" + huge, -INFINITY},
+        {huge + ".5e-50", INFINITY},       // 1e350
+        {huge + "e-100", 1e300},           // back in range: read exactly
+        {tiny, 0.0},
+        {"-" + tiny, -0.0},
+        {"1e-400", 0.0},
+        {"0.0001e-320", 0.0},              // 1e-324 rounds to zero
+        {"4.9406564584124654e-324", 4.9406564584124654e-324}, // the smallest subnormal
+        {"1e999999999999999999999", INFINITY},
+        {"1e-999999999999999999999", 0.0},
+        {"0e999999", 0.0},
+        {"2.5d2", 250.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(str2double(c.text), c.x) << c.text.substr(0, 40);
+        EXPECT_EQ(std::signbit(str2double(c.text)), std::signbit(c.x)) << c.text.substr(0, 40);
+        ASSERT_EQ(platform::decimalNumber(c.text), std::optional<double>(c.x)) << c.text.substr(0, 40);
+    }
+}
+
+TEST(DecimalNumbers, ListsOfDecimalsOnly) {
+    using platform::decimalNumbers;
+    EXPECT_EQ(decimalNumbers("0 10\t-3.5,-0.2 ,  1e3"), (std::vector<double>{0, 10, -3.5, -0.2, 1000}));
+    EXPECT_EQ(decimalNumbers(""), std::vector<double>{});
+    for (const char* line : {"1 2 pi", "1 2 Inf", "1 2 NaN", "0 10 -3.500-0.200", "1 1+2", "[1 2]", "1;2", "1 2i", "1 - 2"})
+        EXPECT_TRUE(decimalNumbers(line).empty()) << line;
+    EXPECT_FALSE(platform::decimalNumber(" 1").has_value());
+    EXPECT_EQ(platform::decimalNumber("1."), std::optional<double>(1.0));
+    EXPECT_FALSE(platform::decimalNumber(".").has_value());
 }
 
 TEST(Sprintf, FixedFormats) {
