@@ -103,6 +103,21 @@ TEST_F(SaveEfieldTest, TheFileButtonWritesTheCurrentFieldTable) {
     EXPECT_EQ(box(), "empty.txt");
 }
 
+// A name typed without extension gets the text filter's, so that the open
+// dialog's "*.txt" lists the file; a name with one keeps it.
+TEST_F(SaveEfieldTest, ATypedNameGetsTheFiltersExtension) {
+    openDialog();
+    frontend->answerFile(dir / "efield1");
+    ASSERT_TRUE(ev::press(control("b_save_electric_field")));
+    EXPECT_EQ(readAll(dir / "efield1.txt"), kTwoRows);
+    EXPECT_FALSE(fs::exists(dir / "efield1"));
+    EXPECT_EQ(box(), "efield1.txt");
+    frontend->answerFile(dir / "cut.dat");
+    ASSERT_TRUE(ev::press(control("b_save_electric_field")));
+    EXPECT_EQ(readAll(dir / "cut.dat"), kTwoRows);
+    EXPECT_EQ(box(), "cut.dat");
+}
+
 TEST_F(SaveEfieldTest, AnExistingFileIsReplacedWhole) {
     {
         std::ofstream old(dir / "cut.txt");
