@@ -135,6 +135,15 @@ protected:
         set("pushanalysis", "UserData", antenna.analysis);
         app::enable_all(); // as the feed window's OK leaves it
     }
+    // A phi-constant far cut asked for from the main window and computed.
+    void computePhiCut() {
+        choose("popupmenu_select_farfield", 2);
+        press("push_far_field");
+        const Handle w = gui::openWindow("analysis_far");
+        ASSERT_NE(w, 0);
+        g::events::press(gui::findInFigure(w, "farok"));
+    }
+
     solver_test::Antenna antenna{2, 2};
     std::vector<double> plotted;
 };
@@ -174,11 +183,7 @@ TEST_F(EveryCutKind, EachFarAndNearCutKindIsComputedFromTheMainWindow) {
 // window, whose excitation rows then re-weight the drivers' own record.
 TEST_F(EveryCutKind, TheGraphicsWindowHandsTheResultToTheLobeWindow) {
     lobe_analysis::registerLobeAnalysisFunctions();
-    choose("popupmenu_select_farfield", 2);
-    press("push_far_field");
-    const Handle w = gui::openWindow("analysis_far");
-    ASSERT_NE(w, 0);
-    g::events::press(gui::findInFigure(w, "farok"));
+    ASSERT_NO_FATAL_FAILURE(computePhiCut());
     const Handle graphicsWindow = gui::openWindow("plot_all");
     ASSERT_NE(graphicsWindow, 0);
     const Value result = get("pushanalysis", "UserData");
@@ -202,11 +207,7 @@ TEST_F(EveryCutKind, TheGraphicsWindowHandsTheResultToTheLobeWindow) {
 // curves are the file's level columns, drawn over the typed range.
 TEST_F(EveryCutKind, AFieldFileSavedByTheMainWindowLoadsInTheLobeWindow) {
     lobe_analysis::registerLobeAnalysisFunctions();
-    choose("popupmenu_select_farfield", 2);
-    press("push_far_field");
-    const Handle w = gui::openWindow("analysis_far");
-    ASSERT_NE(w, 0);
-    g::events::press(gui::findInFigure(w, "farok"));
+    ASSERT_NO_FATAL_FAILURE(computePhiCut());
     const Value table = analysis::element(get("pushanalysis", "UserData"), 5);
     ASSERT_GT(table.rows(), 2u);
     if (const Handle graphicsWindow = gui::openWindow("plot_all")) g::close(graphicsWindow);

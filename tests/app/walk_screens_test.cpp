@@ -152,6 +152,26 @@ protected:
         return g::findall({Value(window(win)), Value("Type"), Value(type)}).numel();
     }
 
+    // The plots of the window, drawn alone, with their tick labels, leave the
+    // column of controls beside them bare: no label runs under a control.
+    void plotsClearOfControls(const char* win, const std::string& name) {
+        const g::Handle fig = window(win);
+        double controlsLeft = 1e9, plotsRight = 0;
+        for (g::Handle h : g::children(fig)) {
+            if (g::get(h, "Visible").str() != "on") continue;
+            const Value p = g::positionIn(h, "pixels");
+            if (g::type(h) == "axes") plotsRight = std::max(plotsRight, p(1) + p(3));
+            else if (g::type(h) == "uicontrol") controlsLeft = std::min(controlsLeft, p(1));
+        }
+        ASSERT_GT(controlsLeft, plotsRight) << name << ": the controls stand right of the plots";
+        const QImage plots = platform::render::renderFigureObject(fig);
+        const QRgb bare = plots.pixel(plots.width() - 1, 0);
+        int covered = 0;
+        for (int y = 0; y < plots.height(); ++y)
+            for (int x = int(controlsLeft); x < plots.width(); ++x) covered += plots.pixel(x, y) != bare;
+        EXPECT_EQ(covered, 0) << name << ": the plot draws under the controls";
+    }
+
     // The window's title and name texts are read whole at the window's size:
     // a label's wrapped text fits its height, an edit's line its width.
     void textsFit(const char* win, std::initializer_list<const char*> tags, const std::string& name) {
@@ -362,7 +382,8 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     EXPECT_EQ(textIn("tovra", "tag_text_feed"), "Aperture");
     heldPhiCut("34d_graphics_aperture_cut");
 
-    // A two-element cos-q array; its phi cut and a u-v grid, held.
+    // A two-element cos-q array; its phi cut and a u-v grid (narrow enough
+    // for ticks of two decimals), held.
     press("tovra", "radiobutton_setfeed");
     choose("tovra", "popupmenu_choosefeed", 4);
     press("array", "array_addnew");
@@ -376,7 +397,7 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     };
     const Grid grids[] = {
         {2, {{"faru1", "0"}, {"faru2", "0"}, {"farv1", "-10"}, {"farv2", "10"}, {"farnv", "21"}}},
-        {4, {{"faru1", "-0.2"}, {"faru2", "0.2"}, {"farnu", "11"}, {"farv1", "-0.2"}, {"farv2", "0.2"}, {"farnv", "11"}}}};
+        {4, {{"faru1", "-0.06"}, {"faru2", "0.06"}, {"farnu", "11"}, {"farv1", "-0.06"}, {"farv2", "0.06"}, {"farnv", "11"}}}};
     for (const Grid& grid : grids) {
         choose("tovra", "popupmenu_select_farfield", grid.entry);
         press("tovra", "push_far_field");
@@ -400,6 +421,7 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     ASSERT_TRUE(type("interpolation", "int_factor", "3"));
     press("interpolation", "int_calculate_button");
     look("interpolation", "36_cut_interpolation", 24);
+    plotsClearOfControls("interpolation", "36_cut_interpolation");
     textsFit("interpolation", {"int_old_points", "int_new_points"}, "36_cut_interpolation");
     press("interpolation", "int_save_button");
     ASSERT_EQ(g::get(in("tovra", "get_analysis"), "String").numel(), 6u);
@@ -410,6 +432,7 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     EXPECT_GE(drawn("lobe_analysis", "patch"), 1u) << "the grid as a 3-D polar surface";
     press("lobe_analysis", "interpolation_button");
     look("interpolation_uv", "37_grid_interpolation", 24);
+    plotsClearOfControls("interpolation_uv", "37_grid_interpolation");
     press("interpolation_uv", "intuv_calculate_button");
     ASSERT_EQ(g::get(in("tovra", "get_analysis"), "String").numel(), 7u);
     press("lobe_analysis", "l_close");

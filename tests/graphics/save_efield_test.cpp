@@ -1,5 +1,6 @@
 // The field export dialog and the field text file.
 #include "fixture.hpp"
+#include "../support/file_text.hpp"
 
 #include "graphics/records.hpp"
 
@@ -22,12 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::readAll;
 
 std::vector<std::string> filesIn(const fs::path& dir) {
     std::vector<std::string> out;

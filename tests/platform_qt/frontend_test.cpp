@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 // The system's font library keeps a cache it never frees.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -446,22 +447,30 @@ TEST_F(QtFront, FileDialogsAnswerWithNameAndFolder) {
     EXPECT_FALSE(gui::uigetfile({{"*.txt", "Text files"}}, "Pick a file"));
 }
 
-TEST_F(QtFront, ASaveDialogAddsTheFiltersExtension) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString typed = dir.filePath("dish");
+// Acts on the next file dialog once it is on screen: it opens inside the
+// call that asks for it.
+void whenFileDialogOpens(std::function<void(QFileDialog*)> act) {
     auto* poll = new QTimer;
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, typed] {
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
         auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!d || !d->isVisible()) return;
         poll->stop();
         poll->deleteLater();
+        act(d);
+    });
+    poll->start();
+}
+
+TEST_F(QtFront, ASaveDialogAddsTheFiltersExtension) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString typed = dir.filePath("dish");
+    whenFileDialogOpens([typed](QFileDialog* d) {
         EXPECT_EQ(d->defaultSuffix().toStdString(), "mat");
         d->selectFile(typed);
         QMetaObject::invokeMethod(d, "accept");
     });
-    poll->start();
     const auto c = gui::uiputfile({{"*.mat", "TOVRA FILES"}, {"*.*", "ALL FILES"}}, "Pick a file", true);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->name, "dish.mat");
@@ -473,13 +482,7 @@ TEST_F(QtFront, ASaveDialogAddsTheChosenFiltersExtension) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString typed = dir.filePath("pattern");
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, typed] {
-        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!d || !d->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
+    whenFileDialogOpens([typed](QFileDialog* d) {
         const QString svg = "SVG drawing (*.svg)";
         ASSERT_TRUE(d->nameFilters().contains(svg));
         d->selectNameFilter(svg);
@@ -488,7 +491,6 @@ TEST_F(QtFront, ASaveDialogAddsTheChosenFiltersExtension) {
         d->selectFile(typed);
         QMetaObject::invokeMethod(d, "accept");
     });
-    poll->start();
     const auto c = gui::uiputfile({{"*.png", "PNG image"}, {"*.svg", "SVG drawing"}, {"*.pdf", "PDF document"}},
                                   "Save As", true);
     ASSERT_TRUE(c);

@@ -1,6 +1,7 @@
 // A figure saved as a picture file of each type, read back: the PNG at the
 // figure's size in pixels, the SVG and PDF drawings at that size (a pixel
 // is 1/96 inch, 0.75 point), through the standard figure menu's Save As too.
+#include "../support/file_text.hpp"
 #include "platform/error.hpp"
 #include "platform/graphics/graphics.hpp"
 #include "platform/gui/dialogs.hpp"
@@ -31,12 +32,7 @@ using platform::Value;
 
 namespace {
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::readAll;
 
 class PictureFiles : public ::testing::Test {
 protected:
