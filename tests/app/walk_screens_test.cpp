@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -287,6 +289,29 @@ TEST_F(WalkOnScreen, EveryWindowOfTheMainRoadIsDrawn) {
     ASSERT_NE(window("lobe_analysis"), 0);
     EXPECT_EQ(g::get(in("lobe_analysis", "lixtbox_lobe_analysis"), "Value"), Value(2.0));
     look("lobe_analysis", "14_lobe_far_cut", 24);
+    // Its picture in a figure of its own, saved through that figure's menu.
+    g::events::press(in("lobe_analysis", "togglebutton_export"));
+    const Value pictures = g::findall({Value("Tag"), Value("Picture_Lobe")});
+    ASSERT_EQ(pictures.numel(), 1u);
+    const g::Handle picture = pictures(1);
+    EXPECT_GE(int(colours(picture, "14a_lobe_export_picture")), 24);
+    auto* pictureWindow = qobject_cast<QMainWindow*>(front_->window(picture));
+    ASSERT_NE(pictureWindow, nullptr);
+    ASSERT_EQ(pictureWindow->menuBar()->actions().size(), 1);
+    QMenu* file = pictureWindow->menuBar()->actions().at(0)->menu();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->title().toStdString(), "File");
+    files_->answers.push_back(dir_ / "lobe_picture");
+    file->actions().at(0)->trigger();
+    const QImage saved(QString::fromStdString((dir_ / "lobe_picture.png").string()));
+    ASSERT_FALSE(saved.isNull()) << "Save As wrote the picture";
+    const Value size = g::positionIn(picture, "pixels");
+    EXPECT_EQ(saved.width(), int(size(3)));
+    EXPECT_EQ(saved.height(), int(size(4)));
+    g::events::press(in("lobe_analysis", "togglebutton_export"));
+    file->actions().at(1)->trigger(); // Close
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g::findall({Value("Tag"), Value("Picture_Lobe")}).numel(), 0u);
     choose("lobe_analysis", "lixtbox_lobe_analysis", 3);
     EXPECT_EQ(g::get(in("lobe_analysis", "text_lobe_analysis"), "String"),
               g::get(in("lobe_analysis", "lixtbox_lobe_analysis"), "String").cell(3));
@@ -360,14 +385,29 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
         ASSERT_EQ(window("axisanalysis"), 0);
     });
 
-    // Its field table written out from the Results menu.
+    // Its field table written out from the Results menu, the name typed
+    // without extension.
     press("tovra", "pushsaveEfield");
-    files_->answers = {dir_ / "file_feed_cut.txt"};
+    files_->answers = {dir_ / "file_feed_cut"};
     press("save_efield", "b_save_electric_field");
     look("save_efield", "34a_save_field");
     press("save_efield", "b_save_electric_ok");
     ASSERT_EQ(window("save_efield"), 0);
     EXPECT_TRUE(std::filesystem::exists(dir_ / "file_feed_cut.txt"));
+    // And read back into the lobe window, opened with no record chosen.
+    choose("tovra", "get_analysis", 1);
+    press("tovra", "Menu_postprocessing");
+    ASSERT_NE(window("lobe_analysis"), 0);
+    EXPECT_EQ(g::get(in("lobe_analysis", "p_load_file"), "Visible").str(), "on");
+    ASSERT_TRUE(type("lobe_analysis", "e_l_anle_min", "-10"));
+    ASSERT_TRUE(type("lobe_analysis", "e_l_anle_max", "10"));
+    files_->answers = {dir_ / "file_feed_cut.txt"};
+    press("lobe_analysis", "p_load_file");
+    look("lobe_analysis", "34e_lobe_field_file", 24);
+    EXPECT_EQ(textIn("lobe_analysis", "e_load_file"), "file_feed_cut.txt");
+    EXPECT_GE(drawn("lobe_analysis", "line"), 2u) << "the co- and cross-polar curves";
+    press("lobe_analysis", "l_close");
+    ASSERT_EQ(window("lobe_analysis"), 0);
 
     // An aperture feed, its axes looked at in the frame dialog; its cut held.
     press("tovra", "radiobutton_setfeed");
