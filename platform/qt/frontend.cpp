@@ -980,6 +980,7 @@ void QtFrontend::dialogOpened(Handle h, const gui::DialogInfo& info) {
         pd->setAutoReset(false);
         pd->setValue(static_cast<int>(std::lround(info.fraction * 1000)));
         if (owner) placeOn(pd, owner);
+        forgetWithWidget(h, pd);
         pd->show();
         pd->raise();
         d_->dialogs[h] = pd;
@@ -1006,11 +1007,26 @@ void QtFrontend::dialogOpened(Handle h, const gui::DialogInfo& info) {
             if (g::isHandle(h)) g::deleteObject(h);
         });
     });
+    forgetWithWidget(h, box);
     d_->dialogs[h] = box;
     if (owner) placeOn(box, owner);
     box->show();
     box->raise();
     box->activateWindow();
+}
+
+// A dialog goes with the window it belongs to; its figure must go too, or
+// a wait on it would never end. Deleted from the event loop: the widget may
+// be going inside a change of the model.
+void QtFrontend::forgetWithWidget(Handle h, QWidget* w) {
+    QObject::connect(w, &QObject::destroyed, &d_->context, [this, h] {
+        if (d_->dialogs.erase(h) == 0) return;
+        QTimer::singleShot(0, &d_->context, [h] {
+            guarded([&] {
+                if (g::isHandle(h)) g::deleteObject(h);
+            });
+        });
+    });
 }
 
 void QtFrontend::progressMoved(Handle h, double fraction) {

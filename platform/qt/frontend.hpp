@@ -72,6 +72,7 @@ public:
     struct Impl;
 
 private:
+    void forgetWithWidget(Handle dialog, QWidget* widget);
     std::unique_ptr<Impl> d_;
 };
 

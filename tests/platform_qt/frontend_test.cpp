@@ -352,9 +352,14 @@ TEST_F(QtFront, ADialogIsParentedModalAndCentredOnItsWindow) {
         const QPoint off = mb->frameGeometry().center() - win->frameGeometry().center();
         EXPECT_LE(std::abs(off.x()), 2) << style;
         EXPECT_LE(std::abs(off.y()), 2) << style;
-        g::close(box);
+        // The box goes with its window, and so does its figure: a wait on it ends.
         g::close(fig);
-        QCoreApplication::processEvents();
+        for (int k = 0; k < 5 && g::isHandle(box); ++k) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_FALSE(g::isHandle(box)) << style;
+        gui::uiwait(box);
     }
 }
 
