@@ -836,6 +836,15 @@ void QtFrontend::Impl::ensureView(Handle fig) {
 void QtFrontend::Impl::dropView(Handle fig) {
     auto it = views.find(fig);
     if (it == views.end()) return;
+    // The dialogs of a window outlive it: a message still to be read, a
+    // computation's progress still running. They stand alone from now on.
+    QWidget* win = windowOf(it->second.get());
+    for (auto& [h, w] : dialogs) {
+        if (!w || w->parentWidget() != win) continue;
+        const bool shown = w->isVisible();
+        w->setParent(nullptr, w->windowFlags());
+        if (shown) w->show();
+    }
     views.erase(it);
 }
 

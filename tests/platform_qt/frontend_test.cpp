@@ -352,14 +352,18 @@ TEST_F(QtFront, ADialogIsParentedModalAndCentredOnItsWindow) {
         const QPoint off = mb->frameGeometry().center() - win->frameGeometry().center();
         EXPECT_LE(std::abs(off.x()), 2) << style;
         EXPECT_LE(std::abs(off.y()), 2) << style;
-        // The box goes with its window, and so does its figure: a wait on it ends.
+        // The box outlives its window: the message is still there to read,
+        // and its OK still ends a wait on it.
         g::close(fig);
-        for (int k = 0; k < 5 && g::isHandle(box); ++k) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
-        EXPECT_FALSE(g::isHandle(box)) << style;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(g::isHandle(box)) << style;
+        mb = qobject_cast<QMessageBox*>(front->dialog(box));
+        ASSERT_NE(mb, nullptr) << style;
+        EXPECT_TRUE(mb->isVisible()) << style;
+        QTimer::singleShot(0, [mb] { mb->button(QMessageBox::Ok)->click(); });
         gui::uiwait(box);
+        EXPECT_FALSE(g::isHandle(box)) << style;
     }
 }
 
