@@ -137,7 +137,13 @@ void viewRecorded(const Args&) {
 }
 
 void postProcessing(const Args&) {
-    if (chosenRecord() == 0) return;
+    if (chosenRecord() == 0) {
+        // No record to prepare: the window opens as its layout gives it, with
+        // its field-file load in view, the one way to reach that load. The
+        // button is off while no record is chosen; the menu item is not.
+        if (available({"lobe_analysis"}, "lobe analysis window")) callByName("lobe_analysis");
+        return;
+    }
     if (!available({"lobe_analysis", "setup_lobe_analysis"}, "lobe analysis window")) return;
     callByName("lobe_analysis");
     callByName("setup_lobe_analysis");

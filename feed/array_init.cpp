@@ -78,7 +78,12 @@ void filling(F&& fill) {
     }
 }
 
-void elementControls(bool shown) { aw::setVisible({"array_addnew", "array_delete", "array_nelements"}, shown); }
+// One window edits both feed kinds: its element list and its title say
+// which one.
+void elementControls(bool shown) {
+    aw::setVisible({"array_addnew", "array_delete", "array_nelements"}, shown);
+    if (const aw::Handle fig = aw::window()) g::set(fig, "Name", Value(shown ? "Cos-Q Array" : "Cos-Q Feed"));
+}
 
 } // namespace
 

@@ -74,8 +74,10 @@ std::optional<Handle> currentAxesIfAny() {
 void readout(bool cop) {
     const Value record = getOwn("a_lobe", "UserData");
     const Value table = element(record, 1);
+    // The pointer handler runs this on every move, whatever is drawn: without
+    // a cut there is nothing to read, and nothing to say about it.
     if (!record.isCell() || record.numel() < 9 || !table.isNumeric() || table.rows() == 0 || table.cols() < 4)
-        TOVRA_RAISE("The graphics window holds no cut-plot record to read.");
+        return;
     const Handle ax = g::gca();
     const double x = g::get(ax, "CurrentPoint")(1);
     const bool mag = number(element(record, 9)) != 0;

@@ -58,7 +58,9 @@ void b_save_electric_field_Callback(const Args& a) {
         return;
     }
     const Value table = record.cell(5);
-    const auto choice = gui::uiputfile({{"*.txt", "Text files"}}, "Pick a file");
+    // A name typed without extension gets ".txt", so that the "*.txt" open
+    // dialogs list the file.
+    const auto choice = gui::uiputfile({{"*.txt", "Text files"}}, "Pick a file", true);
     if (!choice) return;
     const std::string target = choice->path().string();
     try {

@@ -240,6 +240,9 @@ void figure1_WindowButtonMotionFcn(const Args&) {
     const double co = valueOf("tag_copolar");
     const double cross = valueOf("tag_crosspolar");
     if (valueOf("dinamic") != 1) return;
+    // The holder keeps the last cut's record while a map, a plane or the
+    // geometry is drawn: its cursor no longer exists there.
+    if (!isCutKind(effectiveKind())) return;
     if (co == 1) hotPoint("cop");
     if (cross == 1) hotPoint("xtp");
 }

@@ -173,7 +173,8 @@ void l_saveEfield_Callback(const Args&) {
                       "Save Field");
         return;
     }
-    const auto choice = gui::uiputfile(textFilter(), "Pick a file");
+    // As the graphics window's export: the load's "*.txt" lists the file.
+    const auto choice = gui::uiputfile(textFilter(), "Pick a file", true);
     if (!choice) return;
     try {
         graphics::writeFieldFile(choice->path().string(), table);

@@ -39,7 +39,14 @@ namespace detail {
 void interpolation_button_Callback(const Args&) {
     const double n = ownNumber("lixtbox_lobe_analysis", 1);
     const Value rows = getMain("hold_plot_data", "UserData");
-    if (!(n > 1) || n != std::floor(n) || n - 1 > double(graphics::recordCount(rows))) return;
+    if (!(n > 1) || n != std::floor(n) || n - 1 > double(graphics::recordCount(rows))) {
+        // The interpolation windows read a record of the store, never the
+        // result on display.
+        gui::errordlg("Interpolation works on a recorded result: keep the result with Hold, choose it in the "
+                      "recorded data list and press Interpolation again.",
+                      "Interpolation");
+        return;
+    }
     const auto r = static_cast<std::size_t>(n) - 1;
     const Value record = rows.cols() >= 3 ? rows.cell(r, 3) : Value();
     const char* window = nullptr;

@@ -35,8 +35,9 @@ void watchDialogs() {
     }
 }
 
-Handle openDialog(const DialogInfo& info) {
+Handle openDialog(DialogInfo info) {
     watchDialogs();
+    if (!info.parent) info.parent = raisingWindow();
     // Hidden from searches and never current; the front end shows it.
     const Handle h = g::create("figure", g::kRoot,
                                {Value("Name"), Value(info.title), Value("Visible"), Value("off"),
@@ -64,6 +65,17 @@ std::optional<DialogInfo::Kind> dialogKind(Handle figure) {
     return static_cast<DialogInfo::Kind>(static_cast<int>(g::getappdata(figure, kDialogKey).scalar()));
 }
 
+Handle raisingWindow() {
+    auto usable = [](Handle f) { return g::isHandle(f) && g::type(f) == "figure" && !dialogKind(f); };
+    const auto& frames = g::callbackStack();
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+        if (!g::isHandle(*it)) continue;
+        if (const auto f = g::figureOf(*it); f && usable(*f)) return *f;
+    }
+    if (const auto f = g::currentFigure(); f && usable(*f)) return *f;
+    return 0;
+}
+
 // --- modal waits -------------------------------------------------------------------
 
 void uiwait(Handle figure) {
@@ -89,12 +101,15 @@ void pause(double seconds) {
 
 // --- message dialogs -----------------------------------------------------------------
 
-Handle errordlg(const std::string& message, const std::string& title) {
+Handle errordlg(const std::string& message, const std::string& title) { return errordlg(message, title, 0); }
+
+Handle errordlg(const std::string& message, const std::string& title, Handle parent) {
     DialogInfo info;
     info.kind = DialogInfo::Kind::Error;
     info.message = message;
     info.title = title;
     info.icon = "error";
+    info.parent = parent;
     return openDialog(info);
 }
 
@@ -114,6 +129,8 @@ Handle waitbar(double fraction, const std::string& message) {
     DialogInfo info;
     info.kind = DialogInfo::Kind::Progress;
     info.message = message;
+    // Titled with its task: the task's text is all that names it.
+    info.title = message;
     info.modal = true;
     info.fraction = clampFraction(fraction);
     const Handle h = openDialog(info);
@@ -189,7 +206,8 @@ std::string defaultSuffix(const std::vector<FileFilter>& filters) {
 namespace {
 std::optional<FileChoice> choose(bool save, const std::vector<FileFilter>& filters, const std::string& title,
                                  bool addSuffix) {
-    FileRequest req{save, filters, title, save && addSuffix ? defaultSuffix(filters) : std::string()};
+    FileRequest req{save, filters, title, save && addSuffix ? defaultSuffix(filters) : std::string(),
+                    raisingWindow()};
     auto p = frontend().chooseFile(req);
     if (!p || p->filename().empty()) return std::nullopt;
     // A name typed without extension gets the filter's, so that the file
@@ -230,7 +248,9 @@ void installCallbackErrorHandler() {
                 printExceptionReport(std::cerr, inner);
             }
         }
-        errordlg(e.what(), "Error");
+        // The failed callback's frame is gone: its object names the window.
+        const auto fig = g::isHandle(h) ? g::figureOf(h) : std::nullopt;
+        errordlg(e.what(), "Error", fig && !dialogKind(*fig) ? *fig : 0);
     });
 }
 

@@ -28,6 +28,9 @@ struct FileRequest {
     std::string title;
     // A save dialog that gives a name typed without extension this one.
     std::string defaultSuffix;
+    // The window that asked: the dialog is modal to it and centred on it
+    // (0: none open, or none known).
+    Handle parent = 0;
 };
 
 // A dialog the platform shows for the program: an error dialog, a message
@@ -42,6 +45,8 @@ struct DialogInfo {
     std::string icon;   // msgbox: "warn", "error", "help", "none"
     bool modal = false; // application-modal (msgbox, progress)
     double fraction = 0; // progress
+    // The window that raised it (see FileRequest::parent).
+    Handle parent = 0;
 };
 
 class Frontend {
@@ -70,5 +75,10 @@ Frontend& frontend();
 
 // The kind of platform dialog a figure is, or nullopt for an ordinary figure.
 std::optional<DialogInfo::Kind> dialogKind(Handle figure);
+
+// The window a dialog opened now belongs to: the figure of the innermost
+// running callback whose object still exists, else the current figure;
+// never a platform dialog; 0 when there is none.
+Handle raisingWindow();
 
 } // namespace platform::gui

@@ -4,9 +4,11 @@
 #include "platform/graphics/callback.hpp"
 #include "platform/graphics/events.hpp"
 #include "platform/gui/dialogs.hpp"
+#include "platform/gui/layout.hpp"
 #include "platform/program.hpp"
 #include "platform/progress.hpp"
 #include "platform/qt/image.hpp"
+#include "platform/render/paint/painter.hpp"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -229,6 +231,14 @@ struct QtFrontend::Impl {
     }
     void ensureView(Handle fig);
     void dropView(Handle fig);
+    // The Qt window a dialog for `fig` belongs to: the figure's window while
+    // it is shown, else nullptr.
+    QWidget* owner(Handle fig) const {
+        const FigureView* v = g::isHandle(fig) ? view(fig) : nullptr;
+        QWidget* w = v ? windowOf(v) : nullptr;
+        return w && w->isVisible() ? w : nullptr;
+    }
+    static QWidget* windowOf(const FigureView* v);
     void checkQuit() {
         QTimer::singleShot(0, &context, [this] {
             if (mainLoop && g::figures().empty()) mainLoop->quit();
@@ -691,9 +701,36 @@ public:
             m->menuAction()->setEnabled(str(k, "Enable") == "on");
             actions_[k] = m->menuAction();
         }
+        if (!any && takesStandardMenu()) {
+            any = true;
+            addStandardMenu(bar);
+        }
         const bool was = !bar->isHidden();
         bar->setVisible(any);
         if (was != any) placeWindow();
+    }
+
+    // A figure the program draws into (an export picture, a separate plot)
+    // with no menu of its own gets the standard one, so that its picture can
+    // be saved; the program's own windows have the controls they were laid
+    // out with.
+    bool takesStandardMenu() const {
+        return str(fig_, "MenuBar") == "figure" && gui::layoutOf(fig_).empty() && !gui::dialogKind(fig_);
+    }
+
+    void addStandardMenu(QMenuBar* bar) {
+        QMenu* file = bar->addMenu("File");
+        const Handle fig = fig_;
+        QObject::connect(file->addAction("Save As..."), &QAction::triggered, file, [fig] {
+            guarded([&] { saveFigureAs(fig); });
+        });
+        // As the close box: the figure's close request decides. The view may
+        // go with it, so nothing of it is used afterwards.
+        QObject::connect(file->addAction("Close"), &QAction::triggered, file, [fig] {
+            guarded([&] {
+                if (g::isHandle(fig)) ev::closeBox(fig);
+            });
+        });
     }
 
     QAction* actionOf(Handle h) const {
@@ -714,6 +751,14 @@ private:
 };
 
 // --- events of the window ----------------------------------------------------------------
+
+// A dialog centred on the window it belongs to, whatever size its text
+// gives it.
+void placeOn(QWidget* dialog, const QWidget* owner) {
+    dialog->adjustSize();
+    const QRect o = owner->frameGeometry();
+    dialog->move(o.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+}
 
 double figureY(const Canvas* c, int qy) { return static_cast<double>(c->height() - qy); }
 
@@ -791,6 +836,15 @@ void QtFrontend::Impl::ensureView(Handle fig) {
 void QtFrontend::Impl::dropView(Handle fig) {
     auto it = views.find(fig);
     if (it == views.end()) return;
+    // The dialogs of a window outlive it: a message still to be read, a
+    // computation's progress still running. They stand alone from now on.
+    QWidget* win = windowOf(it->second.get());
+    for (auto& [h, w] : dialogs) {
+        if (!w || w->parentWidget() != win) continue;
+        const bool shown = w->isVisible();
+        w->setParent(nullptr, w->windowFlags());
+        if (shown) w->show();
+    }
     views.erase(it);
 }
 
@@ -860,6 +914,23 @@ void QtFrontend::repaint(Handle axes) {
     if (FigureView* v = d_->viewOf(axes)) v->repaintAxes(axes);
 }
 
+QWidget* QtFrontend::Impl::windowOf(const FigureView* v) { return v->window(); }
+
+void saveFigureAs(Handle figure) {
+    if (!g::isHandle(figure) || g::type(figure) != "figure") return;
+    // The dialog belongs to the figure whose menu asked for it.
+    g::makeCurrent(figure);
+    std::vector<gui::FileFilter> filters;
+    for (const auto& f : render::pictureFilters()) filters.push_back({f.pattern, f.description});
+    const auto choice = gui::uiputfile(filters, "Save As", true);
+    if (!choice || !g::isHandle(figure)) return;
+    try {
+        render::saveFigurePicture(figure, choice->path().string());
+    } catch (const RuntimeError& e) {
+        gui::errordlg(e.what(), "Save As", figure);
+    }
+}
+
 // --- waits and dialogs ------------------------------------------------------------------------------
 
 void QtFrontend::wait(Handle, const std::function<bool()>& done) {
@@ -879,11 +950,23 @@ std::optional<std::filesystem::path> QtFrontend::chooseFile(const gui::FileReque
         parts << QString::fromStdString(f.description) + " (" + QString::fromStdString(f.pattern) + ")";
     const QString filter = parts.join(";;");
     const QString title = QString::fromStdString(req.title);
-    QFileDialog dialog(nullptr, title, QString(), filter);
+    QWidget* owner = d_->owner(req.parent);
+    QFileDialog dialog(owner, title, QString(), filter);
     dialog.setAcceptMode(req.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(req.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The overwrite question then names the file that will be written.
     if (req.save) dialog.setDefaultSuffix(QString::fromStdString(req.defaultSuffix));
+    // A name typed without extension gets the type the user chose, not the
+    // first one offered; a choice naming no extension keeps the first.
+    if (req.save && !req.defaultSuffix.empty()) {
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &req, parts](const QString& f) {
+            const auto k = parts.indexOf(f);
+            if (k < 0) return;
+            const std::string suffix = gui::defaultSuffix({req.filters[static_cast<std::size_t>(k)]});
+            dialog.setDefaultSuffix(QString::fromStdString(suffix.empty() ? req.defaultSuffix : suffix));
+        });
+    }
+    if (owner) placeOn(&dialog, owner);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString file = dialog.selectedFiles().first();
     if (file.isEmpty()) return std::nullopt;
@@ -893,16 +976,22 @@ std::optional<std::filesystem::path> QtFrontend::chooseFile(const gui::FileReque
 void QtFrontend::dialogOpened(Handle h, const gui::DialogInfo& info) {
     using K = gui::DialogInfo::Kind;
     if (info.kind == K::Progress) {
-        auto* pd = new ProgressView(QString::fromStdString(info.message), QString(), 0, 1000);
+        QWidget* owner = d_->owner(info.parent);
+        auto* pd = new ProgressView(QString::fromStdString(info.message), QString(), 0, 1000, owner);
         pd->setCancelButton(nullptr);
         pd->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        // Titled with its task, not with the program's name.
+        pd->setWindowTitle(QString::fromStdString(info.title.empty() ? info.message : info.title));
         // Application-modal: no second OK can start while the computation runs.
         pd->setWindowModality(Qt::ApplicationModal);
         pd->setMinimumDuration(0);
         pd->setAutoClose(false);
         pd->setAutoReset(false);
         pd->setValue(static_cast<int>(std::lround(info.fraction * 1000)));
+        if (owner) placeOn(pd, owner);
+        forgetWithWidget(h, pd);
         pd->show();
+        pd->raise();
         d_->dialogs[h] = pd;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return;
@@ -912,9 +1001,13 @@ void QtFrontend::dialogOpened(Handle h, const gui::DialogInfo& info) {
                                    : info.icon == "error"   ? QMessageBox::Critical
                                    : info.icon == "help"    ? QMessageBox::Information
                                                             : QMessageBox::NoIcon;
+    // Over the window that raised it and modal to it: a box behind a modal
+    // window cannot be dismissed, and keystrokes meant for it would go to
+    // that window.
+    QWidget* owner = d_->owner(info.parent);
     auto* box = new QMessageBox(icon, QString::fromStdString(info.title), QString::fromStdString(info.message),
-                                QMessageBox::Ok);
-    box->setWindowModality(info.modal ? Qt::ApplicationModal : Qt::NonModal);
+                                QMessageBox::Ok, owner);
+    box->setWindowModality(info.modal ? Qt::ApplicationModal : owner ? Qt::WindowModal : Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, &d_->context, [this, h] {
         d_->dialogs.erase(h);
@@ -923,8 +1016,26 @@ void QtFrontend::dialogOpened(Handle h, const gui::DialogInfo& info) {
             if (g::isHandle(h)) g::deleteObject(h);
         });
     });
+    forgetWithWidget(h, box);
     d_->dialogs[h] = box;
+    if (owner) placeOn(box, owner);
     box->show();
+    box->raise();
+    box->activateWindow();
+}
+
+// A dialog goes with the window it belongs to; its figure must go too, or
+// a wait on it would never end. Deleted from the event loop: the widget may
+// be going inside a change of the model.
+void QtFrontend::forgetWithWidget(Handle h, QWidget* w) {
+    QObject::connect(w, &QObject::destroyed, &d_->context, [this, h] {
+        if (d_->dialogs.erase(h) == 0) return;
+        QTimer::singleShot(0, &d_->context, [h] {
+            guarded([&] {
+                if (g::isHandle(h)) g::deleteObject(h);
+            });
+        });
+    });
 }
 
 void QtFrontend::progressMoved(Handle h, double fraction) {
@@ -982,6 +1093,7 @@ void QtFrontend::changed(Handle h, const std::string& prop) {
             if (prop == "Visible" && str(h, "Visible") == "on") d_->ensureView(h);
             return;
         }
+        if (prop == "MenuBar") v->scheduleMenus();
         if (prop == "Position" || prop == "Units") {
             if (!d_->syncing) v->placeWindow();
         } else if (prop != "CurrentPoint" && prop != "CurrentObject" && prop != "CurrentKey" &&

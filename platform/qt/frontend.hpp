@@ -72,8 +72,14 @@ public:
     struct Impl;
 
 private:
+    void forgetWithWidget(Handle dialog, QWidget* widget);
     std::unique_ptr<Impl> d_;
 };
+
+// The standard figure menu's File > Save As: asks for a PNG, SVG or PDF
+// file (a name typed without extension gets the chosen type's) and writes
+// the figure at its size; a failure is shown in an error box.
+void saveFigureAs(Handle figure);
 
 // The platform's name of a Qt key ("escape", "return", "a", "uparrow", ...).
 std::string keyName(int qtKey, const QString& text);

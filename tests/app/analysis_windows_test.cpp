@@ -14,6 +14,11 @@
 #include "platform/gui/layout.hpp"
 #include "platform/text.hpp"
 
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+
 namespace apptest {
 namespace {
 
@@ -130,6 +135,15 @@ protected:
         set("pushanalysis", "UserData", antenna.analysis);
         app::enable_all(); // as the feed window's OK leaves it
     }
+    // A phi-constant far cut asked for from the main window and computed.
+    void computePhiCut() {
+        choose("popupmenu_select_farfield", 2);
+        press("push_far_field");
+        const Handle w = gui::openWindow("analysis_far");
+        ASSERT_NE(w, 0);
+        g::events::press(gui::findInFigure(w, "farok"));
+    }
+
     solver_test::Antenna antenna{2, 2};
     std::vector<double> plotted;
 };
@@ -169,11 +183,7 @@ TEST_F(EveryCutKind, EachFarAndNearCutKindIsComputedFromTheMainWindow) {
 // window, whose excitation rows then re-weight the drivers' own record.
 TEST_F(EveryCutKind, TheGraphicsWindowHandsTheResultToTheLobeWindow) {
     lobe_analysis::registerLobeAnalysisFunctions();
-    choose("popupmenu_select_farfield", 2);
-    press("push_far_field");
-    const Handle w = gui::openWindow("analysis_far");
-    ASSERT_NE(w, 0);
-    g::events::press(gui::findInFigure(w, "farok"));
+    ASSERT_NO_FATAL_FAILURE(computePhiCut());
     const Handle graphicsWindow = gui::openWindow("plot_all");
     ASSERT_NE(graphicsWindow, 0);
     const Value result = get("pushanalysis", "UserData");
@@ -190,6 +200,78 @@ TEST_F(EveryCutKind, TheGraphicsWindowHandsTheResultToTheLobeWindow) {
     ASSERT_TRUE(g::events::type(gui::findInFigure(lobe, "re_2"), "0"));
     EXPECT_EQ(analysis::element(get("pushanalysis", "UserData"), 7), Value::row({1, 0}));
     EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+// A field file written by Save E-field loads back into the lobe window
+// opened from the main window's Results menu with no record chosen: its
+// curves are the file's level columns, drawn over the typed range.
+TEST_F(EveryCutKind, AFieldFileSavedByTheMainWindowLoadsInTheLobeWindow) {
+    lobe_analysis::registerLobeAnalysisFunctions();
+    ASSERT_NO_FATAL_FAILURE(computePhiCut());
+    const Value table = analysis::element(get("pushanalysis", "UserData"), 5);
+    ASSERT_GT(table.rows(), 2u);
+    if (const Handle graphicsWindow = gui::openWindow("plot_all")) g::close(graphicsWindow);
+
+    const auto dir = std::filesystem::temp_directory_path() / ("tovra_lobe_load_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "efield1.txt";
+    g::set(control("pushsaveEfield"), "Enable", Value("on"));
+    ASSERT_TRUE(g::events::press(control("pushsaveEfield")));
+    const Handle saver = gui::openWindow("save_efield");
+    ASSERT_NE(saver, 0);
+    // Typed without extension: the text filter's is added.
+    frontend->answerFile(dir / "efield1");
+    ASSERT_TRUE(g::events::press(gui::findInFigure(saver, "b_save_electric_field")));
+    ASSERT_TRUE(std::filesystem::exists(file));
+    g::events::press(gui::findInFigure(saver, "b_save_electric_ok"));
+
+    // The heading, not a record: nothing to prepare, the load stays in view.
+    choose("get_analysis", 1);
+    ASSERT_TRUE(g::events::press(control("Menu_postprocessing")));
+    const Handle lobe = gui::openWindow("lobe_analysis");
+    ASSERT_NE(lobe, 0);
+    for (const char* tag : {"p_load_file", "e_load_file", "e_l_anle_min", "e_l_anle_max", "lobe_c"})
+        EXPECT_EQ(g::get(gui::findInFigure(lobe, tag), "Visible").str(), "on") << tag;
+    ASSERT_TRUE(g::events::type(gui::findInFigure(lobe, "e_l_anle_min"), "-10"));
+    ASSERT_TRUE(g::events::type(gui::findInFigure(lobe, "e_l_anle_max"), "10"));
+    frontend->answerFile(file);
+    ASSERT_TRUE(g::events::press(gui::findInFigure(lobe, "p_load_file")));
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    EXPECT_EQ(g::get(gui::findInFigure(lobe, "e_load_file"), "String").str(), "efield1.txt");
+    EXPECT_EQ(g::get(gui::findInFigure(lobe, "p_load_file"), "Enable").str(), "off");
+
+    // The drawn curves: the file's co- and cross-polar levels, to the
+    // precision the file holds, from -10 to 10.
+    const Value curves = g::get(gui::findInFigure(lobe, "a_lobe"), "UserData");
+    ASSERT_TRUE(curves.isCell());
+    const std::size_t n = table.rows();
+    std::vector<Handle> lines;
+    for (Handle ax : g::allchild(lobe))
+        if (g::type(ax) == "axes")
+            for (Handle k : g::allchild(ax))
+                if (g::type(k) == "line" && g::get(k, "YData").numel() == n) lines.push_back(k);
+    ASSERT_GE(lines.size(), 2u) << "both curves drawn";
+    for (std::size_t c : {1u, 3u}) {
+        const Value curve = curves.cell(c == 1 ? 1 : 2);
+        ASSERT_EQ(curve.numel(), n);
+        bool drawn = false;
+        for (Handle l : lines) {
+            const Value y = g::get(l, "YData");
+            bool same = true;
+            for (std::size_t i = 1; i <= n; ++i)
+                same = same && std::abs(y(i) - table(i, c)) <= 1e-4 * std::max(1.0, std::abs(table(i, c)));
+            drawn = drawn || same;
+            if (same) {
+                const Value x = g::get(l, "XData");
+                EXPECT_DOUBLE_EQ(x(1), -10);
+                EXPECT_DOUBLE_EQ(x(n), 10);
+            }
+        }
+        EXPECT_TRUE(drawn) << "column " << c;
+        for (std::size_t i = 1; i <= n; ++i)
+            EXPECT_NEAR(curve(i), table(i, c), 1e-4 * std::max(1.0, std::abs(table(i, c)))) << c << " " << i;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -536,8 +536,11 @@ TEST_F(CommandsTest, ViewAndPostProcessTheChosenRecord) {
     set("tag_processing", "Enable", Value("on"));
     set("tag_text_analysis", "Value", Value::row({1, 0, 1}));
     set("get_analysis", "Value", Value(1.0));
+    // The heading names no record: nothing to view; post-processing opens
+    // the lobe window with nothing to prepare, where a field file loads.
     for (const char* c : {"push_viewanalysis", "tag_processing", "Menu_postprocessing"}) press(c);
-    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(calls, (Strings{"lobe_analysis", "lobe_analysis"}));
+    calls.clear();
     set("get_analysis", "Value", Value(3.0));
     double plotWhenDrawn = 0;
     platform::functions().add({"plot_all", 0, 1, [&](int, const Args&) {

@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -162,6 +164,26 @@ protected:
         return g::findall({Value(window(win)), Value("Type"), Value(type)}).numel();
     }
 
+    // The plots of the window, drawn alone, with their tick labels, leave the
+    // column of controls beside them bare: no label runs under a control.
+    void plotsClearOfControls(const char* win, const std::string& name) {
+        const g::Handle fig = window(win);
+        double controlsLeft = 1e9, plotsRight = 0;
+        for (g::Handle h : g::children(fig)) {
+            if (g::get(h, "Visible").str() != "on") continue;
+            const Value p = g::positionIn(h, "pixels");
+            if (g::type(h) == "axes") plotsRight = std::max(plotsRight, p(1) + p(3));
+            else if (g::type(h) == "uicontrol") controlsLeft = std::min(controlsLeft, p(1));
+        }
+        ASSERT_GT(controlsLeft, plotsRight) << name << ": the controls stand right of the plots";
+        const QImage plots = platform::render::renderFigureObject(fig);
+        const QRgb bare = plots.pixel(plots.width() - 1, 0);
+        int covered = 0;
+        for (int y = 0; y < plots.height(); ++y)
+            for (int x = int(controlsLeft); x < plots.width(); ++x) covered += plots.pixel(x, y) != bare;
+        EXPECT_EQ(covered, 0) << name << ": the plot draws under the controls";
+    }
+
     // The window's title and name texts are read whole at the window's size:
     // a label's wrapped text fits its height, an edit's line its width.
     void textsFit(const char* win, std::initializer_list<const char*> tags, const std::string& name) {
@@ -277,6 +299,29 @@ TEST_F(WalkOnScreen, EveryWindowOfTheMainRoadIsDrawn) {
     ASSERT_NE(window("lobe_analysis"), 0);
     EXPECT_EQ(g::get(in("lobe_analysis", "lixtbox_lobe_analysis"), "Value"), Value(2.0));
     look("lobe_analysis", "14_lobe_far_cut", 24);
+    // Its picture in a figure of its own, saved through that figure's menu.
+    g::events::press(in("lobe_analysis", "togglebutton_export"));
+    const Value pictures = g::findall({Value("Tag"), Value("Picture_Lobe")});
+    ASSERT_EQ(pictures.numel(), 1u);
+    const g::Handle picture = pictures(1);
+    EXPECT_GE(int(colours(picture, "14a_lobe_export_picture")), 24);
+    auto* pictureWindow = qobject_cast<QMainWindow*>(front_->window(picture));
+    ASSERT_NE(pictureWindow, nullptr);
+    ASSERT_EQ(pictureWindow->menuBar()->actions().size(), 1);
+    QMenu* file = pictureWindow->menuBar()->actions().at(0)->menu();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->title().toStdString(), "File");
+    files_->answers.push_back(dir_ / "lobe_picture");
+    file->actions().at(0)->trigger();
+    const QImage saved(QString::fromStdString((dir_ / "lobe_picture.png").string()));
+    ASSERT_FALSE(saved.isNull()) << "Save As wrote the picture";
+    const Value size = g::positionIn(picture, "pixels");
+    EXPECT_EQ(saved.width(), int(size(3)));
+    EXPECT_EQ(saved.height(), int(size(4)));
+    g::events::press(in("lobe_analysis", "togglebutton_export"));
+    file->actions().at(1)->trigger(); // Close
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g::findall({Value("Tag"), Value("Picture_Lobe")}).numel(), 0u);
     choose("lobe_analysis", "lixtbox_lobe_analysis", 3);
     EXPECT_EQ(g::get(in("lobe_analysis", "text_lobe_analysis"), "String"),
               g::get(in("lobe_analysis", "lixtbox_lobe_analysis"), "String").cell(3));
@@ -355,14 +400,29 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
         ASSERT_EQ(window("axisanalysis"), 0);
     });
 
-    // Its field table written out from the Results menu.
+    // Its field table written out from the Results menu, the name typed
+    // without extension.
     press("tovra", "pushsaveEfield");
-    files_->answers = {dir_ / "file_feed_cut.txt"};
+    files_->answers = {dir_ / "file_feed_cut"};
     press("save_efield", "b_save_electric_field");
     look("save_efield", "34a_save_field");
     press("save_efield", "b_save_electric_ok");
     ASSERT_EQ(window("save_efield"), 0);
     EXPECT_TRUE(std::filesystem::exists(dir_ / "file_feed_cut.txt"));
+    // And read back into the lobe window, opened with no record chosen.
+    choose("tovra", "get_analysis", 1);
+    press("tovra", "Menu_postprocessing");
+    ASSERT_NE(window("lobe_analysis"), 0);
+    EXPECT_EQ(g::get(in("lobe_analysis", "p_load_file"), "Visible").str(), "on");
+    ASSERT_TRUE(type("lobe_analysis", "e_l_anle_min", "-10"));
+    ASSERT_TRUE(type("lobe_analysis", "e_l_anle_max", "10"));
+    files_->answers = {dir_ / "file_feed_cut.txt"};
+    press("lobe_analysis", "p_load_file");
+    look("lobe_analysis", "34e_lobe_field_file", 24);
+    EXPECT_EQ(textIn("lobe_analysis", "e_load_file"), "file_feed_cut.txt");
+    EXPECT_GE(drawn("lobe_analysis", "line"), 2u) << "the co- and cross-polar curves";
+    press("lobe_analysis", "l_close");
+    ASSERT_EQ(window("lobe_analysis"), 0);
 
     // An aperture feed, its axes looked at in the frame dialog; its cut held.
     press("tovra", "radiobutton_setfeed");
@@ -377,7 +437,8 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     EXPECT_EQ(textIn("tovra", "tag_text_feed"), "Aperture");
     heldPhiCut("34d_graphics_aperture_cut");
 
-    // A two-element cos-q array; its phi cut and a u-v grid, held.
+    // A two-element cos-q array; its phi cut and a u-v grid (narrow enough
+    // for ticks of two decimals), held.
     press("tovra", "radiobutton_setfeed");
     choose("tovra", "popupmenu_choosefeed", 4);
     press("array", "array_addnew");
@@ -391,7 +452,7 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     };
     const Grid grids[] = {
         {2, {{"faru1", "0"}, {"faru2", "0"}, {"farv1", "-10"}, {"farv2", "10"}, {"farnv", "21"}}},
-        {4, {{"faru1", "-0.2"}, {"faru2", "0.2"}, {"farnu", "11"}, {"farv1", "-0.2"}, {"farv2", "0.2"}, {"farnv", "11"}}}};
+        {4, {{"faru1", "-0.06"}, {"faru2", "0.06"}, {"farnu", "11"}, {"farv1", "-0.06"}, {"farv2", "0.06"}, {"farnv", "11"}}}};
     for (const Grid& grid : grids) {
         choose("tovra", "popupmenu_select_farfield", grid.entry);
         press("tovra", "push_far_field");
@@ -415,6 +476,7 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     ASSERT_TRUE(type("interpolation", "int_factor", "3"));
     press("interpolation", "int_calculate_button");
     look("interpolation", "36_cut_interpolation", 24);
+    plotsClearOfControls("interpolation", "36_cut_interpolation");
     textsFit("interpolation", {"int_old_points", "int_new_points"}, "36_cut_interpolation");
     press("interpolation", "int_save_button");
     ASSERT_EQ(g::get(in("tovra", "get_analysis"), "String").numel(), 6u);
@@ -425,6 +487,7 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     EXPECT_GE(drawn("lobe_analysis", "patch"), 1u) << "the grid as a 3-D polar surface";
     press("lobe_analysis", "interpolation_button");
     look("interpolation_uv", "37_grid_interpolation", 24);
+    plotsClearOfControls("interpolation_uv", "37_grid_interpolation");
     press("interpolation_uv", "intuv_calculate_button");
     ASSERT_EQ(g::get(in("tovra", "get_analysis"), "String").numel(), 7u);
     press("lobe_analysis", "l_close");

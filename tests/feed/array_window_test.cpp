@@ -72,12 +72,17 @@ TEST_F(ArrayWindow, NewArrayShowsElementOneOfTheGeometryAndChangesNoRecord) {
 
 TEST_F(ArrayWindow, SingleFeedHidesTheElementList) {
     commitGeometry(1);
-    open("set_array_single");
+    const g::Handle fig = open("set_array_single");
     for (const char* tag : {"array_addnew", "array_delete", "array_nelements"}) EXPECT_EQ(visible(tag), "off") << tag;
     EXPECT_EQ(text("array_nelements"), "1");
-    // A later new array in the same window gets its list back.
+    EXPECT_EQ(g::get(fig, "Name").str(), "Cos-Q Feed");
+    // A later new array in the same window gets its list back, and the
+    // window's title names the feed kind it now edits.
     open("set_array");
     for (const char* tag : {"array_addnew", "array_delete", "array_nelements"}) EXPECT_EQ(visible(tag), "on") << tag;
+    EXPECT_EQ(g::get(fig, "Name").str(), "Cos-Q Array");
+    open("set_array_single");
+    EXPECT_EQ(g::get(fig, "Name").str(), "Cos-Q Feed");
 }
 
 TEST_F(ArrayWindow, LengthUnitSetsTheWavelengthOfANewFeed) {

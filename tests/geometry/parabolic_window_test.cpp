@@ -314,6 +314,29 @@ TEST_F(GeometryWindow, RingAndPatchListsFollowEachOther) {
     EXPECT_EQ(working(), record);
 }
 
+// Electrically large dishes need fine meshes: each reflector's lists offer
+// 2 to 200 rings, entry k the ring count k + 1 beside its 6 (k + 1)^2
+// triangles (the meshes lay 6 (2r - 1) triangles in ring r).
+TEST_F(GeometryWindow, RingListsOfferUpTo200Rings) {
+    openNew(3);
+    for (const auto& [rings, patches] : {std::pair{"nrings", "npatches"}, std::pair{"nringssub", "npatchessub"}}) {
+        const Value r = g::get(control(rings), "String"), p = g::get(control(patches), "String");
+        ASSERT_TRUE(r.isCell() && p.isCell()) << rings;
+        ASSERT_EQ(r.numel(), 199u) << rings;
+        ASSERT_EQ(p.numel(), 199u) << patches;
+        for (std::size_t k = 1; k <= r.numel(); ++k) {
+            const double n = double(k + 1);
+            double triangles = 0;
+            for (double ring = 1; ring <= n; ++ring) triangles += 6 * (2 * ring - 1);
+            ASSERT_EQ(r.cell(k).str(), std::to_string(k + 1)) << rings << " " << k;
+            ASSERT_EQ(p.cell(k).str(), std::to_string(static_cast<long>(triangles))) << patches << " " << k;
+        }
+    }
+    choose("nrings", 199);
+    EXPECT_EQ(value("npatches"), 199.0);
+    EXPECT_EQ(g::get(control("npatches"), "String").cell(199).str(), "240000");
+}
+
 TEST_F(GeometryWindow, BlockageTogglesAndTheirHolder) {
     openNew(3);
     Value w = working();

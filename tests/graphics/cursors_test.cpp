@@ -233,14 +233,76 @@ TEST_F(GraphicsCursor, OtherActionsAndTheLobeWindowsLookAlikesAreLeftAlone) {
     EXPECT_EQ(g::get(window(), "WindowButtonMotionFcn").str(), "");
 }
 
-TEST_F(GraphicsCursor, NoRecordStopsBeforeAnyChange) {
+// Without a cut-plot record there is nothing to read: the readout leaves
+// the window as it is and says nothing, as it runs on every pointer move.
+TEST_F(GraphicsCursor, NoRecordChangesNothing) {
     openCut();
     set("a_lobe", "UserData", Value::zeros(0, 0));
     const std::string before = str("t2");
+    const Value markerX = g::get(mark("H_cop"), "XData");
     pointAt(40);
-    EXPECT_THROW(readout("cop"), platform::RuntimeError);
+    EXPECT_NO_THROW(readout("cop"));
+    EXPECT_NO_THROW(readout("xtp"));
     EXPECT_EQ(str("t2"), before);
+    EXPECT_EQ(g::get(mark("H_cop"), "XData").scalar(), markerX.scalar());
     EXPECT_THROW(platform::functions().call("hot_point", 0, {Value("cop"), Value("xtp")}), platform::RuntimeError);
+}
+
+// The pointer moving over the window, whatever it shows: only a cut has a
+// cursor to follow it; over a map, a plane or the geometry nothing changes
+// and no error is raised, even with a stale cut record left in the holder.
+TEST_F(GraphicsCursor, PointerOverEveryDrawnKind) {
+    struct Case {
+        int kind;
+        bool cut;
+    };
+    const Case cases[] = {{1, false}, {3, true},  {4, true},   {5, false},  {6, false}, {7, true},
+                          {8, true},  {9, true},  {10, false}, {11, false}, {12, false}};
+    for (const Case& c : cases) {
+        for (const bool staleCut : {false, true}) {
+            // Each case in a window of its own.
+            TearDown();
+            SetUp();
+            if (c.kind == 1) setMain("tag_text_analysis", "Value", Value::row({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+            else if (c.kind <= 6) computed(c.kind, farRecord(c.kind - 2, {0, 0, 1, 0, 90, 5}, lobeTable(range(0, 90, 5), 20)));
+            else {
+                const bool plane = c.kind >= 10;
+                Value r = farRecord(c.kind - 6, {0, 90, 5, 0, 90, 5, 0, 90, 5},
+                                    lobeTable(range(0, 90, plane ? 25 : 5), 20));
+                r.setCell(3, Value::row({2, double(c.kind - 6)}));
+                computed(c.kind, r);
+            }
+            setMain("tag_plot", "Value", Value(double(c.kind)));
+            open();
+            const Handle fig = window();
+            const Handle ax = axes();
+            if (staleCut) {
+                if (c.cut) continue;
+                Value stale = Value::cellArray(1, 9);
+                stale.setCell(1, lobeTable(range(0, 90, 91), 30));
+                for (std::size_t i : {3u, 4u, 6u, 7u}) stale.setCell(i, Value(i == 4 ? 90.0 : 0.0));
+                stale.setCell(8, Value(1.0));
+                stale.setCell(9, Value(1.0));
+                set("a_lobe", "UserData", stale);
+            }
+            set("dinamic", "Value", Value(1.0));
+            set("t2", "String", Value("unread"));
+            const std::size_t before = g::children(ax).size();
+            ev::setPointMapper([ax](Handle a, double x, double) {
+                const double d = a == ax ? x / 10 : 0;
+                return Value::matrix({{d, 0, 1}, {d, 0, -1}});
+            });
+            for (const double x : {100.0, 500.0, 850.0})
+                EXPECT_TRUE(ev::mouseMove(fig, x, 0)) << c.kind << (staleCut ? " stale" : "");
+            ev::setPointMapper(nullptr);
+            if (c.cut) {
+                EXPECT_NE(str("t2"), "unread") << c.kind;
+            } else {
+                EXPECT_EQ(str("t2"), "unread") << c.kind << (staleCut ? " stale" : "");
+                EXPECT_EQ(g::children(ax).size(), before) << c.kind << (staleCut ? " stale" : "");
+            }
+        }
+    }
 }
 
 // A drag through the figure's own handlers: press on the marker, move, release.

@@ -1,5 +1,6 @@
 // The field export dialog and the field text file.
 #include "fixture.hpp"
+#include "../support/file_text.hpp"
 
 #include "graphics/records.hpp"
 
@@ -22,12 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::readAll;
 
 std::vector<std::string> filesIn(const fs::path& dir) {
     std::vector<std::string> out;
@@ -101,6 +97,21 @@ TEST_F(SaveEfieldTest, TheFileButtonWritesTheCurrentFieldTable) {
     ASSERT_TRUE(ev::press(control("b_save_electric_field")));
     EXPECT_EQ(readAll(dir / "empty.txt"), "Efar=\nendEfar;");
     EXPECT_EQ(box(), "empty.txt");
+}
+
+// A name typed without extension gets the text filter's, so that the open
+// dialog's "*.txt" lists the file; a name with one keeps it.
+TEST_F(SaveEfieldTest, ATypedNameGetsTheFiltersExtension) {
+    openDialog();
+    frontend->answerFile(dir / "efield1");
+    ASSERT_TRUE(ev::press(control("b_save_electric_field")));
+    EXPECT_EQ(readAll(dir / "efield1.txt"), kTwoRows);
+    EXPECT_FALSE(fs::exists(dir / "efield1"));
+    EXPECT_EQ(box(), "efield1.txt");
+    frontend->answerFile(dir / "cut.dat");
+    ASSERT_TRUE(ev::press(control("b_save_electric_field")));
+    EXPECT_EQ(readAll(dir / "cut.dat"), kTwoRows);
+    EXPECT_EQ(box(), "cut.dat");
 }
 
 TEST_F(SaveEfieldTest, AnExistingFileIsReplacedWhole) {

@@ -573,14 +573,14 @@ TEST_F(ReadoutTest, PointerMotionMovesTheCursorsOnShowWhileTheSwitchIsOn) {
         click("figure1", "figure1_WindowButtonMotionFcn");
         EXPECT_EQ(readouts, calls) << co << cross << on;
     }
-    // It does not look at the display kind.
+    // Only a cut has a cursor: over any other kind no readout runs.
     set("tag_graphics", "Value", Value(1.0));
     set("tag_copolar", "Value", Value(1.0));
     set("tag_crosspolar", "Value", Value(0.0));
     set("dinamic", "Value", Value(1.0));
     readouts.clear();
     click("figure1", "figure1_WindowButtonMotionFcn");
-    EXPECT_EQ(readouts, std::vector<std::string>{"cop"});
+    EXPECT_TRUE(readouts.empty());
 }
 
 } // namespace

@@ -183,6 +183,11 @@ TEST_F(FieldFileTest, SaveWritesTheCurrentTableAsTheFieldExportDoes) {
     ASSERT_TRUE(press("l_saveEfield"));
     EXPECT_EQ(read(dir / "saved.txt"), graphics::fieldFileText(t));
     EXPECT_EQ(read(dir / "saved.txt"), "Efar=\n30.25 -1.5 -10 2\n-60 0 -60 0\nendEfar;");
+    // Typed without extension: the text filter's is added.
+    frontend->answerFile(dir / "typed");
+    ASSERT_TRUE(press("l_saveEfield"));
+    EXPECT_EQ(read(dir / "typed.txt"), graphics::fieldFileText(t));
+    EXPECT_FALSE(std::filesystem::exists(dir / "typed"));
     // A folder that does not exist: said, not silently lost.
     frontend->answerFile(dir / "no" / "such.txt");
     ASSERT_TRUE(press("l_saveEfield"));
@@ -192,7 +197,7 @@ TEST_F(FieldFileTest, SaveWritesTheCurrentTableAsTheFieldExportDoes) {
     setMain("pushanalysis", "UserData", Value::cellRow({Value::row({-1, 1, -1, 1})}));
     ASSERT_TRUE(press("l_saveEfield"));
     EXPECT_EQ(errors().size(), 2u);
-    EXPECT_TRUE(frontend->fileRequests.size() == 2u) << "the save dialog does not open without a table";
+    EXPECT_TRUE(frontend->fileRequests.size() == 3u) << "the save dialog does not open without a table";
 }
 
 } // namespace

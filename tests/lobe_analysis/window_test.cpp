@@ -496,21 +496,26 @@ TEST_F(LobeWindowTest, InterpolationButtonOpensTheWindowOrSaysWhy) {
     setMain("hold_plot_data", "UserData", rows);
     open();
     lobe_analysis::init_lobe_analysis();
-    ASSERT_TRUE(press("interpolation_button")); // the heading: nothing
+    // The heading: no record to interpolate; the user is told how to get one.
+    ASSERT_TRUE(press("interpolation_button"));
     EXPECT_TRUE(opened.empty());
-    EXPECT_TRUE(errors().empty());
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0].info.title, "Interpolation");
+    EXPECT_NE(errors()[0].info.message.find("Hold"), std::string::npos) << errors()[0].info.message;
+    EXPECT_NE(errors()[0].info.message.find("record"), std::string::npos) << errors()[0].info.message;
     set("lixtbox_lobe_analysis", "Value", Value(2.0));
     ASSERT_TRUE(press("interpolation_button"));
     EXPECT_EQ(opened, std::vector<std::string>{"interpolation"});
     set("lixtbox_lobe_analysis", "Value", Value(3.0));
     ASSERT_TRUE(press("interpolation_button"));
-    ASSERT_EQ(errors().size(), 1u);
-    EXPECT_EQ(errors()[0].info.message, "The number of points must be odd");
-    EXPECT_EQ(errors()[0].info.title, "Sampling Error");
-    // Past the store: nothing.
+    ASSERT_EQ(errors().size(), 2u);
+    EXPECT_EQ(errors()[1].info.message, "The number of points must be odd");
+    EXPECT_EQ(errors()[1].info.title, "Sampling Error");
+    // Past the store the entry names no record either: the same advice.
     set("lixtbox_lobe_analysis", "Value", Value(4.0));
     ASSERT_TRUE(press("interpolation_button"));
-    EXPECT_EQ(errors().size(), 1u);
+    ASSERT_EQ(errors().size(), 3u);
+    EXPECT_EQ(errors()[2].info.message, errors()[0].info.message);
     EXPECT_EQ(opened.size(), 1u);
 }
 

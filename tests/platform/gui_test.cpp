@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -297,6 +299,56 @@ TEST_F(Gui, ErrorAndMessageDialogs) {
     EXPECT_TRUE(script.dialogs(gui::DialogInfo::Kind::Error)[1].closed);
 }
 
+// Every dialog belongs to the window that raised it: the figure of the
+// running callback (even when another figure is current), else the current
+// figure; never a platform dialog, none when no window is open.
+TEST_F(Gui, DialogsBelongToTheWindowThatRaisedThem) {
+    gui::errordlg("before any window", "Error");
+    EXPECT_EQ(script.shown.back().info.parent, 0.0);
+
+    const g::Handle fig = openDemo();
+    const g::Handle other = g::figure();
+    g::makeCurrent(other);
+    std::vector<std::function<void()>> raise{
+        [] { gui::errordlg("Diameter must be positive", "Blocking Ellipse"); },
+        [] { gui::msgbox("Please, recalculate", "Warning", "warn"); },
+        [] { gui::waitbar(0, "Calculating PO fields"); },
+        [] { gui::uiputfile({{"*.txt", "Text files"}}, "Pick a file"); },
+    };
+    for (std::size_t k = 0; k < raise.size(); ++k) {
+        platform::functions().add(platform::FunctionEntry{"raise_dialog", 0, 0, [&, k](int, const platform::Args&) {
+                                                              raise[k]();
+                                                              return platform::Results{};
+                                                          }});
+        g::set(control(fig, "ok"), "Callback", Value("raise_dialog"));
+        ASSERT_TRUE(g::events::press(control(fig, "ok"))) << k;
+        const double parent = k < 3 ? script.shown.back().info.parent : script.fileRequests.back().parent;
+        EXPECT_EQ(parent, fig) << k;
+    }
+    EXPECT_TRUE(script.dialogs(gui::DialogInfo::Kind::Message)[0].info.modal);
+
+    // Outside any callback: the current figure, but never a dialog.
+    g::makeCurrent(other);
+    gui::errordlg("from the current figure", "Error");
+    EXPECT_EQ(script.shown.back().info.parent, other);
+    g::close(other);
+    const g::Handle bar = gui::waitbar(0.5, "Calculating");
+    EXPECT_EQ(script.shown.back().info.parent, g::currentFigure() ? *g::currentFigure() : 0.0);
+    EXPECT_NE(script.shown.back().info.parent, bar);
+
+    // An error escaping a callback is shown over the window whose control failed.
+    gui::installCallbackErrorHandler();
+    platform::functions().add(platform::FunctionEntry{"failing", 0, 0, [](int, const platform::Args&) -> platform::Results {
+                                                          TOVRA_RAISE("Diameter must be positive");
+                                                      }});
+    g::set(control(fig, "ok"), "Callback", Value("failing"));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(g::events::press(control(fig, "ok")));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(script.shown.back().info.message, "Diameter must be positive");
+    EXPECT_EQ(script.shown.back().info.parent, fig);
+}
+
 TEST_F(Gui, ProgressDialogs) {
     const g::Handle fig = g::figure();
     const g::Handle h1 = gui::waitbar(0, "Calculating PO fields");
@@ -314,6 +366,9 @@ TEST_F(Gui, ProgressDialogs) {
     const auto bars = script.dialogs(gui::DialogInfo::Kind::Progress);
     ASSERT_EQ(bars.size(), 2u);
     EXPECT_EQ(bars[0].info.message, "Calculating PO fields");
+    // Titled with its task, not left for the window system to name.
+    EXPECT_EQ(bars[0].info.title, "Calculating PO fields");
+    EXPECT_EQ(bars[1].info.title, "Calculating Power Matrix");
     EXPECT_EQ(bars[0].moves, (std::vector<double>{0.5, 1.0, 0.9}));
     EXPECT_EQ(bars[1].moves, (std::vector<double>{0.75}));
     EXPECT_TRUE(bars[0].closed && bars[1].closed);

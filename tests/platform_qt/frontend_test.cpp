@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 // The system's font library keeps a cache it never frees.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -326,10 +327,52 @@ TEST_F(QtFront, MessageDialogsAndWaitsOnThem) {
     EXPECT_EQ(front->dialog(e), nullptr);
 }
 
+// A box raised by a window's callback is that window's: over it, modal to
+// it and centred on it, also when the window is itself modal.
+TEST_F(QtFront, ADialogIsParentedModalAndCentredOnItsWindow) {
+    for (const char* style : {"normal", "modal"}) {
+        const g::Handle fig = openDemo();
+        g::set(fig, "WindowStyle", Value(style));
+        QCoreApplication::processEvents();
+        QWidget* win = front->window(fig);
+        ASSERT_NE(win, nullptr);
+        g::Handle box = 0;
+        platform::functions().add(platform::FunctionEntry{"qt_refuse", 0, 0, [&](int, const platform::Args&) {
+                                                              box = gui::errordlg("Diameter must be positive",
+                                                                                  "Blocking Ellipse");
+                                                              return platform::Results{};
+                                                          }});
+        g::set(tag(fig, "ok"), "Callback", Value("qt_refuse"));
+        click(widget<QPushButton>(tag(fig, "ok")));
+        auto* mb = qobject_cast<QMessageBox*>(front->dialog(box));
+        ASSERT_NE(mb, nullptr) << style;
+        EXPECT_EQ(mb->parentWidget(), win) << style;
+        EXPECT_NE(mb->windowModality(), Qt::NonModal) << style;
+        EXPECT_TRUE(mb->isVisible()) << style;
+        const QPoint off = mb->frameGeometry().center() - win->frameGeometry().center();
+        EXPECT_LE(std::abs(off.x()), 2) << style;
+        EXPECT_LE(std::abs(off.y()), 2) << style;
+        // The box outlives its window: the message is still there to read,
+        // and its OK still ends a wait on it.
+        g::close(fig);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(g::isHandle(box)) << style;
+        mb = qobject_cast<QMessageBox*>(front->dialog(box));
+        ASSERT_NE(mb, nullptr) << style;
+        EXPECT_TRUE(mb->isVisible()) << style;
+        QTimer::singleShot(0, [mb] { mb->button(QMessageBox::Ok)->click(); });
+        gui::uiwait(box);
+        EXPECT_FALSE(g::isHandle(box)) << style;
+    }
+}
+
 TEST_F(QtFront, TheProgressDialogRepaintsDuringACallback) {
     const g::Handle fig = openDemo();
     int seen = 0;
     bool modal = false;
+    std::string title;
+    QWidget* owner = nullptr;
     platform::functions().add(platform::FunctionEntry{"qt_long", platform::kVarargs, 0, [&](int, const platform::Args&) {
                                                           platform::ProgressScope scope("Calculating PO fields");
                                                           for (int i = 1; i <= 4; ++i) {
@@ -339,6 +382,8 @@ TEST_F(QtFront, TheProgressDialogRepaintsDuringACallback) {
                                                                   front->dialog(bars.back()));
                                                               if (pd && pd->isVisible()) {
                                                                   seen = pd->value();
+                                                                  title = pd->windowTitle().toStdString();
+                                                                  owner = pd->parentWidget();
                                                                   modal = pd->windowModality() == Qt::ApplicationModal;
                                                               }
                                                           }
@@ -348,6 +393,8 @@ TEST_F(QtFront, TheProgressDialogRepaintsDuringACallback) {
     click(widget<QPushButton>(tag(fig, "ok")));
     EXPECT_EQ(seen, 1000);
     EXPECT_TRUE(modal);
+    EXPECT_EQ(title, "Calculating PO fields") << "titled with its task";
+    EXPECT_EQ(owner, front->window(fig));
     EXPECT_TRUE(gui::openWaitbars().empty());
     EXPECT_EQ(g::gcf(), fig) << "the progress dialog never became current";
 }
@@ -409,25 +456,95 @@ TEST_F(QtFront, FileDialogsAnswerWithNameAndFolder) {
     EXPECT_FALSE(gui::uigetfile({{"*.txt", "Text files"}}, "Pick a file"));
 }
 
-TEST_F(QtFront, ASaveDialogAddsTheFiltersExtension) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString typed = dir.filePath("dish");
+// Acts on the next file dialog once it is on screen: it opens inside the
+// call that asks for it.
+void whenFileDialogOpens(std::function<void(QFileDialog*)> act) {
     auto* poll = new QTimer;
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, typed] {
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
         auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!d || !d->isVisible()) return;
         poll->stop();
         poll->deleteLater();
+        act(d);
+    });
+    poll->start();
+}
+
+TEST_F(QtFront, ASaveDialogAddsTheFiltersExtension) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString typed = dir.filePath("dish");
+    whenFileDialogOpens([typed](QFileDialog* d) {
         EXPECT_EQ(d->defaultSuffix().toStdString(), "mat");
         d->selectFile(typed);
         QMetaObject::invokeMethod(d, "accept");
     });
-    poll->start();
     const auto c = gui::uiputfile({{"*.mat", "TOVRA FILES"}, {"*.*", "ALL FILES"}}, "Pick a file", true);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->name, "dish.mat");
+}
+
+// The save dialog gives a typed name the extension of the type chosen in
+// it, not always the first one offered.
+TEST_F(QtFront, ASaveDialogAddsTheChosenFiltersExtension) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString typed = dir.filePath("pattern");
+    whenFileDialogOpens([typed](QFileDialog* d) {
+        const QString svg = "SVG drawing (*.svg)";
+        ASSERT_TRUE(d->nameFilters().contains(svg));
+        d->selectNameFilter(svg);
+        emit d->filterSelected(svg); // as the user's choice in the type list
+        EXPECT_EQ(d->defaultSuffix().toStdString(), "svg");
+        d->selectFile(typed);
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    const auto c = gui::uiputfile({{"*.png", "PNG image"}, {"*.svg", "SVG drawing"}, {"*.pdf", "PDF document"}},
+                                  "Save As", true);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->name, "pattern.svg");
+}
+
+// A figure the program draws into, with no menu of its own, gets the
+// standard File menu; the program's laid-out windows and figures with menus
+// keep theirs.
+TEST_F(QtFront, AFigureWithoutAMenuGetsTheStandardFigureMenu) {
+    const g::Handle picture = g::figure();
+    g::create("axes", picture);
+    const g::Handle bare = g::figure({Value("MenuBar"), Value("none")});
+    const g::Handle demo = openDemo();
+    QCoreApplication::processEvents();
+    auto menuTitles = [this](g::Handle f) {
+        std::vector<std::string> out;
+        auto* win = qobject_cast<QMainWindow*>(front->window(f));
+        if (!win || win->menuBar()->isHidden()) return out;
+        for (QAction* a : win->menuBar()->actions()) out.push_back(a->text().toStdString());
+        return out;
+    };
+    ASSERT_EQ(menuTitles(picture), std::vector<std::string>{"File"});
+    EXPECT_TRUE(menuTitles(bare).empty());
+    EXPECT_EQ(menuTitles(demo), std::vector<std::string>{"View"});
+    QMenu* file = qobject_cast<QMainWindow*>(front->window(picture))->menuBar()->actions().at(0)->menu();
+    ASSERT_NE(file, nullptr);
+    std::vector<std::string> items;
+    for (QAction* a : file->actions()) items.push_back(a->text().toStdString());
+    EXPECT_EQ(items, (std::vector<std::string>{"Save As...", "Close"}));
+
+    // A menu of its own replaces the standard one.
+    const g::Handle own = g::create("uimenu", picture, {Value("Label"), Value("Tools")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(menuTitles(picture), std::vector<std::string>{"Tools"});
+    g::deleteObject(own);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(menuTitles(picture), std::vector<std::string>{"File"});
+
+    // Close goes the way of the close box.
+    g::set(picture, "CloseRequestFcn", Value("closereq"));
+    file = qobject_cast<QMainWindow*>(front->window(picture))->menuBar()->actions().at(0)->menu();
+    file->actions().at(1)->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(g::isHandle(picture));
 }
 
 TEST_F(QtFront, ImagesReadIntoCData) {

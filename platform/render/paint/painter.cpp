@@ -7,8 +7,15 @@
 #include "platform/render/paint/internal.hpp"
 #include "platform/render/view.hpp"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSvgGenerator>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace platform::render {
@@ -96,6 +103,80 @@ QImage renderFigureObject(graphics::Handle figure, QSize size) { return renderFi
 
 void savePng(const QImage& image, const std::string& path) {
     if (!image.save(QString::fromStdString(path), "PNG")) TOVRA_RAISE("Cannot write the image file " + path + ".");
+}
+
+const std::vector<PictureFilter>& pictureFilters() {
+    static const std::vector<PictureFilter> filters{{PictureType::Png, "*.png", "PNG image"},
+                                                    {PictureType::Svg, "*.svg", "SVG drawing"},
+                                                    {PictureType::Pdf, "*.pdf", "PDF document"}};
+    return filters;
+}
+
+std::optional<PictureType> pictureTypeOf(const std::string& path) {
+    const auto dot = path.find_last_of('.');
+    const auto slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
+    std::string ext = "*" + path.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const PictureFilter& f : pictureFilters())
+        if (ext == f.pattern) return f.type;
+    return std::nullopt;
+}
+
+namespace {
+
+// The drawings are laid out in pixels (text included); a pixel is 1/96
+// inch on paper, as on a common screen.
+constexpr int kPictureDpi = 96;
+
+// The paint devices report a file they cannot open only as a painter that
+// does not begin; opening it first gives the message its reason.
+void checkWritable(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        TOVRA_RAISE("Cannot write the picture file " + path + ": " + f.errorString().toStdString() + ".");
+}
+
+void paintInto(QPaintDevice& device, const Figure& scene, QSize size, const std::string& path) {
+    QPainter painter;
+    if (!painter.begin(&device)) TOVRA_RAISE("Cannot write the picture file " + path + ".");
+    drawFigure(painter, scene, size);
+    painter.end();
+}
+
+} // namespace
+
+void saveFigurePicture(graphics::Handle figure, const std::string& path) {
+    needApplication();
+    const auto type = pictureTypeOf(path);
+    if (!type) TOVRA_RAISE("A picture is saved as a .png, .svg or .pdf file, not as " + path + ".");
+    const auto px = figurePixels(figure);
+    const QSize size(std::max(1, static_cast<int>(std::lround(px[0]))), std::max(1, static_cast<int>(std::lround(px[1]))));
+    if (*type == PictureType::Png) {
+        savePng(renderFigureObject(figure, size), path);
+        return;
+    }
+    const Figure scene = sceneOf(figure);
+    const QString file = QString::fromStdString(path);
+    const int dpi = kPictureDpi;
+    checkWritable(path);
+    if (*type == PictureType::Svg) {
+        QSvgGenerator svg;
+        svg.setFileName(file);
+        svg.setResolution(dpi);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(QString::fromStdString(graphics::get(figure, "Name").str()));
+        paintInto(svg, scene, size, path);
+        return;
+    }
+    QPdfWriter pdf(file);
+    pdf.setResolution(dpi);
+    pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(size.width() * 72.0 / dpi, size.height() * 72.0 / dpi),
+                                            QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                  QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    pdf.setTitle(QString::fromStdString(graphics::get(figure, "Name").str()));
+    paintInto(pdf, scene, size, path);
 }
 
 } // namespace platform::render

@@ -9,7 +9,9 @@
 #include <QPainter>
 #include <QSize>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::render {
 
@@ -39,5 +41,23 @@ QImage renderFigureObject(graphics::Handle figure, QSize size);
 // Writes an image as a PNG file; raises platform::RuntimeError when the file
 // cannot be written.
 void savePng(const QImage& image, const std::string& path);
+
+// The picture files a figure can be saved as, and the filter of each for a
+// save dialog, in this order.
+enum class PictureType { Png, Svg, Pdf };
+struct PictureFilter {
+    PictureType type;
+    const char* pattern;     // "*.png"
+    const char* description; // "PNG image"
+};
+const std::vector<PictureFilter>& pictureFilters();
+// The type a file name's extension names (any case), nullopt for another.
+std::optional<PictureType> pictureTypeOf(const std::string& path);
+
+// Writes the figure at its own size in pixels as the picture its extension
+// names: a PNG image, or an SVG or PDF drawing of the same size (1 pixel to
+// 1/96 inch). Raises platform::RuntimeError for another extension or when
+// the file cannot be written.
+void saveFigurePicture(graphics::Handle figure, const std::string& path);
 
 } // namespace platform::render
