@@ -12,6 +12,7 @@
 #include "platform/gui/access.hpp"
 #include "platform/gui/dialogs.hpp"
 #include "platform/gui/layout.hpp"
+#include "platform/gui/number_field.hpp"
 #include "platform/gui/window.hpp"
 #include "platform/render/plotting.hpp"
 #include "platform/text.hpp"
@@ -42,13 +43,12 @@ Handle window() { return gui::openWindow(kModule); }
 Value get(const char* tag, const char* prop) { return gui::getIn(window(), tag, prop); }
 void set(const char* tag, const char* prop, const Value& v) { gui::setIn(window(), tag, prop, v); }
 void setText(const char* tag, const std::string& s) { set(tag, "String", Value(s)); }
+// A computed number: shown short, read back exactly (number()).
+void setNumber(const char* tag, double x) { gui::setNumberField(gui::controlIn(window(), tag), x); }
 void enable(std::initializer_list<const char*> tags, bool on) {
     for (const char* t : tags) set(t, "Enable", Value(on ? "on" : "off"));
 }
-double number(const char* tag) {
-    const Value s = get(tag, "String");
-    return s.isChar() ? platform::str2double(s.str()) : std::nan("");
-}
+double number(const char* tag) { return gui::fieldNumber(gui::controlIn(window(), tag)); }
 double popup(const char* tag) {
     const Value v = get(tag, "Value");
     return v.isDouble() && v.numel() >= 1 ? v(1) : 0;
@@ -68,15 +68,15 @@ double frequencyOf(double lambda, double h, double u) {
 // The frequency and wavelength fields always hold a valid pair: an entry
 // that is not a positive number goes back to the last valid pair.
 void showPair(double f, double lambda) {
-    setText("e_feedfrequency", platform::num2str(f));
-    setText("e_feedwavelength", platform::num2str(lambda));
+    setNumber("e_feedfrequency", f);
+    setNumber("e_feedwavelength", lambda);
     keep("valid_pair", Value::row({f, lambda}));
 }
 void restorePair(const std::string& why) {
     const Value pair = kept("valid_pair");
     if (pair.numel() == 2) {
-        setText("e_feedfrequency", platform::num2str(pair(1)));
-        setText("e_feedwavelength", platform::num2str(pair(2)));
+        setNumber("e_feedfrequency", pair(1));
+        setNumber("e_feedwavelength", pair(2));
     }
     gui::errordlg(why, "Error");
 }
@@ -137,13 +137,13 @@ void b_openfeedfile_Callback(const Args&) {
     keep("feed_sampled", Value());
     setText("e_nameopenfeedfile", choice->name);
     setText("e_numberopenfeedfile", platform::num2str(static_cast<double>(file.rows.rows())));
-    setText("e_feednph", platform::num2str(grid.nph));
-    setText("e_feeddph", platform::num2str(360.0 / grid.nph));
-    setText("e_feedphmax", platform::num2str((grid.nph - 1) * 360.0 / grid.nph));
-    setText("e_feednth", platform::num2str(grid.nth));
-    setText("e_feeddth", platform::num2str(grid.dthDeg));
-    setText("e_feedth0", platform::num2str(file.rows(0, 1)));
-    setText("e_feedthmax", platform::num2str(file.rows(0, 1) + (grid.nth - 1) * grid.dthDeg));
+    setNumber("e_feednph", grid.nph);
+    setNumber("e_feeddph", 360.0 / grid.nph);
+    setNumber("e_feedphmax", (grid.nph - 1) * 360.0 / grid.nph);
+    setNumber("e_feednth", grid.nth);
+    setNumber("e_feeddth", grid.dthDeg);
+    setNumber("e_feedth0", file.rows(0, 1));
+    setNumber("e_feedthmax", file.rows(0, 1) + (grid.nth - 1) * grid.dthDeg);
     setText("e_feednormfactor", "");
     setText("e_feedgain", "");
     enable({"b_feedok"}, false);
@@ -172,7 +172,7 @@ void e_feedcomputegain_Callback(const Args&) {
         return;
     }
     keep("feed_sampled", platform::fromMatrix(sampled));
-    setText("e_feednormfactor", platform::num2str(power.normalisation));
+    setNumber("e_feednormfactor", power.normalisation);
     setText("e_feedgain", platform::num2str(10 * std::log10(power.gain), 5));
     enable({"p_feedpolarization", "e_feedwavelength", "e_feedfrequency", "p_feedfrequency", "b_feedok"}, true);
     if (popup("p_feedwavelength") == 5) enable({"e_feedwavelength", "e_feedfrequency", "p_feedfrequency"}, false);
