@@ -119,7 +119,7 @@ std::array<bool, 3> nearSweptAxes(double kind) {
 std::optional<NearCutPreset> nearCutPreset(double kind, const ApertureBox& box) {
     if (kindIndex(kind, 6) == 0) return std::nullopt;
     const std::array<bool, 3> swept = nearSweptAxes(kind);
-    const auto num2str = [](double x) { return platform::shortestText(x); };
+    const auto num2str = [](double x) { return platform::exactText(x); };
     const double xc = (box.xmin + box.xmax) / 2;
     const double yc = (box.ymin + box.ymax) / 2;
     const std::array<std::array<std::string, 2>, 3> span{{{num2str(box.xmin), num2str(box.xmax)},

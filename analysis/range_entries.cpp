@@ -31,7 +31,7 @@ struct AxisTags {
 };
 
 // An accepted entry shown short, with every digit typed kept behind it.
-void acceptNumberText(Handle w, const char* tag, const std::string& text) {
+void acceptNumberText(Handle w, std::string_view tag, const std::string& text) {
     const Value hs = gui::objectsIn(w, tag);
     for (std::size_t i = 1; i <= hs.numel(); ++i) {
         gui::setNumberText(hs(i), Value(text));
@@ -91,12 +91,12 @@ EntryVerdict checkRangeEntry(RangeRole role, bool swept, std::string_view typed)
         return {true, platform::num2str(n), {}};
     }
     }
-    return {true, platform::shortestText(*x), {}};
+    return {true, platform::exactText(*x), {}};
 }
 
 std::string limitEntryText(std::string_view typed) {
     const auto x = oneRealNumber(typed);
-    return x ? platform::shortestText(*x) : std::string();
+    return x ? platform::exactText(*x) : std::string();
 }
 
 // --- window callbacks ----------------------------------------------------------------------

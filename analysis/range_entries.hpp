@@ -40,7 +40,7 @@ std::optional<double> oneFiniteNumber(std::string_view text);
 EntryVerdict checkRangeEntry(RangeRole role, bool swept, std::string_view typed);
 
 // An axis-limit edit: one real number (infinite and not-a-number included)
-// as the shortest text that reads back to it; anything else gives the empty
+// as the text that reads back to it exactly (`exactText`); anything else gives the empty
 // text.
 std::string limitEntryText(std::string_view typed);
 

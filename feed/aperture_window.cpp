@@ -52,10 +52,6 @@ void set(const char* tag, const char* prop, const Value& v) { gui::setIn(window(
 void setText(const char* tag, const std::string& s) { set(tag, "String", Value(s)); }
 // A computed number: shown short, read back exactly (number()).
 void setNumber(const char* tag, double x) { gui::setNumberField(gui::controlIn(window(), tag), x); }
-std::string text(const char* tag) {
-    const Value s = get(tag, "String");
-    return s.isChar() ? s.str() : std::string();
-}
 double number(const char* tag) { return gui::fieldNumber(gui::controlIn(window(), tag)); }
 int popup(const char* tag) {
     const Value v = get(tag, "Value");

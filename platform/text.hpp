@@ -38,6 +38,9 @@ std::string num2str(double x, const std::string& format);
 // The shortest text that reads back to exactly the same double, for numbers
 // written straight into a field's String.
 std::string shortestText(double x);
+// The text a record or a field keeps for a number: whole numbers as plain
+// integers ("10", not "1e+01"), any other value as its shortest text.
+std::string exactText(double x);
 
 // One number filling the whole text (blanks around allowed), else NaN.
 // Accepts "Inf", "-Inf", "NaN" and complex "a+bi" (real part returned when

@@ -2,6 +2,7 @@
 
 #include "platform/text.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::gui {
@@ -25,6 +26,22 @@ const Value* kept(g::Handle h, Value& holder) {
     holder = g::getappdata(h, kWrittenNumber);
     if (!holder.isDouble() || stringOf(h) != shownNumber(holder)) return nullptr;
     return &holder;
+}
+
+// Whether a text that reads as `x` carries more significant digits than the
+// short form shows ("0.0299792458" does, "10000.0" and "-30" do not).
+bool moreDigitsThanShown(const std::string& text, double x) {
+    if (x == std::floor(x)) return false;
+    int digits = 0;
+    bool leading = true;
+    for (const char c : text) {
+        if (c == 'e' || c == 'E') break;
+        if (c < '0' || c > '9') continue;
+        if (leading && c == '0') continue;
+        leading = false;
+        ++digits;
+    }
+    return digits > std::max(static_cast<int>(std::floor(std::log10(std::abs(x)))) + 5, 5);
 }
 
 } // namespace
@@ -51,14 +68,14 @@ Value fieldNumbers(g::Handle h) {
 
 std::string fieldText(g::Handle h) {
     Value holder;
-    if (const Value* v = kept(h, holder); v && v->numel() == 1 && v->isReal()) return shortestText(v->scalar());
+    if (const Value* v = kept(h, holder); v && v->numel() == 1 && v->isReal()) return exactText(v->scalar());
     return usable(h) ? stringOf(h) : std::string();
 }
 
 void setNumberText(g::Handle h, const Value& text) {
     if (!usable(h)) return;
     const double x = text.isChar() ? str2double(text.str()) : std::nan("");
-    if (std::isfinite(x))
+    if (std::isfinite(x) && moreDigitsThanShown(text.str(), x))
         setNumberField(h, x);
     else
         g::set(h, "String", text);

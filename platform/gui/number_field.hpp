@@ -33,8 +33,9 @@ Value fieldNumbers(graphics::Handle control);
 // round-trip text while the field shows it, else the field's own text.
 std::string fieldText(graphics::Handle control);
 // Writes a text that may hold a number (one `fieldText` gave, a preset, an
-// accepted entry): one finite number is shown as a computed number (short,
-// kept exactly), anything else as it stands.
+// accepted entry): one finite number with more digits than its short form is
+// shown as a computed number (short, kept exactly); anything else, a number
+// as typed among them ("10000.0"), as it stands.
 void setNumberText(graphics::Handle control, const Value& text);
 
 // Whether the field still shows the number the program wrote into it.

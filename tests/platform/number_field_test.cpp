@@ -117,6 +117,14 @@ TEST_F(NumberField, RecordTextsRoundTrip) {
 
     type("0.0299792458");
     EXPECT_EQ(gui::fieldText(edit), "0.0299792458");
+    gui::setNumberText(edit, Value("0.0299792458"));
+    EXPECT_EQ(text(), "0.029979");
+    EXPECT_EQ(gui::fieldNumber(edit), 0.0299792458);
+    // A text with no more digits than the short form stays as typed.
+    for (const char* typed : {"10000.0", "-30", "1e-3", "0.00012"}) {
+        gui::setNumberText(edit, Value(typed));
+        EXPECT_EQ(text(), typed);
+    }
     type("a note");
     EXPECT_EQ(gui::fieldText(edit), "a note");
     gui::setNumberText(edit, Value("a note"));
