@@ -49,6 +49,8 @@ void enable(std::initializer_list<const char*> tags, bool on) {
     for (const char* t : tags) set(t, "Enable", Value(on ? "on" : "off"));
 }
 double number(const char* tag) { return gui::fieldNumber(gui::controlIn(window(), tag)); }
+// What the editor memory keeps of a field: every digit of a number written.
+Value storedText(const char* tag) { return Value(gui::fieldText(gui::controlIn(window(), tag))); }
 double popup(const char* tag) {
     const Value v = get(tag, "Value");
     return v.isDouble() && v.numel() >= 1 ? v(1) : 0;
@@ -173,7 +175,7 @@ void e_feedcomputegain_Callback(const Args&) {
     }
     keep("feed_sampled", platform::fromMatrix(sampled));
     setNumber("e_feednormfactor", power.normalisation);
-    setText("e_feedgain", platform::num2str(10 * std::log10(power.gain), 5));
+    setNumber("e_feedgain", 10 * std::log10(power.gain));
     enable({"p_feedpolarization", "e_feedwavelength", "e_feedfrequency", "p_feedfrequency", "b_feedok"}, true);
     if (popup("p_feedwavelength") == 5) enable({"e_feedwavelength", "e_feedfrequency", "p_feedfrequency"}, false);
     plot_feed();
@@ -291,15 +293,15 @@ void b_feedok_Callback(const Args&) {
     Value props = Value::cellArray(1, 10);
     props.setCell(1, Value("File-defined"));
     props.setCell(2, entryList("p_feedpolarization"));
-    props.setCell(3, get("e_feedwavelength", "String"));
-    props.setCell(4, get("e_feedfrequency", "String"));
+    props.setCell(3, storedText("e_feedwavelength"));
+    props.setCell(4, storedText("e_feedfrequency"));
     props.setCell(5, entryList("p_feedfrequency"));
     props.setCell(6, Value(1.0));
     props.setCell(7, Value::cellRow({elements.cell(element::cell(1, element::kFeed)),
                                      elements.cell(element::cell(1, element::kTarget))}));
     props.setCell(8, get("e_nameopenfeedfile", "String"));
-    props.setCell(9, get("e_feedgain", "String"));
-    props.setCell(10, get("e_feednormfactor", "String"));
+    props.setCell(9, storedText("e_feedgain"));
+    props.setCell(10, storedText("e_feednormfactor"));
 
     // Publish: feed, fields and workflow state together.
     gui::mainSet("feeddata", "UserData", feedRecord);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <set>
 
 namespace g = platform::graphics;
@@ -315,6 +316,8 @@ TEST_F(Plotting, DenseSurfacesShowTheirColoursCoarseOnesKeepTheirEdges) {
         if (!edges) g::set(h(1), "EdgeColor", Value("none"));
         pl::view(ax, {Value(-37.5), Value(30.0)});
         const QImage img = r::renderFigure(r::sceneOf(fig), QSize(560, 420));
+        if (const char* shots = std::getenv("TOVRA_SHOTS"); shots && edges)
+            r::savePng(img, std::string(shots) + "/surface_" + std::to_string(nx) + "x" + std::to_string(ny) + ".png");
         Look l;
         for (int yy = 0; yy < img.height(); ++yy)
             for (int xx = 0; xx < img.width(); ++xx) {
