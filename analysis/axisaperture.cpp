@@ -11,6 +11,7 @@
 #include "platform/error.hpp"
 #include "platform/gui/access.hpp"
 #include "platform/gui/dialogs.hpp"
+#include "platform/gui/number_field.hpp"
 #include "platform/gui/window.hpp"
 #include "platform/render/plotting.hpp"
 #include "platform/text.hpp"
@@ -99,7 +100,7 @@ void storeFeedFrame() {
     const char* shown[] = {"ap_feedx", "ap_feedy", "ap_feedz", "ap_targetx", "ap_targety", "ap_targetz"};
     const Value figs = g::findall({Value("Type"), Value("figure"), Value("Tag"), Value(kApertureWindow)});
     for (int k = 0; k < 6; ++k)
-        gui::setIn(figs(1), shown[k], "String", Value(platform::num2str(k < 3 ? feed(k) : target(k - 3))));
+        gui::setNumberField(gui::controlIn(figs(1), shown[k]), k < 3 ? feed(k) : target(k - 3));
     g::close(d);
     gui::callIfDefined("aperture_field_new");
 }

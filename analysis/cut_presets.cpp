@@ -3,6 +3,8 @@
 #include "analysis/window_access.hpp"
 
 #include "platform/error.hpp"
+#include "platform/gui/access.hpp"
+#include "platform/gui/number_field.hpp"
 #include "platform/text.hpp"
 
 #include <cmath>
@@ -25,7 +27,12 @@ int kindIndex(double kind, int n) {
 const char* onOff(bool on) { return on ? "on" : "off"; }
 
 void writeEdit(Handle window, const char* tag, const EditPreset& p, bool writeVisible, bool writeEnable) {
-    setAccepted(window, tag, Value(p.text));
+    // Preset texts carry every digit; the field shows them short.
+    const Value hs = gui::objectsIn(window, tag);
+    for (std::size_t i = 1; i <= hs.numel(); ++i) {
+        gui::setNumberText(hs(i), Value(p.text));
+        gui::accept(hs(i));
+    }
     if (writeVisible) gui::setIn(window, tag, "Visible", Value(onOff(p.visible)));
     if (writeEnable) gui::setIn(window, tag, "Enable", Value(onOff(p.enabled)));
 }
@@ -112,7 +119,7 @@ std::array<bool, 3> nearSweptAxes(double kind) {
 std::optional<NearCutPreset> nearCutPreset(double kind, const ApertureBox& box) {
     if (kindIndex(kind, 6) == 0) return std::nullopt;
     const std::array<bool, 3> swept = nearSweptAxes(kind);
-    using platform::num2str;
+    const auto num2str = [](double x) { return platform::exactText(x); };
     const double xc = (box.xmin + box.xmax) / 2;
     const double yc = (box.ymin + box.ymax) / 2;
     const std::array<std::array<std::string, 2>, 3> span{{{num2str(box.xmin), num2str(box.xmax)},

@@ -9,6 +9,7 @@
 #include "platform/eigen.hpp"
 #include "platform/error.hpp"
 #include "platform/gui/access.hpp"
+#include "platform/gui/number_field.hpp"
 
 namespace analysis {
 
@@ -25,7 +26,13 @@ Handle owner(const std::string& tag) {
 
 solver::ControlAccess fieldDriverAccess() {
     solver::ControlAccess ui;
-    ui.get = [](const std::string& tag, const std::string& property) { return gui::getIn(owner(tag), tag, property); };
+    ui.get = [](const std::string& tag, const std::string& property) {
+        const Handle w = owner(tag);
+        // A field showing a number the window wrote stands for all its digits.
+        if (property == "String")
+            if (const Handle h = gui::controlIn(w, tag); gui::showsWrittenNumber(h)) return Value(gui::fieldText(h));
+        return gui::getIn(w, tag, property);
+    };
     ui.set = [](const std::string& tag, const std::string& property, const Value& v) {
         gui::setIn(owner(tag), tag, property, v);
     };

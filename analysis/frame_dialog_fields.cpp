@@ -4,6 +4,7 @@
 #include "platform/graphics/graphics.hpp"
 #include "platform/gui/access.hpp"
 #include "platform/gui/dialogs.hpp"
+#include "platform/gui/number_field.hpp"
 #include "platform/text.hpp"
 
 #include <cmath>
@@ -14,8 +15,6 @@ namespace g = platform::graphics;
 namespace gui = platform::gui;
 
 namespace {
-
-constexpr const char* kExactKey = "frame_exact_value";
 
 Handle control(Handle dlg, std::string_view tag) {
     const Value hs = gui::objectsIn(dlg, tag);
@@ -36,29 +35,17 @@ Handle dialog(const char* figureTag, const char* what) {
     return hs(1);
 }
 
-// Computed values are shown short; the exact value is kept beside the text
-// and read back for as long as the text is the one written.
 void writeNumber(Handle dlg, std::string_view tag, double x) {
     const Handle h = control(dlg, tag);
-    gui::setAccepted(h, Value(platform::shownNumber(x)));
-    g::setappdata(h, kExactKey, Value(x));
+    gui::setNumberField(h, x);
+    gui::accept(h);
 }
 
 void writeText(Handle dlg, std::string_view tag, const std::string& text) {
-    const Handle h = control(dlg, tag);
-    gui::setAccepted(h, Value(text));
-    if (g::isappdata(h, kExactKey)) g::rmappdata(h, kExactKey);
+    gui::setAccepted(control(dlg, tag), Value(text));
 }
 
-double readNumber(Handle dlg, std::string_view tag) {
-    const Handle h = control(dlg, tag);
-    const std::string s = stringOf(h);
-    if (g::isappdata(h, kExactKey)) {
-        const double x = g::getappdata(h, kExactKey).scalar();
-        if (s == platform::shownNumber(x)) return x;
-    }
-    return platform::str2double(s);
-}
+double readNumber(Handle dlg, std::string_view tag) { return gui::fieldNumber(control(dlg, tag)); }
 
 std::optional<double> readOptional(Handle dlg, std::string_view tag) {
     const double x = readNumber(dlg, tag);

@@ -4,6 +4,8 @@
 #include "analysis/window_access.hpp"
 
 #include "platform/error.hpp"
+#include "platform/gui/access.hpp"
+#include "platform/gui/number_field.hpp"
 #include "platform/text.hpp"
 
 #include <cmath>
@@ -28,15 +30,24 @@ struct AxisTags {
     const char* count;
 };
 
+// An accepted entry shown short, with every digit typed kept behind it.
+void acceptNumberText(Handle w, std::string_view tag, const std::string& text) {
+    const Value hs = gui::objectsIn(w, tag);
+    for (std::size_t i = 1; i <= hs.numel(); ++i) {
+        gui::setNumberText(hs(i), Value(text));
+        gui::accept(hs(i));
+    }
+}
+
 void applyEntry(Handle w, const std::string& tag, RangeRole role, bool swept, const AxisTags& axis) {
     const EntryVerdict verdict = checkRangeEntry(role, swept, text(w, tag));
     if (!verdict.accepted) {
         restoreAccepted(w, tag);
         TOVRA_RAISE(verdict.message);
     }
-    setAccepted(w, tag, Value(verdict.text));
+    acceptNumberText(w, tag, verdict.text);
     // A held axis has one value, kept in both of its range edits.
-    if (!swept && role == RangeRole::End) setAccepted(w, axis.start, Value(verdict.text));
+    if (!swept && role == RangeRole::End) acceptNumberText(w, axis.start, verdict.text);
 }
 
 RangeRole roleOf(std::size_t position) {
@@ -80,12 +91,12 @@ EntryVerdict checkRangeEntry(RangeRole role, bool swept, std::string_view typed)
         return {true, platform::num2str(n), {}};
     }
     }
-    return {true, platform::num2str(*x), {}};
+    return {true, platform::exactText(*x), {}};
 }
 
 std::string limitEntryText(std::string_view typed) {
     const auto x = oneRealNumber(typed);
-    return x ? platform::num2str(*x) : std::string();
+    return x ? platform::exactText(*x) : std::string();
 }
 
 // --- window callbacks ----------------------------------------------------------------------
@@ -116,7 +127,9 @@ void nearRangeEntry(const std::string& tag) {
 
 void limitEntry(const std::string& tag) {
     const Handle w = activeWindow();
-    gui::setIn(w, tag, "String", Value(limitEntryText(text(w, tag))));
+    const Value hs = gui::objectsIn(w, tag);
+    const Value accepted(limitEntryText(text(w, tag)));
+    for (std::size_t i = 1; i <= hs.numel(); ++i) gui::setNumberText(hs(i), accepted);
 }
 
 } // namespace analysis

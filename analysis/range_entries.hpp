@@ -6,8 +6,8 @@
 // swept downwards. A number of points is taken as floor(|x|), which must be
 // at least 1 (a swept axis of one point is a line or a single direction), 1
 // on a held axis, and no more than kMaxPoints. An accepted entry is written back
-// in the platform's number form (`num2str`), which is the text the field
-// computation reads; a refused one puts back the text the edit held before
+// in the short form with every digit of the number kept behind it (the field
+// computation reads the kept number); a refused one puts back the text the edit held before
 // and raises the message to show. On a held axis the end edit carries the
 // axis's one value, and an accepted end is copied into the hidden start edit.
 #pragma once
@@ -40,7 +40,8 @@ std::optional<double> oneFiniteNumber(std::string_view text);
 EntryVerdict checkRangeEntry(RangeRole role, bool swept, std::string_view typed);
 
 // An axis-limit edit: one real number (infinite and not-a-number included)
-// in `num2str` form; anything else gives the empty text.
+// as the text that reads back to it exactly (`exactText`); anything else gives the empty
+// text.
 std::string limitEntryText(std::string_view typed);
 
 // --- window callbacks ----------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "app/workflow.hpp"
 
 #include "platform/gui/dialogs.hpp"
+#include "platform/gui/number_field.hpp"
 #include "platform/text.hpp"
 
 #include <array>
@@ -44,7 +45,7 @@ void clearCurrents() {
 // Shows a point in three text controls of whatever window carries them.
 void showPoint(const Value& p, std::array<const char*, 3> tags) {
     for (std::size_t k = 0; k < 3; ++k)
-        g::set(g::findobj("Tag", Value(tags[k])), "String", Value(platform::num2str(p(k + 1))));
+        for (const double h : g::findobj("Tag", Value(tags[k])).toVector()) gui::setNumberField(h, p(k + 1));
 }
 
 void chooseFeed(const Args& a) {

@@ -13,6 +13,7 @@
 #include "platform/gui/access.hpp"
 #include "platform/gui/dialogs.hpp"
 #include "platform/gui/layout.hpp"
+#include "platform/gui/number_field.hpp"
 #include "platform/gui/window.hpp"
 #include "platform/render/plotting.hpp"
 #include "platform/text.hpp"
@@ -50,11 +51,9 @@ Handle require() {
 Value get(const char* tag, const char* prop) { return gui::getIn(window(), tag, prop); }
 void set(const char* tag, const char* prop, const Value& v) { gui::setIn(window(), tag, prop, v); }
 void setText(const char* tag, const std::string& s) { set(tag, "String", Value(s)); }
-std::string text(const char* tag) {
-    const Value s = get(tag, "String");
-    return s.isChar() ? s.str() : std::string();
-}
-double number(const char* tag) { return platform::str2double(text(tag)); }
+// A computed number: shown short, read back exactly (number()).
+void setNumber(const char* tag, double x) { gui::setNumberField(gui::controlIn(window(), tag), x); }
+double number(const char* tag) { return gui::fieldNumber(gui::controlIn(window(), tag)); }
 int popup(const char* tag) {
     const Value v = get(tag, "Value");
     return v.isNumeric() && v.numel() >= 1 ? static_cast<int>(v(1)) : 0;
@@ -87,15 +86,15 @@ double frequencyOf(double lambda, int h, int u) { return aw::frequencyOf(lambda,
 // The pair shown is always a valid one; the last is kept with the frequency
 // field so that a refused callback puts it back with the texts.
 void showPair(double f, double lambda) {
-    setText("ap_freq", platform::num2str(f));
-    setText("ap_wavelength", platform::num2str(lambda));
+    setNumber("ap_freq", f);
+    setNumber("ap_wavelength", lambda);
     set("ap_freq", "UserData", Value::row({f, lambda}));
 }
 void refusePair(const std::string& why) {
     const Value pair = get("ap_freq", "UserData");
     if (pair.isDouble() && pair.numel() == 2) {
-        setText("ap_freq", platform::num2str(pair(1)));
-        setText("ap_wavelength", platform::num2str(pair(2)));
+        setNumber("ap_freq", pair(1));
+        setNumber("ap_wavelength", pair(2));
     }
     gui::errordlg(why, "Error");
 }
@@ -296,7 +295,7 @@ void ap_freq_Callback(const Args&) {
     if (!positive(f)) return refusePair("The frequency must be a positive number.");
     const double lambda = wavelengthOf(f, popup("ap_popfreq"), lengthUnit());
     if (!positive(lambda)) return refusePair(aw::pairOutOfRange(true, f));
-    set("ap_wavelength", "String", Value(platform::num2str(lambda)));
+    setNumber("ap_wavelength", lambda);
     set("ap_freq", "UserData", Value::row({f, lambda}));
     aperture_field_new();
 }
@@ -310,8 +309,8 @@ void ap_popfreq_Callback(const Args&) {
 void ap_wavelength_Callback(const Args&) {
     const double typed = number("ap_wavelength");
     if (!positive(typed)) return refusePair("The wavelength must be a positive number.");
-    // The frequency follows the wavelength as it is shown.
-    const double lambda = platform::str2double(platform::num2str(typed));
+    // The frequency follows the wavelength as it is typed.
+    const double lambda = typed;
     const double f = frequencyOf(lambda, popup("ap_popfreq"), lengthUnit());
     if (!positive(f)) return refusePair(aw::pairOutOfRange(false, lambda));
     showPair(f, lambda);
@@ -358,7 +357,7 @@ void ap_Zdisp_Callback(const Args&) {
 
 void ap_slider_Callback(const Args&) {
     const double v = get("ap_slider", "Value").scalar();
-    setText("ap_Zdisp", v > -0.00001 && v < 0.00001 ? "0" : platform::num2str(v));
+    setNumber("ap_Zdisp", v > -0.00001 && v < 0.00001 ? 0.0 : v);
     aperture_field_new();
 }
 
@@ -536,8 +535,8 @@ void showPoints(const Eigen::Vector3d& feed, const Eigen::Vector3d& target) {
     const char* f[] = {"ap_feedx", "ap_feedy", "ap_feedz"};
     const char* t[] = {"ap_targetx", "ap_targety", "ap_targetz"};
     for (int k = 0; k < 3; ++k) {
-        setText(f[k], platform::num2str(feed(k)));
-        setText(t[k], platform::num2str(target(k)));
+        setNumber(f[k], feed(k));
+        setNumber(t[k], target(k));
     }
 }
 
@@ -686,7 +685,7 @@ void set_edit_aperture() {
         const char* params[] = {"ap_Pxap", "ap_Pyap", "ap_Sxap", "ap_Syap"};
         for (std::size_t k = 0; k < 4; ++k) set(params[k], "String", eleven.cell(k + 1));
         set("ap_current", "Value", Value(code(12)));
-        setText("ap_Zdisp", platform::num2str(nine(2)));
+        setNumber("ap_Zdisp", nine(2));
         set("ap_slider", "Value", Value(nine(3)));
         set("ap_nrings_deltat", "Value", Value(nine(1)));
         set("ap_Patches", "Value", Value(nine(1)));

@@ -8,6 +8,7 @@
 #include "platform/gui/access.hpp"
 #include "platform/error.hpp"
 #include "platform/gui/layout.hpp"
+#include "platform/gui/number_field.hpp"
 #include "platform/text.hpp"
 
 #include <cmath>
@@ -47,6 +48,7 @@ Value get(const char* tag, const char* property) { return g::get(control(tag), p
 void set(const char* tag, const char* property, const Value& v) { g::set(control(tag), property, v); }
 std::string text(const char* tag) { return get(tag, "String").str(); }
 void setText(const char* tag, const std::string& s) { set(tag, "String", Value(s)); }
+void setNumber(const char* tag, double x) { gui::setNumberField(control(tag), x); }
 
 double value(const char* tag) {
     const Value v = get(tag, "Value");
@@ -78,7 +80,7 @@ std::optional<double> oneNumber(const Value& v) {
     return v.scalar();
 }
 
-std::optional<double> fieldNumber(const char* tag) { return oneNumber(platform::str2num(text(tag))); }
+std::optional<double> fieldNumber(const char* tag) { return oneNumber(gui::fieldNumbers(control(tag))); }
 
 std::optional<int> elementNumber(const Value& v, int n) {
     const auto x = oneNumber(v);
@@ -221,8 +223,8 @@ void showElement(const Value& cell, int e) {
     const Eigen::Vector3d t = element_point(cell, i, element::kTarget);
     const char* feedTags[3] = {"array_feedx", "array_feedy", "array_feedz"};
     const char* targetTags[3] = {"array_targetx", "array_targety", "array_targetz"};
-    for (int c = 0; c < 3; ++c) setText(feedTags[c], platform::num2str(f(c)));
-    for (int c = 0; c < 3; ++c) setText(targetTags[c], platform::num2str(t(c)));
+    for (int c = 0; c < 3; ++c) setNumber(feedTags[c], f(c));
+    for (int c = 0; c < 3; ++c) setNumber(targetTags[c], t(c));
 }
 
 namespace {

@@ -29,6 +29,8 @@ Value get(const char* tag, const char* property);
 void set(const char* tag, const char* property, const Value& v);
 std::string text(const char* tag);
 void setText(const char* tag, const std::string& s);
+// A computed number: shown short, kept exactly behind the text (fieldNumber).
+void setNumber(const char* tag, double x);
 double value(const char* tag);
 void setValue(const char* tag, double v);
 void setVisible(std::initializer_list<const char*> tags, bool on);
@@ -41,7 +43,7 @@ void setCount(int n);
 Value workingFeed();
 void setWorkingFeed(const Value& feeddata);
 
-// One real number, when `v` is exactly that (str2num of a field's text).
+// One real number, when `v` is exactly that (the numbers a field stands for).
 std::optional<double> oneNumber(const Value& v);
 std::optional<double> fieldNumber(const char* tag);
 // A whole number from 1 to n, when `v` is exactly that.

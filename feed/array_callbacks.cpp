@@ -44,12 +44,12 @@ constexpr const char* kFeedTags[3] = {"array_feedx", "array_feedy", "array_feedz
 constexpr const char* kTargetTags[3] = {"array_targetx", "array_targety", "array_targetz"};
 
 // A coordinate as the field gives it. A field that still shows the stored
-// coordinate (as num2str wrote it) stands for that coordinate exactly, so
+// coordinate (as the window wrote it) stands for that coordinate exactly, so
 // editing one field never moves the element along the others by the digits
 // the fields do not show.
 std::optional<double> coordinate(const char* tag, double stored) {
     const std::string t = text(tag);
-    if (t == platform::num2str(stored)) return stored;
+    if (t == platform::shownNumber(stored)) return stored;
     return oneNumber(platform::str2num(t));
 }
 
@@ -107,7 +107,7 @@ PlaneEntry taperEntry(const Planes& pl, int p, bool edited) {
     const double q = pl.exponents(p);
     const std::complex<double> inForce = taper_from_exponent(q, pl.th[p]);
     const std::string t = text(kTaperTags[p]);
-    if (t == platform::num2str(inForce)) return {q, inForce.real()};
+    if (t == platform::shownNumber(inForce)) return {q, inForce.real()};
     if (const auto v = oneNumber(platform::str2num(t))) {
         if (positiveFinite(*v)) return {exponent_from_taper(*v, pl.th[p]), *v};
         if (edited) TOVRA_RAISE("The edge taper must be a positive number of dB.");
@@ -118,7 +118,7 @@ PlaneEntry taperEntry(const Planes& pl, int p, bool edited) {
 double exponentEntry(const Planes& pl, int p, bool edited) {
     const double q = pl.exponents(p);
     const std::string t = text(kExponentTags[p]);
-    if (t == platform::num2str(q)) return q;
+    if (t == platform::shownNumber(q)) return q;
     const auto v = oneNumber(platform::str2num(t));
     if (v && !positiveFinite(*v)) {
         // The exponent of a taper that is not a positive number of dB.
@@ -191,22 +191,22 @@ void array_freq_Callback(const Args&) {
     auto F = fieldNumber("array_freq");
     if (!positive(F)) {
         F = frequencyOf(requireWavelengthField(), h, u);
-        setText("array_freq", platform::num2str(*F));
+        setNumber("array_freq", *F);
     }
     const double L = wavelengthOf(*F, h, u);
     if (!positive(L)) {
-        setText("array_freq", platform::num2str(frequencyOf(requireWavelengthField(), h, u)));
+        setNumber("array_freq", frequencyOf(requireWavelengthField(), h, u));
         platform::gui::errordlg(pairOutOfRange(true, *F), "Error");
         return;
     }
-    setText("array_wavelength", platform::num2str(L));
+    setNumber("array_wavelength", L);
     set_position();
 }
 
 void array_popfreq_Callback(const Args&) {
     if (!inWavelengths()) {
         const double u = lengthUnit(), h = value("array_popfreq");
-        setText("array_freq", platform::num2str(frequencyOf(requireWavelengthField(), h, u)));
+        setNumber("array_freq", frequencyOf(requireWavelengthField(), h, u));
     }
     set_position();
 }
@@ -221,14 +221,14 @@ void array_wavelength_Callback(const Args&) {
     auto L = fieldNumber("array_wavelength");
     if (!positive(L)) L = wavelengthOf(requireFrequencyField(), h, u);
     if (!positive(frequencyOf(*L, h, u))) {
-        setText("array_wavelength", platform::num2str(wavelengthOf(requireFrequencyField(), h, u)));
+        setNumber("array_wavelength", wavelengthOf(requireFrequencyField(), h, u));
         platform::gui::errordlg(pairOutOfRange(false, *L), "Error");
         return;
     }
-    setText("array_wavelength", platform::num2str(*L));
+    setNumber("array_wavelength", *L);
     // From here on the value used is the value shown.
     const double shown = requireWavelengthField();
-    setText("array_freq", platform::num2str(frequencyOf(shown, h, u)));
+    setNumber("array_freq", frequencyOf(shown, h, u));
     set_position();
 }
 

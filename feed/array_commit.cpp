@@ -13,6 +13,7 @@
 #include "geometry/surface_record.hpp"
 
 #include "platform/gui/access.hpp"
+#include "platform/gui/number_field.hpp"
 #include "platform/eigen.hpp"
 #include "platform/error.hpp"
 #include "platform/registry.hpp"
@@ -158,8 +159,8 @@ void array_ok_Callback(const Args&) {
     Value props = Value::cellArray(1, 9);
     props.setCell(1, Value(kind == 2 ? "Cos-Q" : "Cos-Q Array"));
     props.setCell(2, popupEntryList("array_poppolarization"));
-    props.setCell(3, get("array_wavelength", "String"));
-    props.setCell(4, get("array_freq", "String"));
+    props.setCell(3, Value(gui::fieldText(aw::control("array_wavelength"))));
+    props.setCell(4, Value(gui::fieldText(aw::control("array_freq"))));
     props.setCell(5, popupEntryList("array_popfreq"));
     const Value& elements = feed.cell(feeddata::kElements);
     Value data = Value::cellArray(1, static_cast<std::size_t>(5 * n));

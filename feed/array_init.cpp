@@ -12,6 +12,7 @@
 #include "platform/gui/access.hpp"
 #include "platform/error.hpp"
 #include "platform/gui/dialogs.hpp"
+#include "platform/gui/number_field.hpp"
 #include "platform/text.hpp"
 
 #include <string>
@@ -44,8 +45,8 @@ Eigen::Vector3d surfacePoint(const Value& surfacedata, std::size_t column, const
 void showPoints(const Eigen::Vector3d& feed, const Eigen::Vector3d& target) {
     const char* tags[6] = {"array_feedx", "array_feedy", "array_feedz", "array_targetx", "array_targety",
                            "array_targetz"};
-    for (int c = 0; c < 3; ++c) aw::setText(tags[c], platform::num2str(feed(c)));
-    for (int c = 0; c < 3; ++c) aw::setText(tags[3 + c], platform::num2str(target(c)));
+    for (int c = 0; c < 3; ++c) aw::setNumber(tags[c], feed(c));
+    for (int c = 0; c < 3; ++c) aw::setNumber(tags[3 + c], target(c));
 }
 
 // The wavelength of a new feed: 1 when lengths are in wavelengths, else the
@@ -62,7 +63,7 @@ void newWavelength(double u) {
         aw::setText("array_freq", "10");
         aw::setValue("array_popfreq", 4);
     }
-    aw::setText("array_wavelength", platform::num2str(aw::wavelengthOf(*F, aw::value("array_popfreq"), u)));
+    aw::setNumber("array_wavelength", aw::wavelengthOf(*F, aw::value("array_popfreq"), u));
 }
 
 // An initialiser that cannot fill the window leaves no half-filled window:
@@ -155,14 +156,14 @@ void set_edit_array() {
         const Value props = gui::mainGet("frame_feeds", "UserData");
         if (props.isCell() && props.numel() >= 9 && props.cell(3).isChar() && props.cell(4).isChar()) {
             aw::setValue("array_poppolarization", polarisation_code(props.cell(8)));
-            aw::set("array_wavelength", "String", props.cell(3));
-            aw::set("array_freq", "String", props.cell(4));
+            gui::setNumberText(aw::control("array_wavelength"), props.cell(3));
+            gui::setNumberText(aw::control("array_freq"), props.cell(4));
             if (const auto h = aw::elementNumber(props.cell(9), 4)) aw::setValue("array_popfreq", *h);
         } else {
             aw::setValue("array_poppolarization", polarisation_code(record_at(record, feeddata::kPolarisation)));
             const double lambda = record_scalar(record_at(record, feeddata::kWavelength), "wavelength");
-            aw::setText("array_wavelength", platform::num2str(lambda));
-            aw::setText("array_freq", platform::num2str(aw::frequencyOf(lambda, aw::value("array_popfreq"), u)));
+            aw::setNumber("array_wavelength", lambda);
+            aw::setNumber("array_freq", aw::frequencyOf(lambda, aw::value("array_popfreq"), u));
         }
         if (u == 5) aw::setText("array_wavelength", "1");
         aw::setValue("array_popwaveunit", u);
@@ -172,8 +173,8 @@ void set_edit_array() {
         aw::offerBlocking();
         aw::showElement(cell, 1);
         const Eigen::Vector2d q = element_pair(cell, 1, element::kExponents);
-        aw::setText("array_qoff", platform::num2str(q(0)));
-        aw::setText("array_qtra", platform::num2str(q(1)));
+        aw::setNumber("array_qoff", q(0));
+        aw::setNumber("array_qtra", q(1));
         set_position();
     });
 }

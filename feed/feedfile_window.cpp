@@ -13,6 +13,7 @@
 #include "platform/gui/access.hpp"
 #include "platform/gui/dialogs.hpp"
 #include "platform/gui/layout.hpp"
+#include "platform/gui/number_field.hpp"
 #include "platform/gui/window.hpp"
 #include "platform/render/plotting.hpp"
 #include "platform/text.hpp"
@@ -43,13 +44,14 @@ Handle window() { return gui::openWindow(kModule); }
 Value get(const char* tag, const char* prop) { return gui::getIn(window(), tag, prop); }
 void set(const char* tag, const char* prop, const Value& v) { gui::setIn(window(), tag, prop, v); }
 void setText(const char* tag, const std::string& s) { set(tag, "String", Value(s)); }
+// A computed number: shown short, read back exactly (number()).
+void setNumber(const char* tag, double x) { gui::setNumberField(gui::controlIn(window(), tag), x); }
 void enable(std::initializer_list<const char*> tags, bool on) {
     for (const char* t : tags) set(t, "Enable", Value(on ? "on" : "off"));
 }
-double number(const char* tag) {
-    const Value s = get(tag, "String");
-    return s.isChar() ? platform::str2double(s.str()) : std::nan("");
-}
+double number(const char* tag) { return gui::fieldNumber(gui::controlIn(window(), tag)); }
+// What the editor memory keeps of a field: every digit of a number written.
+Value storedText(const char* tag) { return Value(gui::fieldText(gui::controlIn(window(), tag))); }
 double popup(const char* tag) {
     const Value v = get(tag, "Value");
     return v.isDouble() && v.numel() >= 1 ? v(1) : 0;
@@ -67,15 +69,15 @@ using aw::wavelengthOf;
 // The frequency and wavelength fields always hold a valid pair: an entry
 // that is not a positive number goes back to the last valid pair.
 void showPair(double f, double lambda) {
-    setText("e_feedfrequency", platform::num2str(f));
-    setText("e_feedwavelength", platform::num2str(lambda));
+    setNumber("e_feedfrequency", f);
+    setNumber("e_feedwavelength", lambda);
     keep("valid_pair", Value::row({f, lambda}));
 }
 void restorePair(const std::string& why) {
     const Value pair = kept("valid_pair");
     if (pair.numel() == 2) {
-        setText("e_feedfrequency", platform::num2str(pair(1)));
-        setText("e_feedwavelength", platform::num2str(pair(2)));
+        setNumber("e_feedfrequency", pair(1));
+        setNumber("e_feedwavelength", pair(2));
     }
     gui::errordlg(why, "Error");
 }
@@ -141,13 +143,13 @@ void b_openfeedfile_Callback(const Args&) {
     keep("feed_sampled", Value());
     setText("e_nameopenfeedfile", choice->name);
     setText("e_numberopenfeedfile", platform::num2str(static_cast<double>(file.rows.rows())));
-    setText("e_feednph", platform::num2str(grid.nph));
-    setText("e_feeddph", platform::num2str(360.0 / grid.nph));
-    setText("e_feedphmax", platform::num2str((grid.nph - 1) * 360.0 / grid.nph));
-    setText("e_feednth", platform::num2str(grid.nth));
-    setText("e_feeddth", platform::num2str(grid.dthDeg));
-    setText("e_feedth0", platform::num2str(file.rows(0, 1)));
-    setText("e_feedthmax", platform::num2str(file.rows(0, 1) + (grid.nth - 1) * grid.dthDeg));
+    setNumber("e_feednph", grid.nph);
+    setNumber("e_feeddph", 360.0 / grid.nph);
+    setNumber("e_feedphmax", (grid.nph - 1) * 360.0 / grid.nph);
+    setNumber("e_feednth", grid.nth);
+    setNumber("e_feeddth", grid.dthDeg);
+    setNumber("e_feedth0", file.rows(0, 1));
+    setNumber("e_feedthmax", file.rows(0, 1) + (grid.nth - 1) * grid.dthDeg);
     setText("e_feednormfactor", "");
     setText("e_feedgain", "");
     enable({"b_feedok"}, false);
@@ -176,8 +178,8 @@ void e_feedcomputegain_Callback(const Args&) {
         return;
     }
     keep("feed_sampled", platform::fromMatrix(sampled));
-    setText("e_feednormfactor", platform::num2str(power.normalisation));
-    setText("e_feedgain", platform::num2str(10 * std::log10(power.gain), 5));
+    setNumber("e_feednormfactor", power.normalisation);
+    setNumber("e_feedgain", 10 * std::log10(power.gain));
     enable({"p_feedpolarization", "e_feedwavelength", "e_feedfrequency", "p_feedfrequency", "b_feedok"}, true);
     if (popup("p_feedwavelength") == 5) enable({"e_feedwavelength", "e_feedfrequency", "p_feedfrequency"}, false);
     plot_feed();
@@ -295,15 +297,15 @@ void b_feedok_Callback(const Args&) {
     Value props = Value::cellArray(1, 10);
     props.setCell(1, Value("File-defined"));
     props.setCell(2, entryList("p_feedpolarization"));
-    props.setCell(3, get("e_feedwavelength", "String"));
-    props.setCell(4, get("e_feedfrequency", "String"));
+    props.setCell(3, storedText("e_feedwavelength"));
+    props.setCell(4, storedText("e_feedfrequency"));
     props.setCell(5, entryList("p_feedfrequency"));
     props.setCell(6, Value(1.0));
     props.setCell(7, Value::cellRow({elements.cell(element::cell(1, element::kFeed)),
                                      elements.cell(element::cell(1, element::kTarget))}));
     props.setCell(8, get("e_nameopenfeedfile", "String"));
-    props.setCell(9, get("e_feedgain", "String"));
-    props.setCell(10, get("e_feednormfactor", "String"));
+    props.setCell(9, storedText("e_feedgain"));
+    props.setCell(10, storedText("e_feednormfactor"));
 
     // Publish: feed, fields and workflow state together.
     gui::mainSet("feeddata", "UserData", feedRecord);

@@ -8,6 +8,7 @@
 #include "platform/gui/access.hpp"
 #include "platform/gui/dialogs.hpp"
 #include "platform/gui/layout.hpp"
+#include "platform/gui/number_field.hpp"
 #include "platform/gui/window.hpp"
 #include "platform/registry.hpp"
 #include "platform/text.hpp"
@@ -77,17 +78,22 @@ Handle inDialog(const char* tag) {
     return h;
 }
 
-std::string textOf(const char* tag) { return g::get(inDialog(tag), "String").str(); }
-
 void accept(const char* tag, const std::string& s) { gui::setAccepted(inDialog(tag), Value(s)); }
+// Numbers are shown short and kept exactly behind the text.
+void acceptNumbers(const char* tag, const Value& numbers) {
+    gui::setNumberField(inDialog(tag), numbers);
+    gui::accept(inDialog(tag));
+}
+void acceptNumber(const char* tag, double x) { acceptNumbers(tag, Value(x)); }
 [[noreturn]] void refuse(const char* tag, const std::string& message) {
     gui::restoreAccepted(inDialog(tag));
     TOVRA_RAISE(message);
 }
 
-// The finite numbers a text holds, as a row (empty when it holds anything else).
-std::vector<double> finiteNumbers(const std::string& s) {
-    const Value v = platform::str2num(s);
+// The finite numbers a field stands for, as a row (empty when it holds
+// anything else).
+std::vector<double> finiteNumbers(const char* tag) {
+    const Value v = gui::fieldNumbers(inDialog(tag));
     if (!v.isNumeric() || !v.isReal() || v.isEmpty()) return {};
     std::vector<double> out;
     for (std::size_t i = 1; i <= v.numel(); ++i) {
@@ -110,53 +116,57 @@ Element selectedElement() {
 }
 
 void showEllipse(const Eigen::Matrix3d& m) {
-    for (int k = 0; k < 9; ++k) accept(kVectorTags[k], platform::num2str(m(k % 3, k / 3)));
+    for (int k = 0; k < 9; ++k) acceptNumber(kVectorTags[k], m(k % 3, k / 3));
 }
 
 // The diameters typed: one for a circle, two (along x_f, then y_f) for an ellipse.
-std::optional<Eigen::Vector2d> diameters(const std::string& s) {
-    const std::vector<double> d = finiteNumbers(s);
+std::optional<Eigen::Vector2d> diameters(const char* tag) {
+    const std::vector<double> d = finiteNumbers(tag);
     if (d.empty() || d.size() > 2) return std::nullopt;
     for (double x : d)
         if (!(x > 0.0)) return std::nullopt;
     return Eigen::Vector2d(d.front(), d.back());
 }
 
+// One diameter for a circle, two for an ellipse.
+void showDiameters(const Eigen::Vector2d& d) {
+    acceptNumbers("hb_diameter", d(0) == d(1) ? Value(d(0)) : Value::row({d(0), d(1)}));
+}
+
 void rederive() {
-    const auto distance = finiteNumbers(textOf("hb_distance"));
-    const auto d = diameters(textOf("hb_diameter"));
+    const auto distance = finiteNumbers("hb_distance");
+    const auto d = diameters("hb_diameter");
     if (distance.size() != 1 || !d) return;
     const Element e = selectedElement();
     showEllipse(blocking_ellipse(e.feed, e.frame, distance[0], (*d)(0), (*d)(1)));
 }
 
 void hb_distance_Callback(const Args&) {
-    const auto x = finiteNumbers(textOf("hb_distance"));
+    const auto x = finiteNumbers("hb_distance");
     if (x.size() != 1) refuse("hb_distance", "The distance in front of the feed point must be one finite number.");
-    accept("hb_distance", platform::num2str(x[0]));
+    acceptNumber("hb_distance", x[0]);
     rederive();
 }
 
 void hb_diameter_Callback(const Args&) {
-    const auto d = diameters(textOf("hb_diameter"));
+    const auto d = diameters("hb_diameter");
     if (!d)
         refuse("hb_diameter",
                "The aperture is one positive diameter, or two (along x_f, then y_f) for an elliptical one.");
-    accept("hb_diameter", (*d)(0) == (*d)(1) ? platform::num2str((*d)(0))
-                                             : platform::num2str((*d)(0)) + " " + platform::num2str((*d)(1)));
+    showDiameters(*d);
     rederive();
 }
 
 void vectorEntry(const char* tag) {
-    const auto x = finiteNumbers(textOf(tag));
+    const auto x = finiteNumbers(tag);
     if (x.size() != 1) refuse(tag, "Each component of the ellipse must be one finite number.");
-    accept(tag, platform::num2str(x[0]));
+    acceptNumber(tag, x[0]);
 }
 
 Eigen::Matrix3d shownEllipse() {
     Eigen::Matrix3d m;
     for (int k = 0; k < 9; ++k) {
-        const auto x = finiteNumbers(textOf(kVectorTags[k]));
+        const auto x = finiteNumbers(kVectorTags[k]);
         m(k % 3, k / 3) = x.size() == 1 ? x[0] : std::nan("");
     }
     return m;
@@ -187,7 +197,7 @@ Results opening(int, const Args& a) {
     const double dx = aperture_diameter(e.q(0), lambda), dy = aperture_diameter(e.q(1), lambda);
     accept("hb_element", "Element " + std::to_string(n) + " blocks every path that passes within this ellipse.");
     accept("hb_distance", "0");
-    accept("hb_diameter", dx == dy ? platform::num2str(dx) : platform::num2str(dx) + " " + platform::num2str(dy));
+    showDiameters({dx, dy});
     showEllipse(blocking_ellipse(e.feed, e.frame, 0.0, dx, dy));
     gui::callIfDefined("centerw", {Value(kModule)});
     g::set(fig, "WindowStyle", Value("modal"));

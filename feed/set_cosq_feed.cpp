@@ -151,15 +151,16 @@ CosqFeedOutput set_cosq_feed_core(const CosqFeedInput& in) {
     out.feeddata.setCell(feeddata::kElements, cellv);
     out.feeddata.setCell(feeddata::kPolarisation, platform::Value(in.polarisation));
 
-    out.texts.qoff = platform::num2str(in.qoff);
-    out.texts.qtra = platform::num2str(in.qtra);
-    out.texts.taperoff = platform::num2str(out.taperoff);
-    out.texts.tapertra = platform::num2str(out.tapertra);
-    // The rim half-angles are only shown: the short form.
+    // Shown short; the window reads a field that still shows one of these as
+    // the exact value it stands for.
+    out.texts.qoff = platform::shownNumber(in.qoff);
+    out.texts.qtra = platform::shownNumber(in.qtra);
+    out.texts.taperoff = platform::shownNumber(out.taperoff);
+    out.texts.tapertra = platform::shownNumber(out.tapertra);
     out.texts.suboff = platform::shownNumber(in.thoff * kDeg);
     out.texts.subtra = platform::shownNumber(in.thtra * kDeg);
-    out.texts.spillover = platform::num2str(out.spillover);
-    out.texts.gcosq = platform::num2str(out.gcosq);
+    out.texts.spillover = platform::shownNumber(out.spillover);
+    out.texts.gcosq = platform::shownNumber(out.gcosq);
 
     // The pattern is evaluated with the element as the feed record now
     // holds it: its frame, the exponents just set and the chosen code.

@@ -56,7 +56,7 @@ struct CosqFeedInput {
     int polarisation = 1;
 };
 
-// The eight display texts, each num2str of its value in the default form.
+// The eight display texts, each the short form of its value.
 struct CosqFeedTexts {
     std::string qoff;      // array_qoff
     std::string qtra;      // array_qtra

@@ -40,10 +40,10 @@ const fsw::Window win(kModule, "file-defined surfaces window");
 constexpr std::array<const char*, 3> kFeedTags = {"e_openfeedx", "e_openfeedy", "e_openfeedz"};
 constexpr std::array<const char*, 3> kTargetTags = {"e_opentargetx", "e_opentargety", "e_opentargetz"};
 
-// Numbers the window shows: five significant digits. A field that still
-// shows what the window wrote stands for the stored value, so no digit is
-// lost between the row and its fields.
-std::string shown(double x) { return platform::num2str(x, 5); }
+// Numbers the window shows: the short form. A field that still shows what
+// the window wrote stands for the stored value, so no digit is lost between
+// the row and its fields.
+std::string shown(double x) { return platform::shownNumber(x); }
 
 void setFlag(const char* name, double v) { platform::globals()[name] = Value(v); }
 bool flag(const char* name) {

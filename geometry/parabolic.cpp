@@ -76,7 +76,12 @@ Results fdoff_Callback(int, const Args&) {
 
 Results sizey_Callback(int, const Args& a) {
     const Value& option = arg(a, 3);
-    if (option.isChar() && option.str() == "equal") gw::setText("sizey", gw::get("sizex", "String"));
+    if (option.isChar() && option.str() == "equal") {
+        if (const auto dx = gw::number("sizex"))
+            gw::setNumber("sizey", *dx);
+        else
+            gw::setText("sizey", gw::get("sizex", "String"));
+    }
     const MainReflector m =
         heightEdit(gw::number("focal"), gw::number("offset"), gw::number("sizex"), gw::number("sizey"));
     set_parabolic(m.f, m.hoff, m.dx, m.dy);
@@ -292,13 +297,13 @@ Results pushokparabolic_Callback(int, const Args&) {
     record.setCell(surfacedata::kBackData, Value::cellRow({feedPoint, frame, target}));
 
     TypedEntries t;
-    for (std::size_t k = 0; k < t.mainTexts.size(); ++k) t.mainTexts[k] = gw::get(typed_main::kTextTags[k], "String");
+    for (std::size_t k = 0; k < t.mainTexts.size(); ++k) t.mainTexts[k] = gw::storedText(typed_main::kTextTags[k]);
     t.nrings = gw::chosenEntry("nrings");
     t.npatches = gw::chosenEntry("npatches");
     t.dual = record.cell(surfacedata::kCount).scalar() > 1;
     if (t.dual) {
         t.typeText = typeListText(type);
-        for (std::size_t k = 0; k < t.subTexts.size(); ++k) t.subTexts[k] = gw::get(typed_sub::kTextTags[k], "String");
+        for (std::size_t k = 0; k < t.subTexts.size(); ++k) t.subTexts[k] = gw::storedText(typed_sub::kTextTags[k]);
         t.nringssub = gw::chosenEntry("nringssub");
         t.npatchessub = gw::chosenEntry("npatchessub");
         t.type = type;

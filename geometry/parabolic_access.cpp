@@ -6,6 +6,7 @@
 
 #include "platform/error.hpp"
 #include "platform/gui/layout.hpp"
+#include "platform/gui/number_field.hpp"
 #include "platform/text.hpp"
 
 #include <limits>
@@ -57,7 +58,7 @@ std::string text(std::string_view tag) {
     return s.isChar() ? s.str() : std::string();
 }
 
-std::optional<double> number(std::string_view tag) { return oneNumberInText(text(tag)); }
+std::optional<double> number(std::string_view tag) { return oneNumber(gui::fieldNumbers(requireControl(tag))); }
 
 double numberOrNaN(std::string_view tag) {
     return number(tag).value_or(std::numeric_limits<double>::quiet_NaN());
@@ -103,7 +104,13 @@ void setText(std::string_view tag, const Value& t) {
     gui::setAccepted(h, t);
 }
 
-void setNumber(std::string_view tag, double x) { setText(tag, Value(platform::num2str(x))); }
+void setNumber(std::string_view tag, double x) {
+    const Handle h = requireControl(tag);
+    gui::setNumberField(h, x);
+    gui::accept(h);
+}
+
+Value storedText(std::string_view tag) { return Value(gui::fieldText(requireControl(tag))); }
 
 void setValue(std::string_view tag, double v) {
     const Handle h = requireControl(tag);

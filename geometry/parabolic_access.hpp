@@ -46,7 +46,7 @@ Handle sketchAxes();
 
 Value get(std::string_view tag, std::string_view property);
 std::string text(std::string_view tag);
-// The one finite real number a field's text holds, if it holds one.
+// The one finite real number a field stands for, if it holds one.
 std::optional<double> number(std::string_view tag);
 // The same, NaN when the text holds none.
 double numberOrNaN(std::string_view tag);
@@ -65,7 +65,10 @@ void noteTypeChange(const std::string& text);
 
 // Writes from the window's routines; each becomes the field's accepted value.
 void setText(std::string_view tag, const Value& text);
-void setNumber(std::string_view tag, double x); // num2str
+void setNumber(std::string_view tag, double x); // shown short, kept exactly
+// The text the typed record keeps for a field: every digit of a number the
+// window wrote, the text itself of an entry typed.
+Value storedText(std::string_view tag);
 void setValue(std::string_view tag, double v);
 void set(std::string_view tag, std::string_view property, const Value& v);
 

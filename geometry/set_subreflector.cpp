@@ -244,10 +244,9 @@ SetSubreflectorResult set_subreflector_core(const SetSubreflectorInput& in) {
     row.halfAngleTransverse = d.thsubt / 2;
     row.ellipse = {Sc, Sa, Sb};
 
-    // What the window reads back for the aim offset: the texts of `offset`
-    // and `sizex` as read above, and `target` as num2str has just written it.
-    const double targetShown = platform::str2double(platform::num2str(r.target));
-    r.editmizugutch = (hoff - targetShown) / dx * 100;
+    // What the window reads back for the aim offset: `offset` and `sizex`
+    // as read above, and `target` as just written (the field keeps it exactly).
+    r.editmizugutch = (hoff - r.target) / dx * 100;
 
     requireFinite({d.raypath, d.dl, feed.sum(), Su.sum(), Sd.sum(), d.thsub, d.thsubt, d.dish,
                    d.sizex, d.sizey, d.aim.sum(), d.xmtg, row.frame.sum(), r.editmizugutch,

@@ -26,8 +26,8 @@
 //      result.surfacedata;
 //   7. write `editmizugutch` String <- result.editmizugutch.
 // The core has already read back what the window would read in the last
-// step: `offset` and `sizex` are the texts of step 1, `target` the num2str
-// text written in step 4, whose precision result.editmizugutch carries.
+// step: `offset` and `sizex` as read in step 1, `target` as written in
+// step 4 (a field keeps the number it was written with).
 // The core runs before step 2: a refused design (RuntimeError with the
 // message to show) changes nothing.
 #pragma once
@@ -79,7 +79,7 @@ struct SetSubreflectorInput {
 };
 
 struct SetSubreflectorResult {
-    // Written in this order (Strings are num2str of the number).
+    // Written in this order (Strings show the number short and keep it).
     double interfocal = 0;  // fs
     double tiltfocal = 0;   // tilt in degrees
     double eccen = 0;       // e

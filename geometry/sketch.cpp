@@ -6,6 +6,7 @@
 
 #include "platform/builtins.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace geometry {
@@ -107,7 +108,9 @@ std::vector<SketchLine> sketch_parabolic(const SketchInput& in) {
 SketchWindow autoSketchWindow(const std::array<double, 4>& lim) {
     const double zmin = lim[0], zmax = lim[1], xmin = lim[2], xmax = lim[3];
     SketchWindow w;
-    w.size = (xmax - xmin) * 1.2;
+    // The square covers the longer extent: a subreflector far along z (an
+    // ellipsoid of small eccentricity) is as much of the design as the dish.
+    w.size = std::max(xmax - xmin, zmax - zmin) * 1.2;
     w.xmin = 0.5 * (xmax + xmin) - 0.5 * w.size;
     w.zmin = 0.5 * (zmax + zmin) - 0.5 * w.size;
     return w;

@@ -49,7 +49,8 @@ struct SketchWindow {
 };
 
 // The fitted square from the reported limits {left, right, bottom, top}: its
-// side 1.2 times the vertical extent, centred on the middle of both ranges.
+// side 1.2 times the longer of the two extents, centred on the middle of both
+// ranges, so the whole design is in view whatever its shape.
 SketchWindow autoSketchWindow(const std::array<double, 4>& limits);
 
 } // namespace geometry

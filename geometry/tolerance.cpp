@@ -11,6 +11,7 @@
 #include "platform/gui/access.hpp"
 #include "platform/gui/dialogs.hpp"
 #include "platform/gui/layout.hpp"
+#include "platform/gui/number_field.hpp"
 #include "platform/render/plotting.hpp"
 #include "platform/text.hpp"
 
@@ -51,13 +52,15 @@ std::string text(const char* tag) {
     return s.isChar() ? s.str() : std::string();
 }
 void setText(const char* tag, const std::string& s) { g::set(control(tag), "String", Value(s)); }
+void setNumber(const char* tag, double x) { gui::setNumberField(control(tag), x); }
 
-// The one finite real number a text holds.
-std::optional<double> oneNumber(const std::string& s) {
-    const Value v = platform::str2num(s);
+// The one finite real number of a converted text or of a field's numbers.
+std::optional<double> oneNumber(const Value& v) {
     if (!v.isDouble() || v.numel() != 1 || !v.isReal() || !std::isfinite(v.scalar())) return std::nullopt;
     return v.scalar();
 }
+// The one finite real number a text holds.
+std::optional<double> oneNumber(const std::string& s) { return oneNumber(platform::str2num(s)); }
 
 double stepOf(const char* tag) {
     const auto x = oneNumber(text(tag));
@@ -105,17 +108,19 @@ void showPoints(const Value& surface) {
     const Eigen::Vector3d t = platform::toVector3(surface.cell(1, surface_col::kTarget));
     const char* feedTags[] = {"dxfeed", "dyfeed", "dzfeed"};
     const char* targetTags[] = {"dxtarget", "dytarget", "dztarget"};
-    // Read by nobody: shown to five significant digits.
     for (int k = 0; k < 3; ++k) {
-        setText(feedTags[k], platform::num2str(f(k), 5));
-        setText(targetTags[k], platform::num2str(t(k), 5));
+        setNumber(feedTags[k], f(k));
+        setNumber(targetTags[k], t(k));
     }
 }
 
 // A running sum field plus `x`; a field that shows no number stays empty.
 void addToSum(const char* tag, double x) {
-    const auto s = oneNumber(text(tag));
-    setText(tag, s ? platform::num2str(*s + x) : std::string());
+    const auto s = oneNumber(gui::fieldNumbers(control(tag)));
+    if (s)
+        setNumber(tag, *s + x);
+    else
+        setText(tag, std::string());
 }
 
 // The entry of a step field: one real number, else "0".

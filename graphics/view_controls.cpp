@@ -3,6 +3,8 @@
 #include "graphics/common.hpp"
 
 #include "platform/graphics/graphics.hpp"
+#include "platform/gui/access.hpp"
+#include "platform/gui/number_field.hpp"
 #include "platform/render/plotting.hpp"
 #include "platform/text.hpp"
 
@@ -19,6 +21,7 @@ namespace graphics {
 using namespace detail;
 namespace g = platform::graphics;
 namespace p = platform::plotting;
+namespace gui = platform::gui;
 
 namespace {
 
@@ -197,6 +200,17 @@ std::optional<double> limitText(const Value& text) {
     return x;
 }
 
+// A limit edit: the limit written into it while it still shows it, else
+// what its text holds.
+std::optional<double> limitField(const char* tag) {
+    const Handle h = gui::controlIn(window(), tag);
+    if (gui::showsWrittenNumber(h)) {
+        const double x = gui::fieldNumber(h);
+        return std::isfinite(x) ? std::optional<double>(x) : std::nullopt;
+    }
+    return limitText(getOwn(tag, "String"));
+}
+
 // Limits that would not make an increasing pair leave that axis as it is:
 // the axes cannot show them, and the other axes still get theirs.
 void applyPair(Handle ax, const char* lim, double lo, double hi) {
@@ -210,8 +224,8 @@ void tag_manual_axis_Callback(const Args&) {
     for (const char* tag : kEdits) setOwn(tag, "ForegroundColor", Value::row({1, 0, 0}));
     const Handle ax = currentAxes();
     for (std::size_t k : {2u, 0u, 1u}) {
-        const auto lo = limitText(getOwn(kAxes[k].minEdit, "String"));
-        const auto hi = limitText(getOwn(kAxes[k].maxEdit, "String"));
+        const auto lo = limitField(kAxes[k].minEdit);
+        const auto hi = limitField(kAxes[k].maxEdit);
         if (lo && hi) applyPair(ax, kAxes[k].lim, *lo, *hi);
     }
     const int kind = effectiveKind();
@@ -284,8 +298,8 @@ void tag_Autoaxis_Callback(const Args&) {
     for (std::size_t k : {2u, 0u, 1u}) {
         const Value lim = getOwn(kAxes[k].holder, "UserData");
         if (!lim.isNumeric() || lim.numel() < 2 || !increasingPair(lim(1), lim(2))) continue;
-        setOwn(kAxes[k].minEdit, "String", Value(platform::num2str(lim(1))));
-        setOwn(kAxes[k].maxEdit, "String", Value(platform::num2str(lim(2))));
+        gui::setNumberField(gui::controlIn(window(), kAxes[k].minEdit), lim(1));
+        gui::setNumberField(gui::controlIn(window(), kAxes[k].maxEdit), lim(2));
     }
     const int kind = effectiveKind();
     if (isCutKind(kind) || (isMapKind(kind) && valueOf("radiobutton_contour") != 0)) p::view(ax, {Value(2.0)});

@@ -2,6 +2,7 @@
 
 #include "platform/gui/access.hpp"
 #include "platform/gui/layout.hpp"
+#include "platform/gui/number_field.hpp"
 #include "platform/render/plotting.hpp"
 
 #include "platform/text.hpp"
@@ -39,6 +40,12 @@ Handle exportFigure() {
 Value own(std::string_view tag) { return gui::objectsIn(window(), tag); }
 Value getOwn(std::string_view tag, std::string_view property) { return gui::getIn(window(), tag, property); }
 void setOwn(std::string_view tag, std::string_view property, const Value& v) { gui::setIn(window(), tag, property, v); }
+void setOwnNumber(std::string_view tag, double x) { gui::setNumberField(gui::controlIn(window(), tag), x); }
+std::optional<double> writtenNumber(std::string_view tag) {
+    const Handle h = gui::controlIn(window(), tag);
+    if (!gui::showsWrittenNumber(h)) return std::nullopt;
+    return gui::fieldNumber(h);
+}
 
 Value getMain(std::string_view tag, std::string_view property) { return gui::mainGet(tag, property); }
 void setMain(std::string_view tag, std::string_view property, const Value& v) { gui::mainSet(tag, property, v); }

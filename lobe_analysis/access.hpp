@@ -10,6 +10,7 @@
 #include "platform/registry.hpp"
 #include "platform/value.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,10 @@ Handle exportFigure();
 Value own(std::string_view tag);
 Value getOwn(std::string_view tag, std::string_view property);
 void setOwn(std::string_view tag, std::string_view property, const Value& v);
+// A computed number in one of the window's fields: shown short, kept exactly.
+void setOwnNumber(std::string_view tag, double x);
+// The number a field of the window still shows as written, if it does.
+std::optional<double> writtenNumber(std::string_view tag);
 // The main window's holders.
 Value getMain(std::string_view tag, std::string_view property);
 void setMain(std::string_view tag, std::string_view property, const Value& v);

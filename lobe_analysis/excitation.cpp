@@ -59,8 +59,9 @@ std::string rowTag(const char* stem, int k) { return std::string(stem) + "_" + s
 // The part of a weight a field shows, or its default written into the field
 // and, when given, its slider.
 platform::cdouble partOrDefault(const std::string& edit, double fallback, const std::string& slider = {}) {
+    if (const auto v = writtenNumber(edit)) return *v;
     if (const auto v = weightPart(getOwn(edit, "String"))) return *v;
-    setOwn(edit, "String", Value(platform::num2str(fallback)));
+    setOwnNumber(edit, fallback);
     if (!slider.empty()) setOwn(slider, "Value", Value(fallback));
     return fallback;
 }
@@ -73,9 +74,9 @@ void ensureCurveRecord() {
 
 // Row k's fields and sliders showing weight w.
 void showWeight(int k, platform::cdouble w) {
-    setOwn(rowTag("re", k), "String", Value(platform::num2str(w.real())));
+    setOwnNumber(rowTag("re", k), w.real());
     setOwn(rowTag("rs", k), "Value", Value(w.real()));
-    setOwn(rowTag("ie", k), "String", Value(platform::num2str(w.imag())));
+    setOwnNumber(rowTag("ie", k), w.imag());
     setOwn(rowTag("is", k), "Value", Value(w.imag()));
 }
 
@@ -227,7 +228,7 @@ void excitationEdit(const Args& a, int k, bool imag) {
         if (v.isNumeric() && v.numel() == 1) {
             const auto s = static_cast<std::size_t>(ownNumber(rowTag("ln", k)));
             const platform::cdouble kept = element(getMain("pushanalysis", "UserData"), an::kWeights).complexAt(s);
-            setOwn(self, "String", Value(platform::num2str(imag ? kept.imag() : kept.real())));
+            setOwnNumber(self, imag ? kept.imag() : kept.real());
             return refuse(std::string(imag ? "The imaginary" : "The real") + " part of the weight of source " +
                           std::to_string(s) + " must be a finite number.");
         }
@@ -241,7 +242,7 @@ void excitationEdit(const Args& a, int k, bool imag) {
 void excitationSlider(const Args& a, int k, bool imag) {
     if (const auto why = rowRefusal(k)) return refuse(*why);
     const double own = ownNumber(rowTag(imag ? "is" : "rs", k), imag ? 0.0 : 1.0);
-    setOwn(rowTag(imag ? "ie" : "re", k), "String", Value(platform::num2str(own)));
+    setOwnNumber(rowTag(imag ? "ie" : "re", k), own);
     const std::string other = rowTag(imag ? "re" : "ie", k);
     const platform::cdouble rest = partOrDefault(other, imag ? 1.0 : 0.0, rowTag(imag ? "rs" : "is", k));
     newWeight(a, k, imag, own, rest, k == 1);

@@ -70,7 +70,7 @@ void fieldLimit(const char* edit, const char* limit, std::size_t end) {
     const bool one = typed.isNumeric() && typed.numel() == 1 && typed.isReal() && std::isfinite(typed.scalar());
     if (one) pair[end - 1] = typed.scalar();
     if (!one || !(pair[0] < pair[1])) {
-        setOwn(edit, "String", Value(platform::num2str(lim(end))));
+        setOwnNumber(edit, lim(end));
         return;
     }
     g::set(ax, limit, Value::row({pair[0], pair[1]}));

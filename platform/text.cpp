@@ -255,6 +255,11 @@ std::string shortestText(double x) {
     return formatDouble("%.17g", x);
 }
 
+std::string exactText(double x) {
+    if (std::isfinite(x) && x == std::floor(x) && std::abs(x) < 1e15) return num2str(x);
+    return shortestText(x);
+}
+
 // --- parsers -------------------------------------------------------------------
 
 double str2double(std::string_view text) {

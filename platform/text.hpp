@@ -40,6 +40,9 @@ std::string num2str(double x, const std::string& format);
 // The shortest text that reads back to exactly the same double, for numbers
 // written straight into a field's String.
 std::string shortestText(double x);
+// The text a record or a field keeps for a number: whole numbers as plain
+// integers ("10", not "1e+01"), any other value as its shortest text.
+std::string exactText(double x);
 
 // Numbers are read as written and never evaluated: a name ("pi"), an
 // expression ("1+2", "2*3") or numbers run together ("-3.500-0.200") is not

@@ -2,6 +2,7 @@
 
 #include "graphics/records.hpp"
 #include "platform/gui/dialogs.hpp"
+#include "platform/gui/number_field.hpp"
 #include "platform/registry.hpp"
 #include "platform/text.hpp"
 
@@ -11,6 +12,7 @@
 namespace sampling::detail {
 
 namespace g = platform::graphics;
+namespace gui = platform::gui;
 
 namespace {
 
@@ -72,11 +74,12 @@ double readNumber(Handle fig, const std::string& tag) {
     const Handle h = own(fig, tag);
     if (!h) return std::nan("");
     const Value s = g::get(h, "String");
-    return s.isChar() ? platform::str2double(s.str()) : (s.isDouble() && s.numel() == 1 ? s.scalar() : std::nan(""));
+    if (s.isChar()) return gui::fieldNumber(h);
+    return s.isDouble() && s.numel() == 1 ? s.scalar() : std::nan("");
 }
 
 void writeNumber(Handle fig, const std::string& tag, double x) {
-    if (const Handle h = own(fig, tag)) g::set(h, "String", Value(platform::num2str(x)));
+    if (const Handle h = own(fig, tag)) gui::setNumberField(h, x);
 }
 
 bool validFactor(double m) {

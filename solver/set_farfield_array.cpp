@@ -169,7 +169,7 @@ FarFieldOutput set_farfield_array_core(const FarFieldInput& in) {
     FarFieldOutput out;
     out.analysis = t.analysis;
     out.gaindbi = t.maxLevel;
-    out.gaindbiText = platform::num2str(t.maxLevel);
+    out.gaindbiText = platform::shownNumber(t.maxLevel); // shown, never read back
     return out;
 }
 

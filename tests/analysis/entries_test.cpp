@@ -21,7 +21,8 @@ const Verdict kVerdicts[] = {
     // Starts and ends: one finite real number, in either order.
     {RangeRole::Start, true, "-0.25", "-0.25", ""},
     {RangeRole::Start, true, " 1e1 ", "10", ""},
-    {RangeRole::Start, true, "0.123456789012345", "0.123456789", ""},
+    // Every digit typed is kept (the field shows it short).
+    {RangeRole::Start, true, "0.123456789012345", "0.123456789012345", ""},
     {RangeRole::Start, true, "", nullptr, "start of the range must be one finite number"},
     {RangeRole::Start, true, "abc", nullptr, "start of the range must be one finite number"},
     {RangeRole::Start, true, "1 2", nullptr, "start of the range must be one finite number"},
@@ -64,7 +65,7 @@ TEST(RangeEntryRules, LimitEditsTakeAnyOneRealNumberElseBecomeEmpty) {
     EXPECT_EQ(analysis::limitEntryText("-40"), "-40");
     EXPECT_EQ(analysis::limitEntryText("Inf"), "Inf");
     EXPECT_EQ(analysis::limitEntryText("NaN"), "NaN");
-    EXPECT_EQ(analysis::limitEntryText("3.14159265358979"), "3.141592654");
+    EXPECT_EQ(analysis::limitEntryText("3.14159265358979"), "3.14159265358979");
     EXPECT_EQ(analysis::limitEntryText(""), "");
     EXPECT_EQ(analysis::limitEntryText("1 2"), "");
     EXPECT_EQ(analysis::limitEntryText("2i"), "");

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -121,6 +122,22 @@ inline std::vector<std::string> layoutFaults(sg::Handle fig, bool hiddenInside =
             if (a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
                 faults.push_back(a.tag + " and " + b.tag + " cover each other");
         }
+    return faults;
+}
+
+// The edits and texts of a window that show a number with more digits than
+// its short form has (a field filled with ten digits, "56.14497387").
+inline std::vector<std::string> longNumbers(sg::Handle fig) {
+    std::vector<std::string> faults;
+    for (double h : sg::findall({platform::Value(fig), platform::Value("Type"), platform::Value("uicontrol")}).toVector()) {
+        const std::string style = sg::get(h, "Style").str();
+        if (style != "edit" && style != "text") continue;
+        const platform::Value s = sg::get(h, "String");
+        if (!s.isChar()) continue;
+        const double x = platform::str2double(s.str());
+        if (!std::isfinite(x) || s.str().size() <= platform::shownNumber(x).size()) continue;
+        faults.push_back(sg::get(h, "Tag").str() + " shows \"" + s.str() + "\"");
+    }
     return faults;
 }
 
@@ -221,6 +238,7 @@ protected:
         ASSERT_NE(f, 0) << tag << " is open";
         EXPECT_GE(int(colours(f, name)), least) << name << " looks empty";
         for (const std::string& fault : layoutFaults(f)) ADD_FAILURE() << name << ": " << fault;
+        for (const std::string& fault : longNumbers(f)) ADD_FAILURE() << name << ": " << fault;
     }
 
     std::unique_ptr<platform::qt::QtFrontend> front_;

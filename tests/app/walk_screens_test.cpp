@@ -204,6 +204,33 @@ protected:
 
 };
 
+// Every edit of every layout holds the longest text the short form gives a
+// number of its field's size ("-1.2346e-05") whole, in the font it is drawn
+// with; the edits that only ever hold element or point counts hold "1000".
+TEST_F(WalkOnScreen, EveryEditHoldsAShortNumberWhole) {
+    static const std::set<std::string> counts = {
+        "array_nelements", "active_surface", "active_tolerance", "t_zeros", "int_old_points", "int_new_points",
+        "e_feednph",       "e_feednth"};
+    for (const auto& file : layoutFiles()) {
+        const std::string name = file.stem().string();
+        const g::Handle fig = gui::openfig(name);
+        g::set(fig, "Visible", Value("on")); // some windows are built hidden
+        QCoreApplication::processEvents();
+        for (double h : g::findall({Value(fig), Value("Type"), Value("uicontrol"), Value("Style"), Value("edit")}).toVector()) {
+            const std::string tag = g::get(h, "Tag").str();
+            if (g::get(h, "Max").scalar() - g::get(h, "Min").scalar() > 1) continue; // wraps its lines
+            auto* e = qobject_cast<QLineEdit*>(front_->widget(h));
+            ASSERT_NE(e, nullptr) << name << ": " << tag;
+            const QString longest = counts.count(tag) ? QString("1000") : QString("-1.2346e-05");
+            const int need = QFontMetrics(e->font()).horizontalAdvance(longest) + 8;
+            EXPECT_LE(need, e->width()) << name << ": " << tag << " is " << e->width() << " pixels wide, "
+                                        << longest.toStdString() << " needs " << need;
+        }
+        g::deleteObject(fig);
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(WalkOnScreen, EveryWindowOfTheMainRoadIsDrawn) {
     startProgram("01_disclaimer");
     look("tovra", "02_main_start");

@@ -7,6 +7,7 @@
 #include "feed/aperture_window.hpp"
 
 #include "platform/eigen.hpp"
+#include "platform/gui/number_field.hpp"
 
 #include <cmath>
 #include <map>
@@ -91,8 +92,12 @@ TEST_F(ApertureWindow, NewFeedStartsFromTheGeometryAndLeavesTheProjectAlone) {
         const double lambda = platform::str2double(c.wavelength);
         EXPECT_EQ(str("ap_soff"), platform::num2str(feed::taper_size(surface.cell(1, 4).scalar(), lambda), 5));
         EXPECT_EQ(str("ap_stra"), platform::num2str(feed::taper_size(surface.cell(1, 5).scalar(), lambda), 5));
-        EXPECT_EQ(str("ap_feedx"), platform::num2str(surface.cell(1, 1)(1)));
-        EXPECT_EQ(str("ap_targetz"), platform::num2str(surface.cell(1, 3)(3)));
+        // The points shown short, each standing for the stored coordinate.
+        EXPECT_EQ(gui::fieldNumber(ctl("ap_feedx")), surface.cell(1, 1)(1));
+        EXPECT_EQ(gui::fieldNumber(ctl("ap_targetz")), surface.cell(1, 3)(3));
+        const double z = surface.cell(1, 3)(3);
+        EXPECT_NEAR(platform::str2double(str("ap_targetz")), z, 5e-5 * std::abs(z));
+        EXPECT_LE(str("ap_targetz").size(), 11u) << str("ap_targetz");
         // The working records hold the model; the project's are untouched.
         const Value fd = holder("feed");
         ASSERT_EQ(fd.numel(), 13u);

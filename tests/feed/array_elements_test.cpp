@@ -106,7 +106,8 @@ TEST_F(Elements, TaperEntersTheElementAndGivesItsExponent) {
     EXPECT_EQ(cell().cell(18), Value::row({12, 12})) << "element 1 keeps its tapers";
     type("array_tapertra", "8");
     EXPECT_EQ(cell().cell(28), Value::row({10, 8}));
-    EXPECT_EQ(text("array_qtra"), platform::num2str(feed::exponent_from_taper(8, tt)));
+    EXPECT_EQ(text("array_qtra"), platform::shownNumber(feed::exponent_from_taper(8, tt)));
+    EXPECT_EQ(text("array_qtra").size(), 6u) << "one digit and four decimals";
     EXPECT_TRUE(errors().empty());
 }
 
@@ -116,7 +117,8 @@ TEST_F(Elements, ExponentEntersAsTheTaperItGives) {
     type("array_qoff", "7.3");
     EXPECT_EQ(slot(1, 7, 1), 7.3);
     EXPECT_EQ(slot(1, 8, 1), feed::taper_from_exponent(7.3, th).real());
-    EXPECT_EQ(text("array_taperoff"), platform::num2str(feed::taper_from_exponent(7.3, th).real()));
+    EXPECT_EQ(text("array_taperoff"), platform::shownNumber(feed::taper_from_exponent(7.3, th).real()));
+    EXPECT_EQ(text("array_taperoff").size(), 6u) << "one digit and four decimals";
     // The other plane keeps its exponent and taper exactly.
     EXPECT_EQ(slot(1, 7, 2), before.cell(17)(2));
     EXPECT_EQ(slot(1, 8, 2), 12.0);
@@ -239,7 +241,7 @@ TEST_F(Elements, SelectingNeverMovesAnElement) {
     const Value placed = cell();
     type("array_nelements", "1");
     type("array_nelements", "2");
-    EXPECT_EQ(text("array_feedy"), platform::num2str(0.0123456789012345));
+    EXPECT_EQ(text("array_feedy"), "0.012346");
     EXPECT_EQ(cell(), placed);
     // Editing another coordinate keeps the digits the field does not show.
     type("array_feedx", "0.001");

@@ -11,6 +11,7 @@
 
 #include "solver/set_sumhfield_window.hpp"
 
+#include "platform/gui/number_field.hpp"
 #include "platform/progress.hpp"
 #include "platform/text.hpp"
 

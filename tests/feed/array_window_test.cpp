@@ -59,7 +59,8 @@ TEST_F(ArrayWindow, NewArrayShowsElementOneOfTheGeometryAndChangesNoRecord) {
     EXPECT_EQ(text("array_spillover"), want.texts.spillover);
     EXPECT_EQ(text("array_gcosq"), want.texts.gcosq);
     const Value target = sd.cell(1).cell(1, 3);
-    EXPECT_EQ(text("array_targetx"), platform::num2str(target(1)));
+    EXPECT_EQ(text("array_targetx"), "0.66288");
+    EXPECT_EQ(platform::gui::fieldNumber(control("array_targetx")), target(1));
     EXPECT_EQ(text("array_feedz"), "0");
     for (const char* tag : {"array_addnew", "array_delete", "array_nelements", "array_freq"})
         EXPECT_EQ(visible(tag), "on") << tag;

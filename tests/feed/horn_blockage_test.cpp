@@ -90,12 +90,19 @@ protected:
     static std::string field(arraytest::g::Handle fig, const char* tag) {
         return arraytest::g::get(arraytest::gui::findInFigure(fig, tag), "String").str();
     }
-    // The ellipse the dialog shows, read as a user would.
+    // The ellipse the dialog's fields stand for (each shown short).
     static Eigen::Matrix3d shown(arraytest::g::Handle fig) {
         const char* tags[9] = {"hb_cx", "hb_cy", "hb_cz", "hb_ax", "hb_ay", "hb_az", "hb_bx", "hb_by", "hb_bz"};
         Eigen::Matrix3d m;
-        for (int k = 0; k < 9; ++k) m(k % 3, k / 3) = platform::str2double(field(fig, tags[k]));
+        for (int k = 0; k < 9; ++k) {
+            const arraytest::g::Handle h = arraytest::gui::findInFigure(fig, tags[k]);
+            EXPECT_LE(arraytest::g::get(h, "String").str().size(), 11u) << tags[k];
+            m(k % 3, k / 3) = arraytest::gui::fieldNumber(h);
+        }
         return m;
+    }
+    static Value numbers(arraytest::g::Handle fig, const char* tag) {
+        return arraytest::gui::fieldNumbers(arraytest::gui::findInFigure(fig, tag));
     }
     Eigen::Vector3d feedPoint() const { return platform::toVector3(cell().cell(11)); }
     Eigen::Matrix3d frame() const { return platform::toMatrix(cell().cell(12)); }
@@ -113,17 +120,21 @@ TEST_F(BlockageDialog, OpensWithTheElementsApertureAndCancelLeavesTheBoxCleared)
     const double dx = 2 * std::sqrt(q(0)) * 0.03 / std::numbers::pi, dy = 2 * std::sqrt(q(1)) * 0.03 / std::numbers::pi;
     Eigen::Matrix3d seen = Eigen::Matrix3d::Zero();
     std::string distance, diameter, name;
+    Value diameters;
     script.answerWait([&](arraytest::g::Handle fig) {
         seen = shown(fig);
         distance = field(fig, "hb_distance");
         diameter = field(fig, "hb_diameter");
+        diameters = numbers(fig, "hb_diameter");
         name = arraytest::g::get(fig, "Name").str();
     });
     script.answerWait(S::press("hb_cancel"));
     press("c_subreflectorblockage");
     EXPECT_EQ(name, "Blocking Ellipse");
     EXPECT_EQ(distance, "0");
-    EXPECT_EQ(diameter, platform::num2str(dx) + " " + platform::num2str(dy));
+    // Both diameters shown short, each kept exactly.
+    EXPECT_EQ(diameters, dx == dy ? Value(dx) : Value::row({dx, dy}));
+    EXPECT_EQ(diameter, dx == dy ? "0.15145" : "0.15145  0.15145");
     EXPECT_LT((seen.col(0) - feedPoint()).norm(), 1e-9);
     EXPECT_LT((seen.col(1) - dx / 2 * frame().col(0)).norm(), 1e-9);
     EXPECT_LT((seen.col(2) - dy / 2 * frame().col(1)).norm(), 1e-9);
@@ -170,13 +181,13 @@ TEST_F(BlockageDialog, OkStoresTheEllipseInTheWindowsCopyAndThePreviewShowsIt) {
 }
 
 TEST_F(BlockageDialog, RefusedEntriesComeBackAndAnEmptyEllipseIsNotStored) {
-    std::string diameter, cx;
+    Value diameter, cx;
     bool stillOpen = false;
     script.answerWait(S::type("hb_diameter", "-1"));
     script.answerWait(S::type("hb_cx", "abc"));
     script.answerWait([&](arraytest::g::Handle fig) {
-        diameter = field(fig, "hb_diameter");
-        cx = field(fig, "hb_cx");
+        diameter = numbers(fig, "hb_diameter");
+        cx = numbers(fig, "hb_cx");
     });
     for (const char* t : {"hb_ax", "hb_ay", "hb_az"}) script.answerWait(S::type(t, "0"));
     script.answerWait(S::press("hb_ok"));
@@ -184,10 +195,11 @@ TEST_F(BlockageDialog, RefusedEntriesComeBackAndAnEmptyEllipseIsNotStored) {
     script.answerWait(S::press("hb_cancel"));
     const Value before = cell();
     press("c_subreflectorblockage");
-    EXPECT_EQ(diameter, platform::num2str(2 * std::sqrt(platform::toMatrix(before.cell(17))(0)) * 0.03 / std::numbers::pi) +
-                            " " +
-                            platform::num2str(2 * std::sqrt(platform::toMatrix(before.cell(17))(1)) * 0.03 / std::numbers::pi));
-    EXPECT_EQ(cx, platform::num2str(feedPoint()(0)));
+    // The refused entries went back to the numbers the dialog had written.
+    const double d0 = 2 * std::sqrt(platform::toMatrix(before.cell(17))(0)) * 0.03 / std::numbers::pi;
+    const double d1 = 2 * std::sqrt(platform::toMatrix(before.cell(17))(1)) * 0.03 / std::numbers::pi;
+    EXPECT_EQ(diameter, d0 == d1 ? Value(d0) : Value::row({d0, d1}));
+    EXPECT_EQ(cx, Value(feedPoint()(0)));
     EXPECT_TRUE(stillOpen) << "a refused OK keeps the dialog for a correction";
     const arraytest::Strings e = errors();
     ASSERT_EQ(e.size(), 3u);

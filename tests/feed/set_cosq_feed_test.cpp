@@ -76,13 +76,18 @@ TEST(SetCosqFeed, WorkedDisplayedValues) {
         for (cdouble z : {out.spillover, out.gcosq, out.taperoff, out.tapertra}) EXPECT_EQ(z.imag(), 0.0);
         EXPECT_EQ(out.texts.suboff, c.suboff);
         EXPECT_EQ(out.texts.subtra, c.subtra);
-        // The texts show the same values.
-        EXPECT_NEAR(std::stod(out.texts.qoff), c.qoff, 5e-5);
-        EXPECT_NEAR(std::stod(out.texts.qtra), c.qtra, 5e-5);
-        EXPECT_NEAR(std::stod(out.texts.spillover), c.spillover, 5e-5);
-        EXPECT_NEAR(std::stod(out.texts.gcosq), c.gcosq, 5e-5);
-        EXPECT_NEAR(std::stod(out.texts.taperoff), c.taperoff, 5e-5);
-        EXPECT_NEAR(std::stod(out.texts.tapertra), c.tapertra, 5e-5);
+        // The texts show the same values in the short form: to half a unit
+        // of the fifth significant digit (below 1) or of the fourth decimal.
+        auto close = [](const std::string& t, double v) {
+            EXPECT_NEAR(std::stod(t), v, 5e-5 + 5e-5 * std::abs(v)) << t;
+            EXPECT_LE(t.size(), 11u) << t;
+        };
+        close(out.texts.qoff, c.qoff);
+        close(out.texts.qtra, c.qtra);
+        close(out.texts.spillover, c.spillover);
+        close(out.texts.gcosq, c.gcosq);
+        close(out.texts.taperoff, c.taperoff);
+        close(out.texts.tapertra, c.tapertra);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "geometry/functions.hpp"
 
+#include "platform/gui/number_field.hpp"
 #include "platform/render/model.hpp"
 #include "platform/render/view.hpp"
 #include "platform/text.hpp"

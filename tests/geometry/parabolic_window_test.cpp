@@ -11,6 +11,7 @@
 
 #include "platform/error.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace geowin_test;
@@ -110,7 +111,9 @@ TEST_F(GeometryWindow, MainReflectorEntriesAreReplacedWhenInvalid) {
     in.dy = 0.8;
     in.surfacedata = Value::cellRow({Value(), Value(0.0), Value::cellArray(1, 2)});
     EXPECT_EQ(working(), geometry::set_parabolic_core(in).surfacedata);
-    EXPECT_EQ(text("anglesub"), platform::num2str(geometry::set_parabolic_core(in).anglesub));
+    // Shown short, and standing for the computed angle to the last bit.
+    EXPECT_EQ(text("anglesub"), "53.9829");
+    EXPECT_EQ(gui::fieldNumber(control("anglesub")), geometry::set_parabolic_core(in).anglesub);
 }
 
 TEST_F(GeometryWindow, TheHeightCanFollowTheWidth) {
@@ -197,7 +200,8 @@ TEST_F(GeometryWindow, EccentricityAndMagnificationMoveTheType) {
     EXPECT_TRUE(type("magnification", "0.5"));
     EXPECT_EQ(value("popsubreflector"), 5.0);
     EXPECT_EQ(text("tiltfocal"), "180");
-    EXPECT_EQ(platform::str2double(text("eccen")), platform::str2double(platform::num2str(1.0 / 3)));
+    EXPECT_EQ(text("eccen"), "0.33333");
+    EXPECT_EQ(gui::fieldNumber(control("eccen")), 1.0 / 3);
     EXPECT_TRUE(type("magnification", "abc"));
     EXPECT_EQ(value("popsubreflector"), 3.0) << "an invalid magnification counts as 3";
     EXPECT_EQ(text("eccen"), "0.5");
@@ -354,6 +358,30 @@ TEST_F(GeometryWindow, BlockageTogglesAndTheirHolder) {
     EXPECT_EQ(after.cell(1), Value(0.0));
     EXPECT_EQ(after.cell(2), ellipse.cell(2));
     EXPECT_EQ(working().cell(1).cell(2, geometry::surface_col::kFeed), surface.cell(2, geometry::surface_col::kFeed));
+}
+
+// The fitted square holds every drawn line whatever the design's shape: a
+// Cassegrain turned into an ellipsoid (eccentricity 0.5) reaches much further
+// along z than the dish is wide.
+TEST_F(GeometryWindow, FittedSketchHoldsTheWholeDesign) {
+    openNew(3);
+    const g::Handle ax = sketchAxes();
+    for (const char* e : {"2", "0.5", "0.2", "1.5"}) {
+        ASSERT_TRUE(type("eccen", e)) << e;
+        ASSERT_EQ(value("radioaxisauto"), 1.0);
+        const Value zl = g::get(ax, "XLim"), xl = g::get(ax, "YLim");
+        const Value lines = g::findobj({Value(ax), Value("Type"), Value("line")});
+        ASSERT_FALSE(lines.isEmpty());
+        double zlo = INFINITY, zhi = -INFINITY, xlo = INFINITY, xhi = -INFINITY;
+        for (double h : lines.toVector()) {
+            for (double z : g::get(h, "XData").toVector()) zlo = std::min(zlo, z), zhi = std::max(zhi, z);
+            for (double x : g::get(h, "YData").toVector()) xlo = std::min(xlo, x), xhi = std::max(xhi, x);
+        }
+        EXPECT_TRUE(zl(1) <= zlo && zhi <= zl(2))
+            << "eccentricity " << e << ": z from " << zlo << " to " << zhi << " in [" << zl(1) << ", " << zl(2) << "]";
+        EXPECT_TRUE(xl(1) <= xlo && xhi <= xl(2))
+            << "eccentricity " << e << ": x from " << xlo << " to " << xhi << " in [" << xl(1) << ", " << xl(2) << "]";
+    }
 }
 
 TEST_F(GeometryWindow, SketchAxisModes) {

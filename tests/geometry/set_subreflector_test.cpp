@@ -134,9 +134,8 @@ TEST(SetSubreflector, OffsetCassegrain) {
     expectNear(d.row.frame.col(2), {0.3222638, 0, 0.9466499}, 1e-7);
     expectNear(d.row.frame.col(1), {0, 1, 0}, 0);
     expectNear(d.row.frame.col(0), {0.9466499, 0, -0.3222638}, 1e-7);
-    // The aim offset comes from the target text as the field shows it.
-    const double shown = platform::str2double(platform::num2str(r.target));
-    EXPECT_EQ(r.editmizugutch, (1 - shown) / 1 * 100);
+    // The aim offset comes from the target as the field keeps it: exactly.
+    EXPECT_EQ(r.editmizugutch, (1 - r.target) / 1 * 100);
 }
 
 TEST(SetSubreflector, ParaboloidalSubreflectorFeedsFromTheBeamCentre) {

@@ -131,6 +131,14 @@ TEST(Sketch, AutomaticWindowFollowsTheVerticalRange) {
     EXPECT_DOUBLE_EQ(w.zmin, -1.22);
 }
 
+// A design longer along z than across x: the square follows z.
+TEST(Sketch, AutomaticWindowFollowsTheLongerRange) {
+    const SketchWindow w = autoSketchWindow({-1.0, 2.0, -0.6, 0.6});
+    EXPECT_DOUBLE_EQ(w.size, 3.6);
+    EXPECT_DOUBLE_EQ(w.zmin, -1.3);
+    EXPECT_DOUBLE_EQ(w.xmin, -1.8);
+}
+
 TEST(SketchDrag, RimEdges) {
     struct Case {
         bool upper;

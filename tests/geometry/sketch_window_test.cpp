@@ -151,7 +151,10 @@ TEST_F(SketchDragging, TheSubreflectorVertexSetsTheEccentricity) {
     EXPECT_NEAR(handleAt(fig, geometry::kHandleSubVertex).first, -0.3, 1e-12) << "the vertex is under the pointer";
     EXPECT_EQ(text("interfocal"), "0.9");
     drag(geometry::kHandleSubVertex, {{0.5, 0}});
-    EXPECT_EQ(text("eccen"), "1.00001");
+    // The least eccentricity of a hyperboloid, shown short and kept exactly.
+    EXPECT_EQ(text("eccen"), "1");
+    EXPECT_EQ(gui::fieldNumber(control("eccen")), 1.00001);
+    EXPECT_EQ(value("popsubreflector"), 2.0) << "still a hyperboloid";
 }
 
 TEST_F(SketchDragging, APressAndReleaseChangesNothingButTheAxisMode) {

@@ -4,6 +4,7 @@
 #include "fixture.hpp"
 
 #include "platform/graphics/events.hpp"
+#include "platform/gui/number_field.hpp"
 #include "platform/text.hpp"
 
 #include <tuple>
@@ -323,6 +324,12 @@ protected:
         for (std::size_t k = 0; k < 6; ++k) set(edits[k], "String", Value(texts[k]));
     }
     Value lim(const char* p) { return g::get(axes(), p); }
+    // The edit shows the limit short and stands for it to the last bit.
+    void showsLimit(const char* tag, double x) {
+        EXPECT_EQ(str(tag), platform::shownNumber(x)) << tag;
+        EXPECT_LE(str(tag).size(), 11u) << tag;
+        EXPECT_EQ(platform::gui::fieldNumber(Handle(own(tag)(1))), x) << tag;
+    }
 };
 
 TEST_F(LimitsTest, ManualAppliesAllSixAndMarksTheEditsRedAutoBringsTheDrawingBack) {
@@ -330,8 +337,8 @@ TEST_F(LimitsTest, ManualAppliesAllSixAndMarksTheEditsRedAutoBringsTheDrawingBac
     open();
     const Value xl = get("X_axis", "UserData"), yl = get("Y_axis", "UserData");
     EXPECT_EQ(lim("XLim"), xl);
-    EXPECT_EQ(str("Xmin"), platform::num2str(xl(1)));
-    EXPECT_EQ(str("Ymax"), platform::num2str(yl(2)));
+    showsLimit("Xmin", xl(1));
+    showsLimit("Ymax", yl(2));
     EXPECT_EQ(str("Xmin", "Enable"), "off");
     EXPECT_EQ(value("tag_Autoaxis"), 1);
 
@@ -339,7 +346,8 @@ TEST_F(LimitsTest, ManualAppliesAllSixAndMarksTheEditsRedAutoBringsTheDrawingBac
     click("tag_manual_axis", "tag_manual_axis_Callback");
     EXPECT_EQ(value("tag_manual_axis"), 1);
     EXPECT_EQ(value("tag_Autoaxis"), 0);
-    EXPECT_NEAR(lim("XLim")(1), xl(1), 1e-6);
+    EXPECT_EQ(lim("XLim"), xl);
+    EXPECT_EQ(lim("YLim"), yl);
     for (const char* t : {"Xmin", "Ymin", "Zmin", "Xmax", "Ymax", "Zmax"}) {
         EXPECT_EQ(str(t, "Enable"), "on") << t;
         EXPECT_EQ(get(t, "ForegroundColor"), kRed) << t;
@@ -357,7 +365,7 @@ TEST_F(LimitsTest, ManualAppliesAllSixAndMarksTheEditsRedAutoBringsTheDrawingBac
     click("tag_Autoaxis", "tag_Autoaxis_Callback");
     EXPECT_EQ(lim("XLim"), xl);
     EXPECT_EQ(lim("YLim"), yl);
-    EXPECT_EQ(str("Xmin"), platform::num2str(xl(1)));
+    showsLimit("Xmin", xl(1));
     EXPECT_EQ(value("tag_Autoaxis"), 1);
     EXPECT_EQ(value("tag_manual_axis"), 0);
     for (const char* t : {"Xmin", "Zmax", "X_axis", "Z_axis"}) EXPECT_EQ(str(t, "Enable"), "off") << t;
@@ -406,7 +414,7 @@ TEST_F(LimitsTest, RedrawAfterManualLimitsReturnsToAutomaticMode) {
     const Value yl = get("Y_axis", "UserData");
     EXPECT_EQ(lim("YLim"), yl);
     EXPECT_NE(yl, Value::row({-10, 40}));
-    EXPECT_EQ(str("Ymax"), platform::num2str(yl(2)));
+    showsLimit("Ymax", yl(2));
 }
 
 struct ViewRuleCase {

@@ -92,6 +92,10 @@ TEST(ShortestText, ReadsBackExactly) {
         EXPECT_EQ(std::strtod(platform::shortestText(x).c_str(), nullptr), x);
     }
     EXPECT_EQ(platform::shortestText(0.1), "0.1");
+    EXPECT_EQ(platform::exactText(10), "10");
+    EXPECT_EQ(platform::exactText(-30), "-30");
+    EXPECT_EQ(platform::exactText(0.1), "0.1");
+    EXPECT_EQ(platform::exactText(1e300), "1e+300");
     EXPECT_EQ(platform::shortestText(std::numbers::pi), "3.141592653589793");
 }
 

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <set>
 
 namespace g = platform::graphics;
 namespace pl = platform::plotting;
@@ -294,6 +296,43 @@ TEST_F(Plotting, ViewResetFreezesAspectAndAngleSoTurningKeepsTheSize) {
     const Eigen::Vector3d pt{0.3, -0.2, 1.1};
     EXPECT_NEAR(before.toPixel(pt).x(), after.toPixel(pt).x(), 1e-6);
     EXPECT_NEAR(before.toPixel(pt).y(), after.toPixel(pt).y(), 1e-6);
+}
+
+// A dense grid (the 181 x 361 maps) has cells of a pixel or two on screen:
+// edges drawn round each would cover the colours. The reference is the same
+// surface drawn without edges: a dense grid looks like it, a coarse grid
+// still shows its edges.
+TEST_F(Plotting, DenseSurfacesShowTheirColoursCoarseOnesKeepTheirEdges) {
+    struct Look {
+        std::size_t dark = 0;
+        std::set<QRgb> colours;
+    };
+    auto drawn = [&](int nx, int ny, bool edges) {
+        g::resetAll();
+        fig = g::figure({Value("Position"), Value::row({100, 100, 560, 420})});
+        ax = g::gca();
+        const Value x = linspace(-1, 1, nx), y = linspace(-1, 1, ny);
+        const Value h = pl::surfc(ax, x, y, bowl(x, y));
+        if (!edges) g::set(h(1), "EdgeColor", Value("none"));
+        pl::view(ax, {Value(-37.5), Value(30.0)});
+        const QImage img = r::renderFigure(r::sceneOf(fig), QSize(560, 420));
+        if (const char* shots = std::getenv("TOVRA_SHOTS"); shots && edges)
+            r::savePng(img, std::string(shots) + "/surface_" + std::to_string(nx) + "x" + std::to_string(ny) + ".png");
+        Look l;
+        for (int yy = 0; yy < img.height(); ++yy)
+            for (int xx = 0; xx < img.width(); ++xx) {
+                const QColor c = img.pixelColor(xx, yy);
+                if (c.red() < 60 && c.green() < 60 && c.blue() < 60) ++l.dark;
+                l.colours.insert(img.pixel(xx, yy));
+            }
+        return l;
+    };
+    const Look dense = drawn(361, 181, true), denseBare = drawn(361, 181, false);
+    // The colour map's 64 entries all appear on the bowl.
+    EXPECT_GE(dense.colours.size(), 64u);
+    EXPECT_LT(dense.dark, denseBare.dark + 560 * 420 / 50) << "the dense surface is drawn dark";
+    const Look coarse = drawn(11, 9, true), coarseBare = drawn(11, 9, false);
+    EXPECT_GT(coarse.dark, coarseBare.dark + 1000) << "a coarse grid keeps its edges";
 }
 
 TEST_F(Plotting, SurfcPutsTheContoursUnderTheSurface) {

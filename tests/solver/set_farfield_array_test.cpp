@@ -334,7 +334,10 @@ TEST(FarField, SourcesAddAndLevelsAreFlooredGains) {
     // The maximum gain is the largest level of either column, as text.
     const double mx = std::max(t2.col(0).maxCoeff(), t2.col(2).maxCoeff());
     EXPECT_EQ(o2.gaindbi, mx);
-    EXPECT_EQ(o2.gaindbiText, platform::num2str(mx));
+    // Shown in the short form: at most five digits after the point, and
+    // reading back to the level within half a unit of the last digit.
+    EXPECT_NEAR(platform::str2double(o2.gaindbiText), mx, 0.5e-4 * std::max(1.0, std::abs(mx)));
+    EXPECT_LE(o2.gaindbiText.size(), 11u) << o2.gaindbiText;
     EXPECT_EQ(o2.analysis.cell(7), Value::ones(1, 2));
     EXPECT_GE(t2.col(0).minCoeff(), -60.0);
     EXPECT_GE(t2.col(2).minCoeff(), -60.0);

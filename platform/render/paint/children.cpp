@@ -889,6 +889,26 @@ struct PainterState {
     }
 };
 
+// Whether a filled face is large enough on screen to show its colour between
+// its edges. On a dense grid (a 181 x 361 map fills a few hundred pixels) the
+// edges of cells a pixel or two across would cover every colour, so the
+// edges of such cells are left out. The measure is the width of the face:
+// 4 area / perimeter is the side of a square and twice the width of a thin
+// strip; a face keeps its edges while that leaves two pen widths of colour.
+bool roomForEdges(const QPointF* pts, int count, double penWidth) {
+    if (count < 3) return true;
+    double twiceArea = 0, perimeter = 0;
+    for (int k = 0; k < count; ++k) {
+        const QPointF& a = pts[k];
+        const QPointF& b = pts[(k + 1) % count];
+        twiceArea += a.x() * b.y() - b.x() * a.y();
+        perimeter += std::hypot(b.x() - a.x(), b.y() - a.y());
+    }
+    if (!(perimeter > 0)) return false;
+    const double width = 2 * std::abs(twiceArea) / perimeter;
+    return width >= 3 * std::max(1.0, penWidth);
+}
+
 void drawFace(PainterState& st, const Frame& f, const FaceDraw& fd) {
     QPainter& p = st.p;
     QPointF local[8];
@@ -922,7 +942,8 @@ void drawFace(PainterState& st, const Frame& f, const FaceDraw& fd) {
                              style.faceAlpha, 6);
         }
     }
-    if (qAlpha(fd.edgeColor) != 0 && style.edgePen.style() != Qt::NoPen) {
+    if (qAlpha(fd.edgeColor) != 0 && style.edgePen.style() != Qt::NoPen &&
+        (fd.fill == FillMode::None || roomForEdges(pts, fd.count, style.edgePen.widthF()))) {
         st.antialias(true);
         QPen pen = style.edgePen;
         pen.setColor(QColor::fromRgba(fd.edgeColor));
