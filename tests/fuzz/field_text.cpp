@@ -25,7 +25,7 @@ std::optional<std::vector<double>> referenceRow(const std::string& line) {
     std::vector<double> out;
     for (const auto& token : tovra_fuzz::tokensOf(line, fieldSeparator)) {
         if (!tovra_fuzz::isPlainDecimal(token)) return std::nullopt;
-        const double v = std::strtod(token.c_str(), nullptr);
+        const double v = tovra_fuzz::plainDecimalValue(token);
         if (!std::isfinite(v)) return std::nullopt;
         out.push_back(v);
     }

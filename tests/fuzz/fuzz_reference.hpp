@@ -10,8 +10,12 @@
 namespace tovra_fuzz {
 
 // A plain decimal filling the whole token: optional sign, digits with an
-// optional point (or a point and digits), optional exponent.
+// optional point (or a point and digits), optional exponent (e, E, or the
+// d, D that data files written by Fortran programs carry).
 bool isPlainDecimal(const std::string& token);
+
+// strtod of a plain decimal, its d or D exponent read as e.
+double plainDecimalValue(const std::string& token);
 
 // The lines of a text: LF ends a line, a CR just before it is dropped, a
 // final LF opens no empty line.

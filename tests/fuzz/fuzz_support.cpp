@@ -48,8 +48,15 @@ std::filesystem::path writeInput(const char* name, const std::uint8_t* data, std
 namespace tovra_fuzz {
 
 bool isPlainDecimal(const std::string& token) {
-    static const std::regex plain("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?");
+    static const std::regex plain("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eEdD][+-]?[0-9]+)?");
     return std::regex_match(token, plain);
+}
+
+double plainDecimalValue(const std::string& token) {
+    std::string t = token;
+    for (char& c : t)
+        if (c == 'd' || c == 'D') c = 'e';
+    return std::strtod(t.c_str(), nullptr);
 }
 
 std::vector<std::string> linesOf(std::string_view text) {

@@ -53,7 +53,7 @@ std::optional<std::vector<double>> numbersOf(const std::string& line) {
     std::vector<double> out;
     for (const auto& token : tovra_fuzz::tokensOf(line, surfaceSeparator)) {
         if (!tovra_fuzz::isPlainDecimal(token)) return std::nullopt;
-        out.push_back(std::strtod(token.c_str(), nullptr));
+        out.push_back(tovra_fuzz::plainDecimalValue(token));
     }
     return out;
 }

@@ -57,7 +57,7 @@ const std::regex& runTogether() {
 // strtod of a whole token. A value that underflows may be read as its
 // subnormal or as a zero of its sign; both are the number as written.
 bool readsAs(double got, const std::string& token) {
-    const double want = std::strtod(token.c_str(), nullptr);
+    const double want = tovra_fuzz::plainDecimalValue(token);
     if (sameDouble(got, want)) return true;
     return std::fabs(want) < DBL_MIN && got == 0 && std::signbit(got) == std::signbit(want);
 }
