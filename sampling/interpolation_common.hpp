@@ -33,6 +33,10 @@ inline constexpr const char* kReachMessage =
 // A to B in n samples (either way round); false for a non-finite x.
 bool withinReach(double x, double A, double B, double n);
 
+// "Before" along the axis's own direction (sampled from start to end), so a
+// descending axis takes its wanted range descending too.
+bool before(double x, double y, double start, double end);
+
 // The record selected in the lobe-analysis window when an interpolation
 // window opens: row `row` of the record store (1-based) and its analysis
 // record. Fixed for the life of the window, so a later change of the lobe
@@ -62,6 +66,19 @@ void writeNumber(Handle fig, const std::string& tag, double x);
 // A factor is a whole number from 0 to 1000; -0 is not one (it would be
 // shown and saved as typed).
 bool validFactor(double m);
+
+// The checks of a range end typed into `field`, one of the range fields `lo`
+// and `hi` of an axis sampled from start to end in `count` points. A field
+// that holds no number (`notANumber` is told) or lies beyond reach falls back
+// to the sampled end on its side; the reach check comes before the order
+// check, so that an end put back here is ordered there. Ends then facing the
+// wrong way put the field back too, and when they still do (both ends typed
+// beyond the samples) the whole sampled range comes back.
+void checkRangeEntry(Handle fig, const std::string& field, const std::string& lo, const std::string& hi,
+                     double start, double end, double count, const char* notANumber);
+// A factor field holding no number or no valid factor goes back to 2, with a
+// message.
+void checkFactorEntry(Handle fig, const std::string& field);
 
 // Element i of the sampling ranges (1-based), NaN when absent.
 double rangesAt(const Value& record, std::size_t i);
