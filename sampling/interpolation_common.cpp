@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace sampling::detail {
 
@@ -215,6 +216,16 @@ std::optional<Source> openOn(Handle fig, const std::string& tag, std::string (*r
     }
     keepSource(fig, *src);
     return src;
+}
+
+void addCallback(platform::FunctionTable& table, const std::string& module, const std::string& name, int line,
+                 std::function<void(const platform::Args&)> body) {
+    table.add({module + "/" + name, 3, 0,
+               [body = std::move(body)](int, const platform::Args& a) {
+                   body(a);
+                   return platform::Results{};
+               },
+               line, 1});
 }
 
 std::vector<Value> outputOf(const std::vector<Value>& a) {

@@ -12,6 +12,7 @@
 #include "platform/text.hpp"
 
 #include <cmath>
+#include <utility>
 
 namespace sampling {
 
@@ -223,12 +224,7 @@ void registerSamplingFunctions(platform::FunctionTable& table) {
                },
                796, 1});
     auto local = [&](const char* name, int line, std::function<void(const Args&)> body) {
-        table.add({std::string(kModule) + "/" + name, 3, 0,
-                   [body](int, const Args& a) {
-                       body(a);
-                       return Results{};
-                   },
-                   line, 1});
+        addCallback(table, kModule, name, line, std::move(body));
     };
     local("int_v_max_Callback", 213, [](const Args&) { rangeEntry(false, false); });
     local("int_v_min_Callback", 252, [](const Args&) { rangeEntry(false, true); });

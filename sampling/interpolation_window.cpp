@@ -238,12 +238,7 @@ void registerCutInterpolation(platform::FunctionTable& table) {
     table.add({std::string(kModule) + "/interpolation_OutputFcn", 3, platform::kVarargs, outputFcn, 70, 1});
     int line = 100;
     auto local = [&](const char* name, void (*body)(const Args&)) {
-        table.add({std::string(kModule) + "/" + name, 3, 0,
-                   [body](int, const Args& a) {
-                       body(a);
-                       return Results{};
-                   },
-                   line, 1});
+        addCallback(table, kModule, name, line, body);
         line += 20;
     };
     local("int_min_Callback", int_min_Callback);
