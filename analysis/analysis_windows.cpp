@@ -29,7 +29,7 @@ namespace {
 constexpr int kCallbackInputs = -(3 + 1);
 
 Results openWindow(const char* layout, int nargout) {
-    Handle fig = openAnalysisWindow(layout);
+    Handle fig = gui::openWindow(layout);
     if (fig) {
         g::raise(fig);
     } else {
@@ -55,7 +55,7 @@ Handle windowOfCall(const char* layout, const Args& rest) {
         const auto fig = g::figureOf(rest[0].scalar());
         if (fig && isAnalysisWindow(*fig)) return *fig;
     }
-    return openAnalysisWindow(layout);
+    return gui::openWindow(layout);
 }
 
 void report(const std::exception& e) {

@@ -42,15 +42,7 @@ void storeAnalysisFrame() {
     g::close(d);
 }
 
-// A refused frame is told and nothing is stored; the dialog stays open for
-// a correction.
-void axisan_ok_Callback(const Args&) {
-    try {
-        storeAnalysisFrame();
-    } catch (const platform::RuntimeError& e) {
-        gui::errordlg(e.what(), "Error");
-    }
-}
+void axisan_ok_Callback(const Args&) { ff::storeOrTell(storeAnalysisFrame); }
 
 void axisan_cancel_Callback(const Args&) { g::close(dlg()); }
 
@@ -87,13 +79,8 @@ void local(platform::FunctionTable& table, const std::string& name, void (*f)(co
 }
 
 
-Results AxisAnalysis_OpeningFcn(int nargout, const Args& a) {
-    ff::openingStep(nargout, a);
-    // Over the far-field window whose item opens it, not at the screen's
-    // corner where its layout would leave it.
-    gui::callIfDefined("centerw", {Value(kFigure)});
-    return {};
-}
+// Over the far-field window whose item opens it.
+Results AxisAnalysis_OpeningFcn(int, const Args& a) { return ff::openingStep(kFigure, a); }
 
 } // namespace
 
@@ -156,12 +143,7 @@ void plot_axisanalysis() {
     }
     plt::axis(ax, {Value("equal")});
     plt::axis(ax, {Value::row({-1.0, 2.0, -1.0, 2.0, -1.0, 2.0})});
-    plt::xlabel(ax, Value("Y"));
-    plt::ylabel(ax, Value("Z"));
-    plt::zlabel(ax, Value("X"));
-    plt::grid(ax, "on");
-    plt::view(ax, {Value::row({1.0, 1.0, 1.0})});
-    plt::hold(ax, "off");
+    ff::finishSketch(ax);
 }
 
 void registerAnalysisFrameDialog(platform::FunctionTable& table) {

@@ -59,12 +59,8 @@ void plotDisplay(Handle ax, const Eigen::Vector3d& a, const Eigen::Vector3d& b, 
 
 // --- window function, opening, output, Cancel, OK -----------------------------------
 
-Results AxisAperture_OpeningFcn(int nargout, const Args& a) {
-    ff::openingStep(nargout, a);
-    // Over the aperture feed window, whose button callback opens it.
-    gui::callIfDefined("centerw", {Value(kFigure)});
-    return {};
-}
+// Over the aperture feed window, whose button callback opens it.
+Results AxisAperture_OpeningFcn(int, const Args& a) { return ff::openingStep(kFigure, a); }
 
 void showApertureWindow(const char* visible) {
     const Value figs = g::findall({Value("Type"), Value("figure"), Value("Tag"), Value(kApertureWindow)});
@@ -105,15 +101,7 @@ void storeFeedFrame() {
     gui::callIfDefined("aperture_field_new");
 }
 
-// A refused frame is told and nothing is stored; the dialog stays open for
-// a correction.
-void axisap_ok_Callback(const Args&) {
-    try {
-        storeFeedFrame();
-    } catch (const platform::RuntimeError& e) {
-        gui::errordlg(e.what(), "Error");
-    }
-}
+void axisap_ok_Callback(const Args&) { ff::storeOrTell(storeFeedFrame); }
 
 // --- field callbacks ----------------------------------------------------------------
 
@@ -265,13 +253,8 @@ void plot_axisaperture() {
         plotDisplay(ax, feed, tip, styles[k]);
         plt::text(ax, {Value(tip(1)), Value(tip(2)), Value(tip(0)), Value(labels[k])});
     }
-    plt::xlabel(ax, Value("Y"));
-    plt::ylabel(ax, Value("Z"));
-    plt::zlabel(ax, Value("X"));
     plt::axis(ax, {Value("equal")});
-    plt::grid(ax, "on");
-    plt::view(ax, {Value::row({1.0, 1.0, 1.0})});
-    plt::hold(ax, "off");
+    ff::finishSketch(ax);
 }
 
 void registerFeedFrameDialog(platform::FunctionTable& table) {

@@ -5,6 +5,8 @@
 #include "platform/error.hpp"
 #include "platform/gui/dialogs.hpp"
 
+#include <exception>
+
 namespace analysis {
 
 namespace g = platform::graphics;
@@ -102,19 +104,21 @@ void enableExport(Handle window, const char* ownExportTag) {
     gui::setIn(window, ownExportTag, "Enable", Value("on"));
 }
 
-// Hands the result to the graphics window. Returns false when the program
-// has no graphics window; the caller reports that once its own steps are done.
-bool showResult() {
-    const bool graphics = isDefined("plot_all");
-    if (graphics) callByName("plot_all");
+// Hands the result, already kept, to the graphics window, then brings the
+// main window up to date (and, when asked, the workflow back). A failing
+// graphics window is reported once the other steps have run, so the kept
+// result is still listed and the workflow is not left switched off.
+void showResult(bool thenEnable) {
+    std::exception_ptr failed;
+    try {
+        callByName("plot_all");
+    } catch (...) {
+        failed = std::current_exception();
+    }
     callIfDefined("set_display");
     callIfDefined("analysisupdate");
-    return graphics;
-}
-
-[[noreturn]] void graphicsMissing() {
-    TOVRA_RAISE("The result has been computed and kept, but the graphics window that shows it is not "
-                "available in this build.");
+    if (thenEnable) callIfDefined("enable_all");
+    if (failed) std::rethrow_exception(failed);
 }
 
 void farOk(const char* ownExportTag, double pauseBeforeClosing) {
@@ -141,7 +145,7 @@ void farOk(const char* ownExportTag, double pauseBeforeClosing) {
     g::deleteObject(w);
     callIfDefined("enable_all");
     markAvailable(kind + 2);
-    if (!showResult()) graphicsMissing();
+    showResult(false);
 }
 
 } // namespace
@@ -170,9 +174,7 @@ void nearOk() {
     g::close(w);
     mainSet("tag_plot", "Value", Value(kind + 6));
     markAvailable(kind + 6);
-    const bool shown = showResult();
-    callIfDefined("enable_all");
-    if (!shown) graphicsMissing();
+    showResult(true);
 }
 
 } // namespace analysis

@@ -5,6 +5,7 @@
 #include "platform/gui/access.hpp"
 #include "platform/gui/dialogs.hpp"
 #include "platform/gui/number_field.hpp"
+#include "platform/render/plotting.hpp"
 #include "platform/text.hpp"
 
 #include <cmath>
@@ -13,6 +14,7 @@ namespace analysis::frame_fields {
 
 namespace g = platform::graphics;
 namespace gui = platform::gui;
+namespace plt = platform::plotting;
 
 namespace {
 
@@ -133,13 +135,31 @@ Handle callbackObject(const Args& a) {
     return a[0].scalar();
 }
 
-Results openingStep(int, const Args& a) {
+Results openingStep(const char* figureTag, const Args& a) {
     const Handle fig = a.at(0).scalar();
     Value handles = a.at(2);
     if (!handles.isStruct()) handles = g::guihandles(fig);
     handles.setField("output", Value(fig));
     g::guidata(fig, handles);
+    gui::callIfDefined("centerw", {Value(figureTag)});
     return {};
+}
+
+void storeOrTell(void (*store)()) {
+    try {
+        store();
+    } catch (const platform::RuntimeError& e) {
+        gui::errordlg(e.what(), "Error");
+    }
+}
+
+void finishSketch(Handle ax) {
+    plt::xlabel(ax, Value("Y"));
+    plt::ylabel(ax, Value("Z"));
+    plt::zlabel(ax, Value("X"));
+    plt::grid(ax, "on");
+    plt::view(ax, {Value::row({1.0, 1.0, 1.0})});
+    plt::hold(ax, "off");
 }
 
 Results outputStep(int, const Args& a) {

@@ -66,10 +66,19 @@ Handle callbackObject(const Args& a);
 
 // --- what both window modules share --------------------------------------------------
 
-// Opening step: the handles table gets `output` = the figure, stored with it.
-Results openingStep(int nargout, const Args& a);
+// Opening step: the handles table gets `output` = the figure, stored with
+// it, and the dialog is centred over the window whose control opened it, not
+// left at the screen's corner where its layout would put it.
+Results openingStep(const char* figureTag, const Args& a);
 // Output step: the handles table's `output`.
 Results outputStep(int nargout, const Args& a);
+// The OK of a dialog: a refused frame (a RuntimeError from `store`) is told
+// in an error dialog titled "Error" and nothing is stored; the dialog stays
+// open for a correction.
+void storeOrTell(void (*store)());
+// The end of a sketch: the axes labelled as the sketches draw them (the
+// frame's x upwards: plot3 takes y, z, x), a grid, the oblique view, hold off.
+void finishSketch(Handle ax);
 // A callback "<module>/<name>" with the three callback inputs, no result.
 void addCallback(platform::FunctionTable& table, const std::string& module, const std::string& name,
                  void (*f)(const Args&), int line = 1);

@@ -23,8 +23,6 @@ bool isAnalysisWindow(Handle figure) {
     return layout == kFarWindow || layout == kNearWindow;
 }
 
-Handle openAnalysisWindow(const std::string& layout) { return gui::openWindow(layout); }
-
 Handle activeWindow() {
     for (auto it = scopes().rbegin(); it != scopes().rend(); ++it)
         if (*it != 0 && g::isHandle(*it)) return *it;

@@ -19,6 +19,7 @@
 
 #include "platform/graphics/graphics.hpp"
 #include "platform/gui/access.hpp"
+#include "platform/gui/layout.hpp"
 #include "platform/registry.hpp"
 #include "platform/value.hpp"
 
@@ -41,6 +42,8 @@ using platform::gui::isDefined;
 using platform::gui::mainGet;
 using platform::gui::mainSet;
 using platform::gui::mainWindow;
+// The open window built from a layout (0 when none).
+using platform::gui::openWindow;
 
 inline constexpr const char* kFarWindow = "analysis_far";
 inline constexpr const char* kNearWindow = "analysis_near";
@@ -49,8 +52,6 @@ inline constexpr const char* kNearWindow = "analysis_near";
 
 // Whether the figure was built from one of the two analysis layouts.
 bool isAnalysisWindow(Handle figure);
-// The open window built from this layout (0 when none).
-Handle openAnalysisWindow(const std::string& layout);
 // The active analysis window (see above), or 0 when none is open.
 Handle activeWindow();
 

@@ -40,13 +40,10 @@ struct AnalysisKind {
     const char* cutsControl;
     const char* menuSetter;
     double cutKinds;
-    const char* what;
 };
 
-const AnalysisKind kFar{"analysis_far", "popupmenu_select_farfield", "farcuts", "set_farfieldmenu", 4,
-                        "far-field analysis window"};
-const AnalysisKind kNear{"analysis_near", "popupmenu_selectnearfield", "nearcuts", "set_nearfieldmenu", 6,
-                         "near-field analysis window"};
+const AnalysisKind kFar{"analysis_far", "popupmenu_select_farfield", "farcuts", "set_farfieldmenu", 4};
+const AnalysisKind kNear{"analysis_near", "popupmenu_selectnearfield", "nearcuts", "set_nearfieldmenu", 6};
 
 void fillAnalysisWindow(const AnalysisKind& k, const Results& opened);
 
@@ -55,7 +52,6 @@ void startAnalysis(const AnalysisKind& k, bool far) {
         configurationError();
         return;
     }
-    if (!available({k.opener, "set_farcuts", "set_nearcuts", "disable_axisfield", k.menuSetter}, k.what)) return;
     if (far) {
         mainSet("kindofanalysis", "Value", Value(1.0));
         Value record = asCell(mainGet("pushanalysis", "UserData"));
@@ -130,7 +126,6 @@ void chooseRecorded(const Args&) {
 
 void viewRecorded(const Args&) {
     if (chosenRecord() == 0) return;
-    if (!available({"plot_all"}, "graphics window")) return;
     mainSet("tag_plot", "Value", Value(13.0));
     setFlags({{13, 1.0}});
     callByName("plot_all");
@@ -141,10 +136,9 @@ void postProcessing(const Args&) {
         // No record to prepare: the window opens as its layout gives it, with
         // its field-file load in view, the one way to reach that load. The
         // button is off while no record is chosen; the menu item is not.
-        if (available({"lobe_analysis"}, "lobe analysis window")) callByName("lobe_analysis");
+        callByName("lobe_analysis");
         return;
     }
-    if (!available({"lobe_analysis", "setup_lobe_analysis"}, "lobe analysis window")) return;
     callByName("lobe_analysis");
     callByName("setup_lobe_analysis");
     // The lobe window shows an empty plot under the record's name while the

@@ -30,12 +30,6 @@ bool geometryDefined() {
     return surface.cell(1, cells::kFeedColumn).numel() == 3 && surface.cell(1, cells::kTargetColumn).numel() == 3;
 }
 
-const char* feedWindow(double kind) {
-    if (kind == 3) return "file-defined feed window";
-    if (kind == 5) return "aperture feed window";
-    return "cos-q feed window";
-}
-
 void clearCurrents() {
     Value editFeed = asCell(mainGet("edit_feed", "UserData"));
     editFeed.setCell(cells::kCurrentsComputed, Value(0.0));
@@ -65,11 +59,6 @@ void chooseFeed(const Args& a) {
             mainSet("radiobutton_setfeed", "Value", Value(0.0));
             return;
         }
-        static const std::array<std::array<const char*, 2>, 4> functions{
-            {{"array", "set_array_single"}, {"feedfile", "set_feedfile"}, {"array", "set_array"},
-             {"aperture", "set_aperture"}}};
-        const auto& f = functions[static_cast<std::size_t>(option) - 2];
-        if (!available({f[0], f[1]}, feedWindow(option))) return;
     }
     disable_all();
     // The cos-q and aperture windows work on copies and record the feed kind
@@ -144,7 +133,6 @@ void newFeed(const Args&) {
 }
 
 void viewFedSurface(const Args&) {
-    if (!available({"plot_all"}, "graphics window")) return;
     mainSet("tag_plot", "Value", Value(2.0));
     callByName("plot_all");
 }
@@ -157,7 +145,7 @@ void editFeed(const Args&) {
     else if (kind == 3) window = "feedfile", init = "set_feedfile";
     else if (kind == 4) window = "array", init = "set_edit_array";
     else if (kind == 5) window = "aperture", init = "set_edit_aperture";
-    if (!window || !available({window, init}, feedWindow(kind))) return;
+    if (!window) return;
     openEditor(window, {init});
 }
 

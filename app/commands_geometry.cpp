@@ -11,20 +11,6 @@ namespace app {
 
 namespace {
 
-constexpr const char* kGeometryWindow = "geometry window";
-constexpr const char* kSurfaceWindow = "file-defined surfaces window";
-
-// The window functions a kind of the geometry popup needs.
-bool kindAvailable(double kind) {
-    if (kind == 2) return available({"parabolic", "set_parabolic", "disable_subreflector", "plot_parabolic"},
-                                    kGeometryWindow);
-    if (kind == 3 || kind == 4)
-        return available({"parabolic", "set_parabolic", "enable_subreflector", "set_subreflector", "plot_parabolic"},
-                         kGeometryWindow);
-    if (kind == 5) return available({"open_surface", "set_surface"}, kSurfaceWindow);
-    return true;
-}
-
 void newGeometry(const Args&) {
     mainSet("radiobutton_newgeometry", "Value", Value(1.0));
     mainSet("surfacedata", "UserData",
@@ -46,8 +32,6 @@ void mainReflectorPreset() { callByName("set_parabolic", 0, {Value(1.0), Value(0
 void chooseKind(const Args&) {
     const bool choosing = numberOr(mainGet("radiobutton_newgeometry", "Value"), 0) != 0;
     const double kind = numberOr(mainGet("popreflector", "Value"), 1);
-    // A window this build lacks stops the command before anything changes.
-    if (choosing && !kindAvailable(kind)) return;
     disable_all();
     if (choosing) {
         if (kind == 2) {
@@ -78,23 +62,18 @@ void chooseKind(const Args&) {
 void editGeometry(const Args&) {
     const double kind = elementNumber(mainGet("edit_surface", "UserData"), cells::kGeometryKind, 0);
     if (kind == 6) {
-        if (!available({"open_surface", "edit_open_surface"}, kSurfaceWindow)) return;
         openEditor("open_surface", {"edit_open_surface"});
     } else {
-        if (!available({"parabolic", "set_edit_parabolic", "update_subreflector", "plot_parabolic"}, kGeometryWindow))
-            return;
         openEditor("parabolic", {"set_edit_parabolic", "update_subreflector", "plot_parabolic"});
     }
 }
 
 void viewGeometry(const Args&) {
-    if (!available({"plot_all"}, "graphics window")) return;
     mainSet("tag_plot", "Value", Value(1.0));
     callByName("plot_all");
 }
 
 void exportSurfaces(const Args&) {
-    if (!available({"save_surfaces", "set_save_surfaces"}, "surface export window")) return;
     // The button stays on while a new geometry is started: without a
     // geometry there is nothing to export.
     if (numberOr(element(mainGet("edit_surface", "UserData"), cells::kSurfaceDefined), 0) == 0) {
@@ -105,7 +84,6 @@ void exportSurfaces(const Args&) {
 }
 
 void tolerances(const Args&) {
-    if (!available({"tolerance", "set_tolerance"}, "tolerance editor")) return;
     openEditor("tolerance", {"set_tolerance"});
 }
 
@@ -115,7 +93,6 @@ MainCallback menuKind(double kind) {
     return [kind](const Args& a) {
         // Another editor's commit would otherwise overwrite this new design.
         if (editorOpen()) return;
-        if (!kindAvailable(kind)) return;
         newGeometry(a);
         mainSet("popreflector", "Value", Value(kind));
         chooseKind(a);

@@ -55,9 +55,8 @@ constexpr std::size_t kElementCell = 11;
 constexpr std::size_t kFlagCount = 14;
 } // namespace cells
 
-// The main window's holders, calls by name and the availability check are
-// the window-access module's (platform/gui/access.hpp).
-using platform::gui::available;
+// The main window's holders and calls by name are the window-access
+// module's (platform/gui/access.hpp).
 using platform::gui::callByName;
 using platform::gui::mainGet;
 using platform::gui::mainObjects;

@@ -94,7 +94,6 @@ void reopenFeedWindow(const Value& editFeed, Refill refill) {
     if (kind == 2 || kind == 4) {
         const char* init = kind == 2 ? (asNew ? "set_array_single" : "set_edit_array_single")
                                      : (asNew ? "set_array" : "set_edit_array");
-        if (!available({"array", init}, "cos-q feed window")) return;
         Value feeddata = asCell(mainGet("feeddata", "UserData"));
         feeddata.setCell(cells::kElementCell, element(editFeed, cells::kElementCellCopy));
         // The count goes back with the elements, which a geometry commit has
@@ -112,13 +111,11 @@ void reopenFeedWindow(const Value& editFeed, Refill refill) {
             if (fig) g::set(g::findall({Value(fig), Value("Tag"), Value("n_source")}), "UserData", Value(count));
         }
     } else if (kind == 3) {
-        if (!available({"feedfile", "set_feedfile"}, "file-defined feed window")) return;
         openEditor("feedfile", {"set_feedfile"});
     } else if (kind == 5) {
         // After a geometry change the aperture feed starts again from the
         // defaults of the new geometry (its feed point and rim angles).
         const char* init = asNew ? "set_aperture" : "set_edit_aperture";
-        if (!available({"aperture", init}, "aperture feed window")) return;
         openEditor("aperture", {init});
     } else {
         return;

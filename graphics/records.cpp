@@ -259,12 +259,9 @@ void list_delete_Callback(const Args& a) {
 
 void push_lobe_analysis1_Callback(const Args&) {
     auto& table = platform::functions();
-    for (const char* name : {"lobe_analysis", "init_lobe_analysis"}) {
-        if (!table.has(name)) {
-            gui::errordlg("The lobe analysis window is not available in this build.", "Window Not Available");
-            return;
-        }
-    }
+    // The graphics window closes before the lobe window opens: nothing may
+    // close for a lobe window that cannot open.
+    gui::requireDefined({"lobe_analysis", "init_lobe_analysis"});
     // Read now: the graphics window and its lists are gone after the close.
     const Value names = getOwn("tag_display", "String");
     const auto shown = static_cast<std::size_t>(number(getOwn("tag_display", "Value"), 1));

@@ -77,7 +77,6 @@ Handle plotAxes() {
 }
 
 bool defined(const std::string& name) { return gui::isDefined(name); }
-void callIfDefined(const std::string& name, const Args& args) { gui::callIfDefined(name, args); }
 
 void runLocal(const std::string& local, const Args& a) {
     platform::gui::callLocal(kWindow, local, a);

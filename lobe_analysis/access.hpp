@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/graphics/graphics.hpp"
+#include "platform/gui/access.hpp"
 #include "platform/registry.hpp"
 #include "platform/value.hpp"
 
@@ -52,9 +53,10 @@ Value element(const Value& record, std::size_t i);
 // (its axes that is not a colour bar). 0 when there is none.
 Handle plotAxes();
 
-// Calls of functions of other folders by name.
+// Calls of functions of other folders by name are the window-access
+// module's.
+using platform::gui::callIfDefined;
 bool defined(const std::string& name);
-void callIfDefined(const std::string& name, const Args& args = {});
 // Runs another local function of the window with the caller's callback
 // arguments, through the function table, so that the count checks apply.
 void runLocal(const std::string& local, const Args& a);

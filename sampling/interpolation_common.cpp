@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace sampling::detail {
 
@@ -85,6 +86,40 @@ void writeNumber(Handle fig, const std::string& tag, double x) {
 bool validFactor(double m) {
     return std::isfinite(m) && m >= 0 && !std::signbit(m) && m == std::floor(m) && m <= 1000;
 }
+
+void checkRangeEntry(Handle fig, const std::string& field, const std::string& lo, const std::string& hi,
+                     double start, double end, double count, const char* notANumber) {
+    const double fallback = field == lo ? start : end;
+    if (std::isnan(readNumber(fig, field))) {
+        writeNumber(fig, field, fallback);
+        platform::gui::errordlg(notANumber, "Error");
+    }
+    if (const double x = readNumber(fig, field); !std::isnan(x) && !withinReach(x, start, end, count)) {
+        writeNumber(fig, field, fallback);
+        platform::gui::errordlg(kReachMessage, "Error");
+    }
+    if (!before(readNumber(fig, lo), readNumber(fig, hi), start, end)) {
+        writeNumber(fig, field, fallback);
+        platform::gui::errordlg("Max > Min ", "Error");
+        if (!before(readNumber(fig, lo), readNumber(fig, hi), start, end)) {
+            writeNumber(fig, lo, start);
+            writeNumber(fig, hi, end);
+        }
+    }
+}
+
+void checkFactorEntry(Handle fig, const std::string& field) {
+    const double M = readNumber(fig, field);
+    if (std::isnan(M)) {
+        writeNumber(fig, field, 2);
+        platform::gui::errordlg("La entrada ha de ser un numero", "Error");
+    } else if (!validFactor(M)) {
+        writeNumber(fig, field, 2);
+        platform::gui::errordlg("The interpolation factor must be a whole number from 0 to 1000.", "Error");
+    }
+}
+
+bool before(double x, double y, double start, double end) { return end > start ? x < y : x > y; }
 
 bool withinReach(double x, double A, double B, double n) {
     if (!std::isfinite(x)) return false;
@@ -184,6 +219,16 @@ std::optional<Source> openOn(Handle fig, const std::string& tag, std::string (*r
     }
     keepSource(fig, *src);
     return src;
+}
+
+void addCallback(platform::FunctionTable& table, const std::string& module, const std::string& name, int line,
+                 std::function<void(const platform::Args&)> body) {
+    table.add({module + "/" + name, 3, 0,
+               [body = std::move(body)](int, const platform::Args& a) {
+                   body(a);
+                   return platform::Results{};
+               },
+               line, 1});
 }
 
 std::vector<Value> outputOf(const std::vector<Value>& a) {

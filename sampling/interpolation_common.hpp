@@ -4,10 +4,12 @@
 #pragma once
 
 #include "platform/graphics/graphics.hpp"
+#include "platform/registry.hpp"
 #include "platform/value.hpp"
 
 #include <Eigen/Dense>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +34,10 @@ inline constexpr const char* kReachMessage =
 // Whether x lies within kMaxReach sample intervals of an axis sampled from
 // A to B in n samples (either way round); false for a non-finite x.
 bool withinReach(double x, double A, double B, double n);
+
+// "Before" along the axis's own direction (sampled from start to end), so a
+// descending axis takes its wanted range descending too.
+bool before(double x, double y, double start, double end);
 
 // The record selected in the lobe-analysis window when an interpolation
 // window opens: row `row` of the record store (1-based) and its analysis
@@ -62,6 +68,19 @@ void writeNumber(Handle fig, const std::string& tag, double x);
 // A factor is a whole number from 0 to 1000; -0 is not one (it would be
 // shown and saved as typed).
 bool validFactor(double m);
+
+// The checks of a range end typed into `field`, one of the range fields `lo`
+// and `hi` of an axis sampled from start to end in `count` points. A field
+// that holds no number (`notANumber` is told) or lies beyond reach falls back
+// to the sampled end on its side; the reach check comes before the order
+// check, so that an end put back here is ordered there. Ends then facing the
+// wrong way put the field back too, and when they still do (both ends typed
+// beyond the samples) the whole sampled range comes back.
+void checkRangeEntry(Handle fig, const std::string& field, const std::string& lo, const std::string& hi,
+                     double start, double end, double count, const char* notANumber);
+// A factor field holding no number or no valid factor goes back to 2, with a
+// message.
+void checkFactorEntry(Handle fig, const std::string& field);
 
 // Element i of the sampling ranges (1-based), NaN when absent.
 double rangesAt(const Value& record, std::size_t i);
@@ -97,6 +116,9 @@ void refuseAndClose(const std::string& tag, const std::string& why);
 // window centred, the lobe selection taken and checked by `refusal` (empty
 // text: refinable) and kept. Refused: a message, the window closed, nullopt.
 std::optional<Source> openOn(Handle fig, const std::string& tag, std::string (*refusal)(const Value&));
+// A callback "<module>/<name>" taking the three callback inputs, no result.
+void addCallback(platform::FunctionTable& table, const std::string& module, const std::string& name, int line,
+                 std::function<void(const platform::Args&)> body);
 // The output step: the handles table's `output`.
 std::vector<Value> outputOf(const std::vector<Value>& args);
 

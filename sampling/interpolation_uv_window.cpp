@@ -12,6 +12,7 @@
 #include "platform/text.hpp"
 
 #include <cmath>
+#include <utility>
 
 namespace sampling {
 
@@ -53,8 +54,6 @@ std::string refusal(const Value& record) {
         return "The record's field table does not hold one row per grid point.";
     return {};
 }
-
-bool before(double x, double y, double start, double end) { return end > start ? x < y : x > y; }
 
 struct GridPlan {
     AxisPlan u, v;
@@ -122,40 +121,14 @@ void rangeEntry(bool isU, bool isStart) {
     const auto src = keptSource(fig);
     if (!src) return;
     const GridAxes ga = gridAxes(src->record);
-    const double start = isU ? ga.uStart : ga.vStart, end = isU ? ga.uEnd : ga.vEnd;
     const std::string lo = isU ? "int_u_min" : "int_v_min", hi = isU ? "int_u_max" : "int_v_max";
-    const std::string& field = isStart ? lo : hi;
-    const double fallback = isStart ? start : end;
-    if (std::isnan(readNumber(fig, field))) {
-        writeNumber(fig, field, fallback);
-        gui::errordlg("La entrada ha de ser un numero", "Error");
-    }
-    const double count = isU ? ga.nu : ga.nv;
-    if (const double x = readNumber(fig, field); !std::isnan(x) && !withinReach(x, start, end, count)) {
-        writeNumber(fig, field, fallback);
-        gui::errordlg(kReachMessage, "Error");
-    }
-    if (!before(readNumber(fig, lo), readNumber(fig, hi), start, end)) {
-        writeNumber(fig, field, fallback);
-        gui::errordlg("Max > Min ", "Error");
-        if (!before(readNumber(fig, lo), readNumber(fig, hi), start, end)) {
-            writeNumber(fig, lo, start);
-            writeNumber(fig, hi, end);
-        }
-    }
+    checkRangeEntry(fig, isStart ? lo : hi, lo, hi, isU ? ga.uStart : ga.vStart, isU ? ga.uEnd : ga.vEnd,
+                    isU ? ga.nu : ga.nv, "La entrada ha de ser un numero");
     ajuste_datos();
 }
 
 void factorEntry(const std::string& field) {
-    const Handle fig = window();
-    const double M = readNumber(fig, field);
-    if (std::isnan(M)) {
-        writeNumber(fig, field, 2);
-        gui::errordlg("La entrada ha de ser un numero", "Error");
-    } else if (!validFactor(M)) {
-        writeNumber(fig, field, 2);
-        gui::errordlg("The interpolation factor must be a whole number from 0 to 1000.", "Error");
-    }
+    checkFactorEntry(window(), field);
     ajuste_datos();
 }
 
@@ -251,12 +224,7 @@ void registerSamplingFunctions(platform::FunctionTable& table) {
                },
                796, 1});
     auto local = [&](const char* name, int line, std::function<void(const Args&)> body) {
-        table.add({std::string(kModule) + "/" + name, 3, 0,
-                   [body](int, const Args& a) {
-                       body(a);
-                       return Results{};
-                   },
-                   line, 1});
+        addCallback(table, kModule, name, line, std::move(body));
     };
     local("int_v_max_Callback", 213, [](const Args&) { rangeEntry(false, false); });
     local("int_v_min_Callback", 252, [](const Args&) { rangeEntry(false, true); });

@@ -98,9 +98,7 @@ void showPlan(Handle fig, const CutAxis& axis) {
     writeNumber(fig, "int_new_points", p.num_puntos);
 }
 
-// "Before" along the record's own direction, so a descending cut takes
-// its wanted range descending too.
-bool before(double x, double y, const CutAxis& axis) { return axis.end > axis.start ? x < y : x > y; }
+bool before(double x, double y, const CutAxis& axis) { return detail::before(x, y, axis.start, axis.end); }
 
 Results openingFcn(int, const Args& a) {
     const Handle fig = a.empty() ? window() : Handle(a[0].scalar());
@@ -130,28 +128,8 @@ void rangeEntry(bool isStart) {
     const auto src = keptSource(fig);
     if (!src) return;
     const CutAxis axis = cutAxis(src->record);
-    const std::string field = isStart ? "int_min" : "int_max";
-    const double fallback = isStart ? axis.start : axis.end;
-    if (std::isnan(readNumber(fig, field))) {
-        writeNumber(fig, field, fallback);
-        gui::errordlg("Not a number", "Error");
-    }
-    // Before the order check, so that an end put back here is ordered there.
-    if (const double x = readNumber(fig, field); !std::isnan(x) && !withinReach(x, axis.start, axis.end, axis.count)) {
-        writeNumber(fig, field, fallback);
-        gui::errordlg(kReachMessage, "Error");
-    }
-    const double lo = readNumber(fig, "int_min"), hi = readNumber(fig, "int_max");
-    if (!before(lo, hi, axis)) {
-        writeNumber(fig, field, fallback);
-        gui::errordlg("Max > Min ", "Error");
-        // The fallback may still face the other end the wrong way (both ends
-        // typed beyond the samples): then the whole sampled range comes back.
-        if (!before(readNumber(fig, "int_min"), readNumber(fig, "int_max"), axis)) {
-            writeNumber(fig, "int_min", axis.start);
-            writeNumber(fig, "int_max", axis.end);
-        }
-    }
+    checkRangeEntry(fig, isStart ? "int_min" : "int_max", "int_min", "int_max", axis.start, axis.end, axis.count,
+                    "Not a number");
     showPlan(fig, axis);
 }
 
@@ -163,14 +141,7 @@ void int_factor_Callback(const Args&) {
     enableSave(fig, false);
     const auto src = keptSource(fig);
     if (!src) return;
-    const double M = readNumber(fig, "int_factor");
-    if (std::isnan(M)) {
-        writeNumber(fig, "int_factor", 2);
-        gui::errordlg("La entrada ha de ser un numero", "Error");
-    } else if (!validFactor(M)) {
-        writeNumber(fig, "int_factor", 2);
-        gui::errordlg("The interpolation factor must be a whole number from 0 to 1000.", "Error");
-    }
+    checkFactorEntry(fig, "int_factor");
     showPlan(fig, cutAxis(src->record));
 }
 
@@ -267,12 +238,7 @@ void registerCutInterpolation(platform::FunctionTable& table) {
     table.add({std::string(kModule) + "/interpolation_OutputFcn", 3, platform::kVarargs, outputFcn, 70, 1});
     int line = 100;
     auto local = [&](const char* name, void (*body)(const Args&)) {
-        table.add({std::string(kModule) + "/" + name, 3, 0,
-                   [body](int, const Args& a) {
-                       body(a);
-                       return Results{};
-                   },
-                   line, 1});
+        addCallback(table, kModule, name, line, body);
         line += 20;
     };
     local("int_min_Callback", int_min_Callback);

@@ -77,23 +77,21 @@ inline void crossRC(const double w[3], const cdouble e[3], cdouble out[3]) {
     out[2] = w[0] * e[1] - w[1] * e[0];
 }
 
-} // namespace
-
-FieldsEHP ptd_sup_radiada_far(RealIn ind_Te, RealIn Aristas, RealIn Prad, RealIn Trad, RealIn p_i, ComplexIn Hi,
-                              RealIn r, double wavelength) {
-    const auto edges = rimEdges(ind_Te, Aristas, Prad, Trad, p_i, Hi, wavelength, true);
-    const Eigen::Index n = r.rows();
-    if (n > 0) detail::requireCols3(r.cols());
+// Sums the fields of every rim edge at each of n points. `edgeAt(i, edge, w,
+// e)` gives the unit direction from the edge towards point i and the edge's
+// E there; H follows as w x E / eta for both zones.
+template <class EdgeAt>
+FieldsEHP sumEdges(const std::vector<detail::EdgeSetup>& edges, Eigen::Index n, EdgeAt edgeAt) {
     FieldsEHP out;
     out.E = Eigen::MatrixXcd::Zero(n, 3);
     out.H = Eigen::MatrixXcd::Zero(n, 3);
 #pragma omp parallel for schedule(dynamic, 8)
     for (Eigen::Index i = 0; i < n; ++i) {
-        const double w[3] = {r(i, 0), r(i, 1), r(i, 2)};
         cdouble es[3] = {}, hs[3] = {};
         for (const auto& edge : edges) {
+            double w[3];
             cdouble e[3], h[3];
-            detail::edgeField(edge, w, e);
+            edgeAt(i, edge, w, e);
             crossRC(w, e, h);
             for (int c = 0; c < 3; ++c) {
                 es[c] += e[c];
@@ -109,6 +107,19 @@ FieldsEHP ptd_sup_radiada_far(RealIn ind_Te, RealIn Aristas, RealIn Prad, RealIn
     return out;
 }
 
+} // namespace
+
+FieldsEHP ptd_sup_radiada_far(RealIn ind_Te, RealIn Aristas, RealIn Prad, RealIn Trad, RealIn p_i, ComplexIn Hi,
+                              RealIn r, double wavelength) {
+    const auto edges = rimEdges(ind_Te, Aristas, Prad, Trad, p_i, Hi, wavelength, true);
+    const Eigen::Index n = r.rows();
+    if (n > 0) detail::requireCols3(r.cols());
+    return sumEdges(edges, n, [&r](Eigen::Index i, const detail::EdgeSetup& edge, double w[3], cdouble e[3]) {
+        for (int c = 0; c < 3; ++c) w[c] = r(i, c);
+        detail::edgeField(edge, w, e);
+    });
+}
+
 FieldsEHP ptd_sup_radiada_near(RealIn ind_Te, RealIn Aristas, RealIn Prad, RealIn Trad, RealIn p_i, ComplexIn Hi,
                                RealIn Pco, double wavelength) {
     // Each edge's field is referred to its own midpoint: no origin phase.
@@ -116,33 +127,14 @@ FieldsEHP ptd_sup_radiada_near(RealIn ind_Te, RealIn Aristas, RealIn Prad, RealI
     const Eigen::Index n = Pco.rows();
     if (n > 0) detail::requireCols3(Pco.cols());
     const double pk = kTwoPi / wavelength;
-    FieldsEHP out;
-    out.E = Eigen::MatrixXcd::Zero(n, 3);
-    out.H = Eigen::MatrixXcd::Zero(n, 3);
-#pragma omp parallel for schedule(dynamic, 8)
-    for (Eigen::Index i = 0; i < n; ++i) {
-        cdouble es[3] = {}, hs[3] = {};
-        for (const auto& edge : edges) {
-            const double wr[3] = {Pco(i, 0) - edge.zf[0], Pco(i, 1) - edge.zf[1], Pco(i, 2) - edge.zf[2]};
-            const double modw = std::sqrt((wr[0] * wr[0] + wr[1] * wr[1]) + wr[2] * wr[2]);
-            const double w[3] = {wr[0] / modw, wr[1] / modw, wr[2] / modw};
-            cdouble e[3], h[3];
-            detail::edgeField(edge, w, e);
-            const cdouble prop = cdouble(std::cos(pk * modw), -std::sin(pk * modw)) / modw;
-            for (int c = 0; c < 3; ++c) e[c] *= prop;
-            crossRC(w, e, h);
-            for (int c = 0; c < 3; ++c) {
-                es[c] += e[c];
-                hs[c] += h[c] / kEta;
-            }
-        }
-        for (int c = 0; c < 3; ++c) {
-            out.E(i, c) = es[c];
-            out.H(i, c) = hs[c];
-        }
-    }
-    out.Poyn = detail::poyntingDirections(out.E, out.H);
-    return out;
+    return sumEdges(edges, n, [&Pco, pk](Eigen::Index i, const detail::EdgeSetup& edge, double w[3], cdouble e[3]) {
+        const double wr[3] = {Pco(i, 0) - edge.zf[0], Pco(i, 1) - edge.zf[1], Pco(i, 2) - edge.zf[2]};
+        const double modw = std::sqrt((wr[0] * wr[0] + wr[1] * wr[1]) + wr[2] * wr[2]);
+        for (int c = 0; c < 3; ++c) w[c] = wr[c] / modw;
+        detail::edgeField(edge, w, e);
+        const cdouble prop = cdouble(std::cos(pk * modw), -std::sin(pk * modw)) / modw;
+        for (int c = 0; c < 3; ++c) e[c] *= prop;
+    });
 }
 
 } // namespace solver

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -49,6 +50,11 @@ State& state();
 ClassSchema& schema(std::string_view type);   // raises for unknown types
 ClassSchema* findSchema(std::string_view type);
 std::string lower(std::string_view s);
+
+// Puts a fresh root object into an empty store.
+void initRoot(State& s);
+// A colour by its long name or its letter ("red", "r"), as an RGB row.
+std::optional<Value> namedColor(const std::string& name);
 
 Object* find(Handle h);
 Object& object(Handle h); // raises "Invalid handle" for dead handles

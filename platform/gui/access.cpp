@@ -1,7 +1,6 @@
 #include "platform/gui/access.hpp"
 
 #include "platform/error.hpp"
-#include "platform/gui/dialogs.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -130,7 +129,16 @@ bool isDefined(const std::string& name) {
     return e && e->body;
 }
 
+namespace {
+
+[[noreturn]] void raiseMissing(const std::string& name) {
+    TOVRA_RAISE("The function '" + name + "' is not available in this build.");
+}
+
+} // namespace
+
 Results callByName(const std::string& name, int nargout, const Args& args) {
+    if (!isDefined(name)) raiseMissing(name);
     return functions().call(name, nargout, args);
 }
 
@@ -151,14 +159,9 @@ Results callRequired(const std::string& name, const std::string& what, int nargo
     return callByName(name, nargout, args);
 }
 
-bool available(std::initializer_list<const char*> names, const std::string& what) {
-    for (const char* n : names) {
-        if (!isDefined(n)) {
-            errordlg("The " + what + " is not available in this build.", "Window Not Available");
-            return false;
-        }
-    }
-    return true;
+void requireDefined(std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (!isDefined(n)) raiseMissing(n);
 }
 
 } // namespace platform::gui

@@ -121,6 +121,9 @@ struct WorkingCopy {
 // Whether the program has the function (an entry without a body has none).
 bool isDefined(const std::string& name);
 // Calls a function by name through the function table with its count checks.
+// A function the program lacks raises "The function '<name>' is not
+// available in this build.": this is the one place that message is made, so
+// no window needs a guard of its own.
 Results callByName(const std::string& name, int nargout = 0, const Args& args = {});
 // The same when the function exists; a build without it has nothing to do.
 // Returns whether it ran.
@@ -128,10 +131,10 @@ bool callIfDefined(const std::string& name, const Args& args = {});
 // The same, raising "<what> is not available in this build." when the
 // function is missing.
 Results callRequired(const std::string& name, const std::string& what, int nargout = 0, const Args& args = {});
-// Whether every named function exists. When one is missing, an error dialog
-// says "The <what> is not available in this build." and false is returned,
-// before anything has been changed.
-bool available(std::initializer_list<const char*> names, const std::string& what);
+// Raises callByName's message for the first named function the program
+// lacks, before anything has been changed: for a step that would otherwise
+// leave its work half done when a later call fails.
+void requireDefined(std::initializer_list<const char*> names);
 // Runs the local callback "<window>/<local>" with exactly the three callback
 // arguments (missing ones empty, extra ones dropped), whatever the caller was
 // given: callbacks that call each other pass on what they received.

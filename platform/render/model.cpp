@@ -207,6 +207,18 @@ const PatchArrays& patchArrays(g::Handle h) {
     return pa;
 }
 
+// The face and edge look that patches and surfaces share.
+template <class Faces>
+void readFaceStyle(g::Handle h, Faces& out) {
+    out.faceColor = paintOf(g::get(h, "FaceColor"));
+    out.edgeColor = paintOf(g::get(h, "EdgeColor"));
+    out.faceAlpha = alphaOf(g::get(h, "FaceAlpha"));
+    out.edgeAlpha = alphaOf(g::get(h, "EdgeAlpha"));
+    out.lineWidth = num(h, "LineWidth");
+    out.lineStyle = lineStyleOf(str(h, "LineStyle"));
+    out.visible = on(h, "Visible");
+}
+
 Patch patchOf(g::Handle h) {
     Patch p;
     p.id = idOf(h);
@@ -214,13 +226,7 @@ Patch patchOf(g::Handle h) {
     p.vertices = pa.v;
     p.faces = pa.f;
     p.colorData = pa.c;
-    p.faceColor = paintOf(g::get(h, "FaceColor"));
-    p.edgeColor = paintOf(g::get(h, "EdgeColor"));
-    p.faceAlpha = alphaOf(g::get(h, "FaceAlpha"));
-    p.edgeAlpha = alphaOf(g::get(h, "EdgeAlpha"));
-    p.lineWidth = num(h, "LineWidth");
-    p.lineStyle = lineStyleOf(str(h, "LineStyle"));
-    p.visible = on(h, "Visible");
+    readFaceStyle(h, p);
     return p;
 }
 
@@ -240,13 +246,7 @@ Surface surfaceOf(g::Handle h) {
     }
     expandGrid(x, y, m, n, s.x, s.y);
     s.c = matrixOf(g::get(h, "CData"));
-    s.faceColor = paintOf(g::get(h, "FaceColor"));
-    s.edgeColor = paintOf(g::get(h, "EdgeColor"));
-    s.faceAlpha = alphaOf(g::get(h, "FaceAlpha"));
-    s.edgeAlpha = alphaOf(g::get(h, "EdgeAlpha"));
-    s.lineWidth = num(h, "LineWidth");
-    s.lineStyle = lineStyleOf(str(h, "LineStyle"));
-    s.visible = on(h, "Visible");
+    readFaceStyle(h, s);
     return s;
 }
 

@@ -152,13 +152,13 @@ TEST_F(CommandsTest, AGeometryWindowMissingFromTheBuildChangesNothing) {
     defineGeometry(1, 2);
     const Value before = get("surfacedata", "UserData");
     press("Menu_Single_Parabolic");
-    EXPECT_EQ(errors(), Strings{"The geometry window is not available in this build."});
+    EXPECT_EQ(errors(), Strings{"The function 'parabolic' is not available in this build."});
     EXPECT_EQ(get("surfacedata", "UserData"), before);
     EXPECT_EQ(editSurface().cell(2), Value(1.0));
     press("radiobutton_newgeometry");
     const std::string states = workflowStates();
     choose("popreflector", 5);
-    EXPECT_EQ(errors().back(), "The file-defined surfaces window is not available in this build.");
+    EXPECT_EQ(errors().back(), "The function 'open_surface' is not available in this build.");
     EXPECT_EQ(workflowStates(), states);
     EXPECT_EQ(get("radiobutton_newgeometry", "Value"), Value(1.0));
     for (const char* b : {"Tag_gview_surface", "tag_gsave_surface", "Tag_tolerances", "edit_surface"}) {
@@ -511,7 +511,7 @@ TEST_F(AnalysisTest, AnalysisWindowMissingFromTheBuild) {
     const Value record = get("pushanalysis", "UserData");
     app::enable_all();
     press("push_near_field");
-    EXPECT_EQ(errors(), Strings{"The near-field analysis window is not available in this build."});
+    EXPECT_EQ(errors(), Strings{"The function 'analysis_near' is not available in this build."});
     EXPECT_EQ(workflowStates(), "11111111111111");
     EXPECT_EQ(get("pushanalysis", "UserData"), record);
 }

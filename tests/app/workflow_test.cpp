@@ -282,7 +282,8 @@ TEST_F(WorkflowTest, StaleCurrentsWithoutTheFeedWindowInThisBuild) {
     EXPECT_EQ(editFeed().cell(3), Value(0.0));
     const auto errors = frontend->dialogs(Dialog::Error);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].info.message, "The aperture feed window is not available in this build.");
+    EXPECT_EQ(errors[0].info.message, "The stored feed does not fit the reflector system: The function 'aperture' is "
+                                      "not available in this build. Choose a new feed.");
 }
 
 // With the aperture window in the build, a geometry change starts the

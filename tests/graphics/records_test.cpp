@@ -566,15 +566,17 @@ TEST_F(RecordsTest, TheHeadingSelectedChangesNothingInAnyMode) {
 // --- the hand-over to the lobe window ------------------------------------------------------
 
 TEST_F(RecordsTest, HandOverIsRefusedWithoutTheLobeWindow) {
+    reportCallbackErrors();
     computed(5, farRecord(3, {-0.5, 0.5, 5, -0.5, 0.5, 5}, lobeTable(range(-1, 1, 25), 20)));
     open();
     platform::functions().call("analysisupdate", 0, {});
     const Value flags = getMain("tag_text_analysis", "Value");
-    ASSERT_TRUE(pressed("push_lobe_analysis1"));
+    // The callback fails, and its error is shown.
+    EXPECT_FALSE(pressed("push_lobe_analysis1"));
     const auto errors = frontend->dialogs(platform::gui::DialogInfo::Kind::Error);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].info.message, "The lobe analysis window is not available in this build.");
-    EXPECT_EQ(errors[0].info.title, "Window Not Available");
+    EXPECT_EQ(errors[0].info.message, "The function 'lobe_analysis' is not available in this build.");
+    EXPECT_EQ(errors[0].info.title, "Error");
     EXPECT_TRUE(g::isHandle(g::findobj("Tag", Value("figure1"))(1)));
     EXPECT_EQ(getMain("tag_text_analysis", "Value"), flags);
 }

@@ -201,17 +201,28 @@ TEST_F(WindowAccess, CallsByNameRunOnlyFunctionsThatHaveABody) {
     }
 }
 
-TEST_F(WindowAccess, AnUnavailableWindowIsReportedBeforeAnythingRuns) {
-    gui::ScriptedFrontend script;
-    platform::functions().add({"present", 0, 0, [](int, const Args&) { return Results{}; }});
-    EXPECT_TRUE(gui::available({"present"}, "feed window"));
-    EXPECT_TRUE(script.dialogs(gui::DialogInfo::Kind::Error).empty());
-
-    EXPECT_FALSE(gui::available({"present", "absent"}, "feed window"));
-    const auto shown = script.dialogs(gui::DialogInfo::Kind::Error);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].info.message, "The feed window is not available in this build.");
-    EXPECT_EQ(shown[0].info.title, "Window Not Available");
+TEST_F(WindowAccess, AMissingFunctionIsNamedBeforeAnythingRuns) {
+    int runs = 0;
+    platform::functions().add({"present", 0, 0, [&](int, const Args&) {
+                                   ++runs;
+                                   return Results{};
+                               }});
+    platform::functions().add({"declared_only", 0, 0, nullptr});
+    auto message = [](auto call) {
+        try {
+            call();
+        } catch (const platform::RuntimeError& e) {
+            return std::string(e.what());
+        }
+        return std::string("nothing raised");
+    };
+    EXPECT_EQ(message([] { gui::callByName("absent"); }), "The function 'absent' is not available in this build.");
+    EXPECT_EQ(message([] { gui::callByName("declared_only"); }),
+              "The function 'declared_only' is not available in this build.");
+    EXPECT_NO_THROW(gui::requireDefined({"present"}));
+    EXPECT_EQ(message([] { gui::requireDefined({"present", "absent", "declared_only"}); }),
+              "The function 'absent' is not available in this build.");
+    EXPECT_EQ(runs, 0);
 }
 
 } // namespace
