@@ -76,21 +76,17 @@ void drawCut(Handle ax, const Value& farfield, const std::vector<double>& cop, c
     const Value x = Value::row(platform::linspace(angleMin, angleMax, double(n)));
     std::vector<Value> leg;
     double ymin = 0, ymax = 0;
-    Handle copCurve = 0, xtpCurve = 0;
-    if (showcop) {
-        copCurve = p::plot(ax, {x, Value::row(cop), Value("-"), Value("Color"), Value("b"), Value("LineWidth"), Value(2.0)})(1);
-        leg.emplace_back("Copolar " + measurement);
+    auto curve = [&](const std::vector<double>& y, const char* colour, const char* name, double lo, double hi) {
+        const Handle h =
+            p::plot(ax, {x, Value::row(y), Value("-"), Value("Color"), Value(colour), Value("LineWidth"), Value(2.0)})(1);
+        leg.emplace_back(name + measurement);
         p::hold(ax, "on");
-        ymin = mc;
-        ymax = Mc;
-    }
-    if (showxtp) {
-        xtpCurve = p::plot(ax, {x, Value::row(xtp), Value("-"), Value("Color"), Value("r"), Value("LineWidth"), Value(2.0)})(1);
-        leg.emplace_back("Crosspolar " + measurement);
-        p::hold(ax, "on");
-        ymin = mx;
-        ymax = Mx;
-    }
+        ymin = lo;
+        ymax = hi;
+        return h;
+    };
+    const Handle copCurve = showcop ? curve(cop, "b", "Copolar ", mc, Mc) : 0;
+    const Handle xtpCurve = showxtp ? curve(xtp, "r", "Crosspolar ", mx, Mx) : 0;
     p::grid(ax);
     if (!leg.empty()) p::legend(ax, Value::cellRow(leg), 0);
     if (showcop && showxtp) {
@@ -158,6 +154,51 @@ Shown shownComponents() {
 
 void fieldColorbar(Handle ax) { styledColorbar(ax, 0.03, "colorbar"); }
 
+// The separate plot window, named after the chosen graphic.
+Handle openPlotWindow() {
+    const Handle fig = g::figure({Value("Tag"), Value("plotsurfaces")});
+    const Value names = getOwn("tag_graphics", "String");
+    const auto i = static_cast<std::size_t>(number(getOwn("tag_graphics", "Value"), 1));
+    const Value name = names.isCell() && i >= 1 && i <= names.numel() ? names.cell(i) : Value(" ");
+    g::set(g::findobj("Tag", Value("plotsurfaces")), "Name", name);
+    g::set(fig, "Renderer", Value("zbuffer"));
+    return fig;
+}
+
+// A field table's two magnitudes and two phases (unwrapped along the table,
+// in degrees), and the four as the table the cut record keeps.
+struct FieldColumns {
+    std::vector<double> e1m, e2m, p1, p2;
+    Value table;
+};
+
+FieldColumns fieldColumns(const Value& field) {
+    FieldColumns c{column(field, 1), column(field, 3), platform::unwrap(column(field, 2)),
+                   platform::unwrap(column(field, 4)), Value()};
+    for (double& x : c.p1) x /= kDeg;
+    for (double& x : c.p2) x /= kDeg;
+    const std::size_t n = c.e1m.size();
+    std::vector<double> all;
+    all.reserve(4 * n);
+    for (const std::vector<double>* col : std::array<const std::vector<double>*, 4>{&c.e1m, &c.e2m, &c.p1, &c.p2})
+        all.insert(all.end(), col->begin(), col->end());
+    c.table = Value::fromColumnMajor(n, 4, all);
+    return c;
+}
+
+// What the switches show of the field: the magnitudes or the phases.
+struct ShownField {
+    Shown shown;
+    const std::vector<double>& E1;
+    const std::vector<double>& E2;
+    std::string measurement;
+};
+
+ShownField shownField(const FieldColumns& c) {
+    const Shown shown = shownComponents();
+    return {shown, shown.mag ? c.e1m : c.p1, shown.mag ? c.e2m : c.p2, shown.mag ? "(Mag)" : "(Phase)"};
+}
+
 } // namespace
 
 std::vector<double> set_axis(double xmin, double xmax, double ymin, double ymax) {
@@ -173,12 +214,7 @@ std::vector<double> set_axis(double xmin, double xmax, double ymin, double ymax)
 void plotw_farfield(double op) {
     const double showWindow = number(getOwn("tag_show", "Value"));
     if (showWindow == 1) {
-        const Handle fig = g::figure({Value("Tag"), Value("plotsurfaces")});
-        const Value names = getOwn("tag_graphics", "String");
-        const auto i = static_cast<std::size_t>(number(getOwn("tag_graphics", "Value"), 1));
-        const Value name = names.isCell() && i >= 1 && i <= names.numel() ? names.cell(i) : Value(" ");
-        g::set(g::findobj("Tag", Value("plotsurfaces")), "Name", name);
-        g::set(fig, "Renderer", Value("zbuffer"));
+        openPlotWindow();
         p::view(g::gca(), {Value::row({number(getOwn("t_AZ", "Value")), number(getOwn("t_EL", "Value"))})});
     }
     bool plotColorbar = false;
@@ -190,29 +226,18 @@ void plotw_farfield(double op) {
     const Handle ax = currentAxes();
     p::hold(ax, "off");
 
-    const std::vector<double> e1m = column(field, 1), e1a = column(field, 2), e2m = column(field, 3),
-                              e2a = column(field, 4);
-    std::vector<double> p1 = platform::unwrap(e1a), p2 = platform::unwrap(e2a);
-    for (double& x : p1) x /= kDeg;
-    for (double& x : p2) x /= kDeg;
-    const std::size_t n = e1m.size();
-    std::vector<double> ff;
-    ff.reserve(4 * n);
-    ff.insert(ff.end(), e1m.begin(), e1m.end());
-    ff.insert(ff.end(), e2m.begin(), e2m.end());
-    ff.insert(ff.end(), p1.begin(), p1.end());
-    ff.insert(ff.end(), p2.begin(), p2.end());
-    const Value farfield = Value::fromColumnMajor(n, 4, ff);
+    const FieldColumns columns = fieldColumns(field);
+    const Value& farfield = columns.table;
     double gaindbi = -HUGE_VAL;
-    for (double x : e1m) gaindbi = std::max(gaindbi, x);
-    for (double x : e2m) gaindbi = std::max(gaindbi, x);
+    for (double x : columns.e1m) gaindbi = std::max(gaindbi, x);
+    for (double x : columns.e2m) gaindbi = std::max(gaindbi, x);
 
-    const Shown shown = shownComponents();
-    const double showmag = shown.showmag;
-    const bool mag = shown.mag, showcop = shown.showcop, showxtp = shown.showxtp;
-    const std::vector<double>& E1 = mag ? e1m : p1;
-    const std::vector<double>& E2 = mag ? e2m : p2;
-    const std::string measurement = mag ? "(Mag)" : "(Phase)";
+    const ShownField sf = shownField(columns);
+    const double showmag = sf.shown.showmag;
+    const bool mag = sf.shown.mag, showcop = sf.shown.showcop, showxtp = sf.shown.showxtp;
+    const std::vector<double>& E1 = sf.E1;
+    const std::vector<double>& E2 = sf.E2;
+    const std::string& measurement = sf.measurement;
 
     double contours = number(getOwn("radiobutton_contour", "Value"));
     std::string lineLabel; // set when a grid is drawn as a line
@@ -297,12 +322,7 @@ void plotw_nearfield(double op) {
     const double showWindow = number(getOwn("tag_show", "Value"));
     double az = 0, ez = 0;
     if (showWindow != 0) {
-        const Handle fig = g::figure({Value("Tag"), Value("plotsurfaces")});
-        const Value names = getOwn("tag_graphics", "String");
-        const auto i = static_cast<std::size_t>(number(getOwn("tag_graphics", "Value"), 1));
-        const Value name = names.isCell() && i >= 1 && i <= names.numel() ? names.cell(i) : Value(" ");
-        g::set(g::findobj("Tag", Value("plotsurfaces")), "Name", name);
-        g::set(fig, "Renderer", Value("zbuffer"));
+        openPlotWindow();
         az = number(getOwn("t_AZ", "Value"));
         ez = number(getOwn("t_EL", "Value"));
     }
@@ -314,22 +334,15 @@ void plotw_nearfield(double op) {
     const std::vector<double> x = platform::linspace(ap(1), ap(2), ap(3));
     const std::vector<double> y = platform::linspace(ap(4), ap(5), ap(6));
     const std::vector<double> z = platform::linspace(ap(7), ap(8), ap(9));
-    const std::vector<double> e1m = column(field, 1), e2m = column(field, 3);
-    // Unwrapped along the table, in degrees.
-    std::vector<double> p1 = platform::unwrap(column(field, 2)), p2 = platform::unwrap(column(field, 4));
-    for (double& v : p1) v /= kDeg;
-    for (double& v : p2) v /= kDeg;
-    const std::size_t n = e1m.size();
-    std::vector<double> nf;
-    nf.reserve(4 * n);
-    for (const std::vector<double>* col : std::array<const std::vector<double>*, 4>{&e1m, &e2m, &p1, &p2}) nf.insert(nf.end(), col->begin(), col->end());
-    const Value nearfield = Value::fromColumnMajor(n, 4, nf);
-    const Shown shown = shownComponents();
-    const double showmag = shown.showmag;
-    const bool mag = shown.mag, showcop = shown.showcop, showxtp = shown.showxtp;
-    const std::vector<double>& E1 = mag ? e1m : p1;
-    const std::vector<double>& E2 = mag ? e2m : p2;
-    const std::string measurement = mag ? "(Mag)" : "(Phase)";
+    const FieldColumns columns = fieldColumns(field);
+    const Value& nearfield = columns.table;
+    const std::size_t n = columns.e1m.size();
+    const ShownField sf = shownField(columns);
+    const double showmag = sf.shown.showmag;
+    const bool showcop = sf.shown.showcop, showxtp = sf.shown.showxtp;
+    const std::vector<double>& E1 = sf.E1;
+    const std::vector<double>& E2 = sf.E2;
+    const std::string& measurement = sf.measurement;
     const Handle ax = currentAxes();
     p::hold(ax, "off");
     double show3dview = 0;

@@ -76,8 +76,6 @@ Handle plotAxes() {
     return plotAxesOf(window());
 }
 
-bool defined(const std::string& name) { return gui::isDefined(name); }
-
 void runLocal(const std::string& local, const Args& a) {
     platform::gui::callLocal(kWindow, local, a);
 }

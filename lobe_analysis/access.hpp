@@ -56,7 +56,6 @@ Handle plotAxes();
 // Calls of functions of other folders by name are the window-access
 // module's.
 using platform::gui::callIfDefined;
-bool defined(const std::string& name);
 // Runs another local function of the window with the caller's callback
 // arguments, through the function table, so that the count checks apply.
 void runLocal(const std::string& local, const Args& a);

@@ -42,7 +42,7 @@ std::vector<gui::FileFilter> textFilter() { return gui::fileFilters(Value::cellR
 void malformed(const std::string& why) {
     // The program's file-error window where there is one; its text is
     // general, so the reason goes to the error dialog as well.
-    if (defined("error_file")) platform::functions().call("error_file", 0, {});
+    callIfDefined("error_file");
     gui::errordlg("The field text file cannot be read: " + why, "File Error");
 }
 

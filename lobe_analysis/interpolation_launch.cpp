@@ -62,11 +62,7 @@ void interpolation_button_Callback(const Args&) {
     case Launch::CutWindow: window = "interpolation"; break;
     case Launch::GridWindow: window = "interpolation_uv"; break;
     }
-    if (!defined(window)) {
-        gui::errordlg("The interpolation window is not available in this build.", "Window Not Available");
-        return;
-    }
-    platform::functions().call(window, 0, {});
+    gui::callByName(window);
 }
 
 } // namespace detail

@@ -519,4 +519,21 @@ TEST_F(LobeWindowTest, InterpolationButtonOpensTheWindowOrSaysWhy) {
     EXPECT_EQ(opened.size(), 1u);
 }
 
+TEST_F(LobeWindowTest, InterpolationWithoutItsWindowSaysSoAndChangesNothing) {
+    reportCallbackErrors();
+    Value rows = storeOf({"cut"});
+    rows.setCell(1, 3, farRecord(1, {0, 0, 1, -90, 90, 51}, table(51)));
+    setMain("hold_plot_data", "UserData", rows);
+    open();
+    lobe_analysis::init_lobe_analysis();
+    set("lixtbox_lobe_analysis", "Value", Value(2.0));
+    // The callback fails with the function table's message, before anything moved.
+    EXPECT_FALSE(press("interpolation_button"));
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0].info.message, "The function 'interpolation' is not available in this build.");
+    EXPECT_EQ(errors()[0].info.title, "Error");
+    EXPECT_EQ(getMain("hold_plot_data", "UserData"), rows);
+    EXPECT_EQ(get("lixtbox_lobe_analysis", "Value"), Value(2.0));
+}
+
 } // namespace

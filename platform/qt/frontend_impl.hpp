@@ -1,0 +1,78 @@
+// The front end's own state, shared by its files: the figure mirroring
+// (frontend.cpp) and the dialogs and file requests (dialogs.cpp). Not part
+// of the front end's interface.
+#pragma once
+
+#include "platform/error.hpp"
+#include "platform/graphics/graphics.hpp"
+#include "platform/gui/dialogs.hpp"
+#include "platform/program.hpp"
+#include "platform/progress.hpp"
+#include "platform/qt/frontend.hpp"
+
+#include <QEventLoop>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <iostream>
+#include <map>
+#include <memory>
+
+namespace platform::qt {
+
+namespace detail {
+
+class FigureView;
+
+// Qt must never see an exception leave an event handler; the callbacks
+// themselves are already guarded, this catches the model's own refusals.
+template <typename F>
+void guarded(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        printExceptionReport(std::cerr, e);
+    }
+}
+
+} // namespace detail
+
+struct QtFrontend::Impl {
+    QtFrontend* self = nullptr;
+    std::map<Handle, std::unique_ptr<detail::FigureView>> views;
+    std::map<Handle, QPointer<QWidget>> dialogs;
+    gui::WaitbarProgress progress;
+    ProgressReporter* previousProgress = nullptr;
+    gui::Frontend* previousFrontend = nullptr;
+    QEventLoop* mainLoop = nullptr;
+    QObject context;
+    int syncing = 0; // model -> widgets in progress: widget notices are ours
+
+    detail::FigureView* view(Handle fig) const {
+        auto it = views.find(fig);
+        return it == views.end() ? nullptr : it->second.get();
+    }
+    detail::FigureView* viewOf(Handle h) const {
+        auto f = graphics::isHandle(h) ? graphics::figureOf(h) : std::nullopt;
+        return f ? view(*f) : nullptr;
+    }
+    void ensureView(Handle fig);
+    void dropView(Handle fig);
+    // The Qt window a dialog for `fig` belongs to: the figure's window while
+    // it is shown, else nullptr.
+    QWidget* owner(Handle fig) const {
+        const detail::FigureView* v = graphics::isHandle(fig) ? view(fig) : nullptr;
+        QWidget* w = v ? windowOf(v) : nullptr;
+        return w && w->isVisible() ? w : nullptr;
+    }
+    static QWidget* windowOf(const detail::FigureView* v);
+    void checkQuit() {
+        QTimer::singleShot(0, &context, [this] {
+            if (mainLoop && graphics::figures().empty()) mainLoop->quit();
+        });
+    }
+};
+
+} // namespace platform::qt
