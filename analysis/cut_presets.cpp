@@ -28,11 +28,7 @@ const char* onOff(bool on) { return on ? "on" : "off"; }
 
 void writeEdit(Handle window, const char* tag, const EditPreset& p, bool writeVisible, bool writeEnable) {
     // Preset texts carry every digit; the field shows them short.
-    const Value hs = gui::objectsIn(window, tag);
-    for (std::size_t i = 1; i <= hs.numel(); ++i) {
-        gui::setNumberText(hs(i), Value(p.text));
-        gui::accept(hs(i));
-    }
+    acceptNumberText(window, tag, p.text);
     if (writeVisible) gui::setIn(window, tag, "Visible", Value(onOff(p.visible)));
     if (writeEnable) gui::setIn(window, tag, "Enable", Value(onOff(p.enabled)));
 }

@@ -30,15 +30,6 @@ struct AxisTags {
     const char* count;
 };
 
-// An accepted entry shown short, with every digit typed kept behind it.
-void acceptNumberText(Handle w, std::string_view tag, const std::string& text) {
-    const Value hs = gui::objectsIn(w, tag);
-    for (std::size_t i = 1; i <= hs.numel(); ++i) {
-        gui::setNumberText(hs(i), Value(text));
-        gui::accept(hs(i));
-    }
-}
-
 void applyEntry(Handle w, const std::string& tag, RangeRole role, bool swept, const AxisTags& axis) {
     const EntryVerdict verdict = checkRangeEntry(role, swept, text(w, tag));
     if (!verdict.accepted) {

@@ -2,6 +2,7 @@
 
 #include "platform/error.hpp"
 #include "platform/gui/layout.hpp"
+#include "platform/gui/number_field.hpp"
 
 #include <vector>
 
@@ -61,6 +62,14 @@ void acceptCurrent(Handle window, std::string_view tag) {
 void restoreAccepted(Handle window, std::string_view tag) {
     const Value hs = gui::objectsIn(window, tag);
     for (std::size_t i = 1; i <= hs.numel(); ++i) gui::restoreAccepted(hs(i));
+}
+
+void acceptNumberText(Handle window, std::string_view tag, const std::string& text) {
+    const Value hs = gui::objectsIn(window, tag);
+    for (std::size_t i = 1; i <= hs.numel(); ++i) {
+        gui::setNumberText(hs(i), Value(text));
+        gui::accept(hs(i));
+    }
 }
 
 // --- records -----------------------------------------------------------------------------

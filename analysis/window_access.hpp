@@ -42,8 +42,6 @@ using platform::gui::isDefined;
 using platform::gui::mainGet;
 using platform::gui::mainSet;
 using platform::gui::mainWindow;
-// The open window built from a layout (0 when none).
-using platform::gui::openWindow;
 
 inline constexpr const char* kFarWindow = "analysis_far";
 inline constexpr const char* kNearWindow = "analysis_near";
@@ -81,6 +79,9 @@ void setAccepted(Handle window, std::string_view tag, const Value& text);
 void acceptCurrent(Handle window, std::string_view tag);
 // Puts the accepted text back into the edit (nothing when none was recorded).
 void restoreAccepted(Handle window, std::string_view tag);
+// Writes an accepted entry shown short, with every digit of `text` kept
+// behind it, and records it as accepted.
+void acceptNumberText(Handle window, std::string_view tag, const std::string& text);
 
 // --- records ------------------------------------------------------------------------
 

@@ -132,14 +132,11 @@ void viewRecorded(const Args&) {
 }
 
 void postProcessing(const Args&) {
-    if (chosenRecord() == 0) {
-        // No record to prepare: the window opens as its layout gives it, with
-        // its field-file load in view, the one way to reach that load. The
-        // button is off while no record is chosen; the menu item is not.
-        callByName("lobe_analysis");
-        return;
-    }
     callByName("lobe_analysis");
+    // No record to prepare: the window stays as its layout gives it, with its
+    // field-file load in view, the one way to reach that load. The button is
+    // off while no record is chosen; the menu item is not.
+    if (chosenRecord() == 0) return;
     callByName("setup_lobe_analysis");
     // The lobe window shows an empty plot under the record's name while the
     // lobe plots are missing.

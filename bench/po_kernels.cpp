@@ -26,6 +26,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -90,26 +91,19 @@ void illuminate(Surface& s, const Eigen::Vector3d& src, double wavelength) {
 
 constexpr double kLambda = 1.0;
 
-// Main reflector: diameter 20 wavelengths, F = 8, focus at the origin.
-const Surface& mainReflector() {
-    static const Surface s = [] {
-        Surface m = ringMesh(10.0, 41, [](double x, double y) { return (x * x + y * y) / 32.0 - 8.0; });
-        illuminate(m, {0, 0, 0}, kLambda);
-        return m;
-    }();
-    return s;
-}
-
-// The same dish meshed finer (22,326 triangles) or coarser (726 and 3,456).
+// Main reflector: diameter 20 wavelengths, F = 8, focus at the origin,
+// meshed in `rings` rings (41 the main case; finer gives 22,326 triangles,
+// coarser 726 and 3,456). A map keeps every mesh where it was made, so the
+// references handed out stay valid.
 const Surface& dish(int rings) {
-    static std::vector<std::pair<int, Surface>> made;
-    for (const auto& [r, m] : made)
-        if (r == rings) return m;
+    static std::map<int, Surface> made;
+    if (const auto it = made.find(rings); it != made.end()) return it->second;
     Surface m = ringMesh(10.0, rings, [](double x, double y) { return (x * x + y * y) / 32.0 - 8.0; });
     illuminate(m, {0, 0, 0}, kLambda);
-    made.emplace_back(rings, std::move(m));
-    return made.back().second;
+    return made.emplace(rings, std::move(m)).first->second;
 }
+
+const Surface& mainReflector() { return dish(41); }
 
 // Subreflector: a convex cap of 2,904 triangles near the focus, lit from
 // below, radiating down onto the main reflector.

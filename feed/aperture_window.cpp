@@ -310,10 +310,9 @@ void ap_wavelength_Callback(const Args&) {
     const double typed = number("ap_wavelength");
     if (!positive(typed)) return refusePair("The wavelength must be a positive number.");
     // The frequency follows the wavelength as it is typed.
-    const double lambda = typed;
-    const double f = frequencyOf(lambda, popup("ap_popfreq"), lengthUnit());
-    if (!positive(f)) return refusePair(aw::pairOutOfRange(false, lambda));
-    showPair(f, lambda);
+    const double f = frequencyOf(typed, popup("ap_popfreq"), lengthUnit());
+    if (!positive(f)) return refusePair(aw::pairOutOfRange(false, typed));
+    showPair(f, typed);
     aperture_field_new();
 }
 

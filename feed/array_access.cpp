@@ -140,7 +140,7 @@ bool blockingActs() {
 
 bool blocks(const Value& cell, int e) {
     const Value& b = record_at(cell, element::cell(static_cast<std::size_t>(e), element::kBlockage));
-    return b.isCell() && b.numel() >= 1 && oneNumber(b.cell(1)) == 1.0;
+    return b.isCell() && b.numel() >= 1 && oneNumber(b.cell(1)) == 1.0 && blockingActs();
 }
 
 Value withoutBlocking(Value cell, int n) {
@@ -218,7 +218,7 @@ void setupAndWrite(const Value& cell, int k, double thoff, double thtra, double 
 
 void showElement(const Value& cell, int e) {
     const auto i = static_cast<std::size_t>(e);
-    setValue("c_subreflectorblockage", blocks(cell, e) && blockingActs() ? 1.0 : 0.0);
+    setValue("c_subreflectorblockage", blocks(cell, e) ? 1.0 : 0.0);
     const Eigen::Vector3d f = element_point(cell, i, element::kFeed);
     const Eigen::Vector3d t = element_point(cell, i, element::kTarget);
     const char* feedTags[3] = {"array_feedx", "array_feedy", "array_feedz"};

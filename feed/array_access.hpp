@@ -81,7 +81,8 @@ Value geometryRecord();
 // geometry of fewer than two surfaces it acts on nothing.
 inline constexpr const char* kBlockingNeedsTwoSurfaces = "The blocking element needs two or more surfaces.";
 bool blockingActs();
-// Whether element e of the cell is flagged as a blocking element.
+// Whether element e of the cell is flagged as a blocking element and the
+// geometry has two or more surfaces for it to act between.
 bool blocks(const Value& cell, int e);
 // The cell with the blockage cells of elements 1 .. n cleared to {0}.
 Value withoutBlocking(Value cell, int n);

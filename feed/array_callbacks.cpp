@@ -220,15 +220,14 @@ void array_wavelength_Callback(const Args&) {
     const double u = lengthUnit(), h = value("array_popfreq");
     auto L = fieldNumber("array_wavelength");
     if (!positive(L)) L = wavelengthOf(requireFrequencyField(), h, u);
-    if (!positive(frequencyOf(*L, h, u))) {
+    const double F = frequencyOf(*L, h, u);
+    if (!positive(F)) {
         setNumber("array_wavelength", wavelengthOf(requireFrequencyField(), h, u));
         platform::gui::errordlg(pairOutOfRange(false, *L), "Error");
         return;
     }
     setNumber("array_wavelength", *L);
-    // From here on the value used is the value shown.
-    const double shown = requireWavelengthField();
-    setNumber("array_freq", frequencyOf(shown, h, u));
+    setNumber("array_freq", F);
     set_position();
 }
 

@@ -104,7 +104,7 @@ void set_feed_menu(double kind) {
         Value(platform::num2str(static_cast<double>(aw::count()))),
         aw::get("array_wavelength", "String"),
         aw::get("array_freq", "String"),
-        Value(aw::blocks(aw::elementCell(), aw::selected()) && aw::blockingActs() ? "Yes" : "No"),
+        Value(aw::blocks(aw::elementCell(), aw::selected()) ? "Yes" : "No"),
         popupEntry("array_poppolarization"),
         popupEntry("array_popfreq"),
         popupEntry("array_popwaveunit"),

@@ -311,7 +311,6 @@ void checkLevel5(const std::filesystem::path& path) {
                 const std::vector<unsigned char> inner = inflated(bytes.data() + e.begin, e.size, swap, budget);
                 const Walk innerWalk(inner.data(), swap);
                 const Walk::Element m = innerWalk.element(0, inner.size());
-                if (m.type != miMATRIX) damaged("a compressed element holds no array");
                 innerWalk.matrix(m, 0);
             } else {
                 damaged("the file holds an element that is no array");

@@ -84,7 +84,7 @@ void writeNumber(Handle fig, const std::string& tag, double x) {
 }
 
 bool validFactor(double m) {
-    return std::isfinite(m) && m >= 0 && !std::signbit(m) && m == std::floor(m) && m <= 1000;
+    return std::isfinite(m) && !std::signbit(m) && m == std::floor(m) && m <= 1000;
 }
 
 void checkRangeEntry(Handle fig, const std::string& field, const std::string& lo, const std::string& hi,

@@ -44,7 +44,7 @@ EdgeSetup edgeSetup(const double vx[3], const double vy[3], const double vz[3], 
     s.cpp = -dot(vx, vi) / s.sbp;
     s.delta = 0.5 * dim;
     s.pk = kTwoPi / wavel;
-    s.viz = dot(vi, s.vz);
+    s.viz = s.cbp;
     const cdouble ei[3] = {kEta * (hi[1] * vi[2] - hi[2] * vi[1]), kEta * (hi[2] * vi[0] - hi[0] * vi[2]),
                            kEta * (hi[0] * vi[1] - hi[1] * vi[0])};
     s.eiz = (ei[0] * s.vz[0] + ei[1] * s.vz[1]) + ei[2] * s.vz[2];

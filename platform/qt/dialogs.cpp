@@ -111,7 +111,7 @@ void QtFrontend::dialogOpened(Handle h, const gui::DialogInfo& info) {
         pd->setCancelButton(nullptr);
         pd->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         // Titled with its task, not with the program's name.
-        pd->setWindowTitle(QString::fromStdString(info.title.empty() ? info.message : info.title));
+        pd->setWindowTitle(QString::fromStdString(info.title));
         // Application-modal: no second OK can start while the computation runs.
         pd->setWindowModality(Qt::ApplicationModal);
         pd->setMinimumDuration(0);

@@ -249,12 +249,12 @@ protected:
     Handle openFar(double kind) {
         g::set(mainControl("popupmenu_select_farfield"), "Value", Value(kind + 1));
         EXPECT_TRUE(ev::press(mainControl("push_far_field")));
-        return analysis::openWindow("analysis_far");
+        return platform::gui::openWindow("analysis_far");
     }
     Handle openNear(double kind) {
         g::set(mainControl("popupmenu_selectnearfield"), "Value", Value(kind + 1));
         EXPECT_TRUE(ev::press(mainControl("push_near_field")));
-        return analysis::openWindow("analysis_near");
+        return platform::gui::openWindow("analysis_near");
     }
 
     static Handle in(Handle w, const char* tag) { return gui::findInFigure(w, tag); }

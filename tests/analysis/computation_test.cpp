@@ -38,7 +38,7 @@ TEST_F(Computation, FarOkKeepsTheRecordAsTheLastResultOfItsCutKind) {
     EXPECT_EQ(flags(5), 1);
     EXPECT_EQ(flags(3) + flags(4) + flags(6), 0);
 
-    EXPECT_EQ(analysis::openWindow("analysis_far"), 0);
+    EXPECT_EQ(platform::gui::openWindow("analysis_far"), 0);
     EXPECT_TRUE(workflowEnabled("on"));
     // The graphics window opens on the new display kind, after the window is gone.
     EXPECT_EQ(journal().plotKindSeen, 5);
@@ -93,7 +93,7 @@ TEST_F(Computation, NearOkKeepsTheRecordInTheNearColumnAndClosesTheWindow) {
         EXPECT_EQ(analysis::mainGet("tag_plot", "Value").scalar(), c.displayKind);
         EXPECT_EQ(analysis::mainGet("tag_text_analysis", "Value")(static_cast<std::size_t>(c.displayKind)), 1);
         EXPECT_EQ(journal().plotKindSeen, c.displayKind);
-        EXPECT_EQ(analysis::openWindow("analysis_near"), 0);
+        EXPECT_EQ(platform::gui::openWindow("analysis_near"), 0);
         EXPECT_TRUE(workflowEnabled("on"));
         EXPECT_GE(journal().enableAll, 1);
     }
@@ -218,7 +218,7 @@ TEST_F(Computation, WithoutAGraphicsWindowTheResultIsKeptAndTheUserIsTold) {
     const Handle w = openFar(1);
     ASSERT_TRUE(ev::press(in(w, "farok")));
     // (The error dialog may take over the window's figure number.)
-    EXPECT_EQ(analysis::openWindow("analysis_far"), 0);
+    EXPECT_EQ(platform::gui::openWindow("analysis_far"), 0);
     EXPECT_EQ(analysis::mainGet("tag_plot", "Value").scalar(), 3);
     EXPECT_TRUE(workflowEnabled("on"));
     ASSERT_EQ(errors().size(), 1u);
@@ -227,7 +227,7 @@ TEST_F(Computation, WithoutAGraphicsWindowTheResultIsKeptAndTheUserIsTold) {
 
     const Handle n = openNear(2);
     ASSERT_TRUE(ev::press(in(n, "nearok")));
-    EXPECT_EQ(analysis::openWindow("analysis_near"), 0);
+    EXPECT_EQ(platform::gui::openWindow("analysis_near"), 0);
     EXPECT_TRUE(workflowEnabled("on"));
     EXPECT_EQ(errors().size(), 2u);
 }

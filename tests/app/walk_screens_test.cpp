@@ -48,10 +48,7 @@ namespace {
 
 // The centre of a window on the screen, in pixels.
 std::pair<double, double> centreOf(g::Handle fig) {
-    const Value units = g::get(fig, "Units");
-    g::set(fig, "Units", Value("pixels"));
-    const Value p = g::get(fig, "Position");
-    g::set(fig, "Units", units);
+    const Value p = g::positionIn(fig, "pixels");
     return {p(1) + p(3) / 2, p(2) + p(4) / 2};
 }
 
