@@ -14,17 +14,31 @@ namespace {
 using sampling::cdouble;
 constexpr double kPi = std::numbers::pi;
 
-// The fine position of output point l (0-based) as the contract states it.
-double finePosition(int l, int M, int K) { return static_cast<double>(l - M) / (2 * M + 1) - K; }
+// The fine position of output point l (0-based) as the contract states it,
+// t_l = (l - M) / (2M + 1) - K, with the whole and the fractional parts
+// formed apart so that points millions of intervals out stay exact.
+double finePosition(std::int64_t l, int M, std::int64_t K) {
+    const std::int64_t steps = 2 * M + 1;
+    return static_cast<double>(l / steps - K) + static_cast<double>(l % steps - M) / steps;
+}
+
+// The kernel written out, apart from the library's.
+double plainSinc(double u) { return u == 0 ? 1.0 : std::sin(kPi * u) / (kPi * u); }
 
 // An independent, slow evaluation of the truncated cardinal series.
 cdouble cardinalSum(const Eigen::VectorXcd& x, int N, double t) {
     cdouble s = 0;
-    for (int i = 0; i < x.size(); ++i) {
-        const double u = t - (i - N);
-        s += x(i) * (u == 0 ? 1.0 : std::sin(kPi * u) / (kPi * u));
-    }
+    for (int i = 0; i < x.size(); ++i) s += x(i) * plainSinc(t - (i - N));
     return s;
+}
+
+// The same series over a u-v grid (u fastest), as the plain double sum.
+cdouble cardinalDoubleSum(const Eigen::VectorXcd& X, int Nu, int Nv, double tu, double tv) {
+    const int nu = 2 * Nu + 1, nv = 2 * Nv + 1;
+    cdouble sum = 0;
+    for (int iv = 0; iv < nv; ++iv)
+        for (int iu = 0; iu < nu; ++iu) sum += X(iv * nu + iu) * plainSinc(tu - (iu - Nu)) * plainSinc(tv - (iv - Nv));
+    return sum;
 }
 
 TEST(Sinc, KernelValues) {
@@ -67,9 +81,7 @@ TEST(Interpolacion, SingleSampleIsAScaledKernel) {
     const Eigen::RowVectorXcd y = sampling::interpolacion(x, 0, 2, 1);
     ASSERT_EQ(y.size(), 15);
     for (int l = 0; l < y.size(); ++l) {
-        const double t = finePosition(l, 2, 1);
-        const double s = t == 0 ? 1.0 : std::sin(kPi * t) / (kPi * t);
-        EXPECT_NEAR(std::abs(y(l) - x(0) * s), 0.0, 1e-15);
+        EXPECT_NEAR(std::abs(y(l) - x(0) * plainSinc(finePosition(l, 2, 1))), 0.0, 1e-15);
     }
 }
 
@@ -90,9 +102,8 @@ TEST(Interpolacion, RefusesMoreSamplesThanItsHalfWidthHolds) {
 // peak over the middle half of the range.
 TEST(Interpolacion, BandLimitedPatternIsRecoveredBetweenItsSamples) {
     auto pattern = [](double t) {
-        auto s = [](double u) { return u == 0 ? 1.0 : std::sin(kPi * u) / (kPi * u); };
-        return cdouble(s(0.8 * (t - 3.3)), 0.0) + cdouble(0.0, 0.4) * s(0.6 * (t + 12.7)) +
-               0.25 * std::polar(1.0, 0.3 * t) * s(0.2 * (t - 20.1));
+        return cdouble(plainSinc(0.8 * (t - 3.3)), 0.0) + cdouble(0.0, 0.4) * plainSinc(0.6 * (t + 12.7)) +
+               0.25 * std::polar(1.0, 0.3 * t) * plainSinc(0.2 * (t - 20.1));
     };
     const int N = 100, M = 3;
     Eigen::VectorXcd x(2 * N + 1);
@@ -115,13 +126,9 @@ TEST(Interpolacion2d, SeparableResultEqualsTheDirectDoubleSum) {
     const Eigen::MatrixXcd Y = sampling::interpolacion2d_c(X, Nu, Nv, Mu, Mv, Ku, Kv);
     ASSERT_EQ(Y.rows(), (2 * Kv + 1) * (2 * Mv + 1));
     ASSERT_EQ(Y.cols(), (2 * Ku + 1) * (2 * Mu + 1));
-    auto s = [](double u) { return u == 0 ? 1.0 : std::sin(kPi * u) / (kPi * u); };
     for (int r = 0; r < Y.rows(); ++r)
         for (int c = 0; c < Y.cols(); ++c) {
-            const double tv = finePosition(r, Mv, Kv), tu = finePosition(c, Mu, Ku);
-            cdouble want = 0;
-            for (int iv = 0; iv < nv; ++iv)
-                for (int iu = 0; iu < nu; ++iu) want += X(iv * nu + iu) * s(tu - (iu - Nu)) * s(tv - (iv - Nv));
+            const cdouble want = cardinalDoubleSum(X, Nu, Nv, finePosition(c, Mu, Ku), finePosition(r, Mv, Kv));
             EXPECT_NEAR(std::abs(Y(r, c) - want), 0.0, 1e-12) << r << "," << c;
         }
     EXPECT_THROW(sampling::interpolacion2d_c(X.head(5), Nu, Nv, Mu, Mv, Ku, Kv), platform::RuntimeError);
@@ -147,19 +154,13 @@ TEST(InterpolatedPoints, KeptPointsEqualTheSlowSeriesFarFromTheSamples) {
         const Eigen::MatrixXd W = sampling::kernelRows(c.N, c.M, c.K, c.first, c.count);
         ASSERT_EQ(W.rows(), c.count);
         for (Eigen::Index j = 0; j < c.count; ++j) {
-            // Whole and fractional parts apart, so the far positions stay exact.
-            const std::int64_t l = c.first + j, steps = 2 * c.M + 1;
-            const double t = static_cast<double>(l / steps - c.K) + static_cast<double>(l % steps - c.M) / steps;
+            const double t = finePosition(c.first + j, c.M, c.K);
             const cdouble want = cardinalSum(x, c.N, t);
             EXPECT_LE(std::abs(y(j) - want), 1e-8 * std::abs(want) + 1e-13) << "point " << j;
-            for (int i = 0; i < x.size(); ++i) {
-                const double u = t - (i - c.N);
-                EXPECT_NEAR(W(j, i), u == 0 ? 1.0 : std::sin(kPi * u) / (kPi * u), 1e-12);
-            }
+            for (int i = 0; i < x.size(); ++i) EXPECT_NEAR(W(j, i), plainSinc(t - (i - c.N)), 1e-12);
         }
     }
-    Eigen::VectorXcd x = Eigen::VectorXcd::Ones(7);
-    EXPECT_TRUE(sampling::interpolatedPoints(x, 3, 2, 3, 0, 35).isApprox(sampling::interpolacion(x, 3, 2, 3)));
+    const Eigen::VectorXcd x = Eigen::VectorXcd::Ones(7);
     // Points outside the output are refused, not read from beyond the table.
     EXPECT_THROW(sampling::interpolatedPoints(x, 3, 2, 3, 30, 6), platform::RuntimeError);
     EXPECT_THROW(sampling::interpolatedPoints(x, 3, 2, 3, -1, 2), platform::RuntimeError);
@@ -172,24 +173,22 @@ TEST(InterpolatedBlock, KeptBlockFarFromTheGridEqualsTheDirectDoubleSum) {
     Eigen::VectorXcd X(nu * nv);
     for (int iv = 0; iv < nv; ++iv)
         for (int iu = 0; iu < nu; ++iu) X(iv * nu + iu) = cdouble(std::cos(iu + 2.0 * iv) + 2, 0.1 * iu - iv);
+    // Every point of a block against the double sum, to |want| rel + abs.
+    auto expectBlock = [&](std::int64_t Ku, std::int64_t Kv, const sampling::FineBlock& b, double rel, double abs) {
+        const Eigen::MatrixXcd Y = sampling::interpolatedBlock(X, Nu, Nv, Mu, Mv, Ku, Kv, b);
+        ASSERT_EQ(Y.rows(), b.countV);
+        ASSERT_EQ(Y.cols(), b.countU);
+        for (int r = 0; r < Y.rows(); ++r)
+            for (int c = 0; c < Y.cols(); ++c) {
+                const cdouble want = cardinalDoubleSum(X, Nu, Nv, finePosition(b.firstU + c, Mu, Ku),
+                                                       finePosition(b.firstV + r, Mv, Kv));
+                EXPECT_LE(std::abs(Y(r, c) - want), rel * std::abs(want) + abs) << r << "," << c;
+            }
+    };
     // u some forty thousand intervals out, v inside the grid; and the whole
-    // output of a small case, which must equal interpolacion2d_c.
-    const std::int64_t Ku = 40000, Kv = 2;
-    const sampling::FineBlock far{5 * 80000, 2, 3, 4};
-    const Eigen::MatrixXcd Y = sampling::interpolatedBlock(X, Nu, Nv, Mu, Mv, Ku, Kv, far);
-    ASSERT_EQ(Y.rows(), 4);
-    ASSERT_EQ(Y.cols(), 3);
-    auto s = [](double u) { return u == 0 ? 1.0 : std::sin(kPi * u) / (kPi * u); };
-    for (int r = 0; r < Y.rows(); ++r)
-        for (int c = 0; c < Y.cols(); ++c) {
-            const std::int64_t lu = far.firstU + c, lv = far.firstV + r;
-            const double tu = static_cast<double>(lu / (2 * Mu + 1) - Ku) + double(lu % (2 * Mu + 1) - Mu) / (2 * Mu + 1);
-            const double tv = static_cast<double>(lv / (2 * Mv + 1) - Kv) + double(lv % (2 * Mv + 1) - Mv) / (2 * Mv + 1);
-            cdouble want = 0;
-            for (int iv = 0; iv < nv; ++iv)
-                for (int iu = 0; iu < nu; ++iu) want += X(iv * nu + iu) * s(tu - (iu - Nu)) * s(tv - (iv - Nv));
-            EXPECT_LE(std::abs(Y(r, c) - want), 1e-8 * std::abs(want) + 1e-14) << r << "," << c;
-        }
+    // output of a small case.
+    expectBlock(40000, 2, sampling::FineBlock{5 * 80000, 2, 3, 4}, 1e-8, 1e-14);
+    expectBlock(4, 2, sampling::FineBlock{0, 0, 45, 15}, 0.0, 1e-12);
     // Long runs along each axis, checked on both sides of every 4096-point
     // stretch the product is built in.
     for (const bool alongU : {true, false}) {
@@ -199,19 +198,12 @@ TEST(InterpolatedBlock, KeptBlockFarFromTheGridEqualsTheDirectDoubleSum) {
         ASSERT_EQ(L.size(), 9000);
         for (const Eigen::Index j : {Eigen::Index(0), Eigen::Index(4095), Eigen::Index(4096), Eigen::Index(8191),
                                      Eigen::Index(8192), Eigen::Index(8999)}) {
-            const std::int64_t lu = run.firstU + (alongU ? j : 0), lv = run.firstV + (alongU ? 0 : j);
-            const double tu = static_cast<double>(lu / (2 * Mu + 1) - K) + double(lu % (2 * Mu + 1) - Mu) / (2 * Mu + 1);
-            const double tv = static_cast<double>(lv / (2 * Mv + 1) - K) + double(lv % (2 * Mv + 1) - Mv) / (2 * Mv + 1);
-            cdouble want = 0;
-            for (int iv = 0; iv < nv; ++iv)
-                for (int iu = 0; iu < nu; ++iu) want += X(iv * nu + iu) * s(tu - (iu - Nu)) * s(tv - (iv - Nv));
+            const cdouble want = cardinalDoubleSum(X, Nu, Nv, finePosition(run.firstU + (alongU ? j : 0), Mu, K),
+                                                   finePosition(run.firstV + (alongU ? 0 : j), Mv, K));
             EXPECT_LE(std::abs(L(alongU ? 0 : j, alongU ? j : 0) - want), 1e-8 * std::abs(want) + 1e-14)
                 << (alongU ? "u " : "v ") << j;
         }
     }
-    const sampling::FineBlock whole{0, 0, 45, 15};
-    EXPECT_TRUE(sampling::interpolatedBlock(X, Nu, Nv, Mu, Mv, 4, 2, whole)
-                    .isApprox(sampling::interpolacion2d_c(X, Nu, Nv, Mu, Mv, 4, 2)));
 }
 
 TEST(AntiReshape, StacksColumnsConjugated) {
