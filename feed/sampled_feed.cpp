@@ -29,25 +29,23 @@ std::string lineLabel(std::size_t n) { return "line " + std::to_string(n); }
 // twice, cuts out of order) would be placed at angles it does not hold. Phi
 // is compared modulo a full turn ("-90" is 270), to a thousandth of the
 // step, so values rounded in the file still match.
-void checkCutAngles(const std::vector<std::array<double, 6>>& rows, const std::vector<std::size_t>& lineOf) {
-    int nph = 1;
-    for (std::size_t r = 1; r < rows.size(); ++r)
-        if (rows[r][0] != rows[r - 1][0]) ++nph;
+void checkCutAngles(const Eigen::MatrixXd& rows, const std::vector<std::size_t>& lineOf) {
+    const int nph = feed_grid(rows).nph;
     if (nph == 1) return; // a single cut serves every phi
     const double step = 360.0 / nph;
     int cut = 0;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (r > 0 && rows[r][0] != rows[r - 1][0]) ++cut;
-        if (r > 0 && rows[r][0] == rows[r - 1][0]) continue;
+    for (Eigen::Index r = 0; r < rows.rows(); ++r) {
+        if (r > 0 && rows(r, 0) == rows(r - 1, 0)) continue;
+        if (r > 0) ++cut;
         const double expected = cut * step;
-        double d = std::fmod(rows[r][0] - expected, 360.0);
+        double d = std::fmod(rows(r, 0) - expected, 360.0);
         if (d > 180) d -= 360;
         if (d < -180) d += 360;
         if (std::abs(d) > 1e-3 * step)
-            TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(lineOf[r]) + ": its " +
-                        std::to_string(nph) + " cuts lie every " + platform::shownNumber(step) +
+            TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(lineOf[static_cast<std::size_t>(r)]) +
+                        ": its " + std::to_string(nph) + " cuts lie every " + platform::shownNumber(step) +
                         " degrees from phi 0, so cut " + std::to_string(cut + 1) + " lies at phi " +
-                        platform::shownNumber(expected) + ", not at " + platform::shownNumber(rows[r][0]) + ".");
+                        platform::shownNumber(expected) + ", not at " + platform::shownNumber(rows(r, 0)) + ".");
     }
 }
 
@@ -105,10 +103,10 @@ FeedPatternFile read_feed_pattern(std::string_view text) {
     }
     if (!ended) TOVRA_RAISE("The feed pattern file is damaged: its end line \"endfeedfile;\" is missing.");
     if (rows.empty()) TOVRA_RAISE("The feed pattern file holds no data rows.");
-    checkCutAngles(rows, lineOf);
     out.rows.resize(static_cast<Eigen::Index>(rows.size()), 6);
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (std::size_t c = 0; c < 6; ++c) out.rows(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(c)) = rows[r][c];
+    checkCutAngles(out.rows, lineOf);
     return out;
 }
 
