@@ -77,21 +77,26 @@ inline void crossRC(const double w[3], const cdouble e[3], cdouble out[3]) {
     out[2] = w[0] * e[1] - w[1] * e[0];
 }
 
-// Sums the fields of every rim edge at each of n points. `edgeAt(i, edge, w,
-// e)` gives the unit direction from the edge towards point i and the edge's
-// E there; H follows as w x E / eta for both zones.
+// Sums the fields of every rim edge at each row of `points` (directions or
+// observation points). `edgeAt(p, edge, scratch, e)` gives the edge's E at
+// row p and returns the unit direction from the edge towards it, written
+// into `scratch` when it differs per edge; H follows as w x E / eta for both
+// zones.
 template <class EdgeAt>
-FieldsEHP sumEdges(const std::vector<detail::EdgeSetup>& edges, Eigen::Index n, EdgeAt edgeAt) {
+FieldsEHP sumEdges(const std::vector<detail::EdgeSetup>& edges, RealIn points, EdgeAt edgeAt) {
+    const Eigen::Index n = points.rows();
+    if (n > 0) detail::requireCols3(points.cols());
     FieldsEHP out;
     out.E = Eigen::MatrixXcd::Zero(n, 3);
     out.H = Eigen::MatrixXcd::Zero(n, 3);
 #pragma omp parallel for schedule(dynamic, 8)
     for (Eigen::Index i = 0; i < n; ++i) {
+        const double p[3] = {points(i, 0), points(i, 1), points(i, 2)};
         cdouble es[3] = {}, hs[3] = {};
         for (const auto& edge : edges) {
-            double w[3];
+            double scratch[3];
             cdouble e[3], h[3];
-            edgeAt(i, edge, w, e);
+            const double* w = edgeAt(p, edge, scratch, e);
             crossRC(w, e, h);
             for (int c = 0; c < 3; ++c) {
                 es[c] += e[c];
@@ -112,11 +117,10 @@ FieldsEHP sumEdges(const std::vector<detail::EdgeSetup>& edges, Eigen::Index n, 
 FieldsEHP ptd_sup_radiada_far(RealIn ind_Te, RealIn Aristas, RealIn Prad, RealIn Trad, RealIn p_i, ComplexIn Hi,
                               RealIn r, double wavelength) {
     const auto edges = rimEdges(ind_Te, Aristas, Prad, Trad, p_i, Hi, wavelength, true);
-    const Eigen::Index n = r.rows();
-    if (n > 0) detail::requireCols3(r.cols());
-    return sumEdges(edges, n, [&r](Eigen::Index i, const detail::EdgeSetup& edge, double w[3], cdouble e[3]) {
-        for (int c = 0; c < 3; ++c) w[c] = r(i, c);
-        detail::edgeField(edge, w, e);
+    // Every edge sees a far direction along the direction itself.
+    return sumEdges(edges, r, [](const double* dir, const detail::EdgeSetup& edge, double*, cdouble e[3]) {
+        detail::edgeField(edge, dir, e);
+        return dir;
     });
 }
 
@@ -124,16 +128,15 @@ FieldsEHP ptd_sup_radiada_near(RealIn ind_Te, RealIn Aristas, RealIn Prad, RealI
                                RealIn Pco, double wavelength) {
     // Each edge's field is referred to its own midpoint: no origin phase.
     const auto edges = rimEdges(ind_Te, Aristas, Prad, Trad, p_i, Hi, wavelength, false);
-    const Eigen::Index n = Pco.rows();
-    if (n > 0) detail::requireCols3(Pco.cols());
     const double pk = kTwoPi / wavelength;
-    return sumEdges(edges, n, [&Pco, pk](Eigen::Index i, const detail::EdgeSetup& edge, double w[3], cdouble e[3]) {
-        const double wr[3] = {Pco(i, 0) - edge.zf[0], Pco(i, 1) - edge.zf[1], Pco(i, 2) - edge.zf[2]};
+    return sumEdges(edges, Pco, [pk](const double* pt, const detail::EdgeSetup& edge, double* w, cdouble e[3]) {
+        const double wr[3] = {pt[0] - edge.zf[0], pt[1] - edge.zf[1], pt[2] - edge.zf[2]};
         const double modw = std::sqrt((wr[0] * wr[0] + wr[1] * wr[1]) + wr[2] * wr[2]);
         for (int c = 0; c < 3; ++c) w[c] = wr[c] / modw;
         detail::edgeField(edge, w, e);
         const cdouble prop = cdouble(std::cos(pk * modw), -std::sin(pk * modw)) / modw;
         for (int c = 0; c < 3; ++c) e[c] *= prop;
+        return static_cast<const double*>(w);
     });
 }
 

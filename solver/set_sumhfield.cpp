@@ -12,6 +12,7 @@
 #include "platform/progress.hpp"
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace solver {
@@ -101,12 +102,20 @@ public:
     platform::Value run(FeedKind kind) {
         // Surface 1 lit from behind by a feed has no current anywhere: said
         // here, at the feed's OK, before any far field is computed from it.
+        // Surface 1 is built once, normals included, for the check and for
+        // its passes as the radiating surface and (with two) the observing one.
+        std::optional<SurfaceGeometry> first;
+        if (nsurf_ >= 1 && (nsource_ >= 1 || nsurf_ >= 2)) first = surfaceGeometry(surface_, 1, true);
+        auto geometry = [&](std::size_t j, bool normals, SurfaceGeometry& built) -> const SurfaceGeometry& {
+            if (j == 1) return *first;
+            built = surfaceGeometry(surface_, j, normals);
+            return built;
+        };
         if (nsurf_ >= 1 && nsource_ >= 1) {
-            const SurfaceGeometry first = surfaceGeometry(surface_, 1, true);
             for (std::size_t s = 1; s <= nsource_; ++s) {
                 const Eigen::MatrixXd p_i = platform::toMatrix(incident_.cell(platform::Dims{1, s, 2}));
-                if (p_i.rows() != first.normal.rows() || p_i.cols() != 3) continue; // the kernels say what is wrong
-                if (facesAway(p_i, first.normal))
+                if (p_i.rows() != first->normal.rows() || p_i.cols() != 3) continue; // the kernels say what is wrong
+                if (facesAway(p_i, first->normal))
                     TOVRA_RAISE("Surface 1 faces away from " +
                                 (nsource_ > 1 ? "feed element " + num(s) : std::string("the feed")) +
                                 ": the feed sees only the back of its triangles, so none of them is lit. Reverse the "
@@ -116,8 +125,9 @@ public:
         platform::ProgressScope progress("Calculating PO fields", 0.0);
         double value = 0.0;
         for (std::size_t i = 1; i < nsurf_; ++i) {
-            const SurfaceGeometry rad = surfaceGeometry(surface_, i, false);
-            const SurfaceGeometry obs = surfaceGeometry(surface_, i + 1, true);
+            SurfaceGeometry radBuilt, obsBuilt;
+            const SurfaceGeometry& rad = geometry(i, false, radBuilt);
+            const SurfaceGeometry& obs = geometry(i + 1, true, obsBuilt);
             std::vector<Eigen::Matrix3d> ellipses;
             for (std::size_t e = 1; e <= nsource_; ++e) {
                 // The blockage cell: {flag, -, blocking ellipse [centre a b]}.
@@ -143,8 +153,9 @@ public:
         }
         if (nsurf_ >= 2) {
             // The last surface back onto the one before it, without blockage.
-            const SurfaceGeometry rad = surfaceGeometry(surface_, nsurf_, false);
-            const SurfaceGeometry obs = surfaceGeometry(surface_, nsurf_ - 1, true);
+            SurfaceGeometry radBuilt, obsBuilt;
+            const SurfaceGeometry& rad = geometry(nsurf_, false, radBuilt);
+            const SurfaceGeometry& obs = geometry(nsurf_ - 1, true, obsBuilt);
             const PairWeights blo(static_cast<std::size_t>(rad.T.rows()), static_cast<std::size_t>(obs.T.rows()));
             for (std::size_t s = 1; s <= nsource_; ++s) {
                 step(rad, obs, blo, nsurf_, nsurf_ - 1, s, nsurf_ + 1, false);
