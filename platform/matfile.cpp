@@ -98,6 +98,20 @@ public:
         return {first, at + 8, size, at + 8 + padded};
     }
 
+    // The number of elements an array's dimensions element gives, refused
+    // when it is no dimensions element or the product overflows.
+    std::size_t elementCount(const Element& dims) const {
+        if (dims.type != miINT32 || dims.size < 8 || dims.size % 4) damaged("an array has no dimensions");
+        std::size_t n = 1;
+        for (std::size_t at = dims.begin; at < dims.begin + dims.size; at += 4) {
+            const auto d = static_cast<std::int32_t>(u32(at));
+            if (d < 0) damaged("an array has a negative dimension");
+            if (d != 0 && n > SIZE_MAX / static_cast<std::size_t>(d)) damaged("an array is too large");
+            n *= static_cast<std::size_t>(d);
+        }
+        return n;
+    }
+
     // The contents of one miMATRIX element.
     void matrix(const Element& m, int depth) const {
         if (depth > kMaxDepth) damaged("cells are nested too deeply");
@@ -109,14 +123,7 @@ public:
         const unsigned cls = word & 0xff;
         const bool complex = word & 0x800, logical = word & 0x200;
         const Element dims = element(flags.next, end);
-        if (dims.type != miINT32 || dims.size < 8 || dims.size % 4) damaged("an array has no dimensions");
-        std::size_t n = 1;
-        for (std::size_t at = dims.begin; at < dims.begin + dims.size; at += 4) {
-            const auto d = static_cast<std::int32_t>(u32(at));
-            if (d < 0) damaged("an array has a negative dimension");
-            if (d != 0 && n > SIZE_MAX / static_cast<std::size_t>(d)) damaged("an array is too large");
-            n *= static_cast<std::size_t>(d);
-        }
+        const std::size_t n = elementCount(dims);
         const Element name = element(dims.next, end);
         if (name.type != miINT8) damaged("an array has no name");
         std::size_t at = name.next;
@@ -261,14 +268,7 @@ std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size,
         const Walk::Element flags = header.element(8, headerEnd);
         if (flags.type != miUINT32 || flags.size != 8) damaged("an array has no flags");
         const Walk::Element dims = header.element(flags.next, headerEnd);
-        if (dims.type != miINT32 || dims.size < 8 || dims.size % 4) damaged("an array has no dimensions");
-        std::size_t n = 1;
-        for (std::size_t at = dims.begin; at < dims.begin + dims.size; at += 4) {
-            const auto d = static_cast<std::int32_t>(header.u32(at));
-            if (d < 0) damaged("an array has a negative dimension");
-            if (d != 0 && n > SIZE_MAX / static_cast<std::size_t>(d)) damaged("an array is too large");
-            n *= static_cast<std::size_t>(d);
-        }
+        const std::size_t n = header.elementCount(dims);
         // Every element of any class takes at least one byte.
         if (n > declared - dims.next) damaged("an array declares more elements than the file holds");
     }

@@ -220,12 +220,13 @@ std::string num2str(cdouble z) { return complexText(z, readBackText); }
 
 std::string num2str(const Value& v) { return arrayText(v, readBackText); }
 
+int shortFormDigits(double x) { return std::max(static_cast<int>(std::floor(std::log10(std::abs(x)))) + 5, 5); }
+
 std::string shownNumber(double x) {
     if (std::isnan(x)) return "NaN";
     if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
     if (x == std::floor(x)) return num2str(x);
-    const int digits = std::max(static_cast<int>(std::floor(std::log10(std::abs(x)))) + 5, 5);
-    return formatDouble(("%." + std::to_string(std::min(digits, 17)) + "g").c_str(), x);
+    return formatDouble(("%." + std::to_string(std::min(shortFormDigits(x), 17)) + "g").c_str(), x);
 }
 
 std::string shownNumber(cdouble z) { return complexText(z, static_cast<ScalarText>(shownNumber)); }

@@ -27,6 +27,9 @@ std::string num2str(const Value& v);
 // significant digits, so pi shows "3.1416" and 38.92964904 "38.9296". Never
 // for a text that is read back: it drops digits.
 std::string shownNumber(double x);
+// The significant digits that rule gives a finite, non-whole x (before
+// the printf limit of 17).
+int shortFormDigits(double x);
 // Complex scalars as "a+bi" / "a-bi", rows and matrices as num2str lays them
 // out, each element in the short form.
 std::string shownNumber(cdouble z);

@@ -101,8 +101,6 @@ void pause(double seconds) {
 
 // --- message dialogs -----------------------------------------------------------------
 
-Handle errordlg(const std::string& message, const std::string& title) { return errordlg(message, title, 0); }
-
 Handle errordlg(const std::string& message, const std::string& title, Handle parent) {
     DialogInfo info;
     info.kind = DialogInfo::Kind::Error;

@@ -33,9 +33,8 @@ void pause(double seconds);
 
 // `errordlg(message, title)`: opens a new non-modal error dialog on every
 // call and returns at once with its handle (a figure that uiwait accepts).
-Handle errordlg(const std::string& message, const std::string& title);
-// The same for a window known to have raised it (0: raisingWindow()).
-Handle errordlg(const std::string& message, const std::string& title, Handle parent);
+// `parent` names the window known to have raised it (0: raisingWindow()).
+Handle errordlg(const std::string& message, const std::string& title, Handle parent = 0);
 // `msgbox(message, title, icon)`: the same as an application-modal message
 // box; icon "warn", "error", "help" or "none".
 Handle msgbox(const std::string& message, const std::string& title, const std::string& icon = "none");

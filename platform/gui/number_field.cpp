@@ -2,7 +2,6 @@
 
 #include "platform/text.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 namespace platform::gui {
@@ -41,7 +40,7 @@ bool moreDigitsThanShown(const std::string& text, double x) {
         leading = false;
         ++digits;
     }
-    return digits > std::max(static_cast<int>(std::floor(std::log10(std::abs(x)))) + 5, 5);
+    return digits > shortFormDigits(x);
 }
 
 } // namespace

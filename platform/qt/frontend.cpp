@@ -768,7 +768,7 @@ void QtFrontend::Impl::dropView(Handle fig) {
     if (it == views.end()) return;
     // The dialogs of a window outlive it: a message still to be read, a
     // computation's progress still running. They stand alone from now on.
-    QWidget* win = windowOf(it->second.get());
+    QWidget* win = it->second->window();
     for (auto& [h, w] : dialogs) {
         if (!w || w->parentWidget() != win) continue;
         const bool shown = w->isVisible();
@@ -816,10 +816,7 @@ void QtFrontend::runUntilNoFigures() {
     d_->mainLoop = nullptr;
 }
 
-QWidget* QtFrontend::window(Handle figure) const {
-    FigureView* v = d_->view(figure);
-    return v ? v->window() : nullptr;
-}
+QWidget* QtFrontend::window(Handle figure) const { return d_->window(figure); }
 
 QWidget* QtFrontend::widget(Handle object) const {
     FigureView* v = d_->viewOf(object);
@@ -844,7 +841,10 @@ void QtFrontend::repaint(Handle axes) {
     if (FigureView* v = d_->viewOf(axes)) v->repaintAxes(axes);
 }
 
-QWidget* QtFrontend::Impl::windowOf(const FigureView* v) { return v->window(); }
+QWidget* QtFrontend::Impl::window(Handle fig) const {
+    const FigureView* v = view(fig);
+    return v ? v->window() : nullptr;
+}
 
 // --- following the model ---------------------------------------------------------------------------
 

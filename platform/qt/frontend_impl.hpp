@@ -60,14 +60,14 @@ struct QtFrontend::Impl {
     }
     void ensureView(Handle fig);
     void dropView(Handle fig);
+    // The figure's Qt window, nullptr when it has no view.
+    QWidget* window(Handle fig) const;
     // The Qt window a dialog for `fig` belongs to: the figure's window while
     // it is shown, else nullptr.
     QWidget* owner(Handle fig) const {
-        const detail::FigureView* v = graphics::isHandle(fig) ? view(fig) : nullptr;
-        QWidget* w = v ? windowOf(v) : nullptr;
+        QWidget* w = graphics::isHandle(fig) ? window(fig) : nullptr;
         return w && w->isVisible() ? w : nullptr;
     }
-    static QWidget* windowOf(const detail::FigureView* v);
     void checkQuit() {
         QTimer::singleShot(0, &context, [this] {
             if (mainLoop && graphics::figures().empty()) mainLoop->quit();
