@@ -10,6 +10,7 @@
 
 #include "feed/acoplo.hpp"
 #include "feed/change_excitation.hpp"
+#include "geometry/surface_record.hpp"
 
 #include "platform/error.hpp"
 #include "platform/text.hpp"
@@ -156,58 +157,72 @@ TEST(FarField, TermsOfEachSwitchSetting) {
 // A Cassegrain system (f = 10, D = 20 wavelengths) whose main reflector's
 // currents include the subreflector's rim field. With spill-over off the
 // subreflector radiates nothing directly, neither its PO field nor the rim
-// term that corrects it: the far field is the PO and rim field of the main
-// reflector's currents alone, and the beam is that of the whole system.
+// term that corrects it: the far field is that of the main reflector's
+// currents and rim alone, and the beam is that of the whole system. Each
+// claim is a comparison of runs whose records differ in one term.
 TEST(FarField, WithoutSpillOverTheSubreflectorRimRadiatesOnlyThroughTheMainReflector) {
     const FocusFeed lit = focusFeed(centredCassegrain(10, 20, 12, 6), 1.0);
     solver::SolverHooks hooks;
     hooks.ptdOn = [] { return true; };
     const Value surfacedata = solver::set_sumhfield(lit.surfacedata, lit.feeddata, hooks);
-    const Value feeddata = feed::acoplo_core(lit.feeddata).feeddata;
     const int n = 181;
-    const Eigen::VectorXd th = Eigen::VectorXd::LinSpaced(n, -90 * kDeg, 90 * kDeg);
-    const Eigen::VectorXd ph = Eigen::VectorXd::Zero(n);
-    Eigen::MatrixXd r(n, 3);
-    for (int k = 0; k < n; ++k) r.row(k) << std::sin(th(k)), 0, std::cos(th(k));
 
     solver::FarFieldInput in;
     in.cut = 1;
     in.ranges = {0, 0, 1, -90, 90, double(n)};
     in.analysis = Value::cellRow({Value::row({-10, 10, -10, 10}), Value::eye(3)});
-    in.surfacedata = surfacedata;
-    in.feeddata = feeddata;
+    in.feeddata = feed::acoplo_core(lit.feeddata).feeddata;
     in.feedKind = solver::kFeedCosq;
     in.ptd = true;
-    const Value out = solver::set_farfield_array_core(in).analysis;
-
-    // Surface row 2 (the main reflector) with its currents, and the rim of
-    // row 1 (the subreflector) under the feed's own field.
-    const Value& rows = surfacedata.cell(1);
-    const Value& inc = surfacedata.cell(3);
-    auto rimField = [&](std::size_t j) {
-        const Value& rim = rows.cell(j, 9);
-        return solver::ptd_sup_radiada_far(platform::toMatrix(rim.cell(1)), platform::toMatrix(rim.cell(2)),
-                                           platform::toMatrix(rows.cell(j, 6)), platform::toMatrix(rows.cell(j, 7)),
-                                           platform::toMatrix(inc.cell(Dims{j, 1, 2})),
-                                           platform::toComplexMatrix(inc.cell(Dims{j, 1, 1})), r, 1.0)
-            .E;
+    auto farCut = [&](const Value& surfaces, bool spillover) {
+        solver::FarFieldInput run = in;
+        run.surfacedata = surfaces;
+        run.spillover = spillover;
+        const Value out = solver::set_farfield_array_core(run).analysis;
+        return Pair{unitField(out, 1, 1), unitField(out, 1, 2)};
     };
-    const Eigen::MatrixXcd mainField =
-        solver::trian_farpo(1.0, platform::toMatrix(rows.cell(2, 6)), platform::toMatrix(rows.cell(2, 7)),
-                            platform::toComplexMatrix(inc.cell(Dims{2, 1, 1})), platform::toMatrix(inc.cell(Dims{2, 1, 2})),
-                            r) +
-        rimField(2);
-    const Pair want = pairOf(mainField, th, ph, 1);
-    EXPECT_TRUE(close(unitField(out, 1, 1), want.E1, 1e-12));
-    // The cross-polar component of this cut is rounding noise: measured on the co-polar one.
-    EXPECT_LT((unitField(out, 1, 2) - want.E2).norm(), 1e-12 * want.E1.norm());
+    // The record with surface row j's stored field (the one its currents
+    // and its rim term are formed from) set to zero.
+    auto darkened = [&](std::size_t j) {
+        Value rec = surfacedata;
+        Value inc = rec.cell(geometry::surfacedata::kIncident);
+        const Eigen::Index m = platform::toComplexMatrix(inc.cell(Dims{j, 1, 1})).rows();
+        inc.setCell(Dims{j, 1, 1}, Value::complexZeros(static_cast<std::size_t>(m), 3));
+        rec.setCell(geometry::surfacedata::kIncident, inc);
+        return rec;
+    };
+    // The record with surface row j's rim list emptied: no edge term.
+    auto withoutRim = [&](std::size_t j) {
+        Value rec = surfacedata;
+        Value rows = rec.cell(geometry::surfacedata::kSurface);
+        rows.setCell(j, geometry::surface_col::kRim, Value::cellRow({Value::zeros(1, 0), Value::zeros(0, 2)}));
+        rec.setCell(geometry::surfacedata::kSurface, rows);
+        return rec;
+    };
 
-    // The subreflector's rim term on its own would have raised the far-out
-    // levels (theta -90 to -60 degrees) markedly, and left the beam alone.
-    const Pair withSubRim = pairOf(Eigen::MatrixXcd(mainField + rimField(1)), th, ph, 1);
-    const double farOut = want.E1.head(31).norm(), farOutWithSubRim = withSubRim.E1.head(31).norm();
+    const Pair system = farCut(surfacedata, false);
+    ASSERT_GT(system.E1.norm(), 0.0);
+    // Nothing of the subreflector's own field reaches the far field ...
+    const Pair subDark = farCut(darkened(1), false);
+    EXPECT_TRUE(close(subDark.E1, system.E1, 1e-13));
+    EXPECT_TRUE(close(subDark.E2, system.E2, 1e-13));
+    // ... the main reflector's is all of it ...
+    const Pair mainDark = farCut(darkened(2), false);
+    EXPECT_LE(mainDark.E1.norm() + mainDark.E2.norm(), 1e-13 * system.E1.norm());
+    // ... its rim term included: far out, where the PO field is weak, it
+    // moves the levels.
+    const Pair mainNoRim = farCut(withoutRim(2), false);
+    EXPECT_GT((mainNoRim.E1 - system.E1).head(31).norm(), 0.1 * system.E1.head(31).norm());
+
+    // The subreflector's rim term on its own (spill-over on, with and
+    // without that rim) would have raised the far-out levels (theta -90 to
+    // -60 degrees) markedly, and left the beam alone.
+    const Eigen::VectorXcd subRim = farCut(surfacedata, true).E1 - farCut(withoutRim(1), true).E1;
+    ASSERT_GT(subRim.norm(), 0.0);
+    const Eigen::VectorXcd withSubRim = system.E1 + subRim;
+    const double farOut = system.E1.head(31).norm(), farOutWithSubRim = withSubRim.head(31).norm();
     EXPECT_GT(std::abs(20 * std::log10(farOutWithSubRim / farOut)), 1.0);
-    EXPECT_LT(std::abs(20 * std::log10(std::abs(withSubRim.E1(90)) / std::abs(want.E1(90)))), 0.05);
+    EXPECT_LT(std::abs(20 * std::log10(std::abs(withSubRim(90)) / std::abs(system.E1(90)))), 0.05);
 }
 
 // A long cut is computed in blocks with the progress dialog moving between
