@@ -180,7 +180,7 @@ Eigen::RowVector3cd slowTriangleField(const Eigen::Matrix3d& V, const Eigen::Vec
                                       const Eigen::Vector3d& r, double lambda) {
     using L = long double;
     using C = std::complex<L>;
-    const L pi = 3.141592653589793238462643383279L, k = 2 * pi / lambda;
+    const L pi = kPiL, k = 2 * pi / lambda;
     L a = 0, b = 0, ph = 0;
     for (int c = 0; c < 3; ++c) {
         a += k * (L(r(c)) - p(c)) * (L(V(1, c)) - V(0, c));

@@ -240,7 +240,7 @@ TEST(NearPoRows, EveryRegimeOfTheTriangleIntegral) {
         q.row(i) << double(pc[0] + R * x), double(pc[1] + R * y), double(pc[2] + R * std::sqrt(1 - x * x - y * y));
     }
     const SlowIntegral slow;
-    const L k = 2 * 3.141592653589793238462643383279L / lambda;
+    const L k = 2 * kPiL / lambda;
     const L nk = L(Ls) * Ls; // (P2 - P1) x (P3 - P1) = (0, 0, Ls^2)
     Eigen::MatrixXcd expected(n, 3);
     for (Eigen::Index i = 0; i < n; ++i) {
