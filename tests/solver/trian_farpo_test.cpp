@@ -220,9 +220,9 @@ Eigen::RowVector3cd slowTriangleField(const Eigen::Matrix3d& V, const Eigen::Vec
 // the triangle shares its vector with padding lanes; as eight copies moved by
 // a fraction of a wavelength (the same (a, b) in every lane) it fills whole
 // vectors of either width, which is where the rows may take a form for all
-// lanes at once. Pairs with max(|a|, |b|) just below 1/4 and 1/2 are the
-// worst cases of a truncated series, since the terms there are largest for
-// a = b.
+// lanes at once. Pairs with max(|a|, |b|) just below 1/8, 1/4 and 1/2 are
+// the worst cases of a truncated series, since the terms there are largest
+// for a = b.
 TEST(FarPoRows, EveryRegimeOfTheTriangleIntegral) {
     const double lambda = 1.0, L = 0.6, kL = 2 * kPi / lambda * L;
     Eigen::Matrix3d V;
@@ -234,8 +234,9 @@ TEST(FarPoRows, EveryRegimeOfTheTriangleIntegral) {
         {1.1, -0.02},  {0.9, 0.93},  {-1.4, -1.37}, {0.049, 1.6},    {0.051, 1.6},       {0.03, 0.99},
         {0.03, 1.01},  {0.6, 0.552}, {2.5, 2.46},   {5e-4, 0.8},     {3e-9, 0.7},        {0.9, 0.9 + 2e-4},
         {0.0, 0.0},    {1.2e-8, 2.04e-8}, {3e-8, 5.1e-8}, {1e-6, -9e-7}, {1e-5, 1.7e-5}, {2.2, 2.2 + 3e-7},
-        {1e-4, -2.9},  {0.2499, 0.2499}, {-0.2499, 0.2499}, {0.2501, 0.2501}, {0.4999, 0.4999},
-        {-0.4999, -0.4999}, {0.4999, -0.4999}, {0.5001, 0.5001}, {0.3, 0.1}, {0.12, -0.2},
+        {1e-4, -2.9},  {0.1249, 0.1249}, {0.1249, -0.05}, {0.2499, 0.2499}, {-0.2499, 0.2499},
+        {0.2501, 0.2501}, {0.4999, 0.4999}, {-0.4999, -0.4999}, {0.4999, -0.4999}, {0.5001, 0.5001},
+        {0.3, 0.1},    {0.12, -0.2},
     };
     const Eigen::Index n = static_cast<Eigen::Index>(std::size(cases));
     Eigen::MatrixXd r(n, 3);

@@ -219,7 +219,7 @@ TEST_P(NearPo, MatchesTheScalarReference) {
 // H = (j / lambda) (nh I(a, b) exp(-j k R) / R) x u. Alone, the triangle
 // shares its vector with padding lanes; as eight coincident copies it fills
 // whole vectors of either width, where the rows may take one form for all
-// lanes (max(|a|, |b|) just below 1/4 and 1/2: the worst truncations of a
+// lanes (max(|a|, |b|) just below 1/8, 1/4 and 1/2: the worst truncations of a
 // series, whose terms are largest for a = b).
 TEST(NearPoRows, EveryRegimeOfTheTriangleIntegral) {
     using L = long double;
@@ -234,7 +234,8 @@ TEST(NearPoRows, EveryRegimeOfTheTriangleIntegral) {
     const std::pair<double, double> cases[] = {
         {1.3, -0.7},  {0.02, 0.03},  {0.004, 0.2},    {1.1, -0.02},     {0.9, 0.93},   {0.049, 1.6},
         {0.051, 1.6}, {5e-4, 0.8},   {3e-9, 0.7},     {0.9, 0.9 + 2e-4}, {0.0, 0.0},   {1.2e-8, 2.04e-8},
-        {3e-8, 5.1e-8}, {1e-6, -9e-7}, {1e-5, 1.7e-5}, {1e-4, -2.9}, {0.2499, 0.2499}, {-0.2499, 0.2499},
+        {3e-8, 5.1e-8}, {1e-6, -9e-7}, {1e-5, 1.7e-5}, {1e-4, -2.9}, {0.1249, 0.1249}, {0.1249, -0.05},
+        {0.2499, 0.2499}, {-0.2499, 0.2499},
         {0.2501, 0.2501}, {0.4999, 0.4999}, {0.4999, -0.4999}, {0.5001, 0.5001}, {0.3, 0.1},
     };
     const Eigen::Index n = static_cast<Eigen::Index>(std::size(cases));
