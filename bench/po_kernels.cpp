@@ -8,11 +8,14 @@
 // 1,001 directions) on 1 to 8 threads. The counter "pairs" is
 // triangle-direction (or triangle-point) pairs per second. Before the runs,
 // every path is compared with a long-double evaluation of the same fields.
+#include "platform/thread_waits.hpp"
 #include "solver/kernel_path.hpp"
 #include "solver/ptd_sup_radiada.hpp"
 #include "solver/set_blocknear.hpp"
 #include "solver/trian_farpo.hpp"
 #include "solver/trian_nearpo.hpp"
+
+#include "../tests/support/slow_integral.hpp"
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -294,32 +297,8 @@ CL slowIntegral(LD a, LD b) {
     } else if (dmin > 0.1L) {
         J = (a * expj(b) - b * expj(a) + b - a) / ((a - b) * a * b);
     } else {
-        static const auto gl = [] {
-            std::array<std::array<LD, 2>, 20> nw{};
-            const LD pi = 3.141592653589793238462643383279L;
-            for (int i = 0; i < 20; ++i) {
-                LD x = std::cos(pi * (i + 0.75L) / 20.5L), dp = 0;
-                for (int it = 0; it < 100; ++it) {
-                    LD p0 = 1, p1 = x;
-                    for (int n = 2; n <= 20; ++n) {
-                        const LD p2 = ((2 * n - 1) * x * p1 - (n - 1) * p0) / n;
-                        p0 = p1;
-                        p1 = p2;
-                    }
-                    dp = 20 * (x * p1 - p0) / (x * x - 1);
-                    x -= p1 / dp;
-                }
-                nw[i] = {x, 2 / ((1 - x * x) * dp * dp)};
-            }
-            return nw;
-        }();
-        const int panels = 1 + static_cast<int>((da + db) / 2);
-        const LD w = LD(1) / panels;
-        for (int p = 0; p < panels; ++p)
-            for (const auto& [x, wt] : gl) {
-                const LD s = w * (p + (x + 1) / 2), c = b * (1 - s);
-                J += (wt * w / 2) * (1 - s) * expj(a * s + c / 2) * (c == 0 ? LD(1) : std::sin(c / 2) / (c / 2));
-            }
+        static const solver_test::SlowIntegral quadrature;
+        return quadrature(a, b);
     }
     return J * expj(-(a + b) / 3);
 }
@@ -354,7 +333,7 @@ std::array<CL, 3> crossL(const std::array<CL, 3>& a, const LD r[3]) {
 // trian_farpo in long double: eta ((j / lambda) sum nh I exp(j k Pc . r)) x r) x r.
 Eigen::MatrixXcd slowFarField(const Surface& m, const Eigen::MatrixXd& r) {
     const SlowTerms t = slowTerms(m);
-    const LD k = 2 * 3.141592653589793238462643383279L / kLambda;
+    const LD k = 2 * solver_test::kPiL / kLambda;
     Eigen::MatrixXcd E(r.rows(), 3);
 #pragma omp parallel for schedule(dynamic, 4)
     for (Eigen::Index d = 0; d < r.rows(); ++d) {
@@ -381,7 +360,7 @@ Eigen::MatrixXcd slowFarField(const Surface& m, const Eigen::MatrixXd& r) {
 // (j / lambda) sum (nh I exp(-j k R) / R) x u.
 Eigen::MatrixXcd slowNearH(const Surface& m, const Eigen::MatrixXd& q) {
     const SlowTerms t = slowTerms(m);
-    const LD k = 2 * 3.141592653589793238462643383279L / kLambda;
+    const LD k = 2 * solver_test::kPiL / kLambda;
     Eigen::MatrixXcd H(q.rows(), 3);
 #pragma omp parallel for schedule(dynamic, 4)
     for (Eigen::Index p = 0; p < q.rows(); ++p) {
@@ -471,6 +450,8 @@ BENCHMARK(BM_trian_nearpo_array)
 // --agreement runs the long-double comparison (a few seconds) before the
 // benchmarks.
 int main(int argc, char** argv) {
+    // As the application does, so that the thread figures are the user's.
+    platform::restartWithPassiveThreadWaits(argv);
     std::vector<char*> args;
     bool agreement = false;
     for (int i = 0; i < argc; ++i) {

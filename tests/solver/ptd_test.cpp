@@ -132,7 +132,7 @@ Eigen::Vector3cd slowEdgeField(const Eigen::Vector3d& vx, const Eigen::Vector3d&
         return L(a(0)) * b(0) + L(a(1)) * b(1) + L(a(2)) * b(2);
     };
     auto root = [](L x) { return x >= 0 ? C(std::sqrt(x), 0) : C(0, std::sqrt(-x)); };
-    const L pi = 3.141592653589793238462643383279L, eta = 120 * pi, k = 2 * pi / wavel;
+    const L pi = kPiL, eta = 120 * pi, k = 2 * pi / wavel;
     const L cbp = dt(vz, vi), sbp = std::sqrt(1 - cbp * cbp), cpp = -dt(vx, vi) / sbp;
     const L cb = dt(w, vz), sb = std::sqrt(1 - cb * cb), cp = dt(w, vx) / sb, sp = dt(w, vy) / sb;
     const L mu = (sbp * sb * cp + cbp * cb - cbp * cbp) / (sbp * sbp) + L(0.0001);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using namespace solver_test;
@@ -178,7 +180,7 @@ Eigen::RowVector3cd slowTriangleField(const Eigen::Matrix3d& V, const Eigen::Vec
                                       const Eigen::Vector3d& r, double lambda) {
     using L = long double;
     using C = std::complex<L>;
-    const L pi = 3.141592653589793238462643383279L, k = 2 * pi / lambda;
+    const L pi = kPiL, k = 2 * pi / lambda;
     L a = 0, b = 0, ph = 0;
     for (int c = 0; c < 3; ++c) {
         a += k * (L(r(c)) - p(c)) * (L(V(1, c)) - V(0, c));
@@ -214,24 +216,27 @@ Eigen::RowVector3cd slowTriangleField(const Eigen::Matrix3d& V, const Eigen::Vec
 // directions that put its edge phases (a, b) in every regime of the rows:
 // general; two of 0, a, b close and the third far (each pairing); all three
 // close; either side of the switch points between them; and down to a = b = 0.
-// Every path, the scalar one included, against the slow evaluation.
+// Every path, the scalar one included, against the slow evaluation. Alone,
+// the triangle shares its vector with padding lanes; as eight copies moved by
+// a fraction of a wavelength (the same (a, b) in every lane) it fills whole
+// vectors of either width, which is where the rows may take a form for all
+// lanes at once. Pairs with max(|a|, |b|) just below 1/8, 1/4 and 1/2 are
+// the worst cases of a truncated series, since the terms there are largest
+// for a = b.
 TEST(FarPoRows, EveryRegimeOfTheTriangleIntegral) {
     const double lambda = 1.0, L = 0.6, kL = 2 * kPi / lambda * L;
     Eigen::Matrix3d V;
     V << 7.3, -5.1, 11.0, 7.3 + L, -5.1, 11.0, 7.3, -5.1 + L, 11.0;
-    Eigen::MatrixXd P = V;
-    Eigen::MatrixXd T(1, 3);
-    T << 1, 2, 3;
     const Eigen::Vector3cd H(cd(0.3, -1.0), cd(0.8, 0.2), cd(0.1, 0.4));
-    Eigen::MatrixXcd Hi = H.transpose();
     const Eigen::Vector3d p(0, 0, -1); // a = kL r_x, b = kL r_y
-    Eigen::MatrixXd pi = p.transpose();
     const std::pair<double, double> cases[] = {
         {1.3, -0.7},   {-2.1, 2.6},  {0.02, 0.03},  {0.3, 0.28},     {0.004, 0.2},       {0.01, 1.2},
         {1.1, -0.02},  {0.9, 0.93},  {-1.4, -1.37}, {0.049, 1.6},    {0.051, 1.6},       {0.03, 0.99},
         {0.03, 1.01},  {0.6, 0.552}, {2.5, 2.46},   {5e-4, 0.8},     {3e-9, 0.7},        {0.9, 0.9 + 2e-4},
         {0.0, 0.0},    {1.2e-8, 2.04e-8}, {3e-8, 5.1e-8}, {1e-6, -9e-7}, {1e-5, 1.7e-5}, {2.2, 2.2 + 3e-7},
-        {1e-4, -2.9},
+        {1e-4, -2.9},  {0.1249, 0.1249}, {0.1249, -0.05}, {0.2499, 0.2499}, {-0.2499, 0.2499},
+        {0.2501, 0.2501}, {0.4999, 0.4999}, {-0.4999, -0.4999}, {0.4999, -0.4999}, {0.5001, 0.5001},
+        {0.3, 0.1},    {0.12, -0.2},
     };
     const Eigen::Index n = static_cast<Eigen::Index>(std::size(cases));
     Eigen::MatrixXd r(n, 3);
@@ -239,12 +244,35 @@ TEST(FarPoRows, EveryRegimeOfTheTriangleIntegral) {
         const double x = cases[i].first / kL, y = cases[i].second / kL;
         r.row(i) << x, y, std::sqrt(1 - x * x - y * y);
     }
-    for (const auto path : paths()) {
-        PathScope s(path);
-        const Eigen::MatrixXcd got = trian_farpo(lambda, P, T, Hi, pi, r);
+    for (const int copies : {1, 8}) {
+        Eigen::MatrixXd P(3 * copies, 3), T(copies, 3);
+        Eigen::MatrixXcd Hi(copies, 3);
+        Eigen::MatrixXd pi(copies, 3);
+        std::vector<Eigen::Matrix3d> placed;
+        for (int c = 0; c < copies; ++c) {
+            Eigen::Matrix3d Vc = V;
+            Vc.rowwise() += Eigen::RowVector3d(0.013, -0.007, 0.011) * c;
+            P.middleRows(3 * c, 3) = Vc;
+            T.row(c) << 3 * c + 1, 3 * c + 2, 3 * c + 3;
+            Hi.row(c) = H.transpose();
+            pi.row(c) = p.transpose();
+            placed.push_back(Vc);
+        }
+        Eigen::MatrixXcd expected = Eigen::MatrixXcd::Zero(n, 3);
         for (Eigen::Index i = 0; i < n; ++i)
-            EXPECT_TRUE(rowsNear(got.row(i), slowTriangleField(V, H, p, r.row(i).transpose(), lambda), 1e-13))
-                << solver::kernelPathName(path) << " " << cases[i].first << ", " << cases[i].second;
+            for (const auto& Vc : placed) expected.row(i) += slowTriangleField(Vc, H, p, r.row(i).transpose(), lambda);
+        for (const auto path : paths()) {
+            PathScope s(path);
+            const Eigen::MatrixXcd got = trian_farpo(lambda, P, T, Hi, pi, r);
+            for (Eigen::Index i = 0; i < n; ++i) {
+                // Where whole vectors take the series, it is held to the
+                // rounding of the phases alone.
+                const bool series = copies == 8 && std::max(std::fabs(cases[i].first), std::fabs(cases[i].second)) < 0.5;
+                EXPECT_TRUE(rowsNear(got.row(i), expected.row(i), series ? 1.5e-14 : 1e-13))
+                    << solver::kernelPathName(path) << " " << copies << " copies " << cases[i].first << ", "
+                    << cases[i].second;
+            }
+        }
     }
 }
 

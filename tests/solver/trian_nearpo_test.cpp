@@ -216,7 +216,11 @@ TEST_P(NearPo, MatchesTheScalarReference) {
 // One triangle seen from points 7.3 wavelengths away in directions that put
 // its edge phases (a, b) in every regime of the rows, down to the smallest
 // pairs; every path against the field evaluated in long double,
-// H = (j / lambda) (nh I(a, b) exp(-j k R) / R) x u.
+// H = (j / lambda) (nh I(a, b) exp(-j k R) / R) x u. Alone, the triangle
+// shares its vector with padding lanes; as eight coincident copies it fills
+// whole vectors of either width, where the rows may take one form for all
+// lanes (max(|a|, |b|) just below 1/8, 1/4 and 1/2: the worst truncations of a
+// series, whose terms are largest for a = b).
 TEST(NearPoRows, EveryRegimeOfTheTriangleIntegral) {
     using L = long double;
     using C = std::complex<L>;
@@ -230,7 +234,9 @@ TEST(NearPoRows, EveryRegimeOfTheTriangleIntegral) {
     const std::pair<double, double> cases[] = {
         {1.3, -0.7},  {0.02, 0.03},  {0.004, 0.2},    {1.1, -0.02},     {0.9, 0.93},   {0.049, 1.6},
         {0.051, 1.6}, {5e-4, 0.8},   {3e-9, 0.7},     {0.9, 0.9 + 2e-4}, {0.0, 0.0},   {1.2e-8, 2.04e-8},
-        {3e-8, 5.1e-8}, {1e-6, -9e-7}, {1e-5, 1.7e-5}, {1e-4, -2.9},
+        {3e-8, 5.1e-8}, {1e-6, -9e-7}, {1e-5, 1.7e-5}, {1e-4, -2.9}, {0.1249, 0.1249}, {0.1249, -0.05},
+        {0.2499, 0.2499}, {-0.2499, 0.2499},
+        {0.2501, 0.2501}, {0.4999, 0.4999}, {0.4999, -0.4999}, {0.5001, 0.5001}, {0.3, 0.1},
     };
     const Eigen::Index n = static_cast<Eigen::Index>(std::size(cases));
     const L pc[3] = {(L(0.2) * 3 + Ls) / 3, (L(-0.1) * 3 + Ls) / 3, L(0.05)};
@@ -240,7 +246,7 @@ TEST(NearPoRows, EveryRegimeOfTheTriangleIntegral) {
         q.row(i) << double(pc[0] + R * x), double(pc[1] + R * y), double(pc[2] + R * std::sqrt(1 - x * x - y * y));
     }
     const SlowIntegral slow;
-    const L k = 2 * 3.141592653589793238462643383279L / lambda;
+    const L k = 2 * kPiL / lambda;
     const L nk = L(Ls) * Ls; // (P2 - P1) x (P3 - P1) = (0, 0, Ls^2)
     Eigen::MatrixXcd expected(n, 3);
     for (Eigen::Index i = 0; i < n; ++i) {
@@ -258,12 +264,21 @@ TEST(NearPoRows, EveryRegimeOfTheTriangleIntegral) {
         const C hd[3] = {c3[1] * u[2] - c3[2] * u[1], c3[2] * u[0] - c3[0] * u[2], c3[0] * u[1] - c3[1] * u[0]};
         for (int c = 0; c < 3; ++c) expected(i, c) = cd(double(hd[c].real()), double(hd[c].imag()));
     }
-    for (const auto path : paths()) {
-        PathScope s(path);
-        const FieldsEHP f = trian_nearpo(lambda, P, T, Hi, pi, q);
-        for (Eigen::Index i = 0; i < n; ++i)
-            EXPECT_TRUE(rowsNear(f.H.row(i), expected.row(i), 1e-13))
-                << solver::kernelPathName(path) << " " << cases[i].first << ", " << cases[i].second;
+    for (const int copies : {1, 8}) {
+        const Eigen::MatrixXd Tc = T.replicate(copies, 1), pic = pi.replicate(copies, 1);
+        const Eigen::MatrixXcd Hic = Hi.replicate(copies, 1);
+        for (const auto path : paths()) {
+            PathScope s(path);
+            const FieldsEHP f = trian_nearpo(lambda, P, Tc, Hic, pic, q);
+            for (Eigen::Index i = 0; i < n; ++i) {
+                // Where whole vectors take the series, it is held to the
+                // rounding of the phases alone.
+                const bool series = copies == 8 && std::max(std::fabs(cases[i].first), std::fabs(cases[i].second)) < 0.5;
+                EXPECT_TRUE(rowsNear(f.H.row(i), double(copies) * expected.row(i), series ? 1.5e-14 : 1e-13))
+                    << solver::kernelPathName(path) << " " << copies << " copies " << cases[i].first << ", "
+                    << cases[i].second;
+            }
+        }
     }
 }
 
