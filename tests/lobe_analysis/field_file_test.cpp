@@ -54,6 +54,13 @@ TEST(FieldText, ReaderRules) {
     EXPECT_EQ((*r)[0], (std::vector<double>{1e-3, -25, 0.5, 4}));
 }
 
+// A range edit, the text typed into it and the text it shows afterwards.
+struct RangeEntry {
+    const char* tag;
+    const char* typed;
+    const char* shows;
+};
+
 class FieldFileTest : public LobeWindowTest {
 public:
     void SetUp() override {
@@ -126,12 +133,7 @@ TEST_F(FieldFileTest, AMalformedFileIsReportedAndChangesNothing) {
 
 TEST_F(FieldFileTest, RangeEditsKeepOneNumber) {
     open();
-    struct Case {
-        const char* tag;
-        const char* typed;
-        const char* shows;
-    };
-    for (const auto& c : std::vector<Case>{{"e_l_anle_min", "abc", "0"},
+    for (const auto& c : std::vector<RangeEntry>{{"e_l_anle_min", "abc", "0"},
                                            {"e_l_anle_min", "1 2", "0"},
                                            {"e_l_anle_min", "-5", "-5"},
                                            {"e_l_anle_max", "", "1"},
@@ -148,13 +150,8 @@ TEST_F(FieldFileTest, RangeEditsKeepOneNumber) {
 // edit holds one all the same.
 TEST_F(FieldFileTest, RangeEditsRefuseNumbersThatAreNotFinite) {
     open();
-    struct Case {
-        const char* tag;
-        const char* typed;
-        const char* shows;
-    };
     std::size_t messages = 0;
-    for (const auto& c : std::vector<Case>{{"e_l_anle_min", "Inf", "0"},
+    for (const auto& c : std::vector<RangeEntry>{{"e_l_anle_min", "Inf", "0"},
                                            {"e_l_anle_min", "-Inf", "0"},
                                            {"e_l_anle_max", "NaN", "1"},
                                            {"e_l_anle_max", "1e999", "1"}}) {
