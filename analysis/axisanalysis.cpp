@@ -75,7 +75,7 @@ void axisCallback(const Args& a) {
 }
 
 void local(platform::FunctionTable& table, const std::string& name, void (*f)(const Args&), int line) {
-    ff::addCallback(table, kModule, name, f, line);
+    platform::addCallback(table, kModule, name, f, line);
 }
 
 

@@ -129,7 +129,7 @@ void rotationCallback(const Args& a) {
 void nothing(const Args&) {}
 
 void local(platform::FunctionTable& table, const std::string& name, void (*f)(const Args&)) {
-    ff::addCallback(table, kModule, name, f);
+    platform::addCallback(table, kModule, name, f);
 }
 
 } // namespace

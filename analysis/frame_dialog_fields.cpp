@@ -37,11 +37,7 @@ Handle dialog(const char* figureTag, const char* what) {
     return hs(1);
 }
 
-void writeNumber(Handle dlg, std::string_view tag, double x) {
-    const Handle h = control(dlg, tag);
-    gui::setNumberField(h, x);
-    gui::accept(h);
-}
+void writeNumber(Handle dlg, std::string_view tag, double x) { gui::setAcceptedNumbers(control(dlg, tag), Value(x)); }
 
 void writeText(Handle dlg, std::string_view tag, const std::string& text) {
     gui::setAccepted(control(dlg, tag), Value(text));
@@ -166,16 +162,6 @@ Results outputStep(int, const Args& a) {
     const Value& handles = a.at(2);
     if (!handles.isStruct() || !handles.hasField("output")) return {Value()};
     return {handles.field("output")};
-}
-
-void addCallback(platform::FunctionTable& table, const std::string& module, const std::string& name,
-                 void (*f)(const Args&), int line) {
-    table.add({module + "/" + name, 3, 0,
-               [f](int, const Args& a) {
-                   f(a);
-                   return Results{};
-               },
-               line, 1});
 }
 
 void addCommand(platform::FunctionTable& table, const std::string& name, void (*f)()) {

@@ -79,9 +79,6 @@ void storeOrTell(void (*store)());
 // The end of a sketch: the axes labelled as the sketches draw them (the
 // frame's x upwards: plot3 takes y, z, x), a grid, the oblique view, hold off.
 void finishSketch(Handle ax);
-// A callback "<module>/<name>" with the three callback inputs, no result.
-void addCallback(platform::FunctionTable& table, const std::string& module, const std::string& name,
-                 void (*f)(const Args&), int line = 1);
 // A command without inputs or results.
 void addCommand(platform::FunctionTable& table, const std::string& name, void (*f)());
 

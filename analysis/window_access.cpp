@@ -49,11 +49,6 @@ std::string text(Handle window, std::string_view tag) {
 
 // --- accepted texts ------------------------------------------------------------------
 
-void setAccepted(Handle window, std::string_view tag, const Value& text) {
-    const Value hs = gui::objectsIn(window, tag);
-    for (std::size_t i = 1; i <= hs.numel(); ++i) gui::setAccepted(hs(i), text);
-}
-
 void acceptCurrent(Handle window, std::string_view tag) {
     const Value hs = gui::objectsIn(window, tag);
     for (std::size_t i = 1; i <= hs.numel(); ++i) gui::accept(hs(i));

@@ -72,9 +72,6 @@ std::string text(Handle window, std::string_view tag);
 // The accepted values of platform/gui/access.hpp for every edit of the window
 // carrying the tag.
 
-// Writes an edit's String and records it as the text it accepted, so that a
-// later refused entry can put it back.
-void setAccepted(Handle window, std::string_view tag, const Value& text);
 // Records what the edit shows now as accepted (at opening).
 void acceptCurrent(Handle window, std::string_view tag);
 // Puts the accepted text back into the edit (nothing when none was recorded).

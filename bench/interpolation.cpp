@@ -12,13 +12,24 @@
 
 namespace {
 
+// A smooth, slowly turning pattern: a cut of n samples and an n x n grid.
+Eigen::VectorXcd cutSamples(int n) {
+    Eigen::VectorXcd x(n);
+    for (int i = 0; i < n; ++i) x(i) = std::polar(1.0, 0.2 * i);
+    return x;
+}
+Eigen::VectorXcd gridSamples(int n) {
+    Eigen::VectorXcd X(n * n);
+    for (int iv = 0; iv < n; ++iv)
+        for (int iu = 0; iu < n; ++iu) X(iv * n + iu) = std::polar(1.0 / (1.0 + 0.01 * (iu * iu + iv * iv)), 0.1 * iu);
+    return X;
+}
+
 void BM_Interpolacion2dGrid(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const int M = static_cast<int>(state.range(1));
     const int N = (n - 1) / 2;
-    Eigen::VectorXcd X(n * n);
-    for (int iv = 0; iv < n; ++iv)
-        for (int iu = 0; iu < n; ++iu) X(iv * n + iu) = std::polar(1.0 / (1.0 + 0.01 * (iu * iu + iv * iv)), 0.1 * iu);
+    const Eigen::VectorXcd X = gridSamples(n);
     for (auto _ : state) {
         Eigen::MatrixXcd Y = sampling::interpolacion2d_c(X, N, N, M, M, N, N);
         benchmark::DoNotOptimize(Y.data());
@@ -31,8 +42,7 @@ BENCHMARK(BM_Interpolacion2dGrid)->Args({181, 4})->Args({91, 2})->Unit(benchmark
 void BM_InterpolacionCut(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const int N = (n - 1) / 2;
-    Eigen::VectorXcd x(n);
-    for (int i = 0; i < n; ++i) x(i) = std::polar(1.0, 0.2 * i);
+    const Eigen::VectorXcd x = cutSamples(n);
     for (auto _ : state) {
         Eigen::RowVectorXcd y = sampling::interpolacion(x, N, 4, N);
         benchmark::DoNotOptimize(y.data());
@@ -47,8 +57,7 @@ void BM_CutKeptPoints(benchmark::State& state) {
     const std::int64_t distance = state.range(0);
     const auto kept = static_cast<Eigen::Index>(state.range(1));
     const int N = 30, M = 2;
-    Eigen::VectorXcd x(2 * N + 1);
-    for (int i = 0; i < x.size(); ++i) x(i) = std::polar(1.0, 0.2 * i);
+    const Eigen::VectorXcd x = cutSamples(2 * N + 1);
     const std::int64_t K = N + distance + kept / (2 * M + 1) + 1;
     const std::int64_t first = (2 * K + 1) * (2 * M + 1) - kept; // the last points of the output
     for (auto _ : state) {
@@ -70,8 +79,7 @@ BENCHMARK(BM_CutKeptPoints)
 void BM_CutWholeOutput(benchmark::State& state) {
     const int distance = static_cast<int>(state.range(0));
     const int N = 30, M = 2;
-    Eigen::VectorXcd x(2 * N + 1);
-    for (int i = 0; i < x.size(); ++i) x(i) = std::polar(1.0, 0.2 * i);
+    const Eigen::VectorXcd x = cutSamples(2 * N + 1);
     for (auto _ : state) {
         Eigen::RowVectorXcd y = sampling::interpolacion(x, N, M, N + distance);
         benchmark::DoNotOptimize(y.data());
@@ -87,9 +95,7 @@ void BM_GridKeptBlock(benchmark::State& state) {
     const auto keptU = static_cast<Eigen::Index>(state.range(1)), keptV = static_cast<Eigen::Index>(state.range(2));
     const int N = 10, M = 2;
     const int n = 2 * N + 1;
-    Eigen::VectorXcd X(n * n);
-    for (int iv = 0; iv < n; ++iv)
-        for (int iu = 0; iu < n; ++iu) X(iv * n + iu) = std::polar(1.0 / (1.0 + 0.01 * (iu * iu + iv * iv)), 0.1 * iu);
+    const Eigen::VectorXcd X = gridSamples(n);
     const std::int64_t Ku = N + distance + keptU / (2 * M + 1) + 1, Kv = N + keptV / (2 * M + 1) + 1;
     const sampling::FineBlock block{(2 * Ku + 1) * (2 * M + 1) - keptU, 0, keptU, keptV};
     for (auto _ : state) {
@@ -111,9 +117,7 @@ void BM_GridWholeOutput(benchmark::State& state) {
     const int distance = static_cast<int>(state.range(0));
     const int N = 10, M = 2;
     const int n = 2 * N + 1;
-    Eigen::VectorXcd X(n * n);
-    for (int iv = 0; iv < n; ++iv)
-        for (int iu = 0; iu < n; ++iu) X(iv * n + iu) = std::polar(1.0 / (1.0 + 0.01 * (iu * iu + iv * iv)), 0.1 * iu);
+    const Eigen::VectorXcd X = gridSamples(n);
     for (auto _ : state) {
         Eigen::MatrixXcd Y = sampling::interpolacion2d_c(X, N, N, M, M, N + distance, N);
         benchmark::DoNotOptimize(Y.data());

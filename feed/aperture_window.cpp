@@ -80,8 +80,8 @@ int lengthUnit() {
     return u >= 1 && u <= 5 ? u : 4;
 }
 // lambda = c / f in the length unit u; h the frequency unit (1 Hz .. 4 GHz).
-double wavelengthOf(double f, int h, int u) { return aw::wavelengthOf(f, h, u); }
-double frequencyOf(double lambda, int h, int u) { return aw::frequencyOf(lambda, h, u); }
+using aw::frequencyOf;
+using aw::wavelengthOf;
 
 // The pair shown is always a valid one; the last is kept with the frequency
 // field so that a refused callback puts it back with the texts.

@@ -80,10 +80,7 @@ Handle inDialog(const char* tag) {
 
 void accept(const char* tag, const std::string& s) { gui::setAccepted(inDialog(tag), Value(s)); }
 // Numbers are shown short and kept exactly behind the text.
-void acceptNumbers(const char* tag, const Value& numbers) {
-    gui::setNumberField(inDialog(tag), numbers);
-    gui::accept(inDialog(tag));
-}
+void acceptNumbers(const char* tag, const Value& numbers) { gui::setAcceptedNumbers(inDialog(tag), numbers); }
 void acceptNumber(const char* tag, double x) { acceptNumbers(tag, Value(x)); }
 [[noreturn]] void refuse(const char* tag, const std::string& message) {
     gui::restoreAccepted(inDialog(tag));

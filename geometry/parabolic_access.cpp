@@ -104,11 +104,7 @@ void setText(std::string_view tag, const Value& t) {
     gui::setAccepted(h, t);
 }
 
-void setNumber(std::string_view tag, double x) {
-    const Handle h = requireControl(tag);
-    gui::setNumberField(h, x);
-    gui::accept(h);
-}
+void setNumber(std::string_view tag, double x) { gui::setAcceptedNumbers(requireControl(tag), Value(x)); }
 
 Value storedText(std::string_view tag) { return Value(gui::fieldText(requireControl(tag))); }
 

@@ -2,6 +2,7 @@
 #include "geometry/tolerance.hpp"
 
 #include "geometry/frame_rules.hpp"
+#include "geometry/parabolic_rules.hpp"
 #include "geometry/surface_record.hpp"
 #include "geometry/tolerance_steps.hpp"
 #include "geometry/x_reference_frame.hpp"
@@ -54,16 +55,8 @@ std::string text(const char* tag) {
 void setText(const char* tag, const std::string& s) { g::set(control(tag), "String", Value(s)); }
 void setNumber(const char* tag, double x) { gui::setNumberField(control(tag), x); }
 
-// The one finite real number of a converted text or of a field's numbers.
-std::optional<double> oneNumber(const Value& v) {
-    if (!v.isDouble() || v.numel() != 1 || !v.isReal() || !std::isfinite(v.scalar())) return std::nullopt;
-    return v.scalar();
-}
-// The one finite real number a text holds.
-std::optional<double> oneNumber(const std::string& s) { return oneNumber(platform::str2num(s)); }
-
 double stepOf(const char* tag) {
-    const auto x = oneNumber(text(tag));
+    const auto x = oneNumberInText(text(tag));
     if (!x) TOVRA_RAISE("The step must be one finite number.");
     return *x;
 }
@@ -87,7 +80,7 @@ std::size_t surfaceCount(const Value& w) {
 
 // The chosen surface row: a whole number from 1 to the number of surfaces.
 std::size_t chosenRow(const Value& w) {
-    const auto n = oneNumber(text("active_tolerance"));
+    const auto n = oneNumberInText(text("active_tolerance"));
     if (!n || *n != std::floor(*n) || *n < 1 || *n > static_cast<double>(surfaceCount(w)))
         TOVRA_RAISE("The surface number must be a whole number from 1 to the number of surfaces.");
     return static_cast<std::size_t>(*n);
@@ -125,7 +118,7 @@ void addToSum(const char* tag, double x) {
 
 // The entry of a step field: one real number, else "0".
 void checkStep(const char* tag) {
-    if (!oneNumber(text(tag))) setText(tag, "0");
+    if (!oneNumberInText(text(tag))) setText(tag, "0");
 }
 
 // --- callbacks ----------------------------------------------------------------------
@@ -176,7 +169,7 @@ void dtarget_Callback(const Args& a) { movePoint(a, moveTarget); }
 
 void feedrotation_Callback(const Args&) {
     const Value w = workingCopy();
-    const auto angle = oneNumber(text("feedrotation"));
+    const auto angle = oneNumberInText(text("feedrotation"));
     if (!angle) setText("feedrotation", "0");
     storeSurface(w, turnFeed(surfaceOf(w), angle.value_or(0.0)));
     plot_tolerance();
@@ -184,7 +177,7 @@ void feedrotation_Callback(const Args&) {
 
 void active_tolerance_Callback(const Args&) {
     const Value w = workingCopy();
-    const auto n = oneNumber(text("active_tolerance"));
+    const auto n = oneNumberInText(text("active_tolerance"));
     if (!n || *n != std::floor(*n) || *n < 1 || *n > static_cast<double>(surfaceCount(w))) setText("active_tolerance", "1");
     plot_tolerance();
 }

@@ -4,6 +4,16 @@
 
 namespace platform {
 
+void addCallback(FunctionTable& table, const std::string& module, const std::string& name,
+                 std::function<void(const Args&)> body, int line) {
+    table.add({module + "/" + name, 3, 0,
+               [body = std::move(body)](int, const Args& a) {
+                   body(a);
+                   return Results{};
+               },
+               line, 1});
+}
+
 void FunctionTable::add(FunctionEntry entry) {
     const std::string name = entry.name;
     entries_[name] = std::move(entry);

@@ -51,6 +51,11 @@ private:
 // The program's one table.
 FunctionTable& functions();
 
+// Registers the window callback "<module>/<name>": the three callback inputs
+// (source, event, handles), no result.
+void addCallback(FunctionTable& table, const std::string& module, const std::string& name,
+                 std::function<void(const Args&)> body, int line = 1);
+
 // The text of the count errors: outputs == true for the result check.
 std::string countErrorMessage(const FunctionEntry& entry, bool outputs);
 

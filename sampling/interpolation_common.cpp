@@ -221,16 +221,6 @@ std::optional<Source> openOn(Handle fig, const std::string& tag, std::string (*r
     return src;
 }
 
-void addCallback(platform::FunctionTable& table, const std::string& module, const std::string& name, int line,
-                 std::function<void(const platform::Args&)> body) {
-    table.add({module + "/" + name, 3, 0,
-               [body = std::move(body)](int, const platform::Args& a) {
-                   body(a);
-                   return platform::Results{};
-               },
-               line, 1});
-}
-
 std::vector<Value> outputOf(const std::vector<Value>& a) {
     if (a.size() < 3 || !a[2].isStruct() || !a[2].hasField("output")) return {Value()};
     return {a[2].field("output")};

@@ -116,9 +116,6 @@ void refuseAndClose(const std::string& tag, const std::string& why);
 // window centred, the lobe selection taken and checked by `refusal` (empty
 // text: refinable) and kept. Refused: a message, the window closed, nullopt.
 std::optional<Source> openOn(Handle fig, const std::string& tag, std::string (*refusal)(const Value&));
-// A callback "<module>/<name>" taking the three callback inputs, no result.
-void addCallback(platform::FunctionTable& table, const std::string& module, const std::string& name, int line,
-                 std::function<void(const platform::Args&)> body);
 // The output step: the handles table's `output`.
 std::vector<Value> outputOf(const std::vector<Value>& args);
 

@@ -224,7 +224,7 @@ void registerSamplingFunctions(platform::FunctionTable& table) {
                },
                796, 1});
     auto local = [&](const char* name, int line, std::function<void(const Args&)> body) {
-        addCallback(table, kModule, name, line, std::move(body));
+        platform::addCallback(table, kModule, name, std::move(body), line);
     };
     local("int_v_max_Callback", 213, [](const Args&) { rangeEntry(false, false); });
     local("int_v_min_Callback", 252, [](const Args&) { rangeEntry(false, true); });

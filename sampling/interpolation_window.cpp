@@ -98,8 +98,6 @@ void showPlan(Handle fig, const CutAxis& axis) {
     writeNumber(fig, "int_new_points", p.num_puntos);
 }
 
-bool before(double x, double y, const CutAxis& axis) { return detail::before(x, y, axis.start, axis.end); }
-
 Results openingFcn(int, const Args& a) {
     const Handle fig = a.empty() ? window() : Handle(a[0].scalar());
     enableSave(fig, false);
@@ -152,7 +150,7 @@ void int_calculate_button_Callback(const Args&) {
     const CutAxis axis = cutAxis(src->record);
     const double M = readNumber(fig, "int_factor");
     const double a = readNumber(fig, "int_min"), b = readNumber(fig, "int_max");
-    if (!validFactor(M) || !std::isfinite(a) || !std::isfinite(b) || !before(a, b, axis)) {
+    if (!validFactor(M) || !std::isfinite(a) || !std::isfinite(b) || !before(a, b, axis.start, axis.end)) {
         gui::errordlg("Enter a range whose start comes before its end and a whole factor of 0 or more.", "Error");
         return;
     }
@@ -238,7 +236,7 @@ void registerCutInterpolation(platform::FunctionTable& table) {
     table.add({std::string(kModule) + "/interpolation_OutputFcn", 3, platform::kVarargs, outputFcn, 70, 1});
     int line = 100;
     auto local = [&](const char* name, void (*body)(const Args&)) {
-        addCallback(table, kModule, name, line, body);
+        platform::addCallback(table, kModule, name, body, line);
         line += 20;
     };
     local("int_min_Callback", int_min_Callback);

@@ -44,7 +44,6 @@ EdgeSetup edgeSetup(const double vx[3], const double vy[3], const double vz[3], 
     s.cpp = -dot(vx, vi) / s.sbp;
     s.delta = 0.5 * dim;
     s.pk = kTwoPi / wavel;
-    s.viz = s.cbp;
     const cdouble ei[3] = {kEta * (hi[1] * vi[2] - hi[2] * vi[1]), kEta * (hi[2] * vi[0] - hi[0] * vi[2]),
                            kEta * (hi[0] * vi[1] - hi[1] * vi[0])};
     s.eiz = (ei[0] * s.vz[0] + ei[1] * s.vz[1]) + ei[2] * s.vz[2];
@@ -117,7 +116,7 @@ void edgeField(const EdgeSetup& s, const double w[3], cdouble out[3]) {
                            w[0] * s.vz[1] - w[1] * s.vz[0]};
     const double wvwvz[3] = {w[1] * wvz[2] - w[2] * wvz[1], w[2] * wvz[0] - w[0] * wvz[2],
                              w[0] * wvz[1] - w[1] * wvz[0]};
-    const double arg = s.pk * (cb - s.viz) + 1e-06;
+    const double arg = s.pk * (cb - s.cbp) + 1e-06;
     const double fd2 = ((fd * 2.0) * std::sin(arg * s.delta)) / arg;
     C desf(1.0, 0.0);
     if (s.originPhase) {

@@ -27,7 +27,7 @@ namespace detail {
 // The direction-independent part of one edge.
 struct EdgeSetup {
     double vx[3], vy[3], vz[3], zf[3];
-    double cbp, viz, pk, delta;
+    double cbp, pk, delta;
     cdouble sbp, cpp, sq1mcpp, sq1pcpp, eiz, hiz;
     bool originPhase; // multiply by exp(+j k w . zf)
 };

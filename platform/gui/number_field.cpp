@@ -1,5 +1,7 @@
 #include "platform/gui/number_field.hpp"
 
+#include "platform/gui/access.hpp"
+
 #include "platform/text.hpp"
 
 #include <cmath>
@@ -52,6 +54,11 @@ void setNumberField(g::Handle h, const Value& numbers) {
 }
 
 void setNumberField(g::Handle h, double x) { setNumberField(h, Value(x)); }
+
+void setAcceptedNumbers(g::Handle h, const Value& numbers) {
+    setNumberField(h, numbers);
+    accept(h);
+}
 
 double fieldNumber(g::Handle h) {
     Value holder;

@@ -20,6 +20,9 @@ void setNumberField(graphics::Handle control, double x);
 // The same for a row or matrix of real numbers (elements in the short form,
 // laid out as num2str lays them out).
 void setNumberField(graphics::Handle control, const Value& numbers);
+// Either, then records the text as the one the edit accepted (see
+// access.hpp), so that a later refused entry puts it back.
+void setAcceptedNumbers(graphics::Handle control, const Value& numbers);
 
 // The number the field stands for: the kept number while the text is the one
 // written, else `str2double` of the text (NaN for a text that is not one

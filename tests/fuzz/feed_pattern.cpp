@@ -39,10 +39,10 @@ bool plainNumbers(const std::string& line) {
 std::optional<Eigen::Index> referenceRows(std::string_view text) {
     const std::vector<std::string> lines = tovra_fuzz::linesOf(text);
     std::size_t i = 0;
-    while (i < lines.size() && lines[i].compare(0, 2, "//") == 0) ++i;
+    while (i < lines.size() && tovra_fuzz::isCommentLine(lines[i])) ++i;
     Eigen::Index rows = 0;
     for (++i; i < lines.size() && lines[i].compare(0, 12, "endfeedfile;") != 0; ++i) {
-        if (lines[i].compare(0, 2, "//") == 0) continue;
+        if (tovra_fuzz::isCommentLine(lines[i])) continue;
         if (!plainNumbers(lines[i])) return std::nullopt;
         ++rows;
     }

@@ -36,7 +36,7 @@ std::optional<std::vector<double>> referenceRow(const std::string& line) {
 std::optional<std::vector<std::vector<double>>> reference(const std::string& text) {
     const std::vector<std::string> lines = tovra_fuzz::linesOf(text);
     std::size_t i = 0;
-    while (i < lines.size() && lines[i].compare(0, 2, "//") == 0) ++i;
+    while (i < lines.size() && tovra_fuzz::isCommentLine(lines[i])) ++i;
     if (i == lines.size()) return std::nullopt;
     std::vector<std::vector<double>> rows;
     for (++i; i < lines.size(); ++i) {

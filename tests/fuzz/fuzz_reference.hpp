@@ -17,6 +17,13 @@ bool isPlainDecimal(const std::string& token);
 // strtod of a plain decimal, its d or D exponent read as e.
 double plainDecimalValue(const std::string& token);
 
+// A value below the smallest normal double, read as a zero of its sign: the
+// number as written, like its subnormal.
+bool underflowsAsWritten(double got, double want);
+
+// A "//" comment line.
+bool isCommentLine(const std::string& line);
+
 // The lines of a text: LF ends a line, a CR just before it is dropped, a
 // final LF opens no empty line.
 std::vector<std::string> linesOf(std::string_view text);

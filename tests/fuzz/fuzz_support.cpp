@@ -43,6 +43,8 @@ std::filesystem::path writeInput(const char* name, const std::uint8_t* data, std
 
 #include "fuzz_reference.hpp"
 
+#include <cfloat>
+#include <cmath>
 #include <regex>
 
 namespace tovra_fuzz {
@@ -58,6 +60,12 @@ double plainDecimalValue(const std::string& token) {
         if (c == 'd' || c == 'D') c = 'e';
     return std::strtod(t.c_str(), nullptr);
 }
+
+bool underflowsAsWritten(double got, double want) {
+    return std::fabs(want) < DBL_MIN && got == 0 && std::signbit(got) == std::signbit(want);
+}
+
+bool isCommentLine(const std::string& line) { return line.compare(0, 2, "//") == 0; }
 
 std::vector<std::string> linesOf(std::string_view text) {
     std::vector<std::string> out;

@@ -35,16 +35,17 @@ std::size_t elementsOf(const platform::Value& v) {
 
 TOVRA_FUZZ_TARGET(matfile) {
     const std::filesystem::path file = tovra_fuzz::writeInput("input.mat", data, size);
+    const std::size_t budget = std::max<std::size_t>(std::size_t{64} << 20, 64 * size);
     platform::NamedValues values;
     try {
         values = platform::loadMat(file);
     } catch (const platform::RuntimeError&) {
-        if (platform::inflatedByLastLoad() > std::max<std::size_t>(std::size_t{64} << 20, 64 * size))
+        if (platform::inflatedByLastLoad() > budget)
             fuzzFinding("a refused file was inflated beyond its budget");
         return;
     }
     const std::size_t inflated = platform::inflatedByLastLoad();
-    if (inflated > std::max<std::size_t>(std::size_t{64} << 20, 64 * size))
+    if (inflated > budget)
         fuzzFinding("a file was inflated beyond its budget");
     // Every element takes at least one byte of the file or of an inflated element.
     std::size_t elements = 0;

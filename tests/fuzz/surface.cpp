@@ -63,8 +63,7 @@ Reference reference(std::string_view text, Kind kind) {
     const std::string end = kind == Kind::Node ? "endnode;" : "endtriangle;";
     const std::vector<std::string> lines = tovra_fuzz::linesOf(text);
     std::size_t i = 0;
-    auto comment = [](const std::string& l) { return l.size() >= 2 && l[0] == '/' && l[1] == '/'; };
-    while (i < lines.size() && comment(lines[i])) ++i;
+    while (i < lines.size() && tovra_fuzz::isCommentLine(lines[i])) ++i;
     Reference r;
     if (i >= lines.size() || lines[i].size() < 2 || lines[i].compare(0, start.size(), start) != 0) return r;
     for (++i;; ++i) {
@@ -72,7 +71,7 @@ Reference reference(std::string_view text, Kind kind) {
         const std::string& l = lines[i];
         if (l == end) break;
         if (l.size() < 2) return r;
-        if (comment(l)) continue;
+        if (tovra_fuzz::isCommentLine(l)) continue;
         const auto v = numbersOf(l);
         if (!v || v->size() < 3) return r;
         for (std::size_t c = 0; c < 3; ++c) {
@@ -89,7 +88,7 @@ Reference reference(std::string_view text, Kind kind) {
 // The number as written: what strtod gives, or for a value below the
 // smallest normal double a zero of its sign.
 bool sameNumber(double got, double want) {
-    return got == want || (std::fabs(want) < DBL_MIN && got == 0 && std::signbit(got) == std::signbit(want));
+    return got == want || tovra_fuzz::underflowsAsWritten(got, want);
 }
 
 std::optional<geometry::SurfaceBlock> readAndCompare(std::string_view text, Kind kind) {

@@ -59,7 +59,7 @@ const std::regex& runTogether() {
 bool readsAs(double got, const std::string& token) {
     const double want = tovra_fuzz::plainDecimalValue(token);
     if (sameDouble(got, want)) return true;
-    return std::fabs(want) < DBL_MIN && got == 0 && std::signbit(got) == std::signbit(want);
+    return tovra_fuzz::underflowsAsWritten(got, want);
 }
 
 void checkAgainstReference(std::string_view text, double d, const platform::Value& v) {

@@ -2,9 +2,10 @@
 // loaded back into the window, and the window's own save.
 #include "fixture.hpp"
 
+#include "../support/file_text.hpp"
+
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 using namespace lobetest;
 namespace fs = std::filesystem;
@@ -76,12 +77,6 @@ public:
     void TearDown() override {
         fs::remove_all(dir);
         LobeWindowTest::TearDown();
-    }
-    std::string read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
     fs::path dir;
     std::vector<Value> drawn;
@@ -178,12 +173,12 @@ TEST_F(FieldFileTest, SaveWritesTheCurrentTableAsTheFieldExportDoes) {
     open();
     frontend->answerFile(dir / "saved.txt");
     ASSERT_TRUE(press("l_saveEfield"));
-    EXPECT_EQ(read(dir / "saved.txt"), graphics::fieldFileText(t));
-    EXPECT_EQ(read(dir / "saved.txt"), "Efar=\n30.25 -1.5 -10 2\n-60 0 -60 0\nendEfar;");
+    EXPECT_EQ(testsupport::readAll(dir / "saved.txt"), graphics::fieldFileText(t));
+    EXPECT_EQ(testsupport::readAll(dir / "saved.txt"), "Efar=\n30.25 -1.5 -10 2\n-60 0 -60 0\nendEfar;");
     // Typed without extension: the text filter's is added.
     frontend->answerFile(dir / "typed");
     ASSERT_TRUE(press("l_saveEfield"));
-    EXPECT_EQ(read(dir / "typed.txt"), graphics::fieldFileText(t));
+    EXPECT_EQ(testsupport::readAll(dir / "typed.txt"), graphics::fieldFileText(t));
     EXPECT_FALSE(std::filesystem::exists(dir / "typed"));
     // A folder that does not exist: said, not silently lost.
     frontend->answerFile(dir / "no" / "such.txt");
