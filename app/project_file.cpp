@@ -93,8 +93,12 @@ void checkAnalysis(const Value& a) {
     if (a.isEmpty()) return;
     using namespace feed::analysis;
     if (!a.isCell()) TOVRA_RAISE("it is not a cell array.");
+    // The record grows in steps (the geometry OK leaves the aperture box
+    // alone, the far-field command adds the frame, a computation the rest),
+    // and a project may be saved between any two: each element is checked
+    // where it is present.
     const Value& kind = feed::record_at(a, kKind);
-    if (!realNumbers(kind, 2) || (kind.real()[0] != 1 && kind.real()[0] != 2))
+    if (!emptyOr(kind, realNumbers(kind, 2) && (kind.real()[0] == 1 || kind.real()[0] == 2)))
         TOVRA_RAISE("its far/near kind and cut kind are not two numbers.");
     if (!emptyOr(feed::record_at(a, kApertureBox), realNumbers(feed::record_at(a, kApertureBox), 4)))
         TOVRA_RAISE("its aperture box is not 4 numbers.");

@@ -115,3 +115,44 @@ TEST_F(ProjectFileTest, DamagedRecordsAreRefusedNamingThePart) {
         }
     }
 }
+
+// The current analysis record grows in steps: the geometry OK leaves the
+// aperture box alone, the far-field command adds the frame, and only a
+// computation writes the kind and the results. A project saved between any
+// two steps must open, and the elements that are there are still checked.
+TEST_F(ProjectFileTest, AnAnalysisRecordOfAnyStepTheProgramWritesOpens) {
+    const Value box = Value::row({-0.5, 1.5, -1, 1});
+    struct Case {
+        const char* what;
+        Value analysis;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"aperture box alone (geometry OK)", Value::cellRow({box}), true},
+        {"box and frame (far-field window opened)", Value::cellRow({box, Value::eye(3)}), true},
+        {"box, frame and an empty kind", Value::cellRow({box, Value::eye(3), Value()}), true},
+        {"box of three numbers", Value::cellRow({Value::row({1, 2, 3})}), false},
+        {"frame of four numbers", Value::cellRow({box, Value::eye(2)}), false},
+        {"kind of one number", Value::cellRow({box, Value::eye(3), Value(1.0)}), false},
+        {"kind 3", Value::cellRow({box, Value::eye(3), Value::row({3, 1})}), false},
+    };
+    for (const auto& c : cases) {
+        Value p = sampleProject();
+        p.setCell(app::project::kPushanalysis, c.analysis);
+        // The record store holds copies of current records: the same shapes.
+        Value held = sampleProject();
+        Value store = Value::cellArray(1, 3);
+        store.setCell(1, 1, Value("held"));
+        store.setCell(1, 2, Value::row({1, 1}));
+        store.setCell(1, 3, c.analysis);
+        held.setCell(app::project::kHoldPlotData, store);
+        for (const Value& q : {p, held}) {
+            app::writeProjectFile(dir / "step.mat", q);
+            if (c.opens) {
+                EXPECT_NO_THROW(EXPECT_EQ(app::readProjectFile(dir / "step.mat"), q)) << c.what;
+            } else {
+                EXPECT_THROW((void)app::readProjectFile(dir / "step.mat"), platform::RuntimeError) << c.what;
+            }
+        }
+    }
+}
