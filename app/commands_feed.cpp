@@ -30,16 +30,96 @@ bool geometryDefined() {
     return surface.cell(1, cells::kFeedColumn).numel() == 3 && surface.cell(1, cells::kTargetColumn).numel() == 3;
 }
 
-void clearCurrents() {
-    Value editFeed = asCell(mainGet("edit_feed", "UserData"));
-    editFeed.setCell(cells::kCurrentsComputed, Value(0.0));
-    mainSet("edit_feed", "UserData", editFeed);
-}
-
 // Shows a point in three text controls of whatever window carries them.
 void showPoint(const Value& p, std::array<const char*, 3> tags) {
     for (std::size_t k = 0; k < 3; ++k)
         for (const double h : g::findobj("Tag", Value(tags[k])).toVector()) gui::setNumberField(h, p(k + 1));
+}
+
+// A new feed starts from the feed position of the illuminated surface that
+// the last geometry commit stored (`back_data`); a feed editor or the
+// tolerance editor may have moved row 1 since. The feed windows read that
+// position from the project while they are open, so it is put there before
+// the window opens and put back when the window goes without publishing a
+// feed (Cancel, the close box, a New or Open that closes it).
+class NewFeedWindow final : public g::Observer {
+public:
+    void begin(Handle window, const Value& original, const Value& committed) {
+        finish();
+        window_ = window;
+        original_ = original;
+        committed_ = committed;
+        surfacedata_ = holder("surfacedata");
+        feeddata_ = holder("feeddata");
+        published_ = false;
+        g::addObserver(this);
+        observing_ = true;
+    }
+    void changed(Handle h, const std::string& property) override {
+        if (!restoring_ && property == "UserData" && (h == surfacedata_ || h == feeddata_)) published_ = true;
+    }
+    void deleting(Handle h) override {
+        if (h != window_) return;
+        if (!published_ && surfacedata_ && g::isHandle(surfacedata_) && g::get(surfacedata_, "UserData") == committed_) {
+            restoring_ = true;
+            g::set(surfacedata_, "UserData", original_);
+            restoring_ = false;
+        }
+        finish();
+    }
+    void finish() {
+        if (observing_) g::removeObserver(this);
+        observing_ = false;
+        window_ = surfacedata_ = feeddata_ = 0;
+        original_ = committed_ = Value();
+    }
+
+private:
+    static Handle holder(const char* tag) {
+        const Value h = mainObjects(tag);
+        return h.isEmpty() ? Handle(0) : Handle(h(1));
+    }
+    Handle window_ = 0, surfacedata_ = 0, feeddata_ = 0;
+    Value original_, committed_;
+    bool published_ = false, restoring_ = false, observing_ = false;
+};
+
+NewFeedWindow& newFeedWindow() {
+    static NewFeedWindow w;
+    return w;
+}
+
+// The geometry record with row 1 at the committed feed position; the record
+// itself when it holds no commit to go back to.
+Value atCommittedFeedPosition(const Value& a) {
+    const Value back = element(a, cells::kBackData);
+    const Value surface = element(a, cells::kSurface);
+    if (!back.isCell() || back.numel() < 3 || !surface.isCell() || surface.ndims() != 2 || surface.rows() < 1 ||
+        surface.cols() < cells::kTargetColumn)
+        return a;
+    Value s = surface;
+    s.setCell(1, cells::kFeedColumn, back.cell(1));
+    s.setCell(1, cells::kFsystemColumn, back.cell(2));
+    s.setCell(1, cells::kTargetColumn, back.cell(3));
+    Value out = a;
+    out.setCell(cells::kSurface, s);
+    return out;
+}
+
+void openNewFeedWindow(const char* window, const char* init) {
+    const Value original = mainGet("surfacedata", "UserData");
+    const Value committed = atCommittedFeedPosition(original);
+    const bool moved = !(committed == original);
+    if (moved) mainSet("surfacedata", "UserData", committed);
+    try {
+        openEditor(window, {init});
+    } catch (...) {
+        if (moved) mainSet("surfacedata", "UserData", original);
+        throw;
+    }
+    if (!moved) return;
+    if (const Handle fig = editorWindow(window)) newFeedWindow().begin(fig, original, committed);
+    else mainSet("surfacedata", "UserData", original);
 }
 
 void chooseFeed(const Args& a) {
@@ -61,23 +141,22 @@ void chooseFeed(const Args& a) {
         }
     }
     disable_all();
-    // The cos-q and aperture windows work on copies and record the feed kind
-    // with the feed at their OK; until then the stored feed stays what it
-    // was, and closing them leaves the kind shown as it was.
-    // The heading names no kind: the stored feed keeps its own.
+    // The feed windows work on copies and record the feed kind with the feed
+    // at their OK; until then the stored feed stays what it was, and closing
+    // them leaves the kind shown as it was. The heading names no kind: the
+    // stored feed keeps its own.
     const bool cosq = option == 2 || option == 4;
-    if (isKind && !cosq && option != 5) mainSet("tag_text_feed", "Value", Value(option));
     mainSet("popupmenu_choosefeed", "Enable", Value("off"));
     mainSet("popupmenu_choosefeed", "Value", Value(1.0));
-    if (option == 2) {
-        openEditor("array", {"set_array_single"});
-    } else if (option == 3) {
-        openEditor("feedfile", {"set_feedfile"});
-        for (const char* n : {"feed_nth", "feed_dth", "feed_nph", "feed_dph", "feed_gain"}) global(n) = Value(0.0);
-    } else if (option == 4) {
-        openEditor("array", {"set_array"});
-    } else if (option == 5) {
-        openEditor("aperture", {"set_aperture"});
+    const char* window = option == 3 ? "feedfile" : option == 5 ? "aperture" : cosq ? "array" : nullptr;
+    if (window) {
+        const char* init = option == 2   ? "set_array_single"
+                           : option == 3 ? "set_feedfile"
+                           : option == 4 ? "set_array"
+                                         : "set_aperture";
+        openNewFeedWindow(window, init);
+        if (option == 3)
+            for (const char* n : {"feed_nth", "feed_dth", "feed_nph", "feed_dph", "feed_gain"}) global(n) = Value(0.0);
     } else {
         enable_geometry();
     }
@@ -113,22 +192,9 @@ void newFeed(const Args&) {
         mainSet("popupmenu_choosefeed", "Enable", Value("off"));
         mainSet("popupmenu_choosefeed", "Value", Value(1.0));
     }
-    // The feed position of the illuminated surface goes back to the one the
-    // last geometry commit stored (a feed editor may have moved it). Before
-    // any commit there is nothing to go back to.
-    Value a = mainGet("surfacedata", "UserData");
-    const Value back = element(a, cells::kBackData);
-    const Value surface = element(a, cells::kSurface);
-    if (back.isCell() && back.numel() >= 3 && surface.isCell() && surface.ndims() == 2 && surface.rows() >= 1) {
-        Value s = surface;
-        s.setCell(1, cells::kFeedColumn, back.cell(1));
-        s.setCell(1, cells::kFsystemColumn, back.cell(2));
-        s.setCell(1, cells::kTargetColumn, back.cell(3));
-        a.setCell(cells::kSurface, s);
-        mainSet("surfacedata", "UserData", a);
-    }
-    // A new feed starts without currents, and the panel says so.
-    clearCurrents();
+    // The stored feed, its position on the surface and its currents stay as
+    // they are: a new feed replaces them only at its window's OK, so that
+    // leaving that window loses nothing.
     feedconfupdate();
 }
 

@@ -5,26 +5,38 @@
 #include "app/tovra.hpp"
 #include "app/workflow.hpp"
 
+#include "platform/error.hpp"
 #include "platform/gui/dialogs.hpp"
 
 namespace app {
 
+namespace g = platform::graphics;
+namespace gui = platform::gui;
+
 namespace {
 
+// A new geometry is designed apart from the project: the radio only starts
+// the choice of its kind, and the window opened for it works on an empty
+// record of its own. Geometry, feed, currents and results stay as they are
+// until that window's OK, so that a Cancel or the close box loses nothing.
 void newGeometry(const Args&) {
     mainSet("radiobutton_newgeometry", "Value", Value(1.0));
-    mainSet("surfacedata", "UserData",
-            Value::cellRow({Value(), Value(0.0), Value::cellRow({Value(), Value()})}));
-    mainSet("g_configure", "Value", Value(0.0));
-    showGeometryKind(0);
     mainSet("popreflector", "Enable", Value("on"));
-    Value editSurface = asCell(mainGet("edit_surface", "UserData"));
-    editSurface.setCell(cells::kGeometryKind, Value(0.0));
-    editSurface.setCell(cells::kSurfaceDefined, Value(0.0));
-    mainSet("edit_surface", "UserData", editSurface);
-    mainSet("Tag_csetfeed", "Enable", Value("off"));
-    mainSet("edit_feed", "Enable", Value("off"));
-    gconfupdate();
+}
+
+// The record a new geometry starts from: no surface, none counted, no
+// incident fields.
+Value emptyGeometry() { return Value::cellRow({Value(), Value(0.0), Value::cellRow({Value(), Value()})}); }
+
+// Puts the empty record into the working holder of the window just opened
+// (an opener that gave no window leaves nothing to fill). A window without
+// that holder would design over a copy of the stored geometry: refused.
+void startEmpty(const char* window, const char* holder) {
+    const Handle fig = editorWindow(window);
+    if (!fig) return;
+    const Value h = g::findall({Value(fig), Value("Tag"), Value(holder)});
+    if (h.numel() != 1) TOVRA_RAISE(std::string("The ") + window + " window has no working geometry record.");
+    g::set(h, "UserData", emptyGeometry());
 }
 
 void mainReflectorPreset() { callByName("set_parabolic", 0, {Value(1.0), Value(0.0), Value(1.0), Value(1.0)}); }
@@ -33,30 +45,43 @@ void chooseKind(const Args&) {
     const bool choosing = numberOr(mainGet("radiobutton_newgeometry", "Value"), 0) != 0;
     const double kind = numberOr(mainGet("popreflector", "Value"), 1);
     disable_all();
+    bool opened = false;
     if (choosing) {
         if (kind == 2) {
             openEditor("parabolic", [](const Results&) {
+                startEmpty("parabolic", "parabolic_surfacedata");
                 mainReflectorPreset();
                 callByName("disable_subreflector");
                 callByName("plot_parabolic");
             });
+            opened = true;
         } else if (kind == 3 || kind == 4) {
             openEditor("parabolic", [kind](const Results&) {
+                startEmpty("parabolic", "parabolic_surfacedata");
                 mainReflectorPreset();
                 callByName("enable_subreflector");
                 callByName("set_subreflector", 0,
                            {Value(0.9), Value(kind == 3 ? 2.0 : 0.5), Value(0.0), Value(kind == 3 ? "cass" : "greg")});
                 callByName("plot_parabolic");
             });
+            opened = true;
         } else if (kind == 5) {
-            openEditor("open_surface", {"set_surface"});
-        } else {
-            mainSet("radiobutton_newgeometry", "Enable", Value("on"));
+            openEditor("open_surface", [](const Results&) {
+                startEmpty("open_surface", "open_surface_surfacedata");
+                callByName("set_surface");
+            });
+            opened = true;
         }
     }
     mainSet("radiobutton_newgeometry", "Value", Value(0.0));
     mainSet("popreflector", "Enable", Value("off"));
-    mainSet("pushtolerance", "UserData", Value::cellRow({Value(0.0)}));
+    if (!opened) {
+        // No window was opened: the project is as it was, and so is the
+        // workflow; the radio lets a new choice begin.
+        showGeometryKind(elementNumber(mainGet("edit_surface", "UserData"), cells::kGeometryKind, 0));
+        workflowFromFlags();
+        mainSet("radiobutton_newgeometry", "Enable", Value("on"));
+    }
 }
 
 void editGeometry(const Args&) {

@@ -266,6 +266,13 @@ bool editorOpen() {
     return false;
 }
 
+Handle editorWindow(const char* window) {
+    if (const Handle f = gui::openWindow(window)) return f;
+    for (const Handle f : g::figures())
+        if (g::isHandle(f) && g::get(f, "Tag").str() == window) return f;
+    return 0;
+}
+
 void openEditor(const char* window, const std::function<void(const Results&)>& fill, int nargout) {
     const Results opened = callByName(window, nargout);
     try {

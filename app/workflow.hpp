@@ -4,6 +4,7 @@
 // induced currents as computed or stale.
 #pragma once
 
+#include "platform/graphics/graphics.hpp"
 #include "platform/registry.hpp"
 
 #include <array>
@@ -56,6 +57,9 @@ void flag_options();
 // Whether a window that edits the project (geometry, file surfaces,
 // tolerances, a feed window, an analysis window) is open.
 bool editorOpen();
+// The open window of an editor: the one opened from its layout, else the
+// figure carrying its tag; 0 when none is open.
+platform::graphics::Handle editorWindow(const char* window);
 // Opens an editor and fills it. When a filling step fails the window goes
 // again before the error goes on, so that no half-filled window is left.
 void openEditor(const char* window, std::initializer_list<const char*> initialisers);

@@ -353,6 +353,9 @@ Results b_ok_open_Callback(int, const Args&) {
     gui::mainSet("surfacedata", "UserData", record);
     gui::mainSet("feeddata", "UserData", feed);
     gui::mainSet("pushanalysis", "UserData", Value::cellRow({platform::fromMatrix(box)}));
+    // The feed element is rebuilt on the designed frame, so no turn of the
+    // tolerance editor is left for its memory to record.
+    gui::mainSet("pushtolerance", "UserData", Value::cellRow({Value(0.0)}));
     gui::mainSet("g_configure", "Value", Value(6.0));
     gui::mainSet("tag_text_feed", "Value", Value(1.0));
     gui::mainSet("edit_surface", "UserData", workflow);

@@ -332,6 +332,9 @@ Results pushokparabolic_Callback(int, const Args&) {
 
     gui::mainSet("surfacedata", "UserData", record);
     gui::mainSet("pushanalysis", "UserData", mesh.analysis);
+    // The feed element is rebuilt on the designed frame, so no turn of the
+    // tolerance editor is left for its memory to record.
+    gui::mainSet("pushtolerance", "UserData", Value::cellRow({Value(0.0)}));
     gui::mainSet("feeddata", "UserData", feed);
     for (const char* tag : {"pushtolerance", "popfeed", "pushsavesurfice", "pushsavesurface1", "edit_surface"})
         g::set(g::findobj("Tag", Value(tag)), "Enable", Value("on"));

@@ -18,7 +18,6 @@ const char* kFeedFunctions[] = {"array",        "set_array",       "set_array_si
                                 "set_edit_array_single", "feedfile", "set_feedfile",        "aperture",
                                 "set_aperture", "set_edit_aperture"};
 
-Value threeElementGeometry() { return Value::cellRow({Value(), Value(0.0), Value::cellRow({Value(), Value()})}); }
 
 } // namespace
 
@@ -45,30 +44,31 @@ protected:
 
 // --- geometry ----------------------------------------------------------------------
 
-TEST_F(CommandsTest, NewGeometryResetsTheGeometryOnly) {
+// The radio only begins the choice of a kind: the stored design, its feed and
+// its currents stay until a geometry window's OK replaces them.
+TEST_F(CommandsTest, NewGeometryChangesNoRecordBeforeAWindowCommits) {
     defineGeometry(3, 4, {10, 6});
     defineFeed(2, true);
-    Value es = editSurface();
-    es.setCell(3, Value("kept"));
-    set("edit_surface", "UserData", es);
-    const Value feedBefore = get("feeddata", "UserData");
-    const Value editFeedBefore = editFeed();
-    set("Tag_csetfeed", "Enable", Value("on"));
+    app::gconfupdate();
+    app::feedconfupdate();
+    set("pushtolerance", "UserData", Value::cellRow({Value(1.0)}));
+    const std::vector<testsupport::Holder> project{
+        {"surfacedata", "UserData"}, {"g_configure", "Value"},   {"edit_surface", "UserData"},
+        {"feeddata", "UserData"},    {"edit_feed", "UserData"},  {"pushtolerance", "UserData"},
+        {"tag_text_geometry", "String"}, {"n_patch", "String"}, {"pushanalysis", "UserData"}};
+    const auto before = holders(project);
     press("radiobutton_newgeometry");
     EXPECT_EQ(get("radiobutton_newgeometry", "Value"), Value(1.0));
-    EXPECT_EQ(get("surfacedata", "UserData"), threeElementGeometry());
-    EXPECT_EQ(get("g_configure", "Value"), Value(0.0));
-    EXPECT_EQ(get("popreflector", "String"),
-              Value::cellColumn({Value("Select Geometry"), Value("Parabolic: Single"), Value("Parabolic: Cassegrain"),
-                                 Value("Parabolic: Gregorian"), Value("File Defined")}));
-    EXPECT_EQ(get("popreflector", "Value"), Value(1.0));
     EXPECT_EQ(enable("popreflector"), "on");
-    EXPECT_EQ(editSurface(), Value::cellRow({Value(0.0), Value(0.0), Value("kept")}));
-    EXPECT_EQ(enable("Tag_csetfeed"), "off");
-    EXPECT_EQ(enable("edit_feed"), "off");
-    EXPECT_EQ(text("tag_text_geometry"), "No defined");
-    EXPECT_EQ(get("feeddata", "UserData"), feedBefore);
-    EXPECT_EQ(editFeed(), editFeedBefore);
+    expectHolders(project, before);
+    // Choosing the heading opens nothing: the workflow is what the stored
+    // records allow, and the radio lets a new choice begin.
+    choose("popreflector", 1);
+    expectHolders(project, before);
+    EXPECT_EQ(get("radiobutton_newgeometry", "Value"), Value(0.0));
+    EXPECT_EQ(enable("popreflector"), "off");
+    EXPECT_EQ(get("popreflector", "Value"), Value(4.0)) << "the popup shows the stored kind again";
+    EXPECT_EQ(workflowStates(), "11111111111111");
 }
 
 TEST_F(CommandsTest, ChoosingAGeometryKindOpensAndFillsItsWindow) {
@@ -100,11 +100,13 @@ TEST_F(CommandsTest, ChoosingAGeometryKindOpensAndFillsItsWindow) {
         choose("popreflector", c.kind);
         ASSERT_EQ(calls, c.calls) << c.kind;
         EXPECT_EQ(get("radiobutton_newgeometry", "Value"), Value(0.0)) << c.kind;
-        EXPECT_EQ(get("popreflector", "Value"), Value(c.kind));
+        EXPECT_EQ(get("popreflector", "Value"), Value(c.kind == 1 ? 1.0 : c.kind));
         EXPECT_EQ(enable("popreflector"), "off");
-        EXPECT_EQ(get("pushtolerance", "UserData"), Value::cellRow({Value(0.0)}));
-        // The workflow waits for the window; "Select Geometry" lets a new choice begin.
-        EXPECT_EQ(workflowStates(), c.kind == 1 ? "10000000000000" : "00000000000000") << c.kind;
+        // The tolerance memory goes with the design it describes, at OK.
+        EXPECT_EQ(get("pushtolerance", "UserData"), Value::cellRow({Value(1.0)}));
+        // The workflow waits for the window; "Select Geometry" gives the
+        // project back its workflow (here the geometry phase of a new one).
+        EXPECT_EQ(workflowStates(), c.kind == 1 ? "11111100000000" : "00000000000000") << c.kind;
         if (c.kind >= 2 && c.kind <= 4) {
             EXPECT_EQ(popupWhenDesigned, c.kind);
             EXPECT_EQ(callArgs[1], (Args{Value(1.0), Value(0.0), Value(1.0), Value(1.0)}));
@@ -129,6 +131,7 @@ TEST_F(CommandsTest, GeometryMenuEntriesAreTheRadioAndThePopup) {
                                                       {"Menu_Dual_Gregorian", 4},
                                                       {"Menu_single_file_defined", 5}};
     for (const auto& [menu, kind] : entries) {
+        defineGeometry(1, 2);
         app::enable_all();
         press("radiobutton_newgeometry");
         calls.clear();
@@ -234,10 +237,9 @@ TEST_F(CommandsTest, ChoosingAFeedKindOpensItsWindowForANewFeed) {
         calls.clear();
         choose("popupmenu_choosefeed", c.kind);
         EXPECT_EQ(calls, c.calls) << c.kind;
-        // The cos-q and aperture windows work on copies: the stored feed, its
-        // kind and its currents stay until that window's OK.
-        const bool copies = c.kind == 2 || c.kind == 4 || c.kind == 5;
-        EXPECT_EQ(get("tag_text_feed", "Value"), Value(copies ? 2.0 : c.kind));
+        // The feed windows work on copies: the stored feed, its kind and its
+        // currents stay until that window's OK.
+        EXPECT_EQ(get("tag_text_feed", "Value"), Value(2.0));
         EXPECT_EQ(get("popupmenu_choosefeed", "Value"), Value(1.0));
         EXPECT_EQ(enable("popupmenu_choosefeed"), "off");
         EXPECT_EQ(get("radiobutton_setfeed", "Value"), Value(0.0));
@@ -290,38 +292,55 @@ TEST_F(CommandsTest, AFeedNeedsAGeometry) {
     EXPECT_EQ(workflowStates().substr(0, 6), states.substr(0, 6));
 }
 
-TEST_F(CommandsTest, NewFeedPutsTheCommittedFeedPositionBack) {
+// A new feed starts from the feed position that the geometry commit stored,
+// which a feed editor may have moved since. The radio changes nothing; the
+// new-feed window reads the committed position while it is open, and when it
+// goes without publishing a feed the moved position is back.
+TEST_F(CommandsTest, ANewFeedWindowStartsFromTheCommittedFeedPosition) {
     defineGeometry(1, 2, {4, 3});
     defineFeed(5, true);
     app::feedconfupdate();
     // The aperture feed's axes dialog moved row 1's feed.
-    Value a = get("surfacedata", "UserData");
-    const Value committed = a;
-    Value s = a.cell(1);
+    Value moved = get("surfacedata", "UserData");
+    const Value committed = moved;
+    Value s = moved.cell(1);
     s.setCell(1, 1, Value::column({1, 2, 3}));
     s.setCell(1, 2, Value::zeros(3, 3));
     s.setCell(1, 3, Value::column({4, 5, 6}));
     s.setCell(2, 1, Value::column({9, 9, 9}));
-    a.setCell(1, s);
-    set("surfacedata", "UserData", a);
-    press("radiobutton_setfeed"); // off -> on
+    moved.setCell(1, s);
     Value expected = committed;
     Value es = expected.cell(1);
     es.setCell(2, 1, Value::column({9, 9, 9})); // other rows stay as they are
     expected.setCell(1, es);
-    EXPECT_EQ(get("surfacedata", "UserData"), expected);
-    EXPECT_EQ(editFeed().cell(3), Value(0.0));
+    set("surfacedata", "UserData", moved);
+
+    press("radiobutton_setfeed"); // off -> on
+    EXPECT_EQ(get("surfacedata", "UserData"), moved);
+    EXPECT_EQ(editFeed().cell(3), Value(1.0)) << "the currents stay until a new feed's OK";
     EXPECT_EQ(enable("popupmenu_choosefeed"), "on");
-    EXPECT_EQ(get("popupmenu_choosefeed", "Value"), Value(1.0));
-    // The panel describes the cleared currents.
-    EXPECT_EQ(text("tag_text_feed"), "No Defined");
-    EXPECT_EQ(enable("Tag_csetfeed"), "off");
-    EXPECT_EQ(enable("edit_feed"), "off");
-    EXPECT_EQ(enable("radiobutton_setfeed"), "on");
-    // A second click clears the radio: the popup goes off, the rest happens again.
-    press("radiobutton_setfeed");
-    EXPECT_EQ(enable("popupmenu_choosefeed"), "off");
-    EXPECT_EQ(get("surfacedata", "UserData"), expected);
+    EXPECT_EQ(text("tag_text_feed"), "Aperture");
+    EXPECT_EQ(enable("edit_feed"), "on");
+
+    feedDoubles();
+    registerDouble("aperture", platform::kVarargs, true);
+    Value seen;
+    platform::functions().add({"set_aperture", 0, 0, [&](int, const Args&) {
+                                   seen = get("surfacedata", "UserData");
+                                   return Results{};
+                               }});
+    for (const bool publish : {false, true}) {
+        SCOPED_TRACE(publish ? "a feed published" : "left without OK");
+        set("surfacedata", "UserData", moved);
+        set("popupmenu_choosefeed", "Enable", Value("on"));
+        choose("popupmenu_choosefeed", 5);
+        EXPECT_EQ(seen, expected) << "the window reads the committed position";
+        const Handle window = app::editorWindow("aperture");
+        ASSERT_NE(window, 0);
+        if (publish) set("feeddata", "UserData", Value::cellRow({Value(4.0), Value(0.05)}));
+        g::deleteObject(window);
+        EXPECT_EQ(get("surfacedata", "UserData"), publish ? expected : moved);
+    }
     EXPECT_TRUE(errors().empty());
 }
 
@@ -584,6 +603,15 @@ TEST_F(CommandsTest, AWindowWhoseFillingFailsIsClosedAgain) {
         geometryDoubles();
         feedDoubles();
         registerDouble(c.window, platform::kVarargs, true);
+        if (std::string(c.window) == "parabolic")
+            platform::functions().add({"parabolic", platform::kVarargs, 1, [](int, const Args&) {
+                                           // The window's own copy of the geometry record.
+                                           const Handle f = g::figure({Value("Tag"), Value("parabolic")});
+                                           g::create("uicontrol", f,
+                                                     {Value("Tag"), Value("parabolic_surfacedata"),
+                                                      Value("Visible"), Value("off")});
+                                           return Results{Value(f)};
+                                       }});
         platform::functions().add({c.failing, platform::kVarargs, 0, [](int, const Args&) -> Results {
                                        TOVRA_RAISE("nothing to fill the window with");
                                    }});

@@ -6,10 +6,13 @@
 
 #include "../solver/aperture_theory.hpp"
 
+#include "app/project_file.hpp"
+#include "app/project_io.hpp"
 #include "app/register_all.hpp"
 #include "feed/records.hpp"
 
 #include "platform/eigen.hpp"
+#include "platform/error.hpp"
 #include "platform/gui/layout.hpp"
 #include "platform/progress.hpp"
 #include "platform/text.hpp"
@@ -23,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <sstream>
 #include <unistd.h>
@@ -585,6 +589,279 @@ for r in range(store.shape[0]):
         const std::vector<double> want = {kind(1), kind(2), double(table.rows()), double(table.cols()), table(1),
                                           table(table.numel())};
         EXPECT_EQ(read, want) << "record " << r << ": " << line;
+    }
+}
+
+
+// Saved at every state the program reaches and opened in a freshly started
+// program: every record as it was saved, and the next step taken on the
+// opened project. The steps cover every geometry and feed kind, the analysis
+// windows opened and left, computed cuts and grids, held, renamed, deleted
+// and interpolated records, a new geometry over held results, the tolerance
+// editor, and every new-geometry and new-feed window cancelled or closed over
+// a defined project, which must leave the project as it was.
+class SaveEveryState : public Walk {
+protected:
+    // Save As, then a fresh program (object model and globals anew) opens
+    // the file: every holder as it was saved, and the file as a value.
+    void saveAndReopen(const std::string& step) {
+        SCOPED_TRACE(step);
+        expectNoErrors();
+        const std::vector<Value> before = projectHolders();
+        const Value saved = app::gatherProject();
+        const auto file = dir_ / "state.mat";
+        frontend->answerFile(file);
+        press("Menu_Save_as");
+        ASSERT_TRUE(errors().empty()) << "saving: " << errors().front();
+        try {
+            (void)app::readProjectFile(file);
+        } catch (const platform::RuntimeError& e) {
+            FAIL() << "the program refuses its own file: " << e.what();
+        }
+        g::resetAll();
+        platform::globals().reset();
+        start();
+        frontend->answerFile(file);
+        press("pushbutton_Open");
+        ASSERT_TRUE(errors().empty()) << "opening: " << errors().front();
+        EXPECT_EQ(window("error_file"), 0) << "no file-error window";
+        EXPECT_NE(title().find("state"), std::string::npos) << "the file is the open project: " << title();
+        expectProjectAsBefore(before);
+        EXPECT_EQ(app::gatherProject(), saved);
+    }
+
+    // The editors a user leaves without OK, with the button or the close box.
+    void leave(const char* win, const char* cancelButton, bool closeBox) {
+        ASSERT_NE(window(win), 0) << win << " opens";
+        if (closeBox || !cancelButton)
+            g::close(window(win));
+        else
+            pressIn(win, cancelButton);
+        ASSERT_EQ(window(win), 0) << win << " closes";
+    }
+
+    // The project and the workflow as the main window shows them.
+    struct Shown {
+        std::vector<Value> holders;
+        std::string far, near, feed;
+    };
+    Shown shown() const { return {projectHolders(), enable("push_far_field"), enable("push_near_field"), enable("radiobutton_setfeed")}; }
+    void expectShownAsBefore(const Shown& before, const std::string& what) const {
+        SCOPED_TRACE(what);
+        expectProjectAsBefore(before.holders);
+        EXPECT_EQ(enable("push_far_field"), before.far);
+        EXPECT_EQ(enable("push_near_field"), before.near);
+        EXPECT_EQ(enable("radiobutton_setfeed"), before.feed);
+        EXPECT_EQ(window("parabolic"), 0);
+        EXPECT_TRUE(errors().empty()) << errors().front();
+    }
+
+    // Every new-geometry and new-feed window, and the tolerance editor,
+    // opened over the defined project and left without OK.
+    void cancelEveryEditor() {
+        struct Road {
+            const char* what;
+            std::function<void()> open;
+            const char* win;
+            const char* cancel;
+        };
+        auto newGeometry = [this](double kind) {
+            return [this, kind] {
+                press("radiobutton_newgeometry");
+                choose("popreflector", kind);
+            };
+        };
+        auto newFeed = [this](double kind) {
+            return [this, kind] {
+                press("radiobutton_setfeed");
+                choose("popupmenu_choosefeed", kind);
+            };
+        };
+        const Road roads[] = {
+            {"new single paraboloid", newGeometry(2), "parabolic", "close_parabolic"},
+            {"new Cassegrain", newGeometry(3), "parabolic", "close_parabolic"},
+            {"new Gregorian", newGeometry(4), "parabolic", "close_parabolic"},
+            {"new file-defined geometry", newGeometry(5), "open_surface", "b_cancel_open"},
+            {"new geometry from the menu", [this] { press("Menu_Dual_Cassegrain"); }, "parabolic", "close_parabolic"},
+            {"new file geometry from the menu", [this] { press("Menu_single_file_defined"); }, "open_surface",
+             "b_cancel_open"},
+            {"new cos-q feed", newFeed(2), "array", "pushbutton_cancel_array"},
+            {"new file feed", newFeed(3), "feedfile", nullptr},
+            {"new array", newFeed(4), "array", "pushbutton_cancel_array"},
+            {"new aperture feed", newFeed(5), "aperture", nullptr},
+            {"new cos-q feed from the menu", [this] { press("Menu_fcosq"); }, "array", "pushbutton_cancel_array"},
+            {"tolerances", [this] { press("Tag_tolerances"); }, "tolerance", "close_tolerance"},
+        };
+        for (const Road& r : roads)
+            for (bool closeBox : {false, true}) {
+                if (!r.cancel && !closeBox) continue;
+                const std::string what = std::string(r.what) + (closeBox ? ", close box" : ", Cancel");
+                const Shown before = shown();
+                r.open();
+                ASSERT_NO_FATAL_FAILURE(leave(r.win, r.cancel, closeBox)) << what;
+                expectShownAsBefore(before, what);
+            }
+    }
+
+    // A far cut through the beam and the gain the graphics window shows.
+    double farCutGain() {
+        analyse(true, 1, {"", "0", "", "-4", "4", "9"});
+        return shownMaximumGain();
+    }
+
+    // A held record shown again, so that the graphics window is open.
+    void showHeld(std::size_t row) {
+        choose("get_analysis", double(row + 1));
+        press("push_viewanalysis");
+        ASSERT_NE(window("plot_all"), 0);
+    }
+
+    double gain_ = 0;
+};
+
+TEST_F(SaveEveryState, EveryStateOpensAgainAsItWasSaved) {
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"new project", [] {}},
+        {"single paraboloid designed",
+         [this] {
+             design(2, [] {
+                 typeIn("parabolic", "focal", "1.3");
+                 chooseIn("parabolic", "nrings", 2);
+             });
+         }},
+        {"the design edited and left", [this] {
+             press("edit_surface");
+             ASSERT_NE(window("parabolic"), 0);
+             EXPECT_EQ(textIn("parabolic", "focal"), "1.3") << "the window shows what was typed";
+             pressIn("parabolic", "close_parabolic");
+         }},
+        {"cos-q feed", [this] { cosqFeed([] { typeIn("array", "array_taperoff", "12"); }); }},
+        {"the feed edited and left", [this] {
+             press("edit_feed");
+             ASSERT_NE(window("array"), 0);
+             EXPECT_EQ(textIn("array", "array_taperoff"), "12") << "the window shows what was typed";
+             pressIn("array", "pushbutton_cancel_array");
+         }},
+        {"every new-geometry and new-feed window left over the feed", [this] { cancelEveryEditor(); }},
+        {"far-field window opened and left", [this] {
+             choose("popupmenu_select_farfield", 2);
+             press("push_far_field");
+             leave("analysis_far", nullptr, true);
+         }},
+        {"near-field window opened and left", [this] {
+             choose("popupmenu_selectnearfield", 5);
+             press("push_near_field");
+             leave("analysis_near", nullptr, true);
+         }},
+        {"far cut", [this] { gain_ = farCutGain(); }},
+        {"the same cut on the opened project", [this] {
+             EXPECT_NEAR(farCutGain(), gain_, 1e-9) << "the opened project gives the gain it gave";
+             pressIn("plot_all", "hold_plot");
+         }},
+        {"u-v grid held", [this] {
+             analyse(true, 3, {"-0.1", "0.1", "3", "-0.1", "0.1", "3"});
+             pressIn("plot_all", "hold_plot");
+         }},
+        {"near plane held", [this] {
+             analyse(false, 4, {"", "", "3", "", "", "3", "", "0.7", ""});
+             typeIn("plot_all", "Name_plot", "plane");
+             pressIn("plot_all", "hold_plot");
+         }},
+        {"a held record renamed", [this] {
+             showHeld(1);
+             pressIn("plot_all", "rename_data");
+             chooseIn("plot_all", "list_plot", 2);
+             typeIn("plot_all", "Name_plot", "renamed cut");
+             pressIn("plot_all", "list_delete");
+             EXPECT_EQ(get("hold_plot_data", "UserData").cell(1, 1), Value("renamed cut"));
+         }},
+        {"a held record deleted", [this] {
+             showHeld(1);
+             pressIn("plot_all", "Del_userdata");
+             chooseIn("plot_all", "list_plot", 3);
+             pressIn("plot_all", "list_delete");
+             ASSERT_EQ(get("hold_plot_data", "UserData").rows(), 2u);
+             EXPECT_EQ(get("hold_plot_data", "UserData").cell(2, 1), Value("plane"));
+         }},
+        {"a cut interpolated and saved", [this] {
+             choose("get_analysis", 2);
+             press("tag_processing");
+             ASSERT_NE(window("lobe_analysis"), 0);
+             pressIn("lobe_analysis", "interpolation_button");
+             ASSERT_NE(window("interpolation"), 0);
+             pressIn("interpolation", "int_calculate_button");
+             pressIn("interpolation", "int_save_button");
+             ASSERT_EQ(window("interpolation"), 0);
+             pressIn("lobe_analysis", "l_close");
+             EXPECT_EQ(get("hold_plot_data", "UserData").rows(), 3u);
+         }},
+        {"Cassegrain designed over the held results", [this] {
+             design(3, [] { chooseIn("parabolic", "nrings", 2); });
+             EXPECT_EQ(get("hold_plot_data", "UserData").rows(), 3u) << "held results stay";
+         }},
+        {"array over the Cassegrain", [this] {
+             press("radiobutton_setfeed");
+             choose("popupmenu_choosefeed", 4);
+             pressIn("array", "array_addnew");
+             typeIn("array", "array_feedx", "0.02");
+             pressIn("array", "array_ok");
+             ASSERT_EQ(window("array"), 0);
+         }},
+        {"every new-geometry and new-feed window left over the array", [this] { cancelEveryEditor(); }},
+        {"array cut", [this] { analyse(true, 1, {"", "0", "", "-4", "4", "9"}); }},
+        {"Gregorian designed", [this] { design(4, [] { chooseIn("parabolic", "nrings", 2); }); }},
+        {"aperture feed", [this] {
+             press("radiobutton_setfeed");
+             choose("popupmenu_choosefeed", 5);
+             ASSERT_NE(window("aperture"), 0);
+             pressIn("aperture", "ap_ok");
+             ASSERT_EQ(window("aperture"), 0);
+         }},
+        {"aperture cut", [this] { analyse(true, 1, {"", "0", "", "-4", "4", "9"}); }},
+        {"file feed", [this] {
+             press("radiobutton_setfeed");
+             choose("popupmenu_choosefeed", 3);
+             frontend->answerFile(std::filesystem::path(TOVRA_FIXTURES_DIR) / "feed_pattern_cos6.txt");
+             pressIn("feedfile", "b_openfeedfile");
+             pressIn("feedfile", "e_feedcomputegain");
+             pressIn("feedfile", "b_feedok");
+             ASSERT_EQ(window("feedfile"), 0);
+         }},
+        {"every new-geometry and new-feed window left over the file feed", [this] { cancelEveryEditor(); }},
+        {"file-feed cut", [this] { analyse(true, 1, {"", "0", "", "-4", "4", "9"}); }},
+        {"file-defined dish", [this] { fileDish(false); }},
+        {"cos-q feed on the dish", [this] { cosqFeed([] {}); }},
+        {"every new-geometry and new-feed window left over the dish", [this] { cancelEveryEditor(); }},
+        {"tolerances applied", [this] {
+             press("Tag_tolerances");
+             ASSERT_NE(window("tolerance"), 0);
+             typeIn("tolerance", "feedrotation", "10");
+             pressIn("tolerance", "pushbutton_OK");
+             ASSERT_NE(window("array"), 0) << "the feed window is back for the currents of the turned dish";
+             pressIn("array", "array_ok");
+         }},
+        {"every new-geometry and new-feed window left over the turned dish", [this] { cancelEveryEditor(); }},
+        {"a new feed on the turned dish", [this] {
+             const Value a = get("surfacedata", "UserData");
+             const Value back = a.cell(4);
+             ASSERT_NE(a.cell(1).cell(1, 2), back.cell(2)) << "the tolerance editor turned the feed";
+             cosqFeed([] {});
+             const Value now = get("surfacedata", "UserData");
+             for (std::size_t c = 1; c <= 3; ++c)
+                 EXPECT_EQ(now.cell(1).cell(1, c), back.cell(c)) << "a new feed starts where the design put it";
+         }},
+        {"dish cut", [this] { gain_ = farCutGain(); }},
+        {"the dish cut on the opened project", [this] { EXPECT_NEAR(farCutGain(), gain_, 1e-9); }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        ASSERT_NO_FATAL_FAILURE(s.act());
+        ASSERT_NO_FATAL_FAILURE(saveAndReopen(s.what));
+        if (HasFailure()) FAIL() << "stopped after: " << s.what;
     }
 }
 
