@@ -51,3 +51,39 @@ TEST_F(SurfaceScreens, FileSurfaceAndExportWindowsAreDrawn) {
               "2 warning(s) found.It is possible that wrong value have been load.");
     look("warning_file", "23_file_warning", 24);
 }
+
+// A new file-defined geometry begun over a committed one and cancelled: the
+// main window still shows the committed dish, ready for its feed.
+TEST_F(SurfaceScreens, ACancelledNewGeometryLeavesTheDishShown) {
+    startProgram();
+    apptest::writeDish(dir_);
+    g::events::press(in("tovra", "pushbutton_New"));
+    g::events::press(in("tovra", "radiobutton_newgeometry"));
+    g::events::choose(in("tovra", "popreflector"), 5);
+    files_->answers = {dir_ / "dish_nodes.txt", dir_ / "dish_triangles.txt"};
+    g::events::press(in("open_surface", "b_openode_1"));
+    g::events::press(in("open_surface", "b_opentriangle_1"));
+    g::events::type(in("open_surface", "e_openfeedz"), "2");
+    g::events::press(in("open_surface", "b_ok_open"));
+    ASSERT_EQ(window("open_surface"), 0);
+    auto shown = [this] {
+        std::vector<std::string> s;
+        for (const char* t : {"tag_text_geometry", "text_n_surfaces", "n_patch"})
+            s.push_back(g::get(in("tovra", t), "String").str());
+        return s;
+    };
+    const auto before = shown();
+    EXPECT_EQ(before[2], "128");
+
+    for (const bool closeBox : {false, true}) {
+        g::events::press(in("tovra", "radiobutton_newgeometry"));
+        g::events::choose(in("tovra", "popreflector"), 5);
+        ASSERT_NE(window("open_surface"), 0);
+        if (closeBox) g::close(window("open_surface"));
+        else g::events::press(in("open_surface", "b_cancel_open"));
+        ASSERT_EQ(window("open_surface"), 0);
+        EXPECT_EQ(shown(), before);
+        EXPECT_EQ(g::get(in("tovra", "radiobutton_setfeed"), "Enable").str(), "on") << "the dish takes a feed";
+    }
+    look("tovra", "24_main_after_cancelled_new_geometry", 24);
+}
