@@ -734,17 +734,21 @@ TEST_F(SaveEveryState, EveryStateOpensAgainAsItWasSaved) {
              });
          }},
         {"the design edited and left", [this] {
+             const std::vector<Value> before = projectHolders();
              press("edit_surface");
              ASSERT_NE(window("parabolic"), 0);
              EXPECT_EQ(textIn("parabolic", "focal"), "1.3") << "the window shows what was typed";
              pressIn("parabolic", "close_parabolic");
+             expectProjectAsBefore(before);
          }},
         {"cos-q feed", [this] { cosqFeed([] { typeIn("array", "array_taperoff", "12"); }); }},
         {"the feed edited and left", [this] {
+             const std::vector<Value> before = projectHolders();
              press("edit_feed");
              ASSERT_NE(window("array"), 0);
              EXPECT_EQ(textIn("array", "array_taperoff"), "12") << "the window shows what was typed";
              pressIn("array", "pushbutton_cancel_array");
+             expectProjectAsBefore(before);
          }},
         {"every new-geometry and new-feed window left over the feed", [this] { cancelEveryEditor(); }},
         {"far-field window opened and left", [this] {
@@ -834,6 +838,14 @@ TEST_F(SaveEveryState, EveryStateOpensAgainAsItWasSaved) {
         {"every new-geometry and new-feed window left over the file feed", [this] { cancelEveryEditor(); }},
         {"file-feed cut", [this] { analyse(true, 1, {"", "0", "", "-4", "4", "9"}); }},
         {"file-defined dish", [this] { fileDish(false); }},
+        {"the dish edited and left", [this] {
+             const std::vector<Value> before = projectHolders();
+             press("edit_surface");
+             ASSERT_NE(window("open_surface"), 0);
+             EXPECT_EQ(textIn("open_surface", "e_openfeedz"), "2") << "the window shows what was typed";
+             g::close(window("open_surface"));
+             expectProjectAsBefore(before);
+         }},
         {"cos-q feed on the dish", [this] { cosqFeed([] {}); }},
         {"every new-geometry and new-feed window left over the dish", [this] { cancelEveryEditor(); }},
         {"tolerances applied", [this] {
