@@ -716,6 +716,15 @@ protected:
         ASSERT_NE(window("plot_all"), 0);
     }
 
+    // Nothing of the design it replaced is left in the committed record:
+    // its surfaces only, and no incident fields of the old feed.
+    void expectOnlyTheNewDesign(std::size_t surfaces) const {
+        const Value a = get("surfacedata", "UserData");
+        EXPECT_EQ(a.cell(2), Value(double(surfaces)));
+        EXPECT_EQ(a.cell(1).rows(), surfaces);
+        EXPECT_EQ(a.cell(3), Value::cellRow({Value(), Value()}));
+    }
+
     double gain_ = 0;
 };
 
@@ -806,6 +815,7 @@ TEST_F(SaveEveryState, EveryStateOpensAgainAsItWasSaved) {
         {"Cassegrain designed over the held results", [this] {
              design(3, [] { chooseIn("parabolic", "nrings", 2); });
              EXPECT_EQ(get("hold_plot_data", "UserData").rows(), 3u) << "held results stay";
+             expectOnlyTheNewDesign(2);
          }},
         {"array over the Cassegrain", [this] {
              press("radiobutton_setfeed");
@@ -837,7 +847,10 @@ TEST_F(SaveEveryState, EveryStateOpensAgainAsItWasSaved) {
          }},
         {"every new-geometry and new-feed window left over the file feed", [this] { cancelEveryEditor(); }},
         {"file-feed cut", [this] { analyse(true, 1, {"", "0", "", "-4", "4", "9"}); }},
-        {"file-defined dish", [this] { fileDish(false); }},
+        {"file-defined dish", [this] {
+             fileDish(false);
+             expectOnlyTheNewDesign(1);
+         }},
         {"the dish edited and left", [this] {
              const std::vector<Value> before = projectHolders();
              press("edit_surface");
