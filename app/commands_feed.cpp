@@ -67,6 +67,9 @@ public:
         }
         finish();
     }
+    // The record the project keeps while the window shows the committed
+    // position; empty when no such window is open.
+    const Value& stored() const { return original_; }
     void finish() {
         if (observing_) g::removeObserver(this);
         observing_ = false;
@@ -225,6 +228,11 @@ MainCallback menuSet(const char* tag, double value, void (*command)(const Args&)
 }
 
 } // namespace
+
+Value storedSurfacedata() {
+    const Value& kept = newFeedWindow().stored();
+    return kept.isEmpty() ? mainGet("surfacedata", "UserData") : kept;
+}
 
 void registerFeedCommands(platform::FunctionTable& table) {
     addMainLocal(table, "popupmenu_choosefeed_Callback", chooseFeed);

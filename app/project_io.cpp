@@ -76,6 +76,7 @@ void restoreHolders(const Value& p) {
 Value gatherProject() {
     Value p = Value::cellArray(1, project::kElements);
     for (const auto& e : kElements) p.setCell(e.position, mainGet(e.tag, e.property));
+    p.setCell(project::kSurfacedata, storedSurfacedata());
     Value report = Value::cellArray(1, project::kReportElements);
     for (const auto& r : kReport) report.setCell(r.position, mainGet(r.tag, r.property));
     p.setCell(project::kReportData, report);

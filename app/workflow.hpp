@@ -60,6 +60,10 @@ bool editorOpen();
 // The open window of an editor: the one opened from its layout, else the
 // figure carrying its tag; 0 when none is open.
 platform::graphics::Handle editorWindow(const char* window);
+// The geometry record as the project keeps it. While a new-feed window is
+// open `surfacedata` shows row 1 at the committed feed position, which stays
+// only if that window publishes a feed: until then the record it replaced.
+platform::Value storedSurfacedata();
 // Opens an editor and fills it. When a filling step fails the window goes
 // again before the error goes on, so that no half-filled window is left.
 void openEditor(const char* window, std::initializer_list<const char*> initialisers);

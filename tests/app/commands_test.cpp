@@ -2,6 +2,7 @@
 #include "main_window_fixture.hpp"
 
 #include "app/panels.hpp"
+#include "app/project_io.hpp"
 #include "app/workflow.hpp"
 #include "platform/error.hpp"
 
@@ -337,6 +338,7 @@ TEST_F(CommandsTest, ANewFeedWindowStartsFromTheCommittedFeedPosition) {
         EXPECT_EQ(seen, expected) << "the window reads the committed position";
         const Handle window = app::editorWindow("aperture");
         ASSERT_NE(window, 0);
+        EXPECT_EQ(app::gatherProject().cell(1), moved) << "a save while the window is open keeps the project";
         if (publish) set("feeddata", "UserData", Value::cellRow({Value(4.0), Value(0.05)}));
         g::deleteObject(window);
         EXPECT_EQ(get("surfacedata", "UserData"), publish ? expected : moved);
