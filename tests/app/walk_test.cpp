@@ -812,6 +812,16 @@ TEST_F(SaveEveryState, EveryStateOpensAgainAsItWasSaved) {
              pressIn("lobe_analysis", "l_close");
              EXPECT_EQ(get("hold_plot_data", "UserData").rows(), 3u);
          }},
+        {"the design edited over the held results", [this] {
+             press("edit_surface");
+             ASSERT_NE(window("parabolic"), 0);
+             EXPECT_EQ(textIn("parabolic", "focal"), "1.3");
+             typeIn("parabolic", "focal", "1.4");
+             pressIn("parabolic", "pushokparabolic");
+             ASSERT_EQ(window("parabolic"), 0);
+             EXPECT_EQ(get("hold_plot_data", "UserData").rows(), 3u) << "held results stay";
+             EXPECT_EQ(get("pushanalysis", "UserData").numel(), 1u) << "the aperture box alone";
+         }},
         {"Cassegrain designed over the held results", [this] {
              design(3, [] { chooseIn("parabolic", "nrings", 2); });
              EXPECT_EQ(get("hold_plot_data", "UserData").rows(), 3u) << "held results stay";
