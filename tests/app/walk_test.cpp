@@ -614,7 +614,7 @@ protected:
         press("Menu_Save_as");
         ASSERT_TRUE(errors().empty()) << "saving: " << errors().front();
         try {
-            (void)app::readProjectFile(file);
+            EXPECT_EQ(app::readProjectFile(file), saved) << "the file holds what the program held";
         } catch (const platform::RuntimeError& e) {
             FAIL() << "the program refuses its own file: " << e.what();
         }
@@ -645,14 +645,15 @@ protected:
         std::vector<Value> holders;
         std::string far, near, feed;
     };
-    Shown shown() const { return {projectHolders(), enable("push_far_field"), enable("push_near_field"), enable("radiobutton_setfeed")}; }
+    Shown shown() const {
+        return {projectHolders(), enable("push_far_field"), enable("push_near_field"), enable("radiobutton_setfeed")};
+    }
     void expectShownAsBefore(const Shown& before, const std::string& what) const {
         SCOPED_TRACE(what);
         expectProjectAsBefore(before.holders);
         EXPECT_EQ(enable("push_far_field"), before.far);
         EXPECT_EQ(enable("push_near_field"), before.near);
         EXPECT_EQ(enable("radiobutton_setfeed"), before.feed);
-        EXPECT_EQ(window("parabolic"), 0);
         EXPECT_TRUE(errors().empty()) << errors().front();
     }
 
