@@ -1,0 +1,113 @@
+// Runs a test under a locale whose decimal separator is a comma, as a user
+// in Germany (or France, Spain, Russia ...) runs the program. The locale is
+// compiled by this test program itself with localedef into a folder beside
+// the test executable and found through LOCPATH, so the test never depends
+// on the locales the machine happens to have. If the locale cannot be made
+// or loaded, constructing the guard throws: the test fails, it never skips.
+//
+//     testsupport::CommaLocale comma;   // LC_ALL is de_DE.UTF-8 from here
+//     ...                               // back to "C" at the end of the scope
+#pragma once
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+inline constexpr const char* kCommaLocale = "de_DE.UTF-8";
+
+namespace detail {
+
+// Where this program keeps the locale it makes: beside the executable (the
+// build tree), else in the temporary folder, one per user.
+inline std::filesystem::path commaLocaleFolder() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && !exe.parent_path().empty()) return exe.parent_path() / "comma-locale";
+    return std::filesystem::temp_directory_path() / ("tovra-comma-locale-" + std::to_string(::getuid()));
+}
+
+// Whether LOCPATH=folder gives a locale of that name with a comma as its
+// decimal separator. Leaves LC_ALL at that locale when it does.
+inline bool enterFrom(const std::filesystem::path& folder) {
+    ::setenv("LOCPATH", folder.c_str(), 1);
+    if (!std::setlocale(LC_ALL, kCommaLocale)) return false;
+    const std::lconv* lc = std::localeconv();
+    if (lc && std::string(lc->decimal_point) == ",") return true;
+    std::setlocale(LC_ALL, "C");
+    return false;
+}
+
+// Compiles the locale into `folder`: into a fresh sibling first, renamed
+// into place, so that test programs running side by side never see half a
+// locale.
+inline std::string makeLocale(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::string scratch = folder.string() + ".XXXXXX";
+    if (!::mkdtemp(scratch.data())) return "no folder could be made beside " + folder.string();
+    const std::string target = scratch + "/" + kCommaLocale;
+    const pid_t pid = ::fork();
+    if (pid < 0) return "localedef could not be started";
+    if (pid == 0) {
+        // Only localedef's own failure matters; its chatter does not.
+        ::execlp("localedef", "localedef", "-i", "de_DE", "-f", "UTF-8", target.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    std::error_code ec;
+    if (!WIFEXITED(status) || !fs::exists(fs::path(target) / "LC_NUMERIC", ec)) {
+        fs::remove_all(scratch, ec);
+        return "localedef -i de_DE -f UTF-8 failed (exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
+               "); the 'locales' package provides it";
+    }
+    // A folder left by an older system library does not load: replace it.
+    if (fs::exists(folder, ec) && !enterFrom(folder)) fs::remove_all(folder, ec);
+    std::setlocale(LC_ALL, "C");
+    fs::rename(scratch, folder, ec);
+    if (ec) fs::remove_all(scratch, ec); // another test program was first
+    return {};
+}
+
+} // namespace detail
+
+class CommaLocale {
+public:
+    CommaLocale() {
+        if (const char* p = std::getenv("LOCPATH")) previousLocpath_ = p;
+        const auto folder = detail::commaLocaleFolder();
+        if (detail::enterFrom(folder)) return;
+        const std::string why = detail::makeLocale(folder);
+        if (!why.empty() || !detail::enterFrom(folder)) {
+            restore();
+            throw std::runtime_error("No comma locale for this test: " +
+                                     (why.empty() ? std::string(kCommaLocale) + " does not load from " + folder.string() : why));
+        }
+    }
+    ~CommaLocale() { restore(); }
+    CommaLocale(const CommaLocale&) = delete;
+    CommaLocale& operator=(const CommaLocale&) = delete;
+
+    // The folder to give LOCPATH, for a child process or a Qt application
+    // that reads LANG itself.
+    static std::string path() { return detail::commaLocaleFolder().string(); }
+
+private:
+    void restore() {
+        std::setlocale(LC_ALL, "C");
+        if (previousLocpath_) ::setenv("LOCPATH", previousLocpath_->c_str(), 1);
+        else ::unsetenv("LOCPATH");
+    }
+    std::optional<std::string> previousLocpath_;
+};
+
+} // namespace testsupport
