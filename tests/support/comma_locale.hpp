@@ -46,10 +46,11 @@ inline bool enterFrom(const std::filesystem::path& folder) {
     return false;
 }
 
-// Compiles the locale into `folder`: into a fresh sibling first, renamed
-// into place, so that test programs running side by side never see half a
-// locale.
-inline std::string makeLocale(const std::filesystem::path& folder) {
+// Compiles the locale into a fresh sibling of `folder` and renames it into
+// place, so that test programs running side by side never see half a
+// locale; one that is there and does not load (left by an older system
+// library) is replaced. Empty on success, else why not.
+inline std::string makeLocale(const std::filesystem::path& folder, bool replace) {
     namespace fs = std::filesystem;
     std::string scratch = folder.string() + ".XXXXXX";
     if (!::mkdtemp(scratch.data())) return "no folder could be made beside " + folder.string();
@@ -57,7 +58,6 @@ inline std::string makeLocale(const std::filesystem::path& folder) {
     const pid_t pid = ::fork();
     if (pid < 0) return "localedef could not be started";
     if (pid == 0) {
-        // Only localedef's own failure matters; its chatter does not.
         ::execlp("localedef", "localedef", "-i", "de_DE", "-f", "UTF-8", target.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -70,12 +70,21 @@ inline std::string makeLocale(const std::filesystem::path& folder) {
         return "localedef -i de_DE -f UTF-8 failed (exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
                "); the 'locales' package provides it";
     }
-    // A folder left by an older system library does not load: replace it.
-    if (fs::exists(folder, ec) && !enterFrom(folder)) fs::remove_all(folder, ec);
-    std::setlocale(LC_ALL, "C");
+    if (replace) fs::remove_all(folder, ec);
     fs::rename(scratch, folder, ec);
     if (ec) fs::remove_all(scratch, ec); // another test program was first
     return {};
+}
+
+inline bool holdsLocale(const std::filesystem::path& folder) {
+    std::error_code ec;
+    return std::filesystem::exists(folder / kCommaLocale / "LC_NUMERIC", ec);
+}
+
+// The folder this program found the locale in, once it has.
+inline std::filesystem::path& foundFolder() {
+    static std::filesystem::path found;
+    return found;
 }
 
 } // namespace detail
@@ -84,22 +93,30 @@ class CommaLocale {
 public:
     CommaLocale() {
         if (const char* p = std::getenv("LOCPATH")) previousLocpath_ = p;
+        auto& found = detail::foundFolder();
+        if (!found.empty() && detail::enterFrom(found)) return;
         const auto folder = detail::commaLocaleFolder();
-        if (detail::enterFrom(folder)) return;
-        const std::string why = detail::makeLocale(folder);
-        if (!why.empty() || !detail::enterFrom(folder)) {
+        // The C library remembers a locale it failed to load under a
+        // LOCPATH for the rest of the program, so it is asked only once the
+        // files are there.
+        const bool present = detail::holdsLocale(folder);
+        if (present && detail::enterFrom(folder)) {
+            found = folder;
+            return;
+        }
+        const std::string why = detail::makeLocale(folder, present);
+        // After a failure under `folder`, the same folder by another name.
+        const auto use = present ? folder / "." : folder;
+        if (!why.empty() || !detail::enterFrom(use)) {
             restore();
             throw std::runtime_error("No comma locale for this test: " +
-                                     (why.empty() ? std::string(kCommaLocale) + " does not load from " + folder.string() : why));
+                                     (why.empty() ? std::string(kCommaLocale) + " does not load from " + use.string() : why));
         }
+        found = use;
     }
     ~CommaLocale() { restore(); }
     CommaLocale(const CommaLocale&) = delete;
     CommaLocale& operator=(const CommaLocale&) = delete;
-
-    // The folder to give LOCPATH, for a child process or a Qt application
-    // that reads LANG itself.
-    static std::string path() { return detail::commaLocaleFolder().string(); }
 
 private:
     void restore() {
