@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,10 +91,18 @@ inline std::filesystem::path& foundFolder() {
 
 } // namespace detail
 
+// While it lives, the environment names the locale too (LANG and LC_ALL),
+// so that what reads the environment rather than the C library (a
+// QApplication made now, which adopts it as the program's locale, and
+// QLocale) sees the same user.
 class CommaLocale {
 public:
     CommaLocale() {
-        if (const char* p = std::getenv("LOCPATH")) previousLocpath_ = p;
+        for (const char* name : {"LOCPATH", "LANG", "LC_ALL"})
+            if (const char* p = std::getenv(name)) previous_.emplace_back(name, p);
+            else previous_.emplace_back(name, std::nullopt);
+        ::setenv("LANG", kCommaLocale, 1);
+        ::setenv("LC_ALL", kCommaLocale, 1);
         auto& found = detail::foundFolder();
         if (!found.empty() && detail::enterFrom(found)) return;
         const auto folder = detail::commaLocaleFolder();
@@ -121,10 +131,11 @@ public:
 private:
     void restore() {
         std::setlocale(LC_ALL, "C");
-        if (previousLocpath_) ::setenv("LOCPATH", previousLocpath_->c_str(), 1);
-        else ::unsetenv("LOCPATH");
+        for (const auto& [name, value] : previous_)
+            if (value) ::setenv(name, value->c_str(), 1);
+            else ::unsetenv(name);
     }
-    std::optional<std::string> previousLocpath_;
+    std::vector<std::pair<const char*, std::optional<std::string>>> previous_;
 };
 
 } // namespace testsupport
