@@ -13,13 +13,14 @@ namespace platform {
 
 namespace {
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
 // One printf conversion of a double, "%[flags][width][.precision]conv" with
 // conv one of f F e E g G, written with std::to_chars: the C library's
 // printf follows LC_NUMERIC, which the Qt application sets from the user's
 // locale, and a decimal comma would change what every field and file means.
 // The digits are those printf writes in the "C" locale; flags, width and
 // precision keep their printf meaning ('#' included).
-bool isDigitChar(char c) { return c >= '0' && c <= '9'; }
 
 struct Conversion {
     bool left = false, plus = false, space = false, alternate = false, zeros = false;
@@ -41,10 +42,10 @@ Conversion parseConversion(std::string_view fmt) {
         else if (f == '0') c.zeros = true;
         else break;
     }
-    for (; i < fmt.size() && isDigitChar(fmt[i]); ++i) c.width = std::min<std::size_t>(c.width * 10 + std::size_t(fmt[i] - '0'), 1u << 20);
+    for (; i < fmt.size() && isDigit(fmt[i]); ++i) c.width = std::min<std::size_t>(c.width * 10 + std::size_t(fmt[i] - '0'), 1u << 20);
     if (i < fmt.size() && fmt[i] == '.') {
         c.precision = 0;
-        for (++i; i < fmt.size() && isDigitChar(fmt[i]); ++i) c.precision = std::min(c.precision * 10 + (fmt[i] - '0'), 1 << 20);
+        for (++i; i < fmt.size() && isDigit(fmt[i]); ++i) c.precision = std::min(c.precision * 10 + (fmt[i] - '0'), 1 << 20);
     }
     if (i + 1 != fmt.size() || std::string_view("fFeEgG").find(fmt[i]) == std::string_view::npos)
         TOVRA_RAISE("Unsupported format conversion.");
@@ -65,19 +66,15 @@ std::string digitsOf(double a, std::chars_format form, int precision) {
     }
 }
 
-// The '#' form of %g: trailing zeros kept and always a point.
+// The '#' form of %g keeps its trailing zeros: P significant digits in the
+// style %g's exponent rule picks (the point is added by the caller).
 std::string alternateGeneral(double a, int precision) {
     const int P = precision == 0 ? 1 : precision;
-    if (a == 0.0) return digitsOf(0.0, std::chars_format::fixed, P - 1) + (P == 1 ? "." : "");
+    if (a == 0.0) return digitsOf(0.0, std::chars_format::fixed, P - 1);
     // The exponent %e gives after rounding to P digits.
     const std::string e = digitsOf(a, std::chars_format::scientific, P - 1);
     const int X = std::stoi(e.substr(e.find('e') + 1));
-    std::string s = (X < P && X >= -4) ? digitsOf(a, std::chars_format::fixed, P - 1 - X) : e;
-    if (s.find('.') == std::string::npos) {
-        const std::size_t at = s.find('e');
-        s.insert(at == std::string::npos ? s.size() : at, ".");
-    }
-    return s;
+    return (X < P && X >= -4) ? digitsOf(a, std::chars_format::fixed, P - 1 - X) : e;
 }
 
 std::string formatDouble(std::string_view fmt, double x) {
@@ -95,7 +92,8 @@ std::string formatDouble(std::string_view fmt, double x) {
         body.insert(at == std::string::npos ? body.size() : at, ".");
     }
     if (c.conv == 'F' || c.conv == 'E' || c.conv == 'G')
-        for (char& ch : body) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        for (char& ch : body) // not toupper, which follows LC_CTYPE ("inf" to "İNF" in Turkish)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
     const std::string sign = negative ? "-" : c.plus ? "+" : c.space ? " " : "";
     const std::size_t length = sign.size() + body.size();
     if (c.width <= length) return sign + body;
@@ -115,8 +113,8 @@ std::string_view trim(std::string_view s) {
 
 // --- the number scanner shared by every reader of numbers -------------------
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+// ASCII only: isalnum follows LC_CTYPE, which stays the user's.
+bool isWordChar(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
 // The exponent of the leading significant digit of a decimal literal that
 // the conversion found out of range, from its digits and its exponent text
