@@ -9,6 +9,7 @@
 //     ...                               // back to "C" at the end of the scope
 #pragma once
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -58,15 +59,20 @@ inline std::string makeLocale(const std::filesystem::path& folder, bool replace)
     if (!::mkdtemp(scratch.data())) return "no folder could be made beside " + folder.string();
     const std::string target = scratch + "/" + kCommaLocale;
     const pid_t pid = ::fork();
-    if (pid < 0) return "localedef could not be started";
+    if (pid < 0) {
+        std::error_code ec;
+        fs::remove_all(scratch, ec);
+        return "localedef could not be started";
+    }
     if (pid == 0) {
         ::execlp("localedef", "localedef", "-i", "de_DE", "-f", "UTF-8", target.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     std::error_code ec;
+    // localedef may end with 1 for mere warnings: what it wrote decides.
     if (!WIFEXITED(status) || !fs::exists(fs::path(target) / "LC_NUMERIC", ec)) {
         fs::remove_all(scratch, ec);
         return "localedef -i de_DE -f UTF-8 failed (exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
