@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 #include <sstream>
 #include <vector>
@@ -114,12 +113,8 @@ std::string feed_pattern_text(const Eigen::MatrixXd& rows, const std::string& co
     std::string out;
     if (!comment.empty()) out += "// " + comment + "\n";
     out += "feedfile=\n";
-    char buf[64];
     for (Eigen::Index r = 0; r < rows.rows(); ++r) {
-        for (Eigen::Index c = 0; c < 6; ++c) {
-            std::snprintf(buf, sizeof buf, "%.17g", rows(r, c));
-            out += (c ? " " : "") + std::string(buf);
-        }
+        for (Eigen::Index c = 0; c < 6; ++c) out += (c ? " " : "") + platform::num2str(rows(r, c), 17);
         out += "\n";
     }
     out += "endfeedfile;\n";

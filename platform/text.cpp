@@ -7,22 +7,100 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 namespace platform {
 
 namespace {
 
-std::string formatDouble(const char* fmt, double x) {
-    char buf[512];
-    const int n = std::snprintf(buf, sizeof buf, fmt, x);
-    if (n < 0) return {};
-    if (static_cast<std::size_t>(n) < sizeof buf) return std::string(buf, static_cast<std::size_t>(n));
-    std::string out(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(out.data(), out.size(), fmt, x);
-    out.resize(static_cast<std::size_t>(n));
-    return out;
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One printf conversion of a double, "%[flags][width][.precision]conv" with
+// conv one of f F e E g G, written with std::to_chars: the C library's
+// printf follows LC_NUMERIC, which the Qt application sets from the user's
+// locale, and a decimal comma would change what every field and file means.
+// The digits are those printf writes in the "C" locale; flags, width and
+// precision keep their printf meaning ('#' included).
+
+struct Conversion {
+    bool left = false, plus = false, space = false, alternate = false, zeros = false;
+    std::size_t width = 0;
+    int precision = 6;
+    char conv = 'g';
+};
+
+Conversion parseConversion(std::string_view fmt) {
+    Conversion c;
+    std::size_t i = 0;
+    if (i >= fmt.size() || fmt[i] != '%') TOVRA_RAISE("Unsupported format conversion.");
+    for (++i; i < fmt.size(); ++i) {
+        const char f = fmt[i];
+        if (f == '-') c.left = true;
+        else if (f == '+') c.plus = true;
+        else if (f == ' ') c.space = true;
+        else if (f == '#') c.alternate = true;
+        else if (f == '0') c.zeros = true;
+        else break;
+    }
+    for (; i < fmt.size() && isDigit(fmt[i]); ++i) c.width = std::min<std::size_t>(c.width * 10 + std::size_t(fmt[i] - '0'), 1u << 20);
+    if (i < fmt.size() && fmt[i] == '.') {
+        c.precision = 0;
+        for (++i; i < fmt.size() && isDigit(fmt[i]); ++i) c.precision = std::min(c.precision * 10 + (fmt[i] - '0'), 1 << 20);
+    }
+    if (i + 1 != fmt.size() || std::string_view("fFeEgG").find(fmt[i]) == std::string_view::npos)
+        TOVRA_RAISE("Unsupported format conversion.");
+    c.conv = fmt[i];
+    return c;
+}
+
+// |x| in the given form and precision, as printf writes it.
+std::string digitsOf(double a, std::chars_format form, int precision) {
+    std::string buf(64 + static_cast<std::size_t>(precision), '\0');
+    for (;;) {
+        const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), a, form, precision);
+        if (r.ec == std::errc()) {
+            buf.resize(static_cast<std::size_t>(r.ptr - buf.data()));
+            return buf;
+        }
+        buf.resize(buf.size() * 2); // %f of a large number: up to 309 digits before the point
+    }
+}
+
+// The '#' form of %g keeps its trailing zeros: P significant digits in the
+// style %g's exponent rule picks (the point is added by the caller).
+std::string alternateGeneral(double a, int precision) {
+    const int P = precision == 0 ? 1 : precision;
+    if (a == 0.0) return digitsOf(0.0, std::chars_format::fixed, P - 1);
+    // The exponent %e gives after rounding to P digits.
+    const std::string e = digitsOf(a, std::chars_format::scientific, P - 1);
+    const int X = std::stoi(e.substr(e.find('e') + 1));
+    return (X < P && X >= -4) ? digitsOf(a, std::chars_format::fixed, P - 1 - X) : e;
+}
+
+std::string formatDouble(std::string_view fmt, double x) {
+    const Conversion c = parseConversion(fmt);
+    const bool negative = std::signbit(x);
+    const double a = std::abs(x);
+    std::string body;
+    if (!std::isfinite(a)) body = std::isnan(a) ? "nan" : "inf";
+    else if (c.conv == 'f' || c.conv == 'F') body = digitsOf(a, std::chars_format::fixed, c.precision);
+    else if (c.conv == 'e' || c.conv == 'E') body = digitsOf(a, std::chars_format::scientific, c.precision);
+    else if (c.alternate) body = alternateGeneral(a, c.precision);
+    else body = digitsOf(a, std::chars_format::general, c.precision == 0 ? 1 : c.precision);
+    if (c.alternate && std::isfinite(a) && body.find('.') == std::string::npos) {
+        const std::size_t at = body.find('e');
+        body.insert(at == std::string::npos ? body.size() : at, ".");
+    }
+    if (c.conv == 'F' || c.conv == 'E' || c.conv == 'G')
+        for (char& ch : body) // not toupper, which follows LC_CTYPE ("inf" to "İNF" in Turkish)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    const std::string sign = negative ? "-" : c.plus ? "+" : c.space ? " " : "";
+    const std::size_t length = sign.size() + body.size();
+    if (c.width <= length) return sign + body;
+    const std::size_t fill = c.width - length;
+    if (c.left) return sign + body + std::string(fill, ' ');
+    if (c.zeros && std::isfinite(a)) return sign + std::string(fill, '0') + body;
+    return std::string(fill, ' ') + sign + body;
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
@@ -35,8 +113,8 @@ std::string_view trim(std::string_view s) {
 
 // --- the number scanner shared by every reader of numbers -------------------
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+// ASCII only: isalnum follows LC_CTYPE, which stays the user's.
+bool isWordChar(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
 // The exponent of the leading significant digit of a decimal literal that
 // the conversion found out of range, from its digits and its exponent text
@@ -226,7 +304,7 @@ std::string shownNumber(double x) {
     if (std::isnan(x)) return "NaN";
     if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
     if (x == std::floor(x)) return num2str(x);
-    return formatDouble(("%." + std::to_string(std::min(shortFormDigits(x), 17)) + "g").c_str(), x);
+    return formatDouble("%." + std::to_string(std::min(shortFormDigits(x), 17)) + "g", x);
 }
 
 std::string shownNumber(cdouble z) { return complexText(z, static_cast<ScalarText>(shownNumber)); }
@@ -238,7 +316,7 @@ std::string num2str(double x, int precision) {
     if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
     if (precision < 1) precision = 1;
     if (precision > 17) precision = 17;
-    return formatDouble(("%." + std::to_string(precision) + "g").c_str(), x);
+    return formatDouble("%." + std::to_string(precision) + "g", x);
 }
 
 std::string num2str(double x, const std::string& format) {
@@ -250,8 +328,10 @@ std::string shortestText(double x) {
     if (std::isinf(x)) return x > 0 ? "Inf" : "-Inf";
     if (x == 0.0) return "0";
     for (int p = 1; p <= 17; ++p) {
-        std::string s = formatDouble(("%." + std::to_string(p) + "g").c_str(), x);
-        if (std::strtod(s.c_str(), nullptr) == x) return s;
+        std::string s = formatDouble("%." + std::to_string(p) + "g", x);
+        double back = 0;
+        std::from_chars(s.data(), s.data() + s.size(), back);
+        if (back == x) return s;
     }
     return formatDouble("%.17g", x);
 }
@@ -416,15 +496,17 @@ std::string sprintf(const std::string& format, const std::vector<Value>& args) {
             case 'i':
             case 'u':
                 if (a.isText) { out += a.text; break; }
+                // A precision means something else for integers; a whole
+                // number is written with none.
                 if (std::isfinite(a.number) && a.number == std::floor(a.number))
-                    out += formatDouble((convSpec + ".0f").c_str(), a.number);
+                    out += formatDouble(convSpec.substr(0, convSpec.find('.')) + ".0f", a.number);
                 else
-                    out += formatDouble((convSpec + "e").c_str(), a.number);
+                    out += formatDouble(convSpec + "e", a.number);
                 break;
             case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
                 if (a.isText) { out += a.text; break; }
                 if (!std::isfinite(a.number)) { out += num2str(a.number); break; }
-                out += formatDouble((convSpec + conv).c_str(), a.number);
+                out += formatDouble(convSpec + conv, a.number);
                 break;
             default:
                 TOVRA_RAISE("Unsupported format conversion.");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <locale>
 #include <sstream>
 
 namespace platform {
@@ -595,6 +596,7 @@ bool isequal(const Value& a, const Value& b) {
 
 std::string describe(const Value& v) {
     std::ostringstream os;
+    os.imbue(std::locale::classic()); // a point, whatever the user's locale
     auto dimsText = [&] {
         std::string s;
         for (std::size_t k = 0; k < v.dims().size(); ++k) s += (k ? "x" : "") + std::to_string(v.dims()[k]);

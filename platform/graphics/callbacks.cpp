@@ -4,9 +4,9 @@
 #include "platform/graphics/detail.hpp"
 #include "platform/program.hpp"
 #include "platform/registry.hpp"
+#include "platform/text.hpp"
 
 #include <cctype>
-#include <cstdlib>
 #include <iostream>
 
 namespace platform::graphics {
@@ -73,9 +73,11 @@ public:
                 j = k;
             }
         }
-        const std::string s(t_.substr(b, j - b));
+        const std::string_view s = t_.substr(b, j - b);
         i_ = j;
-        return std::strtod(s.c_str(), nullptr);
+        // The program's one number reader, not strtod, which follows
+        // LC_NUMERIC: under a comma locale it reads "0.5" as 0.
+        return decimalNumber(s);
     }
 
 private:
@@ -155,10 +157,7 @@ std::string windowCallbackText(const std::string& module, const std::string& loc
         if (v.isChar()) t += "," + quote(v.str());
         else if (v.isEmpty()) t += ",[]";
         else if (v.isDouble() && v.numel() == 1) {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.17g", v.scalar());
-            t += ",";
-            t += buf;
+            t += "," + num2str(v.scalar(), 17);
         } else {
             TOVRA_RAISE("A layout callback argument must be a text or a number.");
         }

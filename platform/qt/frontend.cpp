@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <iostream>
 #include <map>
@@ -780,6 +781,12 @@ void QtFrontend::Impl::dropView(Handle fig) {
 
 QtFrontend::QtFrontend() : d_(std::make_unique<Impl>()) {
     if (!QApplication::instance()) TOVRA_RAISE("The Qt front end needs a QApplication.");
+    // The QApplication has just adopted the user's locale, LC_NUMERIC
+    // included; under a decimal-comma locale the C library's number
+    // conversions (those of libmatio and any other library the program
+    // calls) would then write and read commas. The program's own number
+    // texts never depend on it; the rest of the locale stays the user's.
+    std::setlocale(LC_NUMERIC, "C");
     d_->self = this;
     QApplication::setQuitOnLastWindowClosed(false);
     if (const QScreen* s = QGuiApplication::primaryScreen()) {

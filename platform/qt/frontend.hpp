@@ -27,7 +27,9 @@ public:
     // observer, installs the progress reporter (platform::progress()) and the
     // callback error handler, and writes the screen size, its resolution and
     // the palette's window colour (defaultUicontrolBackgroundColor) into the
-    // root. Figures already open and visible get their windows.
+    // root. Figures already open and visible get their windows. Sets the C
+    // library's LC_NUMERIC back to "C", which the QApplication's constructor
+    // took from the user's locale; so it is made right after the QApplication.
     QtFrontend();
     ~QtFrontend() override;
     QtFrontend(const QtFrontend&) = delete;

@@ -1,8 +1,10 @@
 #include "platform/render/ticks.hpp"
 
+#include "platform/text.hpp"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <string>
 
 namespace platform::render {
 
@@ -108,11 +110,9 @@ TickLabels tickLabels(const std::vector<double>& values) {
         if (std::abs(q - std::round(q)) < 1e-6 * std::max(1.0, q)) break;
     }
     for (double v : values) {
-        char buf[64];
         double x = v / scale;
         if (std::abs(x) < 0.5 * std::pow(10.0, -decimals)) x = 0; // no "-0"
-        std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
-        std::string label(buf);
+        std::string label = platform::sprintf("%." + std::to_string(decimals) + "f", {Value(x)});
         // "1.0" reads "1" and "0.50" reads "0.5", as a number is written.
         if (label.find('.') != std::string::npos) {
             while (label.back() == '0') label.pop_back();

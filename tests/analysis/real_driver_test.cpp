@@ -4,6 +4,7 @@
 #include "analysis_fixture.hpp"
 
 #include "../solver/antenna_fixture.hpp"
+#include "../support/comma_locale.hpp"
 
 #include "solver/set_farfield_array.hpp"
 #include "solver/set_nearfield_array.hpp"
@@ -56,6 +57,29 @@ TEST_F(RealDriver, FarOkKeepsWhatTheDriverGivesForTheWindowsSettings) {
     EXPECT_EQ(analysis::element(kept, 5).rows(), 31u);
     EXPECT_EQ(journal().plotKindSeen, 3);
     EXPECT_EQ(analysisWindows(), 0u);
+}
+
+// A user whose locale writes decimal commas types a range end that is not
+// whole: the field keeps it as typed and the OK computes the cut it names.
+TEST_F(RealDriver, UnderACommaLocaleATypedRangeEndIsKeptAndComputed) {
+    testsupport::CommaLocale comma;
+    const Handle w = openFar(1);
+    ASSERT_TRUE(ev::type(in(w, "farv2"), "2.5"));
+    ASSERT_TRUE(ev::type(in(w, "farnv"), "6"));
+    EXPECT_EQ(str(w, "farv2"), "2.5");
+    const Value before = analysis::mainGet("pushanalysis", "UserData");
+    ASSERT_TRUE(ev::press(in(w, "farok")));
+    ASSERT_TRUE(errors().empty()) << errors().front();
+
+    solver::FarFieldInput direct;
+    direct.cut = 1;
+    direct.ranges = {0, 0, 1, 0, 2.5, 6};
+    direct.analysis = before;
+    direct.surfacedata = antenna.surfacedata;
+    direct.feeddata = antenna.feeddata;
+    direct.feedKind = 4;
+    direct.ptd = true;
+    EXPECT_EQ(analysis::mainGet("pushanalysis", "UserData"), solver::set_farfield_array_core(direct).analysis);
 }
 
 TEST_F(RealDriver, NearOkKeepsWhatTheDriverGivesForTheWindowsSettings) {

@@ -6,6 +6,8 @@
 #include "platform/text.hpp"
 #include "tovra_paths.hpp"
 
+#include "../support/comma_locale.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -102,6 +104,21 @@ TEST(FeedPatternFile, WriterRoundTripsAndGridIsDerived) {
     EXPECT_EQ(g.nph, 3);
     EXPECT_EQ(g.nth, 4);
     EXPECT_EQ(g.dthDeg, 5);
+}
+
+// A user whose locale writes decimal commas gets the same file, and reads
+// it back as it was written.
+TEST(FeedPatternFile, WrittenAndReadBackUnderACommaLocale) {
+    Eigen::MatrixXd rows(3, 6);
+    rows << 0, 0, -0.75, 0.5, -30.25, 0.125, //
+        0, 2.5, -1.5, 0.25, -31.5, -0.1,     //
+        0, 5, -3.125, 0, -32, 1e-3;
+    testsupport::CommaLocale comma;
+    const std::string text = feed::feed_pattern_text(rows);
+    EXPECT_NE(text.find("\n0 0 -0.75 0.5 -30.25 0.125\n"), std::string::npos) << text;
+    const feed::FeedPatternFile back = feed::read_feed_pattern(text);
+    EXPECT_EQ(back.warnings, 0);
+    EXPECT_EQ(back.rows, rows);
 }
 
 // Cut k is placed at (k - 1) 360 / Nph; a file whose phi values say

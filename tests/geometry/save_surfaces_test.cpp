@@ -4,6 +4,8 @@
 
 #include "platform/eigen.hpp"
 
+#include "../support/comma_locale.hpp"
+
 #include <fstream>
 #include <sstream>
 
@@ -112,4 +114,34 @@ TEST_F(ExportWindow, NoGeometryIsRefused) {
     stand.set("surfacedata", "UserData", Value::cellRow({Value(), Value(0.0), Value::cellRow({Value(), Value()})}));
     platform::functions().call("save_surfaces", 0, {});
     EXPECT_THROW(platform::functions().call("set_save_surfaces", 0, {}), platform::RuntimeError);
+}
+
+// A user whose locale writes decimal commas: the plates are read, the
+// surfaces committed and exported under that locale, and the exported files
+// read back as the surface they came from.
+class ExportWindowUnderACommaLocale : public ExportWindow {
+protected:
+    testsupport::CommaLocale comma; // made before SetUp, given back after TearDown
+};
+
+TEST_F(ExportWindowUnderACommaLocale, ExportedFilesReadBackAsTheSurface) {
+    open();
+    g::events::type(ctl("active_surface"), "2");
+    script.answerFile(dir / "nodes.txt");
+    g::events::press(ctl("b_savenodefile_main"));
+    script.answerFile(dir / "tri.txt");
+    g::events::press(ctl("b_savetrianglefile_main"));
+    EXPECT_TRUE(errors().empty()) << lastError();
+    const Value surface = stand.get("surfacedata", "UserData").cell(1);
+    const Eigen::MatrixXd P = platform::toMatrix(surface.cell(2, 6));
+    const geometry::SurfaceBlock nodes = geometry::readSurfaceFile(dir / "nodes.txt", geometry::SurfaceFileKind::Node);
+    EXPECT_EQ(nodes.warnings, 0);
+    EXPECT_EQ(nodes.rows, P);
+    EXPECT_EQ(contents(dir / "nodes.txt").substr(0, 12), "node=\n-0.9 -");
+    EXPECT_EQ(geometry::readSurfaceFile(dir / "tri.txt", geometry::SurfaceFileKind::Triangle).rows,
+              platform::toMatrix(surface.cell(2, 7)));
+    // The row of a node file written by hand, as the user would read it.
+    geometry::Nodes row(1, 3);
+    row << 0.5, -1.25, 2.125;
+    EXPECT_EQ(geometry::nodeFileText(row), "node=\n0.5 -1.25 2.125\nendnode;");
 }

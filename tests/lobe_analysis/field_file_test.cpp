@@ -2,6 +2,7 @@
 // loaded back into the window, and the window's own save.
 #include "fixture.hpp"
 
+#include "../support/comma_locale.hpp"
 #include "../support/file_text.hpp"
 
 #include <filesystem>
@@ -190,6 +191,39 @@ TEST_F(FieldFileTest, SaveWritesTheCurrentTableAsTheFieldExportDoes) {
     ASSERT_TRUE(press("l_saveEfield"));
     EXPECT_EQ(errors().size(), 2u);
     EXPECT_TRUE(frontend->fileRequests.size() == 3u) << "the save dialog does not open without a table";
+}
+
+// A user whose locale writes decimal commas: the field export, and the
+// window's own save, write files its load reads back as the same curves,
+// over a range that is not whole.
+TEST_F(FieldFileTest, UnderACommaLocaleExportedFilesLoadBackAsTheSameCurves) {
+    testsupport::CommaLocale comma;
+    const Value t = Value::matrix({{30.25, -1.5, -10.125, 2}, {-59.5, 0.75, -60, -0.5}});
+    graphics::writeFieldFile((dir / "cut.txt").string(), t);
+    EXPECT_EQ(testsupport::readAll(dir / "cut.txt"), "Efar=\n30.25 -1.5 -10.125 2\n-59.5 0.75 -60 -0.5\nendEfar;");
+    setMain("pushanalysis", "UserData", farRecord(1, {0, 0, 1, -1, 1, 2}, t));
+    open();
+    frontend->answerFile(dir / "saved.txt");
+    ASSERT_TRUE(press("l_saveEfield"));
+    EXPECT_EQ(testsupport::readAll(dir / "saved.txt"), testsupport::readAll(dir / "cut.txt"));
+    for (const char* file : {"cut.txt", "saved.txt"}) {
+        SCOPED_TRACE(file);
+        g::close(window());
+        open();
+        ASSERT_TRUE(type("e_l_anle_min", "-2.5"));
+        ASSERT_TRUE(type("e_l_anle_max", "2.5"));
+        EXPECT_EQ(str("e_l_anle_min"), "-2.5");
+        EXPECT_EQ(str("e_l_anle_max"), "2.5");
+        frontend->answerFile(dir / file);
+        drawn.clear();
+        ASSERT_TRUE(press("p_load_file"));
+        ASSERT_TRUE(errors().empty()) << errors().front().info.message;
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].cell(1), Value::column({30.25, -59.5}));
+        EXPECT_EQ(drawn[0].cell(2), Value::column({-10.125, -60}));
+        EXPECT_EQ(drawn[0].cell(3), Value(-2.5));
+        EXPECT_EQ(drawn[0].cell(4), Value(2.5));
+    }
 }
 
 } // namespace
