@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <new>
 #include <stdexcept>
 #include <memory>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
@@ -643,6 +645,24 @@ bool sameStored(const Value& a, const Value& b) {
     }
 }
 
+// libmatio drops the errors of its writes (a full disk or a size limit
+// gives a short file and a success). More bytes written at the short file's
+// end meet what stopped it and give the system's reason; empty when they
+// are written, and the file is removed after all.
+std::string writeFailure(const std::filesystem::path& fresh) {
+    const int fd = ::open(fresh.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    const std::vector<char> block(std::size_t{1} << 16, 0);
+    std::string why;
+    for (int i = 0; i < 16 && why.empty(); ++i) {
+        const ssize_t n = ::write(fd, block.data(), block.size());
+        if (n < 0 && errno != EINTR) why = std::strerror(errno);
+    }
+    if (why.empty() && ::fsync(fd) != 0) why = std::strerror(errno);
+    ::close(fd);
+    return why;
+}
+
 } // namespace
 
 void saveMat(const std::filesystem::path& path, const NamedValues& variables) {
@@ -650,16 +670,22 @@ void saveMat(const std::filesystem::path& path, const NamedValues& variables) {
     // Refused before anything is written, so the previous file stays.
     for (const auto& [name, value] : variables)
         if (!isVariableName(name)) TOVRA_RAISE("'" + name + "' is not a valid variable name.");
-    auto write = [&path, &variables](const std::filesystem::path& fresh) {
+    // libmatio reports a failure without its reason; the system's, left in
+    // errno by the call that failed, is named where there is one.
+    auto reason = [] { return errno ? std::string(": ") + std::strerror(errno) : std::string(); };
+    auto write = [&path, &variables, &reason](const std::filesystem::path& fresh) {
+        errno = 0;
         FilePtr mat(Mat_CreateVer(fresh.c_str(), nullptr, MAT_FT_MAT5));
-        if (!mat) TOVRA_RAISE("The file '" + path.string() + "' cannot be written.");
+        if (!mat) TOVRA_RAISE("The file '" + path.string() + "' cannot be written" + reason() + ".");
         for (const auto& [name, value] : variables) {
             VarPtr var = toVar(value, name.c_str());
+            errno = 0;
             if (Mat_VarWrite(mat.get(), var.get(), MAT_COMPRESSION_NONE) != 0)
-                TOVRA_RAISE("The file '" + path.string() + "' could not be written completely.");
+                TOVRA_RAISE("The file '" + path.string() + "' could not be written completely" + reason() + ".");
         }
+        errno = 0;
         if (Mat_Close(mat.release()) != 0)
-            TOVRA_RAISE("The file '" + path.string() + "' could not be written completely.");
+            TOVRA_RAISE("The file '" + path.string() + "' could not be written completely" + reason() + ".");
     };
     // libmatio does not check its writes, so a full disk gives a short file
     // and a success: the file is read back as the loader reads it.
@@ -668,7 +694,9 @@ void saveMat(const std::filesystem::path& path, const NamedValues& variables) {
         try {
             back = loadMat(fresh);
         } catch (const std::exception&) {
-            TOVRA_RAISE("The file '" + path.string() + "' could not be written completely (the disk may be full).");
+            const std::string why = writeFailure(fresh);
+            TOVRA_RAISE("The file '" + path.string() + "' could not be written completely" +
+                        (why.empty() ? std::string(" (the disk may be full)") : ": " + why) + ".");
         }
         bool same = back.size() == variables.size();
         for (std::size_t i = 0; same && i < back.size(); ++i)
