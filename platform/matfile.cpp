@@ -645,6 +645,21 @@ bool sameStored(const Value& a, const Value& b) {
     }
 }
 
+// The arrays a value is written as, as the loader counts them: the value
+// itself and every array it holds; stops counting past `most`.
+std::size_t arraysOf(const Value& v, std::size_t most) {
+    std::size_t n = 1;
+    if (v.isCell()) {
+        for (const Value& c : v.cells())
+            if ((n += arraysOf(c, most)) > most) return n;
+    } else if (v.isStruct()) {
+        for (std::size_t e = 1; e <= v.numel(); ++e)
+            for (const auto& f : v.fieldNames())
+                if ((n += arraysOf(v.field(f, e), most)) > most) return n;
+    }
+    return n;
+}
+
 // libmatio drops the errors of its writes (a full disk or a size limit
 // gives a short file and a success). More bytes written at the short file's
 // end meet what stopped it and give the system's reason; empty when they
@@ -670,6 +685,12 @@ void saveMat(const std::filesystem::path& path, const NamedValues& variables) {
     // Refused before anything is written, so the previous file stays.
     for (const auto& [name, value] : variables)
         if (!isVariableName(name)) TOVRA_RAISE("'" + name + "' is not a valid variable name.");
+    // A file the loader would refuse is not worth writing.
+    std::size_t arrays = 0;
+    for (const auto& named : variables)
+        if ((arrays += arraysOf(named.second, kMaxArrays)) > kMaxArrays)
+            TOVRA_RAISE("The file '" + path.string() + "' is not written: it would hold more than " +
+                        std::to_string(kMaxArrays) + " arrays, more than a file this program reads may hold.");
     // libmatio reports a failure without its reason; the system's, left in
     // errno by the call that failed, is named where there is one.
     auto reason = [] { return errno ? std::string(": ") + std::strerror(errno) : std::string(); };

@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+using platform::Value;
 
 constexpr std::uint32_t miINT8 = 1, miUINT32 = 6, miINT32 = 5, miDOUBLE = 9, miMATRIX = 14, miCOMPRESSED = 15;
 constexpr std::uint32_t kCell = 1, kDouble = 6;
@@ -245,4 +246,31 @@ TEST_F(MatArrayCount, ADamageFoundWhileReadingNamesTheFile) {
     const fs::path p = write("bare.mat", {compressedCell(bareTag(), 3)});
     const std::string error = errorOf(p);
     EXPECT_NE(error.find("The MAT-file '" + p.string() + "' is damaged"), std::string::npos) << error;
+}
+
+// What could not be read back is not written: a save of more arrays than
+// the bound is refused by name before anything is written, and the
+// previous file stays.
+TEST_F(MatArrayCount, ASaveOfMoreArraysThanTheBoundIsRefusedAndKeepsThePreviousFile) {
+    const fs::path p = dir / "p.mat";
+    platform::saveMat(p, {{"v", Value(1.0)}});
+    const Value many = platform::Value::cellArray(1, 99999);
+    EXPECT_NO_THROW(platform::saveMat(dir / "at.mat", {{"v", many}}));
+    const std::vector<std::pair<const char*, platform::NamedValues>> over{
+        {"a cell of 100000", {{"v", platform::Value::cellArray(1, 100000)}}},
+        {"a second variable", {{"v", many}, {"w", Value(2.0)}}},
+        {"in a structure", {{"v", platform::Value::structScalar({"a", "b"}, {many, Value(2.0)})}}},
+    };
+    for (const auto& [what, values] : over) {
+        std::string error = "(no error)";
+        try {
+            platform::saveMat(p, values);
+        } catch (const platform::RuntimeError& e) {
+            error = e.what();
+        }
+        EXPECT_NE(error.find("The file '" + p.string() + "' is not written: it would hold more than 100000 arrays"),
+                  std::string::npos)
+            << what << ": " << error;
+        EXPECT_EQ(platform::loadMatVariable(p, "v"), Value(1.0)) << what;
+    }
 }
