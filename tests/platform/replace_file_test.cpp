@@ -155,7 +155,8 @@ TEST_F(ReplaceFile, AFailedWriteNamesItsReason) {
              return f / "out";
          },
          [](const fs::path&) {
-             if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+             // Root becomes that other user; anyone else is stopped already.
+             if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
          }},
     };
     for (const Writer& w : kWriters)
