@@ -156,12 +156,9 @@ std::string contourFileText() { return "contour=\n3\n4\n5 \nendcontour;"; }
 
 void writeTextFile(const std::filesystem::path& path, const std::string& text) {
     // Written beside the file and renamed over it, so a full disk or a link
-    // planted at the name never costs the previous file.
-    try {
-        platform::replaceWithText(path, text);
-    } catch (const platform::RuntimeError&) {
-        TOVRA_RAISE("Cannot write the file " + path.string() + ".");
-    }
+    // planted at the name never costs the previous file; the error names the
+    // file and the system's reason.
+    platform::replaceWithText(path, text);
 }
 
 } // namespace geometry

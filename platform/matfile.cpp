@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <new>
 #include <stdexcept>
 #include <memory>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
@@ -49,11 +51,40 @@ constexpr std::uint32_t miINT8 = 1, miUINT8 = 2, miINT16 = 3, miUINT16 = 4, miIN
                         miCOMPRESSED = 15, miUTF8 = 16, miUTF16 = 17;
 constexpr int kMaxDepth = 64;
 
+// `why` completes "The MAT-file '<name>' is damaged: "; a refusal that is
+// no damage (`damage` false) completes "The MAT-file '<name>' " instead.
 struct Damage {
     std::string why;
+    bool damage = true;
 };
 
 [[noreturn]] void damaged(std::string why) { throw Damage{std::move(why)}; }
+
+// Each array libmatio reads becomes a variable of its own (some 200 bytes
+// before any data, and as much again once converted), so a small compressed
+// file of empty arrays would cost gigabytes however few bytes it inflates
+// to. No project comes near this count (platform/README.md counts the
+// largest), so a file holding more is refused before libmatio reads it.
+constexpr std::size_t kMaxArrays = 100000;
+
+class ArrayCount {
+public:
+    // Refuses a file once `more` arrays beyond those already met would pass
+    // the limit, before any of them is read.
+    void expect(std::size_t more) const {
+        if (more > kMaxArrays - met_)
+            throw Damage{"holds more than " + std::to_string(kMaxArrays) +
+                             " arrays, more than any project holds, and is not read",
+                         false};
+    }
+    void add() {
+        expect(1);
+        ++met_;
+    }
+
+private:
+    std::size_t met_ = 0;
+};
 
 std::size_t numericSize(std::uint32_t type) {
     switch (type) {
@@ -67,7 +98,8 @@ std::size_t numericSize(std::uint32_t type) {
 
 class Walk {
 public:
-    Walk(const unsigned char* data, bool swap) : data_(data), swap_(swap) {}
+    Walk(const unsigned char* data, bool swap, ArrayCount* arrays = nullptr)
+        : data_(data), swap_(swap), arrays_(arrays) {}
 
     struct Element {
         std::uint32_t type;
@@ -115,6 +147,7 @@ public:
     // The contents of one miMATRIX element.
     void matrix(const Element& m, int depth) const {
         if (depth > kMaxDepth) damaged("cells are nested too deeply");
+        if (arrays_) arrays_->add();
         if (m.size == 0) return; // an empty array
         const std::size_t end = m.begin + m.size;
         const Element flags = element(m.begin, end);
@@ -147,6 +180,7 @@ public:
             return;
         case 1: // cell
             fits(n);
+            if (arrays_) arrays_->expect(n);
             for (std::size_t i = 0; i < n; ++i) {
                 const Element e = element(at, end);
                 if (e.type != miMATRIX) damaged("a cell holds something other than an array");
@@ -165,6 +199,7 @@ public:
             at = names.next;
             if (fields && n > SIZE_MAX / fields) damaged("a structure is too large");
             fits(n * fields);
+            if (arrays_) arrays_->expect(n * fields);
             for (std::size_t i = 0; i < n * fields; ++i) {
                 const Element e = element(at, end);
                 if (e.type != miMATRIX) damaged("a structure holds something other than an array");
@@ -184,13 +219,14 @@ public:
             if (at < end || n) data(false);
             if (complex) data(false);
             return;
-        default: TOVRA_RAISE("The MAT-file holds a value of an unsupported class.");
+        default: throw Damage{"holds a value of an unsupported class", false};
         }
     }
 
 private:
     const unsigned char* data_;
     bool swap_;
+    ArrayCount* arrays_;
 };
 
 // A compressed element is inflated only as far as the bytes it declares,
@@ -248,7 +284,8 @@ std::string megabytes(std::size_t bytes) {
 // header are read first and held to the limits of an uncompressed element
 // (the dimensions must fit the bytes declared) and to what is left of
 // `budget`; then no more than the declared bytes are inflated.
-std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size, bool swap, std::size_t& budget) {
+std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size, bool swap, std::size_t& budget,
+                                    const ArrayCount& arrays) {
     Inflater z(data, size);
     std::vector<unsigned char> out;
     z.fill(out, 8);
@@ -271,6 +308,9 @@ std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size,
         const std::size_t n = header.elementCount(dims);
         // Every element of any class takes at least one byte.
         if (n > declared - dims.next) damaged("an array declares more elements than the file holds");
+        // A cell's arrays are counted before the bytes that hold them are
+        // inflated: this array and every one it holds.
+        if ((header.u32(flags.begin) & 0xff) == 1) arrays.expect(n + 1);
     }
     // A stream that goes on past the declared bytes (and the padding to 8)
     // is refused there, not inflated to its end.
@@ -300,7 +340,8 @@ void checkLevel5(const std::filesystem::path& path) {
                     "' is an HDF5-based (v7.3) MAT-file, which this program does not read; save it as a level-5 "
                     "(v7) MAT-file.");
     if (version != 0x0100) TOVRA_RAISE("The file '" + path.string() + "' is not a level-5 MAT-file.");
-    const Walk walk(bytes.data(), swap);
+    ArrayCount arrays;
+    const Walk walk(bytes.data(), swap, &arrays);
     std::size_t budget = std::max(kMinInflationBudget, kMaxInflationRatio * bytes.size());
     try {
         for (std::size_t at = 128; at < bytes.size();) {
@@ -308,8 +349,9 @@ void checkLevel5(const std::filesystem::path& path) {
             if (e.type == miMATRIX) {
                 walk.matrix(e, 0);
             } else if (e.type == miCOMPRESSED) {
-                const std::vector<unsigned char> inner = inflated(bytes.data() + e.begin, e.size, swap, budget);
-                const Walk innerWalk(inner.data(), swap);
+                const std::vector<unsigned char> inner =
+                    inflated(bytes.data() + e.begin, e.size, swap, budget, arrays);
+                const Walk innerWalk(inner.data(), swap, &arrays);
                 const Walk::Element m = innerWalk.element(0, inner.size());
                 innerWalk.matrix(m, 0);
             } else {
@@ -318,7 +360,7 @@ void checkLevel5(const std::filesystem::path& path) {
             at = e.next;
         }
     } catch (const Damage& d) {
-        TOVRA_RAISE("The MAT-file '" + path.string() + "' is damaged: " + d.why + ".");
+        TOVRA_RAISE("The MAT-file '" + path.string() + (d.damage ? "' is damaged: " : "' ") + d.why + ".");
     }
 }
 
@@ -385,6 +427,11 @@ VarPtr toVar(const Value& v, const char* name) {
 
 // --- matvar -> Value --------------------------------------------------------
 
+// `what` completes "The MAT-file '<file>' ".
+[[noreturn]] void refuse(const std::string& file, const std::string& what) {
+    TOVRA_RAISE("The MAT-file '" + file + "' " + what);
+}
+
 template <typename T>
 void widen(const void* data, std::size_t n, std::vector<double>& out) {
     const T* p = static_cast<const T*>(data);
@@ -392,9 +439,9 @@ void widen(const void* data, std::size_t n, std::vector<double>& out) {
     for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<double>(p[i]);
 }
 
-void numericData(matio_types type, const void* data, std::size_t n, std::vector<double>& out) {
+void numericData(const std::string& file, matio_types type, const void* data, std::size_t n, std::vector<double>& out) {
     if (n == 0) { out.clear(); return; }
-    if (!data) TOVRA_RAISE("The MAT-file is damaged: an array has no data.");
+    if (!data) refuse(file, "is damaged: an array has no data.");
     switch (type) {
     case MAT_T_DOUBLE: widen<double>(data, n, out); break;
     case MAT_T_SINGLE: widen<float>(data, n, out); break;
@@ -406,30 +453,31 @@ void numericData(matio_types type, const void* data, std::size_t n, std::vector<
     case MAT_T_UINT32: widen<std::uint32_t>(data, n, out); break;
     case MAT_T_INT64: widen<std::int64_t>(data, n, out); break;
     case MAT_T_UINT64: widen<std::uint64_t>(data, n, out); break;
-    default: TOVRA_RAISE("The MAT-file holds an array of an unsupported data type.");
+    default: refuse(file, "holds an array of an unsupported data type.");
     }
 }
 
-Value fromVar(matvar_t* var, int depth = 0) {
-    if (!var) TOVRA_RAISE("The MAT-file is damaged: a value could not be read.");
-    if (depth > 64) TOVRA_RAISE("The MAT-file nests cells too deeply.");
-    if (var->rank < 2 || !var->dims) TOVRA_RAISE("The MAT-file is damaged: an array has no dimensions.");
+Value fromVar(matvar_t* var, const std::string& file, int depth = 0) {
+    if (!var) refuse(file, "is damaged: a value could not be read.");
+    if (depth > 64) refuse(file, "nests cells too deeply.");
+    if (var->rank < 2 || !var->dims) refuse(file, "is damaged: an array has no dimensions.");
     Dims dims(var->dims, var->dims + var->rank);
     std::size_t n = 1;
     for (std::size_t d : dims) {
-        if (d && n > SIZE_MAX / d) TOVRA_RAISE("The MAT-file is damaged: an array is too large.");
+        if (d && n > SIZE_MAX / d) refuse(file, "is damaged: an array is too large.");
         n *= d;
     }
     // What libmatio read must hold every element the dimensions name.
-    auto holds = [&var, n](std::size_t unit) {
+    auto holds = [&var, &file, n](std::size_t unit) {
         if (n && (!unit || var->nbytes / unit < n))
-            TOVRA_RAISE("The MAT-file is damaged: an array holds fewer data than its dimensions need.");
+            refuse(file, "is damaged: an array holds fewer data than its dimensions need.");
     };
     switch (var->class_type) {
     case MAT_C_EMPTY: return Value::zeros(dims);
     case MAT_C_CELL: {
         Value c = Value::cellArray(dims);
-        for (std::size_t i = 0; i < n; ++i) c.setCell(i + 1, fromVar(Mat_VarGetCell(var, static_cast<int>(i)), depth + 1));
+        for (std::size_t i = 0; i < n; ++i)
+            c.setCell(i + 1, fromVar(Mat_VarGetCell(var, static_cast<int>(i)), file, depth + 1));
         return c;
     }
     case MAT_C_STRUCT: {
@@ -442,14 +490,14 @@ Value fromVar(matvar_t* var, int depth = 0) {
         for (std::size_t e = 0; e < n; ++e)
             for (unsigned f = 0; f < nf; ++f) {
                 matvar_t* fv = Mat_VarGetStructFieldByIndex(var, f, e);
-                values.push_back(fv ? fromVar(fv, depth + 1) : Value());
+                values.push_back(fv ? fromVar(fv, file, depth + 1) : Value());
             }
         return Value::structArray(dims, std::move(fields), std::move(values));
     }
     case MAT_C_CHAR: {
         std::u16string units;
         if (n) {
-            if (!var->data) TOVRA_RAISE("The MAT-file is damaged: a text has no data.");
+            if (!var->data) refuse(file, "is damaged: a text has no data.");
             switch (var->data_type) {
             case MAT_T_UINT16:
             case MAT_T_UTF16:
@@ -473,7 +521,7 @@ Value fromVar(matvar_t* var, int depth = 0) {
                 units.resize(n, u' ');
                 break;
             }
-            default: TOVRA_RAISE("The MAT-file holds a text of an unsupported data type.");
+            default: refuse(file, "holds a text of an unsupported data type.");
             }
         }
         // Build through a row and reshape, so char matrices (and 1 x 0 texts)
@@ -484,11 +532,11 @@ Value fromVar(matvar_t* var, int depth = 0) {
     case MAT_C_INT8: case MAT_C_UINT8: case MAT_C_INT16: case MAT_C_UINT16:
     case MAT_C_INT32: case MAT_C_UINT32: case MAT_C_INT64: case MAT_C_UINT64: {
         if (var->isLogical && var->isComplex)
-            TOVRA_RAISE("The MAT-file is damaged: an array is flagged both logical and complex.");
+            refuse(file, "is damaged: an array is flagged both logical and complex.");
         holds(Mat_SizeOf(var->data_type));
         if (var->isLogical) {
             std::vector<double> tmp;
-            numericData(var->data_type, var->data, n, tmp);
+            numericData(file, var->data_type, var->data, n, tmp);
             std::vector<std::uint8_t> bits(n);
             for (std::size_t i = 0; i < n; ++i) bits[i] = tmp[i] != 0.0;
             return Value::logicalArray(dims, std::move(bits));
@@ -496,17 +544,17 @@ Value fromVar(matvar_t* var, int depth = 0) {
         std::vector<double> re, im;
         if (var->isComplex) {
             auto* z = static_cast<mat_complex_split_t*>(var->data);
-            if (n && !z) TOVRA_RAISE("The MAT-file is damaged: a complex array has no data.");
+            if (n && !z) refuse(file, "is damaged: a complex array has no data.");
             if (n) {
-                numericData(var->data_type, z->Re, n, re);
-                numericData(var->data_type, z->Im, n, im);
+                numericData(file, var->data_type, z->Re, n, re);
+                numericData(file, var->data_type, z->Im, n, im);
             }
         } else {
-            numericData(var->data_type, var->data, n, re);
+            numericData(file, var->data_type, var->data, n, re);
         }
         return Value::fromColumnMajor(dims, std::move(re), std::move(im));
     }
-    default: TOVRA_RAISE("The MAT-file holds a value of an unsupported class.");
+    default: refuse(file, "holds a value of an unsupported class.");
     }
 }
 
@@ -547,7 +595,7 @@ NamedValues readAll(const std::filesystem::path& path) {
     for (const auto& name : names) {
         VarPtr var(Mat_VarRead(mat.get(), name.c_str()));
         if (!var) TOVRA_RAISE("The MAT-file '" + path.string() + "' is damaged: '" + name + "' cannot be read.");
-        out.emplace_back(name, fromVar(var.get()));
+        out.emplace_back(name, fromVar(var.get(), path.string()));
     }
     return out;
 }
@@ -558,7 +606,7 @@ Value readOne(const std::filesystem::path& path, const std::string& name) {
     if (!info) TOVRA_RAISE("The MAT-file '" + path.string() + "' has no variable '" + name + "'.");
     VarPtr var(Mat_VarRead(mat.get(), name.c_str()));
     if (!var) TOVRA_RAISE("The MAT-file '" + path.string() + "' is damaged: '" + name + "' cannot be read.");
-    return fromVar(var.get());
+    return fromVar(var.get(), path.string());
 }
 
 // Equal as stored: like Value's ==, but a NaN equals a NaN in the same place,
@@ -597,6 +645,39 @@ bool sameStored(const Value& a, const Value& b) {
     }
 }
 
+// The arrays a value is written as, as the loader counts them: the value
+// itself and every array it holds; stops counting past `most`.
+std::size_t arraysOf(const Value& v, std::size_t most) {
+    std::size_t n = 1;
+    if (v.isCell()) {
+        for (const Value& c : v.cells())
+            if ((n += arraysOf(c, most)) > most) return n;
+    } else if (v.isStruct()) {
+        for (std::size_t e = 1; e <= v.numel(); ++e)
+            for (const auto& f : v.fieldNames())
+                if ((n += arraysOf(v.field(f, e), most)) > most) return n;
+    }
+    return n;
+}
+
+// libmatio drops the errors of its writes (a full disk or a size limit
+// gives a short file and a success). More bytes written at the short file's
+// end meet what stopped it and give the system's reason; empty when they
+// are written, and the file is removed after all.
+std::string writeFailure(const std::filesystem::path& fresh) {
+    const int fd = ::open(fresh.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    const std::vector<char> block(std::size_t{1} << 16, 0);
+    std::string why;
+    for (int i = 0; i < 16 && why.empty(); ++i) {
+        const ssize_t n = ::write(fd, block.data(), block.size());
+        if (n < 0 && errno != EINTR) why = std::strerror(errno);
+    }
+    if (why.empty() && ::fsync(fd) != 0) why = std::strerror(errno);
+    ::close(fd);
+    return why;
+}
+
 } // namespace
 
 void saveMat(const std::filesystem::path& path, const NamedValues& variables) {
@@ -604,16 +685,28 @@ void saveMat(const std::filesystem::path& path, const NamedValues& variables) {
     // Refused before anything is written, so the previous file stays.
     for (const auto& [name, value] : variables)
         if (!isVariableName(name)) TOVRA_RAISE("'" + name + "' is not a valid variable name.");
-    auto write = [&path, &variables](const std::filesystem::path& fresh) {
+    // A file the loader would refuse is not worth writing.
+    std::size_t arrays = 0;
+    for (const auto& named : variables)
+        if ((arrays += arraysOf(named.second, kMaxArrays)) > kMaxArrays)
+            TOVRA_RAISE("The file '" + path.string() + "' is not written: it would hold more than " +
+                        std::to_string(kMaxArrays) + " arrays, more than a file this program reads may hold.");
+    // libmatio reports a failure without its reason; the system's, left in
+    // errno by the call that failed, is named where there is one.
+    auto reason = [] { return errno ? std::string(": ") + std::strerror(errno) : std::string(); };
+    auto write = [&path, &variables, &reason](const std::filesystem::path& fresh) {
+        errno = 0;
         FilePtr mat(Mat_CreateVer(fresh.c_str(), nullptr, MAT_FT_MAT5));
-        if (!mat) TOVRA_RAISE("The file '" + path.string() + "' cannot be written.");
+        if (!mat) TOVRA_RAISE("The file '" + path.string() + "' cannot be written" + reason() + ".");
         for (const auto& [name, value] : variables) {
             VarPtr var = toVar(value, name.c_str());
+            errno = 0;
             if (Mat_VarWrite(mat.get(), var.get(), MAT_COMPRESSION_NONE) != 0)
-                TOVRA_RAISE("The file '" + path.string() + "' could not be written completely.");
+                TOVRA_RAISE("The file '" + path.string() + "' could not be written completely" + reason() + ".");
         }
+        errno = 0;
         if (Mat_Close(mat.release()) != 0)
-            TOVRA_RAISE("The file '" + path.string() + "' could not be written completely.");
+            TOVRA_RAISE("The file '" + path.string() + "' could not be written completely" + reason() + ".");
     };
     // libmatio does not check its writes, so a full disk gives a short file
     // and a success: the file is read back as the loader reads it.
@@ -622,7 +715,9 @@ void saveMat(const std::filesystem::path& path, const NamedValues& variables) {
         try {
             back = loadMat(fresh);
         } catch (const std::exception&) {
-            TOVRA_RAISE("The file '" + path.string() + "' could not be written completely (the disk may be full).");
+            const std::string why = writeFailure(fresh);
+            TOVRA_RAISE("The file '" + path.string() + "' could not be written completely" +
+                        (why.empty() ? std::string(" (the disk may be full)") : ": " + why) + ".");
         }
         bool same = back.size() == variables.size();
         for (std::size_t i = 0; same && i < back.size(); ++i)

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -27,16 +29,32 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
+fs::path folderOf(const fs::path& target) { return target.has_parent_path() ? target.parent_path() : fs::path("."); }
+
+// The fresh file's name: "." + the target's name + ".XXXXXX", the target's
+// name cut (at a character, as far as UTF-8 goes) where the whole would pass
+// the longest name the folder takes, so any name the folder accepts can be
+// saved to and its temporary is still recognisable beside it.
+std::string freshName(const fs::path& dir, const std::string& name) {
+    const long most = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    const std::size_t limit = most > 0 ? static_cast<std::size_t>(most) : std::size_t{NAME_MAX};
+    const std::size_t room = limit > 8 ? limit - 8 : 0;
+    std::size_t keep = std::min(name.size(), room);
+    if (keep < name.size())
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xc0) == 0x80) --keep;
+    return "." + name.substr(0, keep) + ".XXXXXX";
+}
+
 class FreshFile {
 public:
     explicit FreshFile(const fs::path& target) {
-        const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-        std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+        const fs::path dir = folderOf(target);
+        std::string pattern = (dir / freshName(dir, target.filename().string())).string();
         std::vector<char> buf(pattern.begin(), pattern.end());
         buf.push_back('\0');
         fd_ = ::mkstemp(buf.data());
         if (fd_ < 0)
-            TOVRA_RAISE("The file '" + target.string() + "' cannot be written: " + std::strerror(errno));
+            TOVRA_RAISE("The file '" + target.string() + "' cannot be written: " + std::strerror(errno) + ".");
         path_ = buf.data();
     }
     FreshFile(const FreshFile&) = delete;
@@ -83,11 +101,15 @@ void replaceFile(const fs::path& target, const std::function<void(const fs::path
     auto fail = [&name](const std::string& why) {
         TOVRA_RAISE("The file '" + name + "' could not be written completely" + (why.empty() ? "." : ": " + why + "."));
     };
-    FreshFile fresh(target);
     struct stat previous {};
-    const mode_t mode = ::stat(target.c_str(), &previous) == 0 && S_ISREG(previous.st_mode)
-                            ? (previous.st_mode & 07777)
-                            : newFileMode();
+    const bool exists = ::stat(target.c_str(), &previous) == 0;
+    // Refused before a whole file is written for a rename that must fail.
+    if (exists && S_ISDIR(previous.st_mode))
+        TOVRA_RAISE("The file '" + name + "' cannot be written: " + std::strerror(EISDIR) + ".");
+    FreshFile fresh(target);
+    // The permission bits only: a set-user-ID or set-group-ID bit of the
+    // file replaced must not pass to whatever is written now.
+    const mode_t mode = exists && S_ISREG(previous.st_mode) ? (previous.st_mode & 0777) : newFileMode();
     if (::fchmod(fresh.fd(), mode) != 0) fail(std::strerror(errno));
     if (beforeWrite()) beforeWrite()(fresh.path());
     // The writer and the proof open a path of their own; they are handed the
@@ -104,11 +126,10 @@ void replaceFile(const fs::path& target, const std::function<void(const fs::path
     if (::fsync(fresh.fd()) != 0) fail(std::strerror(errno));
     prove(through);
     if (::rename(fresh.path().c_str(), target.c_str()) != 0)
-        TOVRA_RAISE("The file '" + name + "' cannot be replaced: " + std::strerror(errno));
+        TOVRA_RAISE("The file '" + name + "' cannot be replaced: " + std::strerror(errno) + ".");
     fresh.keep();
     // The rename itself reaches the disk with the folder.
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    const int dirfd = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY);
     if (dirfd >= 0) {
         (void)::fsync(dirfd);
         ::close(dirfd);
@@ -116,17 +137,30 @@ void replaceFile(const fs::path& target, const std::function<void(const fs::path
 }
 
 void replaceWithText(const fs::path& target, const std::string& text) {
-    auto write = [&target, &text](const fs::path& fresh) {
-        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) TOVRA_RAISE("The file '" + target.string() + "' could not be written completely.");
+    auto fail = [&target](const std::string& why) {
+        TOVRA_RAISE("The file '" + target.string() + "' could not be written completely: " + why + ".");
+    };
+    // Written with the system's calls, so a failure has the system's reason.
+    auto write = [&text, &fail](const fs::path& fresh) {
+        const int fd = ::open(fresh.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) fail(std::strerror(errno));
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                const std::string why = n < 0 ? std::strerror(errno) : "the system took no more bytes";
+                ::close(fd);
+                fail(why);
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        if (::close(fd) != 0) fail(std::strerror(errno));
     };
     // A full disk can still hand back a short file.
-    auto prove = [&target, &text](const fs::path& fresh) {
+    auto prove = [&text, &fail](const fs::path& fresh) {
         std::ifstream in(fresh, std::ios::binary);
         const std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (back != text) TOVRA_RAISE("The file '" + target.string() + "' could not be written completely.");
+        if (back != text) fail("it does not read back as written (the disk may be full)");
     };
     replaceFile(target, write, prove);
 }

@@ -45,13 +45,46 @@ std::filesystem::path writeInput(const char* name, const std::uint8_t* data, std
 
 #include <cfloat>
 #include <cmath>
-#include <regex>
 
 namespace tovra_fuzz {
 
+namespace {
+bool digit(char c) { return c >= '0' && c <= '9'; }
+} // namespace
+
+std::size_t decimalEnd(std::string_view text, std::size_t at, bool signed_, std::string_view exponents) {
+    std::size_t i = at;
+    const std::size_t n = text.size();
+    if (signed_ && i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    const std::size_t whole = i;
+    while (i < n && digit(text[i])) ++i;
+    const bool before = i > whole;
+    if (i < n && text[i] == '.') {
+        const std::size_t point = ++i;
+        while (i < n && digit(text[i])) ++i;
+        if (!before && i == point) return std::string_view::npos; // "." or "+."
+    } else if (!before) {
+        return std::string_view::npos;
+    }
+    if (i < n && exponents.find(text[i]) != std::string_view::npos) {
+        std::size_t e = i + 1;
+        if (e < n && (text[e] == '+' || text[e] == '-')) ++e;
+        const std::size_t first = e;
+        while (e < n && digit(text[e])) ++e;
+        if (e > first) i = e;
+    }
+    return i;
+}
+
 bool isPlainDecimal(const std::string& token) {
-    static const std::regex plain("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eEdD][+-]?[0-9]+)?");
-    return std::regex_match(token, plain);
+    return !token.empty() && decimalEnd(token, 0, true, "eEdD") == token.size();
+}
+
+bool isRunTogether(const std::string& token) {
+    const std::size_t first = decimalEnd(token, 0, true, "eE");
+    if (first == std::string::npos || first >= token.size() || (token[first] != '+' && token[first] != '-'))
+        return false;
+    return decimalEnd(token, first + 1, false, "eE") == token.size();
 }
 
 double plainDecimalValue(const std::string& token) {

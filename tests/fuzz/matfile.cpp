@@ -1,8 +1,8 @@
 // The MAT-file loader on arbitrary bytes: every file is read or refused with
 // the loader's error, and what is read holds to the bytes that were there:
 // no more elements than the file and its inflated elements hold bytes, no
-// more inflated than the budget the file's size allows, and the values
-// written out again read back the same.
+// more inflated than the budget the file's size allows, no more than
+// 100 000 arrays, and the values written out again read back the same.
 #include "fuzz_target.hpp"
 
 #include "fuzz_files.hpp"
@@ -31,6 +31,17 @@ std::size_t elementsOf(const platform::Value& v) {
     }
 }
 
+// The arrays v is made of: v and every array inside it.
+std::size_t arraysOf(const platform::Value& v) {
+    std::size_t n = 1;
+    if (v.isCell())
+        for (const auto& c : v.cells()) n += arraysOf(c);
+    if (v.isStruct())
+        for (std::size_t e = 1; e <= v.numel(); ++e)
+            for (const auto& f : v.fieldNames()) n += arraysOf(v.field(f, e));
+    return n;
+}
+
 } // namespace
 
 TOVRA_FUZZ_TARGET(matfile) {
@@ -51,6 +62,9 @@ TOVRA_FUZZ_TARGET(matfile) {
     std::size_t elements = 0;
     for (const auto& [name, v] : values) elements += elementsOf(v);
     if (elements > size + inflated) fuzzFinding("a file was read with more elements than it holds bytes");
+    std::size_t arrays = 0;
+    for (const auto& [name, v] : values) arrays += arraysOf(v);
+    if (arrays > 100000) fuzzFinding("a file was read with more arrays than any project holds");
     // The writer reads its file back and compares it with what it was given.
     const std::filesystem::path again = tovra_fuzz::writeInput("again.mat", nullptr, 0);
     try {

@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,13 +44,6 @@ void roundTrip(double x) {
 
 bool textSeparator(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';' || c == '[' || c == ']';
-}
-
-// Two plain decimals joined by a sign, with no imaginary unit after them.
-const std::regex& runTogether() {
-    static const std::regex re("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?[+-]([0-9]+\\.?[0-9]*|\\.[0-9]+)"
-                               "([eE][+-]?[0-9]+)?");
-    return re;
 }
 
 // strtod of a whole token. A value that underflows may be read as its
@@ -86,7 +78,7 @@ void checkAgainstReference(std::string_view text, double d, const platform::Valu
         return;
     }
     for (const auto& t : tokens)
-        if (std::regex_match(t, runTogether()) || t == "pi" || t == "+pi" || t == "-pi") {
+        if (tovra_fuzz::isRunTogether(t) || t == "pi" || t == "+pi" || t == "-pi") {
             if (!v.isEmpty()) fuzzFinding("str2num evaluates or merges '" + t + "'");
             if (tokens.size() == 1 && !std::isnan(d)) fuzzFinding("str2double evaluates or merges '" + t + "'");
             return;

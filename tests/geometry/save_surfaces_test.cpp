@@ -98,10 +98,12 @@ TEST_F(ExportWindow, WritersWriteTheChosenSurfaceExactly) {
     script.answerFile(std::nullopt);
     g::events::press(ctl("b_savenodefile_main"));
     EXPECT_EQ(str("t_savenodefile"), "out");
-    // A folder that does not exist: the message, nothing else.
+    // A folder that does not exist: the message, with the file and the
+    // system's reason, nothing else.
     script.answerFile(dir / "missing" / "x");
     g::events::press(ctl("b_savenodefile_main"));
-    EXPECT_NE(lastError().find("Cannot write the file"), std::string::npos) << lastError();
+    EXPECT_NE(lastError().find((dir / "missing" / "x.txt").string()), std::string::npos) << lastError();
+    EXPECT_NE(lastError().find(": No such file or directory"), std::string::npos) << lastError();
     EXPECT_EQ(str("t_savenodefile"), "out");
     EXPECT_EQ(holders(), before) << "the export writes no record";
 

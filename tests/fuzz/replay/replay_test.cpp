@@ -1,6 +1,7 @@
 // Every saved input of every fuzz target, run by the ordinary (GCC,
 // sanitizer) suite: the seeds of tests/fuzz/corpus/<target>/ and the inputs
 // that once crashed, tests/fuzz/regressions/<target>/.
+#include "../fuzz_reference.hpp"
 #include "../fuzz_target.hpp"
 
 #include "tovra_paths.hpp"
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -43,6 +46,37 @@ TEST_P(Replay, SavedInputsRunCleanly) {
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         target(bytes.data(), bytes.size());
     }
+}
+
+// The oracles' number scanners read the grammar the regular expressions
+// they replace wrote down: on every token of up to five characters over the
+// characters the grammar knows, both judge alike. (The expressions are kept
+// here only, on tokens this short: over long runs of digits they backtrack
+// for minutes.)
+TEST(Fuzz, OracleScannersReadTheGrammarOfTheExpressions) {
+    const std::regex plain("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eEdD][+-]?[0-9]+)?");
+    const std::regex runTogether("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?[+-]([0-9]+\\.?[0-9]*|\\.[0-9]+)"
+                                 "([eE][+-]?[0-9]+)?");
+    const std::string alphabet = "01.eEd+-x";
+    std::vector<std::string> tokens{""};
+    for (std::size_t begin = 0, length = 0; length < 5; ++length) {
+        const std::size_t end = tokens.size();
+        for (std::size_t i = begin; i < end; ++i)
+            for (const char c : alphabet) tokens.push_back(tokens[i] + c);
+        begin = end;
+    }
+    ASSERT_GT(tokens.size(), 60000u);
+    std::size_t plains = 0, joined = 0;
+    for (const std::string& t : tokens) {
+        const bool isPlain = std::regex_match(t, plain), isJoined = std::regex_match(t, runTogether);
+        ASSERT_EQ(tovra_fuzz::isPlainDecimal(t), isPlain) << "'" << t << "'";
+        ASSERT_EQ(tovra_fuzz::isRunTogether(t), isJoined) << "'" << t << "'";
+        plains += isPlain;
+        joined += isJoined;
+    }
+    // Both grammars are reached, not only refused.
+    EXPECT_GT(plains, 100u);
+    EXPECT_GT(joined, 100u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fuzz, Replay, ::testing::ValuesIn([] {
