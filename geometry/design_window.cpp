@@ -54,6 +54,22 @@ double listLength(const char* tag) {
     return list.isCell() ? static_cast<double>(list.numel()) : (list.isEmpty() ? 0.0 : 1.0);
 }
 
+// The main reflector's design in its nine fields. The design equations and a
+// reopened record both fill them, through this one step, so the two cannot
+// come to show a design differently.
+template <class Design>
+void showDesign(const Design& r) {
+    gw::setNumber("focal", r.focal);
+    gw::setNumber("offset", r.offset);
+    gw::setNumber("sizex", r.sizex);
+    gw::setNumber("sizey", r.sizey);
+    gw::setNumber("angleoff", r.angleoff);
+    gw::setNumber("anglesub", r.anglesub);
+    gw::setNumber("anglesubt", r.anglesubt);
+    gw::setNumber("sizedish", r.sizedish);
+    gw::setNumber("target", r.target);
+}
+
 } // namespace
 
 void set_parabolic(double f, double hoff, double dx, double dy) {
@@ -67,15 +83,7 @@ void set_parabolic(double f, double hoff, double dx, double dy) {
     in.popreflector = gw::workingKind();
     const SetParabolicResult r = set_parabolic_core(in);
 
-    gw::setNumber("focal", r.focal);
-    gw::setNumber("offset", r.offset);
-    gw::setNumber("sizex", r.sizex);
-    gw::setNumber("sizey", r.sizey);
-    gw::setNumber("angleoff", r.angleoff);
-    gw::setNumber("anglesub", r.anglesub);
-    gw::setNumber("anglesubt", r.anglesubt);
-    gw::setNumber("sizedish", r.sizedish);
-    gw::setNumber("target", r.target);
+    showDesign(r);
     gw::setWorkingRecord(r.surfacedata);
 }
 
@@ -216,15 +224,7 @@ void set_edit_parabolic() {
     gw::setWorkingKind(r.kind);
     if (unit) gw::setValue("popunits", *unit);
 
-    gw::setNumber("focal", r.focal);
-    gw::setNumber("offset", r.offset);
-    gw::setNumber("sizex", r.sizex);
-    gw::setNumber("sizey", r.sizey);
-    gw::setNumber("angleoff", r.angleoff);
-    gw::setNumber("anglesub", r.anglesub);
-    gw::setNumber("anglesubt", r.anglesubt);
-    gw::setNumber("sizedish", r.sizedish);
-    gw::setNumber("target", r.target);
+    showDesign(r);
     gw::setValue("nrings", r.nrings);
     gw::setValue("npatches", r.nrings);
     if (!r.dual) {

@@ -261,11 +261,16 @@ public:
             z_.next_out = out.data() + have;
             z_.avail_out = static_cast<uInt>(chunk);
             const int rc = inflate(&z_, Z_NO_FLUSH);
-            out.resize(out.size() - z_.avail_out);
-            inflatedBytes += out.size() - have;
+            // Drops the unfilled tail. zlib leaves at most `chunk` bytes
+            // unfilled, which the compiler cannot know: to its eyes a resize
+            // to size() - avail_out could grow the buffer by up to 4 GB, and
+            // g++ 12 says so at -O2 with the sanitizers.
+            const std::size_t got = chunk - std::min<std::size_t>(z_.avail_out, chunk);
+            out.erase(out.begin() + static_cast<std::ptrdiff_t>(have + got), out.end());
+            inflatedBytes += got;
             // Z_BUF_ERROR: no progress is possible, the input ended early.
             if (rc == Z_STREAM_END) ended_ = true;
-            else if (rc != Z_OK || (z_.avail_in == 0 && out.size() == have))
+            else if (rc != Z_OK || (z_.avail_in == 0 && got == 0))
                 damaged("a compressed element is cut or corrupt");
         }
     }

@@ -1,3 +1,8 @@
+// The checked reading of the records of one field request, and the last
+// stage both drivers share (`fieldTable`): the sum over the feed sources, the
+// levels (the gain in dBi for a far field, dB below the largest sample for a
+// near field) and phases, the co- and cross-polar columns, the maximum gain
+// and the analysis record.
 #include "solver/field_records.hpp"
 
 #include "solver/elimina_triangulos.hpp"

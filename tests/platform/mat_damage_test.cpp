@@ -178,10 +178,13 @@ Bytes compressedFile(const Bytes& header, const Bytes& inner, std::size_t zeros)
     }
     feed(nullptr, 0, Z_FINISH);
     deflateEnd(&z);
-    Bytes file(header.begin(), header.begin() + 128);
+    // The file at its final size, filled in place: g++ 12 at -O3 cannot
+    // follow inserts after a copied header and warns of reads past its end.
     const std::uint32_t tag[2] = {15, static_cast<std::uint32_t>(packed.size())};
-    file.insert(file.end(), reinterpret_cast<const unsigned char*>(tag), reinterpret_cast<const unsigned char*>(tag) + 8);
-    file.insert(file.end(), packed.begin(), packed.end());
+    Bytes file(128 + sizeof tag + packed.size());
+    std::copy_n(header.begin(), 128, file.begin());
+    std::memcpy(file.data() + 128, tag, sizeof tag);
+    std::copy(packed.begin(), packed.end(), file.begin() + 128 + sizeof tag);
     return file;
 }
 
