@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -363,6 +364,31 @@ namespace {
 // array feed whose result is re-weighted and drawn in the lobe-analysis
 // window, the refinement of a recorded cut and u-v grid, the tolerance
 // editor, About, and the save and exit questions.
+// On a single reflector the blocking box is off, and says why: in its
+// tooltip and in a note beside it that fits the window.
+TEST_F(WalkOnScreen, OnASingleReflectorTheBlockingBoxSaysWhyItIsOff) {
+    startProgram();
+    g::events::press(in("tovra", "pushbutton_New"));
+    g::events::press(in("tovra", "radiobutton_newgeometry"));
+    choose("tovra", "popreflector", 2);
+    press("parabolic", "pushokparabolic");
+    ASSERT_EQ(window("parabolic"), 0);
+    g::events::press(in("tovra", "radiobutton_setfeed"));
+    choose("tovra", "popupmenu_choosefeed", 2);
+    look("array", "04c_cosq_feed_single_reflector");
+    QWidget* box = front_->widget(in("array", "c_subreflectorblockage"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_TRUE(box->toolTip().contains("two or more surfaces")) << box->toolTip().toStdString();
+    EXPECT_LE(box->sizeHint().width(), box->width()) << "the box's caption is whole";
+    auto* note = qobject_cast<QLabel*>(front_->widget(in("array", "text_blocking_note")));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_LE(QFontMetrics(note->font()).horizontalAdvance(note->text()), note->contentsRect().width())
+        << note->text().toStdString();
+    textsFit("array", {"text_blocking_note"}, "04c_cosq_feed_single_reflector");
+}
+
 TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     startProgram();
     press("tovra", "pushbutton_New");
@@ -413,10 +439,14 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     // A phi cut taken in an analysis frame turned by 30 degrees.
     heldPhiCut("34_graphics_file_feed_cut", [this] {
         press("analysis_far", "set_analysis_axis");
-        // Over the far-field window whose item opened it.
+        // Over the far-field window whose item opened it, as far as the
+        // screen allows: wider than the screen, it starts at its left edge.
         const auto [dx, dy] = centreOf(window("axisanalysis"));
         const auto [fx, fy] = centreOf(window("analysis_far"));
-        EXPECT_NEAR(dx, fx, 1.0);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect dialog = front_->window(window("axisanalysis"))->frameGeometry();
+        if (dialog.width() <= area.width()) EXPECT_NEAR(dx, fx, 1.0);
+        else EXPECT_EQ(dialog.left(), area.left());
         EXPECT_NEAR(dy, fy, 1.0);
         ASSERT_TRUE(type("axisanalysis", "axisan_phi_rotation", "30"));
         look("axisanalysis", "33_analysis_frame_turned_30", 24);
