@@ -78,7 +78,12 @@ public:
             if (i.kind == sgui::DialogInfo::Kind::Error) out.push_back(i.title + ": " + i.message);
         return out;
     }
-    void progressMoved(sg::Handle d, double f) override { real_->progressMoved(d, f); }
+    // Runs after each move of a progress dialog, inside the computation.
+    std::function<void()> onProgress;
+    void progressMoved(sg::Handle d, double f) override {
+        real_->progressMoved(d, f);
+        if (onProgress) onProgress();
+    }
     void dialogClosed(sg::Handle d) override { real_->dialogClosed(d); }
 
 private:

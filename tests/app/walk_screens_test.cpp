@@ -16,6 +16,7 @@
 #include "platform/render/paint/painter.hpp"
 
 #include "screen_test.hpp"
+#include "../support/window_system_close.hpp"
 #include "tovra_paths.hpp"
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -387,6 +389,52 @@ TEST_F(WalkOnScreen, OnASingleReflectorTheBlockingBoxSaysWhyItIsOff) {
     EXPECT_LE(QFontMetrics(note->font()).horizontalAdvance(note->text()), note->contentsRect().width())
         << note->text().toStdString();
     textsFit("array", {"text_blocking_note"}, "04c_cosq_feed_single_reflector");
+}
+
+// The main window's close box pressed while the feed window's OK computes
+// the currents is answered once they are computed: the save question, and
+// Cancel keeps the program and the computed project.
+TEST_F(WalkOnScreen, TheMainWindowsCloseDuringAComputationIsAnsweredAfterIt) {
+    startProgram();
+    g::events::press(in("tovra", "pushbutton_New"));
+    g::events::press(in("tovra", "radiobutton_newgeometry"));
+    choose("tovra", "popreflector", 2);
+    press("parabolic", "pushokparabolic");
+    g::events::press(in("tovra", "radiobutton_setfeed"));
+    choose("tovra", "popupmenu_choosefeed", 2);
+    ASSERT_NE(window("array"), 0);
+    testsupport::WindowSystemClose closeBox(front_->window(window("tovra")));
+    bool pressed = false;
+    files_->onProgress = [&] {
+        if (!pressed) pressed = closeBox();
+    };
+    // The save question, answered Cancel, noting what stood when it came.
+    int asked = 0;
+    bool computing = true, feedWindowOpen = true;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!window("ventana_save")) return;
+        ++asked;
+        computing = !gui::openWaitbars().empty();
+        feedWindowOpen = window("array") != 0;
+        press("ventana_save", "pushbutton3");
+    });
+    poll.start();
+    press("array", "array_ok");
+    files_->onProgress = nullptr;
+    EXPECT_TRUE(pressed) << "the close box reached the main window";
+    for (int i = 0; i < 200 && asked == 0; ++i) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    poll.stop();
+    EXPECT_EQ(asked, 1) << "the close was answered";
+    EXPECT_FALSE(computing) << "asked after the computation";
+    EXPECT_FALSE(feedWindowOpen) << "asked after the feed window's OK";
+    EXPECT_NE(window("tovra"), 0) << "Cancel keeps the program";
+    EXPECT_EQ(g::get(in("tovra", "edit_feed"), "UserData").cell(3), Value(1.0)) << "the currents are computed";
 }
 
 TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {

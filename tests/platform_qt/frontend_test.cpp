@@ -34,6 +34,7 @@
 #include <QToolTip>
 
 #include "../support/print_value.hpp"
+#include "../support/window_system_close.hpp"
 
 #include <gtest/gtest.h>
 
@@ -408,31 +409,6 @@ TEST_F(QtFront, TheProgressDialogRepaintsDuringACallback) {
     EXPECT_EQ(g::gcf(), fig) << "the progress dialog never became current";
 }
 
-// What the window system does with a click on a window's close box: Qt
-// drops it, before any event exists, while a modal window blocks that
-// window, and delivers a close event otherwise. The blocked state is Qt's
-// own, as it tells the window.
-class WindowSystemClose : public QObject {
-public:
-    explicit WindowSystemClose(QWidget* window) : window_(window) { window->installEventFilter(this); }
-    void operator()() {
-        if (blocked_ || !window_) return;
-        QCloseEvent e;
-        QCoreApplication::sendEvent(window_, &e);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::WindowBlocked) blocked_ = true;
-        if (e->type() == QEvent::WindowUnblocked) blocked_ = false;
-        return false;
-    }
-
-private:
-    QPointer<QWidget> window_;
-    bool blocked_ = false;
-};
-
 // A close box pressed while a computation runs inside a callback (the
 // progress dialog repainting) is neither lost nor run in the middle of the
 // computation: the close request runs once the computation is over.
@@ -440,7 +416,7 @@ TEST_F(QtFront, ACloseDuringAComputationRunsWhenItEnds) {
     const g::Handle fig = openDemo();
     QWidget* win = front->window(fig);
     ASSERT_NE(win, nullptr);
-    WindowSystemClose closeBox(win);
+    testsupport::WindowSystemClose closeBox(win);
     std::vector<std::string> during;
     int otherClicks = 0;
     platform::functions().add(platform::FunctionEntry{"qt_other", platform::kVarargs, 0, [&](int, const platform::Args&) {
