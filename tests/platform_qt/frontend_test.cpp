@@ -24,6 +24,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPixmap>
 #include <QScreen>
 #include <QStyle>
 #include <QFontMetrics>
@@ -38,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -50,6 +52,16 @@ namespace g = platform::graphics;
 namespace gui = platform::gui;
 namespace qt = platform::qt;
 using platform::Value;
+
+// The screen as it stands (every window on it), kept when TOVRA_SHOTS names
+// a folder.
+void keepScreen(const std::string& name) {
+    const char* dir = std::getenv("TOVRA_SHOTS");
+    if (!dir) return;
+    QCoreApplication::processEvents();
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    shot.save(QString::fromStdString((std::filesystem::path(dir) / (name + ".png")).string()));
+}
 
 QApplication& app() {
     static int argc = 1;
@@ -385,6 +397,7 @@ TEST_F(QtFront, TheProgressDialogRepaintsDuringACallback) {
                                                               auto bars = gui::openWaitbars();
                                                               auto* pd = qobject_cast<QProgressDialog*>(
                                                                   front->dialog(bars.back()));
+                                                              if (pd && pd->isVisible() && i == 2) keepScreen("qt_progress");
                                                               if (pd && pd->isVisible()) {
                                                                   seen = pd->value();
                                                                   title = pd->windowTitle().toStdString();
@@ -537,6 +550,7 @@ TEST_F(QtFront, MessageBoxesAreCentredAtTheirShownSize) {
         const QPoint off = mb->frameGeometry().center() - win->frameGeometry().center();
         EXPECT_LE(std::abs(off.x()), 2) << message;
         EXPECT_LE(std::abs(off.y()), 2) << message;
+        keepScreen(message == wrapped ? "qt_box_wrapped_centred" : "qt_box_one_line_centred");
         g::close(box);
         QCoreApplication::processEvents();
     }
@@ -551,6 +565,7 @@ TEST_F(QtFront, MessageBoxesAreCentredAtTheirShownSize) {
     ASSERT_NE(mb, nullptr);
     QCoreApplication::processEvents();
     EXPECT_TRUE(area.contains(mb->frameGeometry())) << mb->frameGeometry().x() << ", " << mb->frameGeometry().y();
+    keepScreen("qt_box_kept_on_screen");
 }
 
 TEST_F(QtFront, TheEventLoopEndsWhenTheLastFigureCloses) {
