@@ -102,9 +102,14 @@ protected:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
+        case QEvent::ShortcutOverride:
+            // Taken by the widget, so no menu shortcut fires; the key
+            // itself is then refused below.
+            if (QApplication::activeModalWidget() || insideProgress(watched)) return false;
+            e->accept();
+            return true;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
         case QEvent::ContextMenu:
         case QEvent::TouchBegin:
         case QEvent::TabletPress:
@@ -224,7 +229,11 @@ void QtFrontend::dialogOpened(Handle h, const gui::DialogInfo& info) {
     if (info.kind == K::Progress) {
         QWidget* owner = d_->owner(info.parent);
         d_->progressShown();
-        auto* pd = new ProgressView(QString::fromStdString(info.message), owner, [this] { d_->progressGone(); });
+        // The dialog may outlive the front end (deleted later with its window).
+        auto* pd = new ProgressView(QString::fromStdString(info.message), owner,
+                                    [impl = d_.get(), alive = QPointer<QObject>(&d_->context)] {
+                                        if (alive) impl->progressGone();
+                                    });
         pd->owner = owner;
         pd->setCancelButton(nullptr);
         pd->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

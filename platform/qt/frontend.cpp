@@ -108,14 +108,15 @@ bool isPlatformDialog(Handle fig) { return gui::dialogKind(fig).has_value(); }
 namespace detail {
 
 QMargins frameMargins(const QWidget* w) {
-    static QMargins seen;
-    if (w && w->isVisible()) {
-        const QRect f = w->frameGeometry(), g = w->geometry();
-        const QMargins m(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
-        if (!m.isNull()) seen = m;
-        return m.isNull() ? seen : m;
-    }
-    return seen;
+    auto of = [](const QWidget* x) {
+        const QRect f = x->frameGeometry(), g = x->geometry();
+        return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    };
+    if (w && w->isVisible() && !of(w).isNull()) return of(w);
+    // A window system may frame a window some time after it is shown.
+    for (const QWidget* t : QApplication::topLevelWidgets())
+        if (t != w && t->isVisible() && !of(t).isNull()) return of(t);
+    return {};
 }
 
 QRect keptOnScreen(const QRect& client, const QMargins& frame) {

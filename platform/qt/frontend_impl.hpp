@@ -40,8 +40,8 @@ void guarded(F&& f) {
 }
 
 // The frame the window system draws round a window: known once a window has
-// been shown, and the same for the windows of one program, so a window not
-// shown yet is placed with the frame its elders got.
+// been shown and framed, and the same for the windows of one program, so a
+// window not framed yet is placed with the frame of one that is.
 QMargins frameMargins(const QWidget* w);
 
 // Where a window whose client area (menu bar included) would stand at
