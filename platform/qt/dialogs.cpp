@@ -97,23 +97,24 @@ bool insideProgress(const QObject* o) {
 class InputBlocker final : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
+        // Asked for input only: every event of the program passes here.
+        auto refused = [watched] { return !QApplication::activeModalWidget() && !insideProgress(watched); };
         switch (e->type()) {
+        case QEvent::ShortcutOverride:
+            // Taken by the widget, so no menu shortcut fires; the key
+            // itself is then refused below.
+            if (!refused()) return false;
+            e->accept();
+            return true;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
-        case QEvent::ShortcutOverride:
-            // Taken by the widget, so no menu shortcut fires; the key
-            // itself is then refused below.
-            if (QApplication::activeModalWidget() || insideProgress(watched)) return false;
-            e->accept();
-            return true;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::ContextMenu:
         case QEvent::TouchBegin:
-        case QEvent::TabletPress:
-            return !QApplication::activeModalWidget() && !insideProgress(watched);
+        case QEvent::TabletPress: return refused();
         default: return false;
         }
     }
@@ -126,7 +127,8 @@ namespace detail {
 void placeDialog(QWidget* dialog, const QWidget* owner) {
     const QMargins frame = frameMargins(dialog);
     QRect client = dialog->geometry();
-    if (owner) client.moveCenter(owner->frameGeometry().center() + QPoint((frame.left() - frame.right()) / 2,
+    // A window on its way out (its dialogs made standalone) is no reference.
+    if (owner && owner->isVisible()) client.moveCenter(owner->frameGeometry().center() + QPoint((frame.left() - frame.right()) / 2,
                                                                           (frame.top() - frame.bottom()) / 2));
     dialog->move(keptOnScreen(client, frame).topLeft());
 }
