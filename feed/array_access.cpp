@@ -152,11 +152,17 @@ Value withoutBlocking(Value cell, int n) {
 }
 
 void offerBlocking() {
-    if (blockingActs()) return;
+    if (blockingActs()) {
+        set("text_blocking_note", "Visible", Value("off"));
+        return;
+    }
     setValue("c_subreflectorblockage", 0.0);
     set("c_subreflectorblockage", "Enable", Value("off"));
     set("c_subreflectorblockage", "TooltipString",
         Value("A blocking element weakens the rays from one surface to the next: it needs two or more surfaces."));
+    // A disabled box says nothing by itself, and a tooltip only to a user
+    // who hovers: the reason stands beside it.
+    set("text_blocking_note", "Visible", Value("on"));
 }
 
 CosqFeedOutput setupCore(const Value& cell, int k, double thoff, double thtra, double qoff, double qtra) {

@@ -1,16 +1,23 @@
 // The front end's waits, message and progress dialogs and file requests.
 #include "platform/qt/frontend_impl.hpp"
 
+#include "platform/graphics/callback.hpp"
+#include "platform/graphics/events.hpp"
 #include "platform/render/paint/painter.hpp"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QStyle>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace platform::qt {
 
@@ -19,11 +26,46 @@ using detail::guarded;
 
 namespace {
 
-// A progress dialog the user cannot close or cancel.
-class ProgressView final : public QProgressDialog {
+// Shown at its final size, then centred on its window and kept on screen.
+template <typename Base>
+class Placed : public Base {
 public:
-    using QProgressDialog::QProgressDialog;
+    using Base::Base;
+    QPointer<QWidget> owner;
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        Base::showEvent(e);
+        detail::placeDialog(this, owner);
+    }
+};
+
+// A progress dialog the user cannot close or cancel, wide enough for its
+// title: a window system draws the title in a bar that also holds the
+// window's icon and buttons, and cuts a title that does not fit
+// ("Calcul... fields").
+class ProgressView final : public Placed<QProgressDialog> {
+public:
+    ProgressView(const QString& label, QWidget* parent, std::function<void()> gone)
+        : Placed(label, QString(), 0, 1000, parent), gone_(std::move(gone)) {}
+    ~ProgressView() override { finish(); }
+    ProgressView(const ProgressView&) = delete;
+    ProgressView& operator=(const ProgressView&) = delete;
     bool closing = false;
+
+    // The computation is over for this dialog (closed, or destroyed with
+    // its window).
+    void finish() {
+        closing = true;
+        if (auto g = std::exchange(gone_, nullptr)) g();
+    }
+
+    void fitTitle() {
+        QFont bold = font();
+        bold.setBold(true);
+        const int bar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+        setMinimumWidth(QFontMetrics(bold).horizontalAdvance(windowTitle()) + 4 * bar);
+    }
 
 protected:
     void closeEvent(QCloseEvent* e) override {
@@ -34,17 +76,98 @@ protected:
         if (e->key() == Qt::Key_Escape) return;
         QProgressDialog::keyPressEvent(e);
     }
+
+private:
+    std::function<void()> gone_;
 };
 
-// A dialog centred on the window it belongs to, whatever size its text
-// gives it.
-void placeOn(QWidget* dialog, const QWidget* owner) {
-    dialog->adjustSize();
-    const QRect o = owner->frameGeometry();
-    dialog->move(o.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+bool insideProgress(const QObject* o) {
+    for (; o; o = o->parent())
+        if (dynamic_cast<const ProgressView*>(o)) return true;
+    return false;
 }
 
+// While a computation runs, no window but its progress dialog takes the
+// user's input, so no second OK can start. Qt's own modality would also
+// swallow the window system's close of every other window, so the close
+// box of the main window pressed during a computation would be lost; the
+// close boxes are held back instead (FigureWindow::closeEvent). A modal
+// window opened meanwhile (a message the computation waits on) has Qt's
+// modality, which this leaves to Qt.
+class InputBlocker final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        // Asked for input only: every event of the program passes here.
+        auto refused = [watched] { return !QApplication::activeModalWidget() && !insideProgress(watched); };
+        switch (e->type()) {
+        case QEvent::ShortcutOverride:
+            // Taken by the widget, so no menu shortcut fires; the key
+            // itself is then refused below.
+            if (!refused()) return false;
+            e->accept();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress: return refused();
+        default: return false;
+        }
+    }
+};
+
 } // namespace
+
+namespace detail {
+
+void placeDialog(QWidget* dialog, const QWidget* owner) {
+    const QMargins frame = frameMargins(dialog);
+    QRect client = dialog->geometry();
+    // A window on its way out (its dialogs made standalone) is no reference.
+    if (owner && owner->isVisible()) client.moveCenter(owner->frameGeometry().center() + QPoint((frame.left() - frame.right()) / 2,
+                                                                          (frame.top() - frame.bottom()) / 2));
+    dialog->move(keptOnScreen(client, frame).topLeft());
+}
+
+} // namespace detail
+
+void QtFrontend::Impl::progressShown() {
+    if (progressOpen++ == 0) {
+        inputBlocker = std::make_unique<InputBlocker>();
+        QCoreApplication::instance()->installEventFilter(inputBlocker.get());
+    }
+}
+
+void QtFrontend::Impl::progressGone() {
+    if (progressOpen == 0 || --progressOpen > 0) return;
+    inputBlocker.reset();
+}
+
+// Runs the held-back close boxes once no computation runs and no callback
+// is on its way (the one that computed may go on after its progress
+// dialog), from the program's event loop.
+void QtFrontend::Impl::closeLater(Handle fig) {
+    if (std::find(pendingCloses.begin(), pendingCloses.end(), fig) == pendingCloses.end()) pendingCloses.push_back(fig);
+    if (!closer) {
+        closer = new QTimer(&context);
+        closer->setInterval(20);
+        QObject::connect(closer, &QTimer::timeout, &context, [this] {
+            if (computing() || !g::callbackStack().empty()) return;
+            closer->stop();
+            const std::vector<Handle> figs = std::move(pendingCloses);
+            pendingCloses.clear();
+            for (Handle f : figs)
+                guarded([&] {
+                    if (g::isHandle(f) && g::type(f) == "figure") g::events::closeBox(f);
+                });
+        });
+    }
+    closer->start();
+}
 
 void saveFigureAs(Handle figure) {
     if (!g::isHandle(figure) || g::type(figure) != "figure") return;
@@ -81,7 +204,8 @@ std::optional<std::filesystem::path> QtFrontend::chooseFile(const gui::FileReque
     const QString filter = parts.join(";;");
     const QString title = QString::fromStdString(req.title);
     QWidget* owner = d_->owner(req.parent);
-    QFileDialog dialog(owner, title, QString(), filter);
+    Placed<QFileDialog> dialog(owner, title, QString(), filter);
+    dialog.owner = owner;
     dialog.setAcceptMode(req.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(req.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The overwrite question then names the file that will be written.
@@ -96,7 +220,6 @@ std::optional<std::filesystem::path> QtFrontend::chooseFile(const gui::FileReque
             dialog.setDefaultSuffix(QString::fromStdString(suffix.empty() ? req.defaultSuffix : suffix));
         });
     }
-    if (owner) placeOn(&dialog, owner);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString file = dialog.selectedFiles().first();
     if (file.isEmpty()) return std::nullopt;
@@ -107,18 +230,22 @@ void QtFrontend::dialogOpened(Handle h, const gui::DialogInfo& info) {
     using K = gui::DialogInfo::Kind;
     if (info.kind == K::Progress) {
         QWidget* owner = d_->owner(info.parent);
-        auto* pd = new ProgressView(QString::fromStdString(info.message), QString(), 0, 1000, owner);
+        d_->progressShown();
+        // The dialog may outlive the front end (deleted later with its window).
+        auto* pd = new ProgressView(QString::fromStdString(info.message), owner,
+                                    [impl = d_.get(), alive = QPointer<QObject>(&d_->context)] {
+                                        if (alive) impl->progressGone();
+                                    });
+        pd->owner = owner;
         pd->setCancelButton(nullptr);
         pd->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         // Titled with its task, not with the program's name.
         pd->setWindowTitle(QString::fromStdString(info.title));
-        // Application-modal: no second OK can start while the computation runs.
-        pd->setWindowModality(Qt::ApplicationModal);
+        pd->fitTitle();
         pd->setMinimumDuration(0);
         pd->setAutoClose(false);
         pd->setAutoReset(false);
         pd->setValue(static_cast<int>(std::lround(info.fraction * 1000)));
-        if (owner) placeOn(pd, owner);
         forgetWithWidget(h, pd);
         pd->show();
         pd->raise();
@@ -135,8 +262,9 @@ void QtFrontend::dialogOpened(Handle h, const gui::DialogInfo& info) {
     // window cannot be dismissed, and keystrokes meant for it would go to
     // that window.
     QWidget* owner = d_->owner(info.parent);
-    auto* box = new QMessageBox(icon, QString::fromStdString(info.title), QString::fromStdString(info.message),
-                                QMessageBox::Ok, owner);
+    auto* box = new Placed<QMessageBox>(icon, QString::fromStdString(info.title), QString::fromStdString(info.message),
+                                        QMessageBox::Ok, owner);
+    box->owner = owner;
     box->setWindowModality(info.modal ? Qt::ApplicationModal : owner ? Qt::WindowModal : Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, &d_->context, [this, h] {
@@ -148,7 +276,6 @@ void QtFrontend::dialogOpened(Handle h, const gui::DialogInfo& info) {
     });
     forgetWithWidget(h, box);
     d_->dialogs[h] = box;
-    if (owner) placeOn(box, owner);
     box->show();
     box->raise();
     box->activateWindow();
@@ -186,7 +313,7 @@ void QtFrontend::dialogClosed(Handle h) {
     d_->dialogs.erase(it);
     if (!w) return;
     if (auto* pd = dynamic_cast<ProgressView*>(w.data())) {
-        pd->closing = true;
+        pd->finish();
         pd->hide();
         pd->deleteLater();
     } else {

@@ -104,6 +104,42 @@ int screenHeight() {
 
 bool isPlatformDialog(Handle fig) { return gui::dialogKind(fig).has_value(); }
 
+} // namespace
+
+namespace detail {
+
+QMargins frameMargins(const QWidget* w) {
+    auto of = [](const QWidget* x) {
+        const QRect f = x->frameGeometry(), g = x->geometry();
+        return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    };
+    if (w && w->isVisible() && !of(w).isNull()) return of(w);
+    // A window system may frame a window some time after it is shown.
+    for (const QWidget* t : QApplication::topLevelWidgets())
+        if (t != w && t->isVisible() && !of(t).isNull()) return of(t);
+    return {};
+}
+
+QRect keptOnScreen(const QRect& client, const QMargins& frame) {
+    const QRect outer = client.marginsAdded(frame);
+    const QScreen* s = QGuiApplication::screenAt(outer.center());
+    if (!s) s = QGuiApplication::primaryScreen();
+    if (!s) return client;
+    const QRect area = s->availableGeometry();
+    QPoint shift;
+    // Right and bottom first, so that a window larger than the area ends
+    // with its top-left corner inside.
+    if (outer.right() > area.right()) shift.rx() = area.right() - outer.right();
+    if (outer.bottom() > area.bottom()) shift.ry() = area.bottom() - outer.bottom();
+    if (outer.left() + shift.x() < area.left()) shift.rx() = area.left() - outer.left();
+    if (outer.top() + shift.y() < area.top()) shift.ry() = area.top() - outer.top();
+    return client.translated(shift);
+}
+
+} // namespace detail
+
+namespace {
+
 // The client area: controls and axes are its children; mouse and keys go to
 // the figure's handlers.
 class Canvas final : public QWidget {
@@ -245,18 +281,31 @@ public:
             win_->setWindowModality(want);
         }
         placeWindow();
-        if (visible && !win_->isVisible()) win_->show();
+        if (visible && !win_->isVisible()) {
+            win_->show();
+            // Its frame is known now; a first window was placed without it.
+            placeWindow();
+        }
         if (!visible && win_->isVisible()) win_->hide();
         --impl_->syncing;
     }
 
+    // Where the program puts the window, kept within the screen so that its
+    // title bar can be reached (a centred window may start above the screen
+    // or beside it); the figure's Position then says where it went.
     void placeWindow() {
         const Value px = g::positionIn(fig_, "pixels");
         const int menuH = win_->menuBar()->isHidden() ? 0 : win_->menuBar()->sizeHint().height();
         const QRect client = toQt(px, screenHeight());
+        const QRect want(client.x(), client.y() - menuH, client.width(), client.height() + menuH);
+        const QRect kept = detail::keptOnScreen(want, detail::frameMargins(win_));
         ++impl_->syncing;
-        win_->setGeometry(client.x(), client.y() - menuH, client.width(), client.height() + menuH);
+        win_->setGeometry(kept);
         canvas_->resize(client.width(), client.height());
+        if (kept.topLeft() != want.topLeft()) {
+            const QPoint d = kept.topLeft() - want.topLeft();
+            g::setPositionIn(fig_, "pixels", Value::row({px(1) + d.x(), px(2) - d.y(), px(3), px(4)}));
+        }
         --impl_->syncing;
         layoutChildren();
     }
@@ -545,6 +594,7 @@ public:
             const double t = mx > mn ? std::clamp((v - mn) / (mx - mn), 0.0, 1.0) : 0.0;
             s->setValue(static_cast<int>(std::lround(t * kSliderSteps)));
         }
+        w->setToolTip(lines(g::get(h, "TooltipString")).join('\n'));
         w->setVisible(str(h, "Visible") == "on");
         --impl_->syncing;
     }
@@ -717,6 +767,13 @@ void FigureWindow::closeEvent(QCloseEvent* e) {
     // The close box asks the figure; its close request decides.
     e->ignore();
     if (closingFromModel || !view_) return;
+    // During a computation the close request would run in the middle of it
+    // (a save of half-made records, a window deleted under its loop): it
+    // runs once the computation is over.
+    if (view_->impl()->computing()) {
+        view_->impl()->closeLater(view_->figure());
+        return;
+    }
     guarded([&] { ev::closeBox(view_->figure()); });
 }
 

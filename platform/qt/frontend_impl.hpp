@@ -11,6 +11,7 @@
 #include "platform/qt/frontend.hpp"
 
 #include <QEventLoop>
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -18,6 +19,7 @@
 
 #include <iostream>
 #include <map>
+#include <vector>
 #include <memory>
 
 namespace platform::qt {
@@ -37,6 +39,23 @@ void guarded(F&& f) {
     }
 }
 
+// The frame the window system draws round a window: known once a window has
+// been shown and framed, and the same for the windows of one program, so a
+// window not framed yet is placed with the frame of one that is.
+QMargins frameMargins(const QWidget* w);
+
+// Where a window whose client area (menu bar included) would stand at
+// `client` goes instead so that its frame lies within the available area of
+// its screen: moved, never resized; a window larger than the area keeps its
+// top-left corner (title bar, menus) inside.
+QRect keptOnScreen(const QRect& client, const QMargins& frame);
+
+// Centres a dialog on its window (or, standing alone, keeps it where Qt put
+// it) at the size it has now, then keeps it on the screen. Called when the
+// dialog is shown, since a box fixes its size (the wrapping of a long
+// message) only then.
+void placeDialog(QWidget* dialog, const QWidget* owner);
+
 } // namespace detail
 
 struct QtFrontend::Impl {
@@ -49,6 +68,17 @@ struct QtFrontend::Impl {
     QEventLoop* mainLoop = nullptr;
     QObject context;
     int syncing = 0; // model -> widgets in progress: widget notices are ours
+    // A computation runs inside a callback while a progress dialog is open.
+    int progressOpen = 0;
+    std::unique_ptr<QObject> inputBlocker;
+    // Close boxes pressed during a computation, run once it is over.
+    std::vector<Handle> pendingCloses;
+    QTimer* closer = nullptr;
+
+    bool computing() const { return progressOpen > 0; }
+    void progressShown();
+    void progressGone();
+    void closeLater(Handle fig);
 
     detail::FigureView* view(Handle fig) const {
         auto it = views.find(fig);

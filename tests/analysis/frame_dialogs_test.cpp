@@ -321,13 +321,6 @@ protected:
     Value frameStored() const { return analysis::element(analysis::mainGet("pushanalysis", "UserData"), 2); }
 };
 
-TEST_F(AnalysisFrameDialog, OpensCentredOnTheWindowThatOpenedIt) {
-    const Handle d = openDialog(openFar(1));
-    ASSERT_NE(d, 0.0);
-    EXPECT_NE(std::find(journal().calls.begin(), journal().calls.end(), "centerw axis_analysis"),
-              journal().calls.end());
-}
-
 TEST_F(AnalysisFrameDialog, TheFarWindowsItemOpensItOnTheStoredFrame) {
     Value record = analysis::mainGet("pushanalysis", "UserData");
     // Turned 70 degrees clockwise seen from the tip of its axis.

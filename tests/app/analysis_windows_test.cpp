@@ -79,6 +79,24 @@ TEST_F(AnalysisWindows, TheFarFieldCommandOpensThePreparedWindowAndItsOkKeepsThe
     EXPECT_TRUE(errors().empty()) << errors().front();
 }
 
+// The frame dialog stands over the far-field window whose item opened it,
+// wherever the user moved that window, not over the main window.
+TEST_F(AnalysisWindows, TheFrameDialogOpensCentredOnTheWindowThatOpenedIt) {
+    press("push_far_field");
+    const Handle far = gui::openWindow("analysis_far");
+    ASSERT_NE(far, 0);
+    const Value at = g::positionIn(far, "pixels");
+    g::setPositionIn(far, "pixels", Value::row({37, 55, at(3), at(4)}));
+    ASSERT_TRUE(g::events::press(gui::findInFigure(far, "set_analysis_axis")));
+    const Handle d = gui::openWindow("axisanalysis");
+    ASSERT_NE(d, 0);
+    const Value p = g::positionIn(d, "pixels");
+    EXPECT_DOUBLE_EQ(p(1) + p(3) / 2, 37 + at(3) / 2);
+    EXPECT_DOUBLE_EQ(p(2) + p(4) / 2, 55 + at(4) / 2);
+    const Value size = g::get(d, "Position");
+    EXPECT_EQ(size(3), 860) << "as its layout has it";
+}
+
 TEST_F(AnalysisWindows, TheNearFieldMenuOpensTheNearWindowOnTheApertureBox) {
     choose("popupmenu_selectnearfield", 5); // XY plane
     g::events::press(control("Menu_nearfield"));

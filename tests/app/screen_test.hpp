@@ -22,6 +22,8 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QScreen>
+#include <QWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -78,7 +80,12 @@ public:
             if (i.kind == sgui::DialogInfo::Kind::Error) out.push_back(i.title + ": " + i.message);
         return out;
     }
-    void progressMoved(sg::Handle d, double f) override { real_->progressMoved(d, f); }
+    // Runs after each move of a progress dialog, inside the computation.
+    std::function<void()> onProgress;
+    void progressMoved(sg::Handle d, double f) override {
+        real_->progressMoved(d, f);
+        if (onProgress) onProgress();
+    }
     void dialogClosed(sg::Handle d) override { real_->dialogClosed(d); }
 
 private:
@@ -239,6 +246,21 @@ protected:
         EXPECT_GE(int(colours(f, name)), least) << name << " looks empty";
         for (const std::string& fault : layoutFaults(f)) ADD_FAILURE() << name << ": " << fault;
         for (const std::string& fault : longNumbers(f)) ADD_FAILURE() << name << ": " << fault;
+        onScreen(f, name);
+    }
+
+    // The window's title bar can be reached: its frame lies within the
+    // screen's available area, or, larger than the area, starts inside it.
+    void onScreen(sg::Handle f, const std::string& name) {
+        const QWidget* w = front_->window(f);
+        ASSERT_NE(w, nullptr) << name;
+        const QScreen* s = w->screen();
+        ASSERT_NE(s, nullptr) << name;
+        const QRect area = s->availableGeometry(), frame = w->frameGeometry();
+        EXPECT_TRUE(area.contains(frame.topLeft())) << name << " starts at " << frame.x() << ", " << frame.y();
+        if (frame.width() <= area.width() && frame.height() <= area.height()) {
+            EXPECT_TRUE(area.contains(frame)) << name << " ends at " << frame.right() << ", " << frame.bottom();
+        }
     }
 
     std::unique_ptr<platform::qt::QtFrontend> front_;

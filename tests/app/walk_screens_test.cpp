@@ -16,6 +16,7 @@
 #include "platform/render/paint/painter.hpp"
 
 #include "screen_test.hpp"
+#include "../support/window_system_close.hpp"
 #include "tovra_paths.hpp"
 
 #include <QApplication>
@@ -26,6 +27,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -363,6 +366,77 @@ namespace {
 // array feed whose result is re-weighted and drawn in the lobe-analysis
 // window, the refinement of a recorded cut and u-v grid, the tolerance
 // editor, About, and the save and exit questions.
+// On a single reflector the blocking box is off, and says why: in its
+// tooltip and in a note beside it that fits the window.
+TEST_F(WalkOnScreen, OnASingleReflectorTheBlockingBoxSaysWhyItIsOff) {
+    startProgram();
+    g::events::press(in("tovra", "pushbutton_New"));
+    g::events::press(in("tovra", "radiobutton_newgeometry"));
+    choose("tovra", "popreflector", 2);
+    press("parabolic", "pushokparabolic");
+    ASSERT_EQ(window("parabolic"), 0);
+    g::events::press(in("tovra", "radiobutton_setfeed"));
+    choose("tovra", "popupmenu_choosefeed", 2);
+    look("array", "04c_cosq_feed_single_reflector");
+    QWidget* box = front_->widget(in("array", "c_subreflectorblockage"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_TRUE(box->toolTip().contains("two or more surfaces")) << box->toolTip().toStdString();
+    EXPECT_LE(box->sizeHint().width(), box->width()) << "the box's caption is whole";
+    auto* note = qobject_cast<QLabel*>(front_->widget(in("array", "text_blocking_note")));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_LE(QFontMetrics(note->font()).horizontalAdvance(note->text()), note->contentsRect().width())
+        << note->text().toStdString();
+    textsFit("array", {"text_blocking_note"}, "04c_cosq_feed_single_reflector");
+}
+
+// The main window's close box pressed while the feed window's OK computes
+// the currents is answered once they are computed: the save question, and
+// Cancel keeps the program and the computed project.
+TEST_F(WalkOnScreen, TheMainWindowsCloseDuringAComputationIsAnsweredAfterIt) {
+    startProgram();
+    g::events::press(in("tovra", "pushbutton_New"));
+    g::events::press(in("tovra", "radiobutton_newgeometry"));
+    choose("tovra", "popreflector", 2);
+    press("parabolic", "pushokparabolic");
+    g::events::press(in("tovra", "radiobutton_setfeed"));
+    choose("tovra", "popupmenu_choosefeed", 2);
+    ASSERT_NE(window("array"), 0);
+    testsupport::WindowSystemClose closeBox(front_->window(window("tovra")));
+    bool pressed = false;
+    files_->onProgress = [&] {
+        if (!pressed) pressed = closeBox();
+    };
+    // The save question, answered Cancel, noting what stood when it came.
+    int asked = 0;
+    bool computing = true, feedWindowOpen = true;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!window("ventana_save")) return;
+        ++asked;
+        computing = !gui::openWaitbars().empty();
+        feedWindowOpen = window("array") != 0;
+        press("ventana_save", "pushbutton3");
+    });
+    poll.start();
+    press("array", "array_ok");
+    files_->onProgress = nullptr;
+    EXPECT_TRUE(pressed) << "the close box reached the main window";
+    for (int i = 0; i < 200 && asked == 0; ++i) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    poll.stop();
+    EXPECT_EQ(asked, 1) << "the close was answered";
+    EXPECT_FALSE(computing) << "asked after the computation";
+    EXPECT_FALSE(feedWindowOpen) << "asked after the feed window's OK";
+    EXPECT_NE(window("tovra"), 0) << "Cancel keeps the program";
+    EXPECT_EQ(g::get(in("tovra", "edit_feed"), "UserData").cell(3), Value(1.0)) << "the currents are computed";
+}
+
 TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     startProgram();
     press("tovra", "pushbutton_New");
@@ -413,10 +487,14 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     // A phi cut taken in an analysis frame turned by 30 degrees.
     heldPhiCut("34_graphics_file_feed_cut", [this] {
         press("analysis_far", "set_analysis_axis");
-        // Over the far-field window whose item opened it.
+        // Over the far-field window whose item opened it, as far as the
+        // screen allows: wider than the screen, it starts at its left edge.
         const auto [dx, dy] = centreOf(window("axisanalysis"));
         const auto [fx, fy] = centreOf(window("analysis_far"));
-        EXPECT_NEAR(dx, fx, 1.0);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect dialog = front_->window(window("axisanalysis"))->frameGeometry();
+        if (dialog.width() <= area.width()) EXPECT_NEAR(dx, fx, 1.0);
+        else EXPECT_EQ(dialog.left(), area.left());
         EXPECT_NEAR(dy, fy, 1.0);
         ASSERT_TRUE(type("axisanalysis", "axisan_phi_rotation", "30"));
         look("axisanalysis", "33_analysis_frame_turned_30", 24);

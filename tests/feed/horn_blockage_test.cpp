@@ -228,6 +228,7 @@ TEST_F(BlockageDialog, AStoredFeedReopensWithItsEllipse) {
 
 TEST_F(BlockageDialog, BetweenTwoSurfacesTheBoxIsOffered) {
     EXPECT_EQ(enable("c_subreflectorblockage"), "on");
+    EXPECT_EQ(visible("text_blocking_note"), "off");
 }
 
 // A blocking element weakens the rays from one surface to the next: a single
@@ -253,6 +254,9 @@ TEST_F(SingleSurfaceBlockage, TheBoxIsOffWithANoteAndRefusesToBeSet) {
     EXPECT_EQ(enable("c_subreflectorblockage"), "off");
     EXPECT_NE(tooltip("c_subreflectorblockage").find("two or more surfaces"), std::string::npos)
         << tooltip("c_subreflectorblockage");
+    // The reason shows beside the box too, not only while hovering.
+    EXPECT_EQ(visible("text_blocking_note"), "on");
+    EXPECT_NE(text("text_blocking_note").find("two or more surfaces"), std::string::npos) << text("text_blocking_note");
     const Value before = cell();
     try {
         setTheBox();

@@ -24,15 +24,22 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPixmap>
+#include <QScreen>
+#include <QStyle>
+#include <QFontMetrics>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include "../support/print_value.hpp"
+#include "../support/window_system_close.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -45,6 +52,16 @@ namespace g = platform::graphics;
 namespace gui = platform::gui;
 namespace qt = platform::qt;
 using platform::Value;
+
+// The screen as it stands (every window on it), kept when TOVRA_SHOTS names
+// a folder.
+void keepScreen(const std::string& name) {
+    const char* dir = std::getenv("TOVRA_SHOTS");
+    if (!dir) return;
+    QCoreApplication::processEvents();
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    shot.save(QString::fromStdString((std::filesystem::path(dir) / (name + ".png")).string()));
+}
 
 QApplication& app() {
     static int argc = 1;
@@ -370,7 +387,7 @@ TEST_F(QtFront, ADialogIsParentedModalAndCentredOnItsWindow) {
 TEST_F(QtFront, TheProgressDialogRepaintsDuringACallback) {
     const g::Handle fig = openDemo();
     int seen = 0;
-    bool modal = false;
+    int width = 0;
     std::string title;
     QWidget* owner = nullptr;
     platform::functions().add(platform::FunctionEntry{"qt_long", platform::kVarargs, 0, [&](int, const platform::Args&) {
@@ -380,11 +397,12 @@ TEST_F(QtFront, TheProgressDialogRepaintsDuringACallback) {
                                                               auto bars = gui::openWaitbars();
                                                               auto* pd = qobject_cast<QProgressDialog*>(
                                                                   front->dialog(bars.back()));
+                                                              if (pd && pd->isVisible() && i == 2) keepScreen("qt_progress");
                                                               if (pd && pd->isVisible()) {
                                                                   seen = pd->value();
                                                                   title = pd->windowTitle().toStdString();
                                                                   owner = pd->parentWidget();
-                                                                  modal = pd->windowModality() == Qt::ApplicationModal;
+                                                                  width = pd->frameGeometry().width();
                                                               }
                                                           }
                                                           return platform::Results{};
@@ -392,11 +410,162 @@ TEST_F(QtFront, TheProgressDialogRepaintsDuringACallback) {
     g::set(tag(fig, "ok"), "Callback", Value("qt_long"));
     click(widget<QPushButton>(tag(fig, "ok")));
     EXPECT_EQ(seen, 1000);
-    EXPECT_TRUE(modal);
     EXPECT_EQ(title, "Calculating PO fields") << "titled with its task";
+    // The title fits: the width of its text in the title bar's bold font,
+    // and room for the window's icon and buttons beside it.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int bar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(QString::fromStdString(title)) + 4 * bar);
     EXPECT_EQ(owner, front->window(fig));
     EXPECT_TRUE(gui::openWaitbars().empty());
     EXPECT_EQ(g::gcf(), fig) << "the progress dialog never became current";
+}
+
+// A close box pressed while a computation runs inside a callback (the
+// progress dialog repainting) is neither lost nor run in the middle of the
+// computation: the close request runs once the computation is over.
+TEST_F(QtFront, ACloseDuringAComputationRunsWhenItEnds) {
+    const g::Handle fig = openDemo();
+    QWidget* win = front->window(fig);
+    ASSERT_NE(win, nullptr);
+    testsupport::WindowSystemClose closeBox(win);
+    std::vector<std::string> during;
+    int otherClicks = 0;
+    platform::functions().add(platform::FunctionEntry{"qt_other", platform::kVarargs, 0, [&](int, const platform::Args&) {
+                                                          ++otherClicks;
+                                                          return platform::Results{};
+                                                      }});
+    g::set(tag(fig, "toggle"), "Callback", Value("qt_other"));
+    platform::functions().add(platform::FunctionEntry{"qt_long", platform::kVarargs, 0, [&](int, const platform::Args&) {
+                                                          platform::ProgressScope scope("Calculating PO fields");
+                                                          scope.update(0.25);
+                                                          closeBox();
+                                                          // The other controls take no input meanwhile.
+                                                          QTest::mouseClick(widget<QPushButton>(tag(fig, "toggle")),
+                                                                            Qt::LeftButton);
+                                                          for (int i = 2; i <= 4; ++i) scope.update(i / 4.0);
+                                                          during = demo::log().calls;
+                                                          return platform::Results{};
+                                                      }});
+    g::set(tag(fig, "ok"), "Callback", Value("qt_long"));
+    demo::log().calls.clear();
+    click(widget<QPushButton>(tag(fig, "ok")));
+    EXPECT_TRUE(during.empty()) << "the close request waited for the computation";
+    EXPECT_EQ(otherClicks, 0);
+    for (int i = 0; i < 50 && g::isHandle(fig); ++i) QTest::qWait(10);
+    EXPECT_EQ(demo::log().calls, std::vector<std::string>{"close"}) << "the close was answered afterwards";
+    EXPECT_FALSE(g::isHandle(fig));
+}
+
+// Tooltips are the model's, set before the window shows or after.
+TEST_F(QtFront, TooltipsFollowTheModel) {
+    const g::Handle fig = g::figure({Value("Visible"), Value("off")});
+    const g::Handle early = g::create("uicontrol", fig, {Value("Style"), Value("checkbox"), Value("String"), Value("Box"),
+                                                         Value("TooltipString"), Value("Set before the window shows")});
+    g::set(fig, "Visible", Value("on"));
+    QCoreApplication::processEvents();
+    QWidget* box = front->widget(early);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->toolTip().toStdString(), "Set before the window shows");
+
+    g::set(early, "TooltipString", Value("Changed while shown"));
+    EXPECT_EQ(box->toolTip().toStdString(), "Changed while shown");
+    // Hovering shows it.
+    const QPoint at(box->width() / 2, box->height() / 2);
+    QHelpEvent hover(QEvent::ToolTip, at, box->mapToGlobal(at));
+    QCoreApplication::sendEvent(box, &hover);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text().toStdString(), "Changed while shown");
+    QToolTip::hideText();
+
+    g::set(early, "TooltipString", Value(""));
+    EXPECT_TRUE(box->toolTip().isEmpty());
+}
+
+// Every new window can be reached by its title bar: a position the program
+// gives beyond the screen's available area is pulled inside it (a window
+// larger than the area keeps its top-left corner inside), and the figure's
+// Position says where the window stands.
+TEST_F(QtFront, NewWindowsStayOnTheScreen) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const double sh = QGuiApplication::primaryScreen()->geometry().height();
+    const double aw = area.width(), ah = area.height(), ar = area.right();
+    struct Case {
+        const char* what;
+        double left, bottom, width, height;
+    };
+    const double top = sh + 1; // a bottom edge there puts the whole window above the screen
+    const Case cases[] = {
+        {"title bar above the screen", 200, sh - 250, 400, 300},
+        {"left of the screen", -70, 200, 400, 300},
+        {"right of the screen", ar - 100, 200, 400, 300},
+        {"below the screen", 200, -250, 400, 300},
+        {"entirely above", 100, top, 300, 200},
+        {"larger than the screen", -40, -40, aw + 200, ah + 200},
+    };
+    for (const Case& c : cases) {
+        const g::Handle fig = g::figure({Value("Visible"), Value("off"), Value("Units"), Value("pixels"), Value("Position"),
+                                         Value::row({c.left, c.bottom, c.width, c.height})});
+        g::set(fig, "Visible", Value("on"));
+        QCoreApplication::processEvents();
+        auto* win = qobject_cast<QMainWindow*>(front->window(fig));
+        ASSERT_NE(win, nullptr) << c.what;
+        const QRect frame = win->frameGeometry();
+        EXPECT_TRUE(area.contains(frame.topLeft())) << c.what << ": top-left at " << frame.x() << ", " << frame.y();
+        if (c.width < aw && c.height < ah) {
+            EXPECT_TRUE(area.contains(frame)) << c.what << ": right/bottom at " << frame.right() << ", " << frame.bottom();
+        }
+        EXPECT_EQ(win->centralWidget()->size(), QSize(int(c.width), int(c.height))) << c.what << ": the size is kept";
+        // The model follows: its Position is where the client area stands.
+        const Value pos = g::positionIn(fig, "pixels");
+        const QPoint client = win->centralWidget()->mapToGlobal(QPoint(0, 0));
+        EXPECT_EQ(pos(1), client.x() + 1) << c.what;
+        EXPECT_EQ(pos(2), sh - client.y() - c.height + 1) << c.what;
+        g::deleteObject(fig);
+        QCoreApplication::processEvents();
+    }
+}
+
+// A box is centred on its window at the size it shows with: a long message
+// wraps only once the box is shown. Near the screen's edge it stays on the
+// screen.
+TEST_F(QtFront, MessageBoxesAreCentredAtTheirShownSize) {
+    const std::string wrapped =
+        "The surface is wound: its rim crosses itself, so no triangle mesh can follow it. Check the order of "
+        "the rim points in the file and that the file describes one surface whose rim goes round once.";
+    const g::Handle fig = openDemo();
+    QWidget* win = front->window(fig);
+    for (const std::string& message : {std::string("Diameter must be positive"), wrapped}) {
+        g::Handle box = 0;
+        platform::functions().add(platform::FunctionEntry{"qt_refuse", 0, 0, [&](int, const platform::Args&) {
+                                                              box = gui::errordlg(message, "Error");
+                                                              return platform::Results{};
+                                                          }});
+        g::set(tag(fig, "ok"), "Callback", Value("qt_refuse"));
+        click(widget<QPushButton>(tag(fig, "ok")));
+        auto* mb = qobject_cast<QMessageBox*>(front->dialog(box));
+        ASSERT_NE(mb, nullptr);
+        QCoreApplication::processEvents();
+        const QPoint off = mb->frameGeometry().center() - win->frameGeometry().center();
+        EXPECT_LE(std::abs(off.x()), 2) << message;
+        EXPECT_LE(std::abs(off.y()), 2) << message;
+        keepScreen(message == wrapped ? "qt_box_wrapped_centred" : "qt_box_one_line_centred");
+        g::close(box);
+        QCoreApplication::processEvents();
+    }
+
+    // The window at the top-left corner of the screen: its box would stand
+    // above and left of the screen when centred.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    g::set(fig, "Position", Value::row({1, double(QGuiApplication::primaryScreen()->geometry().height() - 120), 160, 100}));
+    QCoreApplication::processEvents();
+    const g::Handle box = gui::errordlg(wrapped, "Error", fig);
+    auto* mb = qobject_cast<QMessageBox*>(front->dialog(box));
+    ASSERT_NE(mb, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.contains(mb->frameGeometry())) << mb->frameGeometry().x() << ", " << mb->frameGeometry().y();
+    keepScreen("qt_box_kept_on_screen");
 }
 
 TEST_F(QtFront, TheEventLoopEndsWhenTheLastFigureCloses) {
