@@ -7,6 +7,9 @@
 #include "platform/render/color.hpp"
 #include "platform/render/paint/primitives.hpp"
 
+#include <QPaintEngine>
+#include <QTransform>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -139,6 +142,117 @@ void drawFace(PainterState& st, const Frame& f, const FaceDraw& fd) {
     }
 }
 
+void drawKey(PainterState& st, const Frame& f, const Key& k) {
+    QPainter& p = st.p;
+    switch (k.kind) {
+    case Kind::Face: drawFace(st, f, f.faces[k.index]); break;
+    case Kind::Segment: {
+        st.antialias(true);
+        const SegDraw& s = f.segs[k.index];
+        QPen pen = f.pens[s.pen];
+        if (pen.style() == Qt::CustomDashLine) pen.setDashOffset(s.dashOffset);
+        p.setPen(pen);
+        p.drawLine(s.a, s.b);
+        break;
+    }
+    case Kind::Mark: {
+        st.antialias(true);
+        const MarkDraw& m = f.marks[k.index];
+        const MarkStyle& ms = f.markStyles[m.style];
+        drawMarker(p, ms.marker, m.p.x(), m.p.y(), ms.size, ms.lineWidth, ms.edge, ms.face);
+        break;
+    }
+    case Kind::Image:
+        st.aa = -1;
+        drawImage(p, f, *f.images[k.index]);
+        break;
+    }
+}
+
+// ---- Dense objects in vector files ----------------------------------------
+//
+// A vector file (SVG, PDF) stores every face as an element: a dense map of
+// some hundred thousand cells becomes hundreds of megabytes that no viewer
+// opens quickly. Its faces are therefore painted into one image, which the
+// file holds in their place; what lies behind the first of them and in front
+// of the last stays vector. The image keeps the depth order exactly: every
+// primitive from the first face of a dense object to its last in the sorted
+// order goes into it, whatever its kind, so that a line partly hidden by the
+// surface is hidden in the file as on screen.
+
+// An object is dense from this many faces on: below it a file of vectors is
+// at most about half a megabyte per object.
+constexpr std::size_t kDenseFaces = 4096;
+// The image has twice the figure's pixels (192 dpi on paper): sharp at the
+// drawing's natural size on a high-density screen and zoomed in twice.
+constexpr double kRasterScale = 2;
+// And at most this many pixels, for a figure far larger than a screen.
+constexpr double kRasterPixels = 4096.0 * 4096.0;
+
+bool vectorDevice(const QPainter& p) {
+    const QPaintEngine* e = p.paintEngine();
+    return e && (e->type() == QPaintEngine::SVG || e->type() == QPaintEngine::Pdf);
+}
+
+// The range [first, last] of sorted keys from the first face of a dense
+// object to the last; empty (first > last) when no object is dense.
+std::pair<std::size_t, std::size_t> denseBand(const Frame& f) {
+    std::vector<std::size_t> facesOf;
+    for (const Key& k : f.keys) {
+        if (k.kind != Kind::Face) continue;
+        if (k.order >= facesOf.size()) facesOf.resize(k.order + 1, 0);
+        ++facesOf[k.order];
+    }
+    auto dense = [&](const Key& k) { return k.kind == Kind::Face && facesOf[k.order] >= kDenseFaces; };
+    std::size_t first = f.keys.size(), last = 0;
+    for (std::size_t i = 0; i < f.keys.size(); ++i) {
+        if (!dense(f.keys[i])) continue;
+        first = std::min(first, i);
+        last = i;
+    }
+    return {first, last};
+}
+
+// Paints the keys [first, last] into an image over the box on screen and
+// draws it in their place.
+void drawRasterBand(QPainter& p, const Frame& f, std::size_t first, std::size_t last) {
+    // Everything but text is clipped to the box; the margin holds the pens
+    // and markers on its edges.
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const Vec3& c : f.proj.view.corners()) {
+        const QPointF q = pix(f.proj, c);
+        x0 = std::min(x0, q.x()), y0 = std::min(y0, q.y());
+        x1 = std::max(x1, q.x()), y1 = std::max(y1, q.y());
+    }
+    if (!(x1 >= x0) || !(y1 >= y0)) return;
+    const QRectF area(QPointF(x0, y0), QPointF(x1, y1));
+    const QTransform toDevice = p.transform();
+    QRectF onDevice = toDevice.mapRect(area.adjusted(-24, -24, 24, 24));
+    if (const QPaintDevice* d = p.device()) onDevice &= QRectF(0, 0, d->width(), d->height());
+    const QRect target = onDevice.toAlignedRect();
+    if (target.isEmpty()) return;
+    const double scale =
+        std::max(1.0, std::min(kRasterScale, std::sqrt(kRasterPixels / (double(target.width()) * target.height()))));
+    QImage layer(QSize(static_cast<int>(std::ceil(target.width() * scale)), static_cast<int>(std::ceil(target.height() * scale))),
+                 QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) return;
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        lp.setTransform(toDevice * QTransform::fromTranslate(-target.x(), -target.y()) * QTransform::fromScale(scale, scale));
+        lp.setRenderHint(QPainter::Antialiasing, true);
+        PainterState st{lp};
+        for (std::size_t i = first; i <= last; ++i) drawKey(st, f, f.keys[i]);
+    }
+    // Source-over is associative: the faces blended among themselves and
+    // then over what lies behind give what they give drawn one by one.
+    p.save();
+    p.resetTransform();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(QRectF(target), layer);
+    p.restore();
+}
+
 void drawSorted(QPainter& p, Frame& f) {
     // Keys are unique by (order, kind, index), so the order of equal depths
     // is fixed without a stable sort.
@@ -148,31 +262,16 @@ void drawSorted(QPainter& p, Frame& f) {
         if (a.kind != b.kind) return a.kind < b.kind;
         return a.index < b.index;
     });
+    auto [first, last] = vectorDevice(p) ? denseBand(f) : std::pair<std::size_t, std::size_t>{f.keys.size(), 0};
     PainterState st{p};
-    for (const Key& k : f.keys) {
-        switch (k.kind) {
-        case Kind::Face: drawFace(st, f, f.faces[k.index]); break;
-        case Kind::Segment: {
-            st.antialias(true);
-            const SegDraw& s = f.segs[k.index];
-            QPen pen = f.pens[s.pen];
-            if (pen.style() == Qt::CustomDashLine) pen.setDashOffset(s.dashOffset);
-            p.setPen(pen);
-            p.drawLine(s.a, s.b);
-            break;
-        }
-        case Kind::Mark: {
-            st.antialias(true);
-            const MarkDraw& m = f.marks[k.index];
-            const MarkStyle& ms = f.markStyles[m.style];
-            drawMarker(p, ms.marker, m.p.x(), m.p.y(), ms.size, ms.lineWidth, ms.edge, ms.face);
-            break;
-        }
-        case Kind::Image:
+    for (std::size_t i = 0; i < f.keys.size(); ++i) {
+        if (i == first) {
+            drawRasterBand(p, f, first, last);
             st.aa = -1;
-            drawImage(p, f, *f.images[k.index]);
-            break;
+            i = last;
+            continue;
         }
+        drawKey(st, f, f.keys[i]);
     }
 }
 
