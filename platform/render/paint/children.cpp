@@ -75,14 +75,17 @@ struct PainterState {
     }
 };
 
-// Whether a filled face is large enough on screen to show its colour between
-// its edges. On a dense grid (a 181 x 361 map fills a few hundred pixels) the
-// edges of cells a pixel or two across would cover every colour, so the
-// edges of such cells are left out. The measure is the width of the face:
-// 4 area / perimeter is the side of a square and twice the width of a thin
-// strip; a face keeps its edges while that leaves two pen widths of colour.
-bool roomForEdges(const QPointF* pts, int count, double penWidth) {
-    if (count < 3) return true;
+// Whether the filled faces of an object are large enough on screen to show
+// their colours between their edges. On a dense grid (a 181 x 361 map fills
+// a few hundred pixels) the edges of cells a pixel or two across would cover
+// every colour, so such an object is drawn without its edges. The measure of
+// a face is its width: 4 area / perimeter is the side of a square and twice
+// the width of a thin strip; a face has room while that leaves two pen
+// widths of colour. The object's median face decides for all its faces: a
+// rule per face, with faces about that size, left a band of the mesh (the
+// triangles of one sector of a ring mesh, narrower on screen than the
+// others) without edges and lighter than the rest.
+double faceWidth(const QPointF* pts, int count) {
     double twiceArea = 0, perimeter = 0;
     for (int k = 0; k < count; ++k) {
         const QPointF& a = pts[k];
@@ -90,9 +93,26 @@ bool roomForEdges(const QPointF* pts, int count, double penWidth) {
         twiceArea += a.x() * b.y() - b.x() * a.y();
         perimeter += std::hypot(b.x() - a.x(), b.y() - a.y());
     }
-    if (!(perimeter > 0)) return false;
-    const double width = 2 * std::abs(twiceArea) / perimeter;
-    return width >= 3 * std::max(1.0, penWidth);
+    if (!(perimeter > 0)) return 0;
+    return 2 * std::abs(twiceArea) / perimeter;
+}
+
+void decideEdges(Frame& f) {
+    std::vector<std::vector<float>> widths(f.faceStyles.size());
+    std::vector<QPointF> pts;
+    for (const FaceDraw& fd : f.faces) {
+        if (fd.fill == FillMode::None || fd.count < 3 || qAlpha(fd.edgeColor) == 0) continue;
+        pts.resize(fd.count);
+        for (int k = 0; k < fd.count; ++k) pts[k] = f.pts[f.corners[fd.first + k]];
+        widths[static_cast<std::size_t>(fd.style)].push_back(static_cast<float>(faceWidth(pts.data(), fd.count)));
+    }
+    for (std::size_t s = 0; s < widths.size(); ++s) {
+        auto& w = widths[s];
+        if (w.empty()) continue;
+        const auto mid = w.begin() + static_cast<std::ptrdiff_t>(w.size() / 2);
+        std::nth_element(w.begin(), mid, w.end());
+        f.faceStyles[s].edgesFit = *mid >= 3 * std::max(1.0, f.faceStyles[s].edgePen.widthF());
+    }
 }
 
 void drawFace(PainterState& st, const Frame& f, const FaceDraw& fd) {
@@ -129,7 +149,7 @@ void drawFace(PainterState& st, const Frame& f, const FaceDraw& fd) {
         }
     }
     if (qAlpha(fd.edgeColor) != 0 && style.edgePen.style() != Qt::NoPen &&
-        (fd.fill == FillMode::None || roomForEdges(pts, fd.count, style.edgePen.widthF()))) {
+        (fd.fill == FillMode::None || fd.count < 3 || style.edgesFit)) {
         st.antialias(true);
         QPen pen = style.edgePen;
         pen.setColor(QColor::fromRgba(fd.edgeColor));
@@ -316,7 +336,10 @@ void drawChildren(QPainter& p, const Figure& figure, const Axes& axes, const Pro
             }
         }
     }
-    if (f.sorted) drawSorted(p, f);
+    if (f.sorted) {
+        decideEdges(f);
+        drawSorted(p, f);
+    }
 
     // Texts on top: the contour labels, then the text objects.
     p.setRenderHint(QPainter::Antialiasing, true);
