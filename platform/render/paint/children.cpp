@@ -234,8 +234,9 @@ std::pair<std::size_t, std::size_t> denseBand(const Frame& f) {
 }
 
 // Paints the keys [first, last] into an image over the box on screen and
-// draws it in their place.
-void drawRasterBand(QPainter& p, const Frame& f, std::size_t first, std::size_t last) {
+// draws it in their place; false, with nothing drawn, when there is no room
+// for the image.
+bool drawRasterBand(QPainter& p, const Frame& f, std::size_t first, std::size_t last) {
     // Everything but text is clipped to the box; the margin holds the pens
     // and markers on its edges.
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
@@ -244,22 +245,24 @@ void drawRasterBand(QPainter& p, const Frame& f, std::size_t first, std::size_t 
         x0 = std::min(x0, q.x()), y0 = std::min(y0, q.y());
         x1 = std::max(x1, q.x()), y1 = std::max(y1, q.y());
     }
-    if (!(x1 >= x0) || !(y1 >= y0)) return;
+    if (!(x1 >= x0) || !(y1 >= y0)) return false;
     const QRectF area(QPointF(x0, y0), QPointF(x1, y1));
     const QTransform toDevice = p.transform();
     QRectF onDevice = toDevice.mapRect(area.adjusted(-24, -24, 24, 24));
     if (const QPaintDevice* d = p.device()) onDevice &= QRectF(0, 0, d->width(), d->height());
     const QRect target = onDevice.toAlignedRect();
-    if (target.isEmpty()) return;
-    const double scale =
-        std::max(1.0, std::min(kRasterScale, std::sqrt(kRasterPixels / (double(target.width()) * target.height()))));
-    QImage layer(QSize(static_cast<int>(std::ceil(target.width() * scale)), static_cast<int>(std::ceil(target.height() * scale))),
-                 QImage::Format_ARGB32_Premultiplied);
-    if (layer.isNull()) return;
+    if (target.isEmpty()) return true; // off the page: nothing to show
+    const double scale = std::max(
+        1.0, std::min(kRasterScale, std::sqrt(kRasterPixels / (double(target.width()) * target.height()))));
+    const QSize pixels(static_cast<int>(std::ceil(target.width() * scale)),
+                       static_cast<int>(std::ceil(target.height() * scale)));
+    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) return false;
     layer.fill(Qt::transparent);
     {
         QPainter lp(&layer);
-        lp.setTransform(toDevice * QTransform::fromTranslate(-target.x(), -target.y()) * QTransform::fromScale(scale, scale));
+        lp.setTransform(toDevice * QTransform::fromTranslate(-target.x(), -target.y()) *
+                        QTransform::fromScale(scale, scale));
         lp.setRenderHint(QPainter::Antialiasing, true);
         PainterState st{lp};
         for (std::size_t i = first; i <= last; ++i) drawKey(st, f, f.keys[i]);
@@ -271,6 +274,7 @@ void drawRasterBand(QPainter& p, const Frame& f, std::size_t first, std::size_t 
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.drawImage(QRectF(target), layer);
     p.restore();
+    return true;
 }
 
 void drawSorted(QPainter& p, Frame& f) {
@@ -285,8 +289,7 @@ void drawSorted(QPainter& p, Frame& f) {
     auto [first, last] = vectorDevice(p) ? denseBand(f) : std::pair<std::size_t, std::size_t>{f.keys.size(), 0};
     PainterState st{p};
     for (std::size_t i = 0; i < f.keys.size(); ++i) {
-        if (i == first) {
-            drawRasterBand(p, f, first, last);
+        if (i == first && drawRasterBand(p, f, first, last)) {
             st.aa = -1;
             i = last;
             continue;
