@@ -136,9 +136,10 @@ TEST_P(DensePictures, SavedFilesAreSmallAndShowWhatTheScreenShows) {
 
     const std::string svgText = readAll(svg);
     EXPECT_EQ(svgText.find("<image") != std::string::npos, c.expectImage);
-    // Axes, ticks and text stay vectors.
+    // Axes, ticks and text stay vectors, and so does the line over the map.
     EXPECT_NE(svgText.find("<text"), std::string::npos);
     EXPECT_NE(svgText.find("<polyline"), std::string::npos);
+    EXPECT_NE(svgText.find("stroke=\"#ff00ff\""), std::string::npos) << "the magenta line is a vector";
 
     const std::string pdfBytes = readAll(pdf);
     EXPECT_EQ(pdfBytes.rfind("%PDF-", 0), 0u);

@@ -198,7 +198,8 @@ void drawKey(PainterState& st, const Frame& f, const Key& k) {
 // of the last stays vector. The image keeps the depth order exactly: every
 // primitive from the first face of a dense object to its last in the sorted
 // order goes into it, whatever its kind, so that a line partly hidden by the
-// surface is hidden in the file as on screen.
+// surface is hidden in the file as on screen; only the line pieces and
+// markers that nothing after them covers are drawn as vectors over it.
 
 // An object is dense from this many faces on: below it a file of vectors is
 // at most about half a megabyte per object.
@@ -233,20 +234,109 @@ std::pair<std::size_t, std::size_t> denseBand(const Frame& f) {
     return {first, last};
 }
 
-// Paints the keys [first, last] into an image over the box on screen and
-// draws it in their place; false, with nothing drawn, when there is no room
-// for the image.
-bool drawRasterBand(QPainter& p, const Frame& f, std::size_t first, std::size_t last) {
-    // Everything but text is clipped to the box; the margin holds the pens
-    // and markers on its edges.
+// The box on screen, in the painter's coordinates: everything but text is
+// clipped to it.
+QRectF boxOnScreen(const Frame& f) {
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (const Vec3& c : f.proj.view.corners()) {
         const QPointF q = pix(f.proj, c);
         x0 = std::min(x0, q.x()), y0 = std::min(y0, q.y());
         x1 = std::max(x1, q.x()), y1 = std::max(y1, q.y());
     }
-    if (!(x1 >= x0) || !(y1 >= y0)) return false;
-    const QRectF area(QPointF(x0, y0), QPointF(x1, y1));
+    if (!(x1 >= x0) || !(y1 >= y0)) return {};
+    return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+}
+
+// Where a primitive may change pixels, antialiasing included.
+QRectF boundsOf(const Frame& f, const Key& k) {
+    auto around = [](QPointF a, QPointF b, double pad) {
+        return QRectF(QPointF(std::min(a.x(), b.x()) - pad, std::min(a.y(), b.y()) - pad),
+                      QPointF(std::max(a.x(), b.x()) + pad, std::max(a.y(), b.y()) + pad));
+    };
+    switch (k.kind) {
+    case Kind::Face: {
+        const FaceDraw& fd = f.faces[k.index];
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (int c = 0; c < fd.count; ++c) {
+            const QPointF& q = f.pts[f.corners[fd.first + c]];
+            x0 = std::min(x0, q.x()), y0 = std::min(y0, q.y());
+            x1 = std::max(x1, q.x()), y1 = std::max(y1, q.y());
+        }
+        return around({x0, y0}, {x1, y1}, f.faceStyles[fd.style].edgePen.widthF() + 1.5);
+    }
+    case Kind::Segment: {
+        const SegDraw& sg = f.segs[k.index];
+        return around(sg.a, sg.b, f.pens[sg.pen].widthF() + 1.5);
+    }
+    case Kind::Mark: {
+        const MarkDraw& m = f.marks[k.index];
+        const MarkStyle& ms = f.markStyles[m.style];
+        return around(m.p, m.p, px(ms.size + ms.lineWidth) + 1.5);
+    }
+    case Kind::Image: break;
+    }
+    return QRectF(-1e9, -1e9, 2e9, 2e9);
+}
+
+// Cells of a few pixels over the box, marked where a primitive may draw.
+class Coverage {
+public:
+    explicit Coverage(const QRectF& area)
+        : origin_(area.topLeft()), cols_(std::max(1, static_cast<int>(std::ceil(area.width() / kCell)))),
+          rows_(std::max(1, static_cast<int>(std::ceil(area.height() / kCell)))),
+          cells_(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_), 0) {}
+    bool hits(const QRectF& r) const {
+        bool any = false;
+        walk(r, [&](std::size_t c) { any = any || cells_[c]; });
+        return any;
+    }
+    void add(const QRectF& r) {
+        walk(r, [&](std::size_t c) { cells_[c] = 1; });
+    }
+
+private:
+    static constexpr double kCell = 4;
+    template <class F> void walk(const QRectF& r, F&& f) const {
+        const int c0 = cell(r.left() - origin_.x(), cols_), c1 = cell(r.right() - origin_.x(), cols_);
+        const int r0 = cell(r.top() - origin_.y(), rows_), r1 = cell(r.bottom() - origin_.y(), rows_);
+        for (int y = r0; y <= r1; ++y)
+            for (int x = c0; x <= c1; ++x) f(static_cast<std::size_t>(y) * cols_ + x);
+    }
+    static int cell(double v, int n) {
+        if (!(v > 0)) return 0;
+        return static_cast<int>(std::min<double>(n - 1, std::floor(v / kCell)));
+    }
+    QPointF origin_;
+    int cols_, rows_;
+    std::vector<char> cells_;
+};
+
+// The lines and markers of the band that nothing later in it covers on
+// screen: they can be drawn as vectors over the image instead of in it (a
+// line above a surface seen in 3-D lies in the middle of its depth range).
+std::vector<char> liftedOutOfBand(const Frame& f, std::size_t first, std::size_t last, const QRectF& area) {
+    std::vector<char> lifted(last - first + 1, 0);
+    Coverage later(area);
+    for (std::size_t i = last + 1; i-- > first;) {
+        const Key& k = f.keys[i];
+        const QRectF r = boundsOf(f, k);
+        if ((k.kind == Kind::Segment || k.kind == Kind::Mark) && !later.hits(r)) {
+            lifted[i - first] = 1;
+            continue;
+        }
+        later.add(r);
+    }
+    return lifted;
+}
+
+// Paints the keys [first, last] into an image over the box on screen and
+// draws it in their place; false, with nothing drawn, when there is no room
+// for the image.
+bool drawRasterBand(QPainter& p, const Frame& f, std::size_t first, std::size_t last,
+                    const std::vector<char>& lifted) {
+    // The margin holds the pens and markers on the box's edges.
+    const QRectF area = boxOnScreen(f);
+    if (area.isNull()) return false;
     const QTransform toDevice = p.transform();
     QRectF onDevice = toDevice.mapRect(area.adjusted(-24, -24, 24, 24));
     if (const QPaintDevice* d = p.device()) onDevice &= QRectF(0, 0, d->width(), d->height());
@@ -265,7 +355,8 @@ bool drawRasterBand(QPainter& p, const Frame& f, std::size_t first, std::size_t 
                         QTransform::fromScale(scale, scale));
         lp.setRenderHint(QPainter::Antialiasing, true);
         PainterState st{lp};
-        for (std::size_t i = first; i <= last; ++i) drawKey(st, f, f.keys[i]);
+        for (std::size_t i = first; i <= last; ++i)
+            if (!lifted[i - first]) drawKey(st, f, f.keys[i]);
     }
     // Source-over is associative: the faces blended among themselves and
     // then over what lies behind give what they give drawn one by one.
@@ -289,10 +380,15 @@ void drawSorted(QPainter& p, Frame& f) {
     auto [first, last] = vectorDevice(p) ? denseBand(f) : std::pair<std::size_t, std::size_t>{f.keys.size(), 0};
     PainterState st{p};
     for (std::size_t i = 0; i < f.keys.size(); ++i) {
-        if (i == first && drawRasterBand(p, f, first, last)) {
-            st.aa = -1;
-            i = last;
-            continue;
+        if (i == first) {
+            const std::vector<char> lifted = liftedOutOfBand(f, first, last, boxOnScreen(f).adjusted(-24, -24, 24, 24));
+            if (drawRasterBand(p, f, first, last, lifted)) {
+                st.aa = -1;
+                for (std::size_t j = first; j <= last; ++j)
+                    if (lifted[j - first]) drawKey(st, f, f.keys[j]);
+                i = last;
+                continue;
+            }
         }
         drawKey(st, f, f.keys[i]);
     }
