@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <numbers>
 
@@ -177,6 +178,34 @@ void BM_ProjectionOfThePattern(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProjectionOfThePattern)->Unit(benchmark::kMillisecond);
+
+// Saving the pattern held by the model as a vector file at a window's size,
+// 560 x 420 (argument 0: SVG, 1: PDF); the file's size is reported.
+void BM_SaveDensePattern(benchmark::State& state) {
+    namespace g = platform::graphics;
+    namespace pl = platform::plotting;
+    connectObjectModel();
+    const Figure f = pattern3D();
+    const Patch& p = std::get<Patch>(f.axes[0].children[0]);
+    const double fig = g::figure({platform::Value("Position"), platform::Value::row({1, 1, 560, 420}),
+                                  platform::Value("Visible"), platform::Value("off")});
+    const double ax = g::gca();
+    Eigen::MatrixXd faces = p.faces.cast<double>().array() + 1;
+    pl::patch(ax, {platform::Value("Vertices"), platform::fromMatrix(p.vertices), platform::Value("Faces"),
+                   platform::fromMatrix(faces), platform::Value("FaceVertexCData"), platform::fromMatrix(p.colorData),
+                   platform::Value("FaceColor"), platform::Value("interp"), platform::Value("FaceAlpha"),
+                   platform::Value(0.8), platform::Value("EdgeColor"), platform::Value("none")});
+    pl::view(ax, {platform::Value(3.0)});
+    pl::colorbar(ax);
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              (std::string("tovra_bench_pattern") + (state.range(0) == 0 ? ".svg" : ".pdf")))
+                                 .string();
+    for (auto _ : state) saveFigurePicture(fig, path);
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+    std::filesystem::remove(path);
+    g::resetAll();
+}
+BENCHMARK(BM_SaveDensePattern)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

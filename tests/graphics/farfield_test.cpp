@@ -2,9 +2,15 @@
 
 #include "graphics/records.hpp"
 
+#include "platform/render/paint/painter.hpp"
 #include "platform/text.hpp"
 
+#include "../support/file_text.hpp"
+
+#include <unistd.h>
+
 #include <cctype>
+#include <filesystem>
 
 using namespace graphicstest;
 
@@ -228,6 +234,27 @@ TEST_F(FarFieldTest, XSymmetrySphereKeepsBothBoxesAndUnitRadius) {
     // The first sample (u = 0, v = 0) is the x direction, drawn along z.
     EXPECT_NEAR(vtx(1, 3), 1, 1e-12);
     EXPECT_EQ(g::get(Handle(g::get(axes(), "ZLabel").scalar()), "String").str(), "dBi");
+}
+
+// The interpolated X-symmetry map of 361 x 181 samples (130,000 triangles)
+// saved from the window as SVG and PDF: a few hundred kilobytes each, its
+// faces held as one image, its axes and texts as vectors.
+TEST_F(FarFieldTest, ADenseXSymmetryMapSavesAsSmallPictures) {
+    computed(6, xsymRecord(361, 181));
+    open();
+    const Handle fig = *g::figureOf(axes());
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+                                      ("tovra_xsym_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"map.svg", "map.pdf"}) {
+        const std::filesystem::path file = dir / name;
+        platform::render::saveFigurePicture(fig, file.string());
+        EXPECT_LT(std::filesystem::file_size(file), 4'000'000u) << name;
+        const std::string bytes = testsupport::readAll(file);
+        EXPECT_TRUE(bytes.find("<image") != std::string::npos || bytes.find("/Subtype /Image") != std::string::npos)
+            << name;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(FarFieldTest, EachKindDrawsItsOwnKeptRecord) {

@@ -1,6 +1,7 @@
 // The plotting functions on the object model, and the hooks through which
 // the model reads automatic values, CurrentPoint and the object under the
 // mouse from the renderer.
+#include "platform/eigen.hpp"
 #include "platform/error.hpp"
 #include "platform/graphics/events.hpp"
 #include "platform/graphics/graphics.hpp"
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -333,6 +336,99 @@ TEST_F(Plotting, DenseSurfacesShowTheirColoursCoarseOnesKeepTheirEdges) {
     EXPECT_LT(dense.dark, denseBare.dark + 560 * 420 / 50) << "the dense surface is drawn dark";
     const Look coarse = drawn(11, 9, true), coarseBare = drawn(11, 9, false);
     EXPECT_GT(coarse.dark, coarseBare.dark + 1000) << "a coarse grid keeps its edges";
+}
+
+// A flat disk meshed ring by ring, as reflectors and apertures are: ring r
+// of 6 r nodes, six sectors of triangles with their own orientations.
+struct RingMesh {
+    Value vertices, faces;
+};
+RingMesh ringDisk(int rings, double radius) {
+    const int nodes = 1 + 3 * rings * (rings + 1), tris = 6 * rings * rings;
+    Eigen::MatrixXd v = Eigen::MatrixXd::Zero(nodes, 3), f(tris, 3);
+    // Plot axes (y, z, x) of a disk in the global x-y plane, as the feed
+    // previews draw it.
+    auto put = [&](int node, double x, double y) {
+        v(node - 1, 0) = y;
+        v(node - 1, 2) = x;
+    };
+    put(1, 0, 0);
+    auto first = [](int r) { return 3 * r * (r - 1) + 2; }; // 1-based
+    for (int r = 1; r <= rings; ++r)
+        for (int k = 0; k < 6 * r; ++k) {
+            const double t = k * std::acos(-1.0) / (3.0 * r), a = radius * r / rings;
+            put(first(r) + k, a * std::cos(t), a * std::sin(t));
+        }
+    Eigen::Index row = 0;
+    auto tri = [&](int a, int b, int c) {
+        f.row(row++) << a, b, c;
+    };
+    for (int k = 0; k < 6; ++k) tri(1, 2 + k, 2 + (k + 1) % 6);
+    for (int r = 2; r <= rings; ++r) {
+        auto outer = [&](int m) { return first(r) + m % (6 * r); };
+        auto inner = [&](int m) { return first(r - 1) + m % (6 * (r - 1)); };
+        for (int s = 0; s < 6; ++s) {
+            for (int j = 0; j < r; ++j) tri(outer(s * r + j), outer(s * r + j + 1), inner(s * (r - 1) + j));
+            for (int j = 0; j + 1 < r; ++j) tri(outer(s * r + j + 1), inner(s * (r - 1) + j + 1), inner(s * (r - 1) + j));
+        }
+    }
+    return {platform::fromMatrix(v), platform::fromMatrix(f)};
+}
+
+// A mesh drawn with black edges shows them all over or nowhere: when its
+// triangles are about as wide as the edges need, the narrower triangles of
+// one sector of the rings must not lose theirs while the rest keep them (a
+// lighter wedge in the feed previews). Measured at several sizes, as the
+// window is resized: the share of each sector's pixels that the edges
+// darken, against the same mesh drawn without edges.
+TEST_F(Plotting, AMeshKeepsItsEdgesInEverySectorOrInNone) {
+    const RingMesh disk = ringDisk(10, 0.5);
+    for (int side = 160; side <= 440; side += 20) {
+        auto drawn = [&](bool edges) {
+            g::resetAll();
+            fig = g::figure({Value("Position"), Value::row({100, 100, double(side), double(side)})});
+            ax = g::gca();
+            pl::patch(ax, {Value("Vertices"), disk.vertices, Value("Faces"), disk.faces, Value("FaceVertexCData"),
+                           Value(0.5), Value("FaceColor"), Value("flat"), Value("EdgeColor"),
+                           Value(edges ? "black" : "none")});
+            pl::axis(ax, {Value("equal")});
+            pl::view(ax, {Value::row({1, 1, 1})});
+            return r::renderFigure(r::sceneOf(fig), QSize(side, side));
+        };
+        const QImage with = drawn(true), without = drawn(false);
+        // Each pixel's point on the disk, and the sector of the rings it
+        // lies in.
+        const r::Projection proj = r::makeProjection(r::sceneOf(fig).axes.at(0), side, side);
+        auto onDisk = [&](double x, double y) {
+            const Eigen::Matrix<double, 2, 3> sight = r::currentPoint(proj, x, y);
+            const double t = sight(0, 1) / (sight(0, 1) - sight(1, 1));
+            return Eigen::RowVector3d(sight.row(0) + t * (sight.row(1) - sight.row(0)));
+        };
+        // The view is orthographic: the point moves in proportion to the pixel.
+        const Eigen::RowVector3d o = onDisk(0.5, 0.5), dx = onDisk(1.5, 0.5) - o, dy = onDisk(0.5, 1.5) - o;
+        std::array<long, 6> inside{}, darkened{};
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const Eigen::RowVector3d on = o + x * dx + y * dy;
+                const double rho = std::hypot(on(0), on(2));
+                if (rho < 0.1 || rho > 0.45) continue;
+                const double angle = std::atan2(on(0), on(2)) + (on(0) < 0 ? 2 * M_PI : 0);
+                const int sector = std::clamp(int(angle / (M_PI / 3)), 0, 5);
+                ++inside[sector];
+                darkened[sector] += qGray(with.pixel(x, y)) + 15 < qGray(without.pixel(x, y));
+            }
+        double lo = 1, hi = 0;
+        for (int s = 0; s < 6; ++s) {
+            const double share = inside[s] ? double(darkened[s]) / inside[s] : 0;
+            lo = std::min(lo, share);
+            hi = std::max(hi, share);
+        }
+        if (hi > 0.05) {
+            EXPECT_GT(lo, 0.5 * hi) << "at " << side << " pixels one sector lost its edges: " << lo << " against " << hi;
+        }
+        if (const char* shots = std::getenv("TOVRA_SHOTS"))
+            r::savePng(with, std::string(shots) + "/ring_mesh_" + std::to_string(side) + ".png");
+    }
 }
 
 TEST_F(Plotting, SurfcPutsTheContoursUnderTheSurface) {

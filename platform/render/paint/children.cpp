@@ -7,6 +7,9 @@
 #include "platform/render/color.hpp"
 #include "platform/render/paint/primitives.hpp"
 
+#include <QPaintEngine>
+#include <QTransform>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -72,14 +75,17 @@ struct PainterState {
     }
 };
 
-// Whether a filled face is large enough on screen to show its colour between
-// its edges. On a dense grid (a 181 x 361 map fills a few hundred pixels) the
-// edges of cells a pixel or two across would cover every colour, so the
-// edges of such cells are left out. The measure is the width of the face:
-// 4 area / perimeter is the side of a square and twice the width of a thin
-// strip; a face keeps its edges while that leaves two pen widths of colour.
-bool roomForEdges(const QPointF* pts, int count, double penWidth) {
-    if (count < 3) return true;
+// Whether the filled faces of an object are large enough on screen to show
+// their colours between their edges. On a dense grid (a 181 x 361 map fills
+// a few hundred pixels) the edges of cells a pixel or two across would cover
+// every colour, so such an object is drawn without its edges. The measure of
+// a face is its width: 4 area / perimeter is the side of a square and twice
+// the width of a thin strip; a face has room while that leaves two pen
+// widths of colour. The object's median face decides for all its faces: a
+// rule per face, with faces about that size, left a band of the mesh (the
+// triangles of one sector of a ring mesh, narrower on screen than the
+// others) without edges and lighter than the rest.
+double faceWidth(const QPointF* pts, int count) {
     double twiceArea = 0, perimeter = 0;
     for (int k = 0; k < count; ++k) {
         const QPointF& a = pts[k];
@@ -87,9 +93,26 @@ bool roomForEdges(const QPointF* pts, int count, double penWidth) {
         twiceArea += a.x() * b.y() - b.x() * a.y();
         perimeter += std::hypot(b.x() - a.x(), b.y() - a.y());
     }
-    if (!(perimeter > 0)) return false;
-    const double width = 2 * std::abs(twiceArea) / perimeter;
-    return width >= 3 * std::max(1.0, penWidth);
+    if (!(perimeter > 0)) return 0;
+    return 2 * std::abs(twiceArea) / perimeter;
+}
+
+void decideEdges(Frame& f) {
+    std::vector<std::vector<float>> widths(f.faceStyles.size());
+    std::vector<QPointF> pts;
+    for (const FaceDraw& fd : f.faces) {
+        if (fd.fill == FillMode::None || fd.count < 3 || qAlpha(fd.edgeColor) == 0) continue;
+        pts.resize(fd.count);
+        for (int k = 0; k < fd.count; ++k) pts[k] = f.pts[f.corners[fd.first + k]];
+        widths[static_cast<std::size_t>(fd.style)].push_back(static_cast<float>(faceWidth(pts.data(), fd.count)));
+    }
+    for (std::size_t s = 0; s < widths.size(); ++s) {
+        auto& w = widths[s];
+        if (w.empty()) continue;
+        const auto mid = w.begin() + static_cast<std::ptrdiff_t>(w.size() / 2);
+        std::nth_element(w.begin(), mid, w.end());
+        f.faceStyles[s].edgesFit = *mid >= 3 * std::max(1.0, f.faceStyles[s].edgePen.widthF());
+    }
 }
 
 void drawFace(PainterState& st, const Frame& f, const FaceDraw& fd) {
@@ -126,7 +149,7 @@ void drawFace(PainterState& st, const Frame& f, const FaceDraw& fd) {
         }
     }
     if (qAlpha(fd.edgeColor) != 0 && style.edgePen.style() != Qt::NoPen &&
-        (fd.fill == FillMode::None || roomForEdges(pts, fd.count, style.edgePen.widthF()))) {
+        (fd.fill == FillMode::None || fd.count < 3 || style.edgesFit)) {
         st.antialias(true);
         QPen pen = style.edgePen;
         pen.setColor(QColor::fromRgba(fd.edgeColor));
@@ -139,6 +162,212 @@ void drawFace(PainterState& st, const Frame& f, const FaceDraw& fd) {
     }
 }
 
+void drawKey(PainterState& st, const Frame& f, const Key& k) {
+    QPainter& p = st.p;
+    switch (k.kind) {
+    case Kind::Face: drawFace(st, f, f.faces[k.index]); break;
+    case Kind::Segment: {
+        st.antialias(true);
+        const SegDraw& s = f.segs[k.index];
+        QPen pen = f.pens[s.pen];
+        if (pen.style() == Qt::CustomDashLine) pen.setDashOffset(s.dashOffset);
+        p.setPen(pen);
+        p.drawLine(s.a, s.b);
+        break;
+    }
+    case Kind::Mark: {
+        st.antialias(true);
+        const MarkDraw& m = f.marks[k.index];
+        const MarkStyle& ms = f.markStyles[m.style];
+        drawMarker(p, ms.marker, m.p.x(), m.p.y(), ms.size, ms.lineWidth, ms.edge, ms.face);
+        break;
+    }
+    case Kind::Image:
+        st.aa = -1;
+        drawImage(p, f, *f.images[k.index]);
+        break;
+    }
+}
+
+// ---- Dense objects in vector files ----------------------------------------
+//
+// A vector file (SVG, PDF) stores every face as an element: a dense map of
+// some hundred thousand cells becomes hundreds of megabytes that no viewer
+// opens quickly. Its faces are therefore painted into one image, which the
+// file holds in their place; what lies behind the first of them and in front
+// of the last stays vector. The image keeps the depth order exactly: every
+// primitive from the first face of a dense object to its last in the sorted
+// order goes into it, whatever its kind, so that a line partly hidden by the
+// surface is hidden in the file as on screen; only the line pieces and
+// markers that nothing after them covers are drawn as vectors over it.
+
+// An object is dense from this many faces on: below it a file of vectors is
+// at most about half a megabyte per object.
+constexpr std::size_t kDenseFaces = 4096;
+// The image has twice the figure's pixels (192 dpi on paper): sharp at the
+// drawing's natural size on a high-density screen and zoomed in twice.
+constexpr double kRasterScale = 2;
+// And at most this many pixels, for a figure far larger than a screen.
+constexpr double kRasterPixels = 4096.0 * 4096.0;
+
+bool vectorDevice(const QPainter& p) {
+    const QPaintEngine* e = p.paintEngine();
+    return e && (e->type() == QPaintEngine::SVG || e->type() == QPaintEngine::Pdf);
+}
+
+// The range [first, last] of sorted keys from the first face of a dense
+// object to the last; empty (first > last) when no object is dense.
+std::pair<std::size_t, std::size_t> denseBand(const Frame& f) {
+    std::vector<std::size_t> facesOf;
+    for (const Key& k : f.keys) {
+        if (k.kind != Kind::Face) continue;
+        if (k.order >= facesOf.size()) facesOf.resize(k.order + 1, 0);
+        ++facesOf[k.order];
+    }
+    auto dense = [&](const Key& k) { return k.kind == Kind::Face && facesOf[k.order] >= kDenseFaces; };
+    std::size_t first = f.keys.size(), last = 0;
+    for (std::size_t i = 0; i < f.keys.size(); ++i) {
+        if (!dense(f.keys[i])) continue;
+        first = std::min(first, i);
+        last = i;
+    }
+    return {first, last};
+}
+
+// The box on screen, in the painter's coordinates: everything but text is
+// clipped to it.
+QRectF boxOnScreen(const Frame& f) {
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const Vec3& c : f.proj.view.corners()) {
+        const QPointF q = pix(f.proj, c);
+        x0 = std::min(x0, q.x()), y0 = std::min(y0, q.y());
+        x1 = std::max(x1, q.x()), y1 = std::max(y1, q.y());
+    }
+    if (!(x1 >= x0) || !(y1 >= y0)) return {};
+    return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+}
+
+// Where a primitive may change pixels, antialiasing included.
+QRectF boundsOf(const Frame& f, const Key& k) {
+    auto around = [](QPointF a, QPointF b, double pad) {
+        return QRectF(QPointF(std::min(a.x(), b.x()) - pad, std::min(a.y(), b.y()) - pad),
+                      QPointF(std::max(a.x(), b.x()) + pad, std::max(a.y(), b.y()) + pad));
+    };
+    switch (k.kind) {
+    case Kind::Face: {
+        const FaceDraw& fd = f.faces[k.index];
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (int c = 0; c < fd.count; ++c) {
+            const QPointF& q = f.pts[f.corners[fd.first + c]];
+            x0 = std::min(x0, q.x()), y0 = std::min(y0, q.y());
+            x1 = std::max(x1, q.x()), y1 = std::max(y1, q.y());
+        }
+        return around({x0, y0}, {x1, y1}, f.faceStyles[fd.style].edgePen.widthF() + 1.5);
+    }
+    case Kind::Segment: {
+        const SegDraw& sg = f.segs[k.index];
+        return around(sg.a, sg.b, f.pens[sg.pen].widthF() + 1.5);
+    }
+    case Kind::Mark: {
+        const MarkDraw& m = f.marks[k.index];
+        const MarkStyle& ms = f.markStyles[m.style];
+        return around(m.p, m.p, px(ms.size + ms.lineWidth) + 1.5);
+    }
+    case Kind::Image: break;
+    }
+    return QRectF(-1e9, -1e9, 2e9, 2e9);
+}
+
+// Cells of a few pixels over the box, marked where a primitive may draw.
+class Coverage {
+public:
+    explicit Coverage(const QRectF& area)
+        : origin_(area.topLeft()), cols_(std::max(1, static_cast<int>(std::ceil(area.width() / kCell)))),
+          rows_(std::max(1, static_cast<int>(std::ceil(area.height() / kCell)))),
+          cells_(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_), 0) {}
+    bool hits(const QRectF& r) const {
+        bool any = false;
+        walk(r, [&](std::size_t c) { any = any || cells_[c]; });
+        return any;
+    }
+    void add(const QRectF& r) {
+        walk(r, [&](std::size_t c) { cells_[c] = 1; });
+    }
+
+private:
+    static constexpr double kCell = 4;
+    template <class F> void walk(const QRectF& r, F&& f) const {
+        const int c0 = cell(r.left() - origin_.x(), cols_), c1 = cell(r.right() - origin_.x(), cols_);
+        const int r0 = cell(r.top() - origin_.y(), rows_), r1 = cell(r.bottom() - origin_.y(), rows_);
+        for (int y = r0; y <= r1; ++y)
+            for (int x = c0; x <= c1; ++x) f(static_cast<std::size_t>(y) * cols_ + x);
+    }
+    static int cell(double v, int n) {
+        if (!(v > 0)) return 0;
+        return static_cast<int>(std::min<double>(n - 1, std::floor(v / kCell)));
+    }
+    QPointF origin_;
+    int cols_, rows_;
+    std::vector<char> cells_;
+};
+
+// The lines and markers of the band that nothing later in it covers on
+// screen: they can be drawn as vectors over the image instead of in it (a
+// line above a surface seen in 3-D lies in the middle of its depth range).
+std::vector<char> liftedOutOfBand(const Frame& f, std::size_t first, std::size_t last, const QRectF& area) {
+    std::vector<char> lifted(last - first + 1, 0);
+    Coverage later(area);
+    for (std::size_t i = last + 1; i-- > first;) {
+        const Key& k = f.keys[i];
+        const QRectF r = boundsOf(f, k);
+        if ((k.kind == Kind::Segment || k.kind == Kind::Mark) && !later.hits(r)) {
+            lifted[i - first] = 1;
+            continue;
+        }
+        later.add(r);
+    }
+    return lifted;
+}
+
+// Paints the keys [first, last] into an image over the box on screen and
+// draws it in their place; false, with nothing drawn, when there is no room
+// for the image.
+bool drawRasterBand(QPainter& p, const Frame& f, std::size_t first, std::size_t last,
+                    const std::vector<char>& lifted) {
+    // The margin holds the pens and markers on the box's edges.
+    const QRectF area = boxOnScreen(f);
+    if (area.isNull()) return false;
+    const QTransform toDevice = p.transform();
+    QRectF onDevice = toDevice.mapRect(area.adjusted(-24, -24, 24, 24));
+    if (const QPaintDevice* d = p.device()) onDevice &= QRectF(0, 0, d->width(), d->height());
+    const QRect target = onDevice.toAlignedRect();
+    if (target.isEmpty()) return true; // off the page: nothing to show
+    const double scale = std::max(
+        1.0, std::min(kRasterScale, std::sqrt(kRasterPixels / (double(target.width()) * target.height()))));
+    const QSize pixels(static_cast<int>(std::ceil(target.width() * scale)),
+                       static_cast<int>(std::ceil(target.height() * scale)));
+    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) return false;
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        lp.setTransform(toDevice * QTransform::fromTranslate(-target.x(), -target.y()) *
+                        QTransform::fromScale(scale, scale));
+        lp.setRenderHint(QPainter::Antialiasing, true);
+        PainterState st{lp};
+        for (std::size_t i = first; i <= last; ++i)
+            if (!lifted[i - first]) drawKey(st, f, f.keys[i]);
+    }
+    // Source-over is associative: the faces blended among themselves and
+    // then over what lies behind give what they give drawn one by one.
+    p.save();
+    p.resetTransform();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(QRectF(target), layer);
+    p.restore();
+    return true;
+}
+
 void drawSorted(QPainter& p, Frame& f) {
     // Keys are unique by (order, kind, index), so the order of equal depths
     // is fixed without a stable sort.
@@ -148,31 +377,20 @@ void drawSorted(QPainter& p, Frame& f) {
         if (a.kind != b.kind) return a.kind < b.kind;
         return a.index < b.index;
     });
+    auto [first, last] = vectorDevice(p) ? denseBand(f) : std::pair<std::size_t, std::size_t>{f.keys.size(), 0};
     PainterState st{p};
-    for (const Key& k : f.keys) {
-        switch (k.kind) {
-        case Kind::Face: drawFace(st, f, f.faces[k.index]); break;
-        case Kind::Segment: {
-            st.antialias(true);
-            const SegDraw& s = f.segs[k.index];
-            QPen pen = f.pens[s.pen];
-            if (pen.style() == Qt::CustomDashLine) pen.setDashOffset(s.dashOffset);
-            p.setPen(pen);
-            p.drawLine(s.a, s.b);
-            break;
+    for (std::size_t i = 0; i < f.keys.size(); ++i) {
+        if (i == first) {
+            const std::vector<char> lifted = liftedOutOfBand(f, first, last, boxOnScreen(f).adjusted(-24, -24, 24, 24));
+            if (drawRasterBand(p, f, first, last, lifted)) {
+                st.aa = -1;
+                for (std::size_t j = first; j <= last; ++j)
+                    if (lifted[j - first]) drawKey(st, f, f.keys[j]);
+                i = last;
+                continue;
+            }
         }
-        case Kind::Mark: {
-            st.antialias(true);
-            const MarkDraw& m = f.marks[k.index];
-            const MarkStyle& ms = f.markStyles[m.style];
-            drawMarker(p, ms.marker, m.p.x(), m.p.y(), ms.size, ms.lineWidth, ms.edge, ms.face);
-            break;
-        }
-        case Kind::Image:
-            st.aa = -1;
-            drawImage(p, f, *f.images[k.index]);
-            break;
-        }
+        drawKey(st, f, f.keys[i]);
     }
 }
 
@@ -217,7 +435,10 @@ void drawChildren(QPainter& p, const Figure& figure, const Axes& axes, const Pro
             }
         }
     }
-    if (f.sorted) drawSorted(p, f);
+    if (f.sorted) {
+        decideEdges(f);
+        drawSorted(p, f);
+    }
 
     // Texts on top: the contour labels, then the text objects.
     p.setRenderHint(QPainter::Antialiasing, true);

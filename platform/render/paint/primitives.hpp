@@ -58,6 +58,9 @@ struct FaceDraw {
 struct FaceStyle {
     double faceAlpha = 1;
     QPen edgePen;
+    // Whether the filled faces of the object have room for their edges on
+    // screen, decided for the object as a whole.
+    bool edgesFit = true;
 };
 
 struct SegDraw {
