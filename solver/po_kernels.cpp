@@ -34,7 +34,7 @@ using detail::WeightColumn;
 constexpr std::size_t kChunk = 2048;
 using detail::kRowBlock;
 
-// Threads for a loop of rows in this call, of those OpenMP offers.
+// Threads for a loop of rows in this call: the team OpenMP offers, or one.
 int rowThreads(Eigen::Index triangles, Eigen::Index rows, bool scalar) {
     return detail::rowThreads(triangles, rows, scalar, omp_get_max_threads());
 }
