@@ -223,6 +223,21 @@ void BM_trian_farpo_small(benchmark::State& state) {
     farRows(state, dish(state.range(0) == 726 ? 11 : 24), state.range(1), state.range(2), 2, state.range(3));
 }
 
+// What a parallel loop of the rows costs beyond its rows, with the waits the
+// program runs with: one loop of as many empty row blocks as threads,
+// scheduled as the rows are. The rows' thread rule weighs this against the
+// time of their pairs. args: threads, load
+void BM_parallel_loop_cost(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const BackgroundLoad busy(state.range(1));
+    for (auto _ : state) {
+        int sum = 0;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) reduction(+ : sum)
+        for (int b = 0; b < threads; ++b) sum += b;
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 // args: threads, path, blockage (0 none, 1 an ellipse on the axis), load
 void BM_trian_nearpo_array(benchmark::State& state) {
     const auto path = pathOf(state.range(1));
@@ -441,6 +456,11 @@ BENCHMARK(BM_trian_farpo_small)
     ->ArgNames({"triangles", "threads", "path", "load"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_parallel_loop_cost)
+    ->ArgsProduct({{2, 4, 8}, {0, 4}})
+    ->ArgNames({"threads", "load"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_trian_nearpo_array)
     ->ArgsProduct({{1, 2, 4, 8}, {0, 1, 2}, {0, 1}, {0, 4}})
     ->ArgNames({"threads", "path", "blockage", "load"})

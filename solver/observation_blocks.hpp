@@ -5,8 +5,10 @@
 #pragma once
 
 #include "platform/progress.hpp"
+#include "solver/row_threads.hpp"
 
 #include <Eigen/Core>
+#include <omp.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -18,11 +20,18 @@ public:
     // `rows` observation rows, each of `passes` passes (sources times terms)
     // running over all of them.
     ObservationBlocks(platform::ProgressScope& progress, Eigen::Index rows, std::size_t passes)
-        : progress_(progress), rows_(rows),
-          // About twenty steps per pass, never blocks so small that the
-          // kernels' parallel loops starve.
-          block_(std::max<Eigen::Index>(256, (rows + 19) / 20)),
+        : progress_(progress), rows_(rows), block_(blockRows(rows, omp_get_max_threads())),
           total_(double(passes) * double(rows > 0 ? (rows + block_ - 1) / block_ : 0)) {}
+
+    // About twenty steps per pass, of equal size, none smaller than four of
+    // the kernels' 8-row blocks for each thread: a block hands each kernel
+    // call enough rows for all its threads to balance, and no short last
+    // block runs on fewer threads than the others.
+    static Eigen::Index blockRows(Eigen::Index rows, int threads) {
+        const Eigen::Index least = std::max<Eigen::Index>(256, 4 * kRowBlock * std::max(threads, 1));
+        const Eigen::Index steps = std::clamp<Eigen::Index>(rows / least, 1, 20);
+        return std::max<Eigen::Index>(1, (rows + steps - 1) / steps);
+    }
 
     // Runs f(first, count) over consecutive blocks of the rows.
     template <typename F>

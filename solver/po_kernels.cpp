@@ -3,6 +3,7 @@
 // (OpenMP over rows; a row's triangles are summed in one fixed order).
 #include "solver/kernel_path.hpp"
 #include "solver/po_simd.hpp"
+#include "solver/row_threads.hpp"
 #include "solver/trian_farpo.hpp"
 #include "solver/trian_i.hpp"
 #include "solver/trian_nearpo.hpp"
@@ -31,22 +32,11 @@ using detail::WeightColumn;
 // from memory once per block of rows instead of once per row. Each row keeps
 // its lane sums across ranges: the order of its sum is that of a single pass.
 constexpr std::size_t kChunk = 2048;
-constexpr Eigen::Index kRowBlock = 8;
+using detail::kRowBlock;
 
-// A thread is given rows only if it gets at least this many triangle-row
-// pairs of the vector rows (a few milliseconds of work; the scalar rows'
-// pairs cost about ten times as much). Below that, starting the threads and
-// waiting at the end for the slowest of them, one of which the other work on
-// the machine has just preempted, costs more than the rows themselves
-// (bench/po_kernels, the small cuts with and without background load).
-constexpr double kPairsPerThread = 1.0e6;
-constexpr double kScalarPairCost = 10.0;
-
+// Threads for a loop of rows in this call: the team OpenMP offers, or one.
 int rowThreads(Eigen::Index triangles, Eigen::Index rows, bool scalar) {
-    const double pairs = static_cast<double>(triangles) * static_cast<double>(rows) * (scalar ? kScalarPairCost : 1.0);
-    const double blocks = static_cast<double>((rows + kRowBlock - 1) / kRowBlock);
-    const double want = std::min(std::floor(pairs / kPairsPerThread), blocks);
-    return static_cast<int>(std::clamp(want, 1.0, static_cast<double>(omp_get_max_threads())));
+    return detail::rowThreads(triangles, rows, scalar, omp_get_max_threads());
 }
 
 using FarVertices = void (*)(const PoSoA&, double, double, double, double*);

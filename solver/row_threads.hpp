@@ -1,0 +1,36 @@
+// How many threads a kernel's parallel loop over observation rows takes, and
+// the block of rows a thread takes at a time.
+#pragma once
+
+#include <Eigen/Core>
+
+#include <algorithm>
+
+namespace solver::detail {
+
+// Rows go to the threads in blocks of this many (dynamic schedule).
+inline constexpr Eigen::Index kRowBlock = 8;
+
+// A loop runs on one thread or on the whole team OpenMP offers, never on a
+// part of it: the run time ends the pool threads a smaller team leaves out
+// and starts them again for the next full one, which took 2 to 6 ms per
+// loop here when the calls of one request alternated between 2 (or 4) and 8
+// threads, against 0.1 ms for a full team every time and no cost for one
+// thread between full teams. The whole team is taken when every thread of
+// it gets at least kPairsPerThread triangle-row pairs (a scalar pair counts
+// as kScalarPairCost) and there are at least two blocks of rows. Waking a
+// thread for a loop and joining it costs 9 to 19 us with the program's
+// passive waits, the more beside other work (bench/po_kernels,
+// BM_parallel_loop_cost); 10,000 vector pairs are about 50 us.
+inline constexpr double kPairsPerThread = 1.0e4;
+inline constexpr double kScalarPairCost = 10.0;
+
+// Threads for `rows` rows over `triangles` triangles with a team of `team`:
+// the team, or one.
+inline int rowThreads(Eigen::Index triangles, Eigen::Index rows, bool scalar, int team) {
+    const double pairs = static_cast<double>(triangles) * static_cast<double>(rows) * (scalar ? kScalarPairCost : 1.0);
+    const bool pays = pairs >= kPairsPerThread * static_cast<double>(team) && rows > kRowBlock;
+    return pays ? std::max(team, 1) : 1;
+}
+
+} // namespace solver::detail
