@@ -173,6 +173,18 @@ protected:
             EXPECT_EQ(firstDifference(now[i], before[i], std::string(kHolders[i].tag) + "." + kHolders[i].property), "");
     }
 
+    // An editor reopened on the project shows what was typed, and leaving it
+    // changes nothing.
+    template <class Leave>
+    void reopenAndLeave(const char* editButton, const char* editor, const char* field, const char* typed, Leave leave) {
+        const std::vector<Value> before = projectHolders();
+        press(editButton);
+        ASSERT_NE(window(editor), 0);
+        EXPECT_EQ(textIn(editor, field), typed) << "the window shows what was typed";
+        leave();
+        expectProjectAsBefore(before);
+    }
+
     // The field table of the current result.
     Eigen::MatrixXd fieldTable() const { return platform::toMatrix(get("pushanalysis", "UserData").cell(5)); }
 
@@ -744,21 +756,13 @@ TEST_F(SaveEveryState, EveryStateOpensAgainAsItWasSaved) {
              });
          }},
         {"the design edited and left", [this] {
-             const std::vector<Value> before = projectHolders();
-             press("edit_surface");
-             ASSERT_NE(window("parabolic"), 0);
-             EXPECT_EQ(textIn("parabolic", "focal"), "1.3") << "the window shows what was typed";
-             pressIn("parabolic", "close_parabolic");
-             expectProjectAsBefore(before);
+             reopenAndLeave("edit_surface", "parabolic", "focal", "1.3",
+                            [] { pressIn("parabolic", "close_parabolic"); });
          }},
         {"cos-q feed", [this] { cosqFeed([] { typeIn("array", "array_taperoff", "12"); }); }},
         {"the feed edited and left", [this] {
-             const std::vector<Value> before = projectHolders();
-             press("edit_feed");
-             ASSERT_NE(window("array"), 0);
-             EXPECT_EQ(textIn("array", "array_taperoff"), "12") << "the window shows what was typed";
-             pressIn("array", "pushbutton_cancel_array");
-             expectProjectAsBefore(before);
+             reopenAndLeave("edit_feed", "array", "array_taperoff", "12",
+                            [] { pressIn("array", "pushbutton_cancel_array"); });
          }},
         {"every new-geometry and new-feed window left over the feed", [this] { cancelEveryEditor(); }},
         {"far-field window opened and left", [this] {
@@ -863,12 +867,8 @@ TEST_F(SaveEveryState, EveryStateOpensAgainAsItWasSaved) {
              expectOnlyTheNewDesign(1);
          }},
         {"the dish edited and left", [this] {
-             const std::vector<Value> before = projectHolders();
-             press("edit_surface");
-             ASSERT_NE(window("open_surface"), 0);
-             EXPECT_EQ(textIn("open_surface", "e_openfeedz"), "2") << "the window shows what was typed";
-             g::close(window("open_surface"));
-             expectProjectAsBefore(before);
+             reopenAndLeave("edit_surface", "open_surface", "e_openfeedz", "2",
+                            [] { g::close(window("open_surface")); });
          }},
         {"cos-q feed on the dish", [this] { cosqFeed([] {}); }},
         {"every new-geometry and new-feed window left over the dish", [this] { cancelEveryEditor(); }},
