@@ -14,7 +14,6 @@
 #include <QLineEdit>
 
 #include <clocale>
-#include <regex>
 
 namespace {
 
@@ -48,9 +47,14 @@ protected:
 // Every text of a record that holds a digit, a comma and a digit: a number
 // written in the locale's form, or two numbers run together.
 void commaNumbers(const Value& v, const std::string& where, std::vector<std::string>& out) {
-    static const std::regex comma("[0-9],[0-9]");
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     if (v.isChar()) {
-        if (std::regex_search(v.str(), comma)) out.push_back(where + ": \"" + v.str() + "\"");
+        const std::string t = v.str();
+        for (std::size_t i = 1; i + 1 < t.size(); ++i)
+            if (t[i] == ',' && digit(t[i - 1]) && digit(t[i + 1])) {
+                out.push_back(where + ": \"" + t + "\"");
+                break;
+            }
     } else if (v.isCell()) {
         for (std::size_t i = 1; i <= v.numel(); ++i) commaNumbers(v.cell(i), where + "{" + std::to_string(i) + "}", out);
     }

@@ -11,6 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+// The scanner check compares with the regular expressions the oracles once
+// used. GCC 12 at -O2 with the sanitizers reports a false maybe-uninitialized
+// inside libstdc++'s <regex> (a std::function member of its state machine);
+// silenced for this one file only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 #include <string>
 #include <vector>
