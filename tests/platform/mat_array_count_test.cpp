@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <zlib.h>
+#include "../support/stream_deflater.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -92,31 +92,16 @@ Bytes cellHead(std::uint32_t n, std::size_t unit, char name = 0) {
 // One compressed element holding `head` and then `count` copies of `unit`,
 // deflated as they are fed (the inflated text is never held here).
 Bytes compressed(const Bytes& head, const Bytes& unit, std::size_t count) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit(&z, Z_BEST_COMPRESSION), Z_OK);
-    Bytes packed;
-    auto feed = [&](const Bytes& in, int flush) {
-        z.next_in = const_cast<unsigned char*>(in.data());
-        z.avail_in = static_cast<uInt>(in.size());
-        unsigned char out[1 << 16];
-        do {
-            z.next_out = out;
-            z.avail_out = sizeof out;
-            deflate(&z, flush);
-            packed.insert(packed.end(), out, out + (sizeof out - z.avail_out));
-        } while (z.avail_out == 0);
-    };
-    feed(head, Z_NO_FLUSH);
+    testsupport::StreamDeflater z;
+    z.feed(head);
     Bytes block;
     for (std::size_t i = 0; i < 4096; ++i) block.insert(block.end(), unit.begin(), unit.end());
     for (std::size_t left = count; left > 0;) {
         const std::size_t n = std::min<std::size_t>(left, 4096);
-        feed(n == 4096 ? block : Bytes(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n * unit.size())),
-             Z_NO_FLUSH);
+        z.feed(block.data(), n * unit.size());
         left -= n;
     }
-    feed({}, Z_FINISH);
-    deflateEnd(&z);
+    const Bytes packed = z.finish();
     Bytes b;
     put(b, miCOMPRESSED);
     put(b, static_cast<std::uint32_t>(packed.size()));

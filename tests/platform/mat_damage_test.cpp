@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <zlib.h>
+#include "../support/stream_deflater.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -155,29 +155,15 @@ TEST_F(MatDamageTest, DeclaredCountsAreBoundedByTheFile) {
 // then the element holding `inner` followed by `zeros` zero bytes, deflated
 // as it goes (the whole inflated text is never held here either).
 Bytes compressedFile(const Bytes& header, const Bytes& inner, std::size_t zeros) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit(&z, Z_BEST_COMPRESSION), Z_OK);
-    Bytes packed;
+    testsupport::StreamDeflater z;
     const Bytes block(1 << 20, 0);
-    auto feed = [&](const unsigned char* p, std::size_t n, int flush) {
-        z.next_in = const_cast<unsigned char*>(p);
-        z.avail_in = static_cast<uInt>(n);
-        unsigned char out[1 << 16];
-        do {
-            z.next_out = out;
-            z.avail_out = sizeof out;
-            deflate(&z, flush);
-            packed.insert(packed.end(), out, out + (sizeof out - z.avail_out));
-        } while (z.avail_out == 0);
-    };
-    feed(inner.data(), inner.size(), Z_NO_FLUSH);
+    z.feed(inner);
     for (std::size_t left = zeros; left > 0;) {
         const std::size_t n = std::min(left, block.size());
-        feed(block.data(), n, Z_NO_FLUSH);
+        z.feed(block.data(), n);
         left -= n;
     }
-    feed(nullptr, 0, Z_FINISH);
-    deflateEnd(&z);
+    const Bytes packed = z.finish();
     // The file at its final size, filled in place: g++ 12 at -O3 cannot
     // follow inserts after a copied header and warns of reads past its end.
     const std::uint32_t tag[2] = {15, static_cast<std::uint32_t>(packed.size())};
