@@ -173,6 +173,18 @@ protected:
             EXPECT_EQ(firstDifference(now[i], before[i], std::string(kHolders[i].tag) + "." + kHolders[i].property), "");
     }
 
+    // The sampled cos^6 pattern of the fixtures as a new feed, its gain
+    // computed and committed.
+    void fileFeed() {
+        press("radiobutton_setfeed");
+        choose("popupmenu_choosefeed", 3);
+        frontend->answerFile(std::filesystem::path(TOVRA_FIXTURES_DIR) / "feed_pattern_cos6.txt");
+        pressIn("feedfile", "b_openfeedfile");
+        pressIn("feedfile", "e_feedcomputegain");
+        pressIn("feedfile", "b_feedok");
+        ASSERT_EQ(window("feedfile"), 0);
+    }
+
     // An editor reopened on the project shows what was typed, and leaving it
     // changes nothing.
     template <class Leave>
@@ -501,13 +513,7 @@ TEST_F(Walk, AProjectWithEveryKindOfRecordIsReopenedAsItWasSaved) {
     expectNoErrors();
 
     // A file-defined feed on the same reflectors.
-    press("radiobutton_setfeed");
-    choose("popupmenu_choosefeed", 3);
-    frontend->answerFile(std::filesystem::path(TOVRA_FIXTURES_DIR) / "feed_pattern_cos6.txt");
-    pressIn("feedfile", "b_openfeedfile");
-    pressIn("feedfile", "e_feedcomputegain");
-    pressIn("feedfile", "b_feedok");
-    ASSERT_EQ(window("feedfile"), 0);
+    fileFeed();
     expectNoErrors();
     analyse(true, 1, {"", "0", "", "-10", "10", "11"});
     pressIn("plot_all", "hold_plot");
@@ -852,13 +858,7 @@ TEST_F(SaveEveryState, EveryStateOpensAgainAsItWasSaved) {
          }},
         {"aperture cut", [this] { analyse(true, 1, {"", "0", "", "-4", "4", "9"}); }},
         {"file feed", [this] {
-             press("radiobutton_setfeed");
-             choose("popupmenu_choosefeed", 3);
-             frontend->answerFile(std::filesystem::path(TOVRA_FIXTURES_DIR) / "feed_pattern_cos6.txt");
-             pressIn("feedfile", "b_openfeedfile");
-             pressIn("feedfile", "e_feedcomputegain");
-             pressIn("feedfile", "b_feedok");
-             ASSERT_EQ(window("feedfile"), 0);
+             fileFeed();
          }},
         {"every new-geometry and new-feed window left over the file feed", [this] { cancelEveryEditor(); }},
         {"file-feed cut", [this] { analyse(true, 1, {"", "0", "", "-4", "4", "9"}); }},

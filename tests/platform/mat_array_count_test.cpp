@@ -5,6 +5,7 @@
 // dimensions, name and data), so nothing here depends on the writer.
 #include "platform/error.hpp"
 #include "platform/matfile.hpp"
+#include "mat_error.hpp"
 
 #include <gtest/gtest.h>
 
@@ -158,14 +159,7 @@ protected:
     }
 };
 
-std::string errorOf(const fs::path& p) {
-    try {
-        (void)platform::loadMat(p);
-    } catch (const platform::RuntimeError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using mattest::errorOf;
 
 } // namespace
 

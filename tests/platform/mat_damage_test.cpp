@@ -3,6 +3,7 @@
 // then 8-byte tags; a matrix holds its flags, dimensions, name and data).
 #include "platform/error.hpp"
 #include "platform/matfile.hpp"
+#include "mat_error.hpp"
 #include "platform/replace_file.hpp"
 
 #include <gtest/gtest.h>
@@ -51,14 +52,7 @@ void setU32(Bytes& b, std::size_t at, std::uint32_t v) { std::memcpy(b.data() + 
 // writer lays it out (little-endian).
 constexpr std::size_t kMatrixTag = 128, kFlags = 144, kDims = 160;
 
-std::string errorOf(const fs::path& p) {
-    try {
-        (void)platform::loadMat(p);
-    } catch (const platform::RuntimeError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using mattest::errorOf;
 
 class MatDamageTest : public ::testing::Test {
 protected:
