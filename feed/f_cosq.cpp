@@ -2,6 +2,7 @@
 
 #include "feed/records.hpp"
 #include "platform/error.hpp"
+#include "platform/thread_team.hpp"
 
 namespace feed {
 
@@ -10,7 +11,7 @@ Fields f_cosq(const Directions& p_i, const Eigen::Matrix3d& axis, double qx, dou
     const CosqElement e{axis, qx, qy, pol};
     const Eigen::Index n = p_i.rows();
     Fields out(n, 3);
-#pragma omp parallel for schedule(static) if (n > 8192)
+#pragma omp parallel for schedule(static) if (n > 8192) num_threads(platform::threadTeam())
     for (Eigen::Index r = 0; r < n; ++r) {
         const Eigen::Vector3d u = p_i.row(r).transpose();
         out.row(r) = cosq_field(e, u).transpose();

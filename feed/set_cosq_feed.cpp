@@ -7,6 +7,7 @@
 #include "platform/eigen.hpp"
 #include "platform/error.hpp"
 #include "platform/text.hpp"
+#include "platform/thread_team.hpp"
 
 #include <cmath>
 #include <numbers>
@@ -99,7 +100,7 @@ IncidentField incident_cosq_field(const Eigen::Vector3d& feedPoint, const Direct
     const double k = kTwoPi / wavelength;
     const Eigen::Index nt = centroids.rows();
     IncidentField out{Fields(nt, 3), Directions(nt, 3)};
-#pragma omp parallel for schedule(static) if (nt > 4096)
+#pragma omp parallel for schedule(static) if (nt > 4096) num_threads(platform::threadTeam())
     for (Eigen::Index r = 0; r < nt; ++r) {
         const Eigen::Vector3d v = centroids.row(r).transpose() - feedPoint;
         const double ri = std::sqrt(v(0) * v(0) + v(1) * v(1) + v(2) * v(2));

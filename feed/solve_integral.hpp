@@ -24,6 +24,7 @@
 #pragma once
 
 #include "feed/f_cosq.hpp"
+#include "platform/thread_team.hpp"
 
 #include <Eigen/Dense>
 
@@ -73,7 +74,7 @@ Eigen::MatrixXcd mutual_power(const Pattern& pattern, const std::vector<Eigen::V
     std::vector<std::complex<double>> rowSum(static_cast<std::size_t>(npairs) * kTheta);
     std::atomic<int> rowsDone{0};
 
-#pragma omp parallel
+#pragma omp parallel num_threads(platform::threadTeam())
     {
         // Per source and phi: theta and phi components of the field and the
         // position phase, split into real and imaginary parts.

@@ -1,34 +1,21 @@
 #include "platform/thread_waits.hpp"
 
+#include "platform/cpu_set.hpp"
+
 #include <omp.h>
 #include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 namespace platform {
 
 namespace {
 
-// A CPU set as sched_getaffinity takes it, of any size.
-class CpuSet {
-public:
-    explicit CpuSet(int cpus) : count_(cpus), set_(CPU_ALLOC(cpus), &freeSet) {
-        if (set_) CPU_ZERO_S(size(), set_.get());
-    }
-    explicit operator bool() const { return bool(set_); }
-    std::size_t size() const { return CPU_ALLOC_SIZE(count_); }
-    cpu_set_t* get() const { return set_.get(); }
-    int count() const { return count_; }
-
-private:
-    static void freeSet(cpu_set_t* s) { CPU_FREE(s); }
-    int count_;
-    std::unique_ptr<cpu_set_t, void (*)(cpu_set_t*)> set_;
-};
+using detail::CpuSet;
+using detail::possibleCpus;
 
 // The CPUs the started image should be allowed, in `out`: those allowed now
 // and every CPU of the runtime's places. When the user binds threads
@@ -52,14 +39,6 @@ bool startingCpus(const CpuSet& now, CpuSet& out) {
         }
     }
     return true;
-}
-
-// The largest CPU number the kernel may hand out, plus one.
-int possibleCpus() {
-    const long conf = sysconf(_SC_NPROCESSORS_CONF);
-    // Sets as large as the kernel's own limit, so that a sparse numbering
-    // (CPUs taken offline) still fits.
-    return static_cast<int>(std::max<long>(conf, 8192));
 }
 
 } // namespace

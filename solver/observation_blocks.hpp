@@ -5,10 +5,10 @@
 #pragma once
 
 #include "platform/progress.hpp"
+#include "platform/thread_team.hpp"
 #include "solver/row_threads.hpp"
 
 #include <Eigen/Core>
-#include <omp.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -20,7 +20,7 @@ public:
     // `rows` observation rows, each of `passes` passes (sources times terms)
     // running over all of them.
     ObservationBlocks(platform::ProgressScope& progress, Eigen::Index rows, std::size_t passes)
-        : progress_(progress), rows_(rows), block_(blockRows(rows, omp_get_max_threads())),
+        : progress_(progress), rows_(rows), block_(blockRows(rows, platform::threadTeam())),
           total_(double(passes) * double(rows > 0 ? (rows + block_ - 1) / block_ : 0)) {}
 
     // About twenty steps per pass, of equal size, none smaller than four of

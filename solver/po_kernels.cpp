@@ -9,6 +9,7 @@
 #include "solver/trian_nearpo.hpp"
 
 #include "platform/error.hpp"
+#include "platform/thread_team.hpp"
 
 #include <omp.h>
 
@@ -34,9 +35,9 @@ using detail::WeightColumn;
 constexpr std::size_t kChunk = 2048;
 using detail::kRowBlock;
 
-// Threads for a loop of rows in this call: the team OpenMP offers, or one.
+// Threads for a loop of rows in this call: the program's team, or one.
 int rowThreads(Eigen::Index triangles, Eigen::Index rows, bool scalar) {
-    return detail::rowThreads(triangles, rows, scalar, omp_get_max_threads());
+    return detail::rowThreads(triangles, rows, scalar, platform::threadTeam());
 }
 
 using FarVertices = void (*)(const PoSoA&, double, double, double, double*);
@@ -103,7 +104,7 @@ Prepared prepare(double k, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i, bool fa
     double* base = workspace<double, 0>(static_cast<std::size_t>(arrays) * npad);
     for (int q = 0; q < arrays; ++q) pr.a[q] = base + static_cast<std::size_t>(q) * npad;
     double* const* a = pr.a;
-#pragma omp parallel for schedule(static) if (m > 4096)
+#pragma omp parallel for schedule(static) if (m > 4096) num_threads(platform::threadTeam())
     for (Eigen::Index t = 0; t < m; ++t) {
         const Eigen::Index i1 = static_cast<Eigen::Index>(T(t, 0)) - 1;
         const Eigen::Index i2 = static_cast<Eigen::Index>(T(t, 1)) - 1;
@@ -280,11 +281,12 @@ FieldsEHP nearpo(double wavelength, RealIn P, RealIn T, ComplexIn Hi, RealIn p_i
     const bool wide = path == KernelPath::Avx512;
     const NearRange range = wide ? detail::nearpoRangeAvx512 : detail::nearpoRangeAvx2;
     const Reduce reduce = wide ? detail::reduceSumsAvx512 : detail::reduceSumsAvx2;
-    const Eigen::Index nblocks = (np + kRowBlock - 1) / kRowBlock;
     const int threads = rowThreads(pr.n, np, path == KernelPath::Scalar);
+    const Eigen::Index per = detail::rowsPerBlock(np, threads);
+    const Eigen::Index nblocks = (np + per - 1) / per;
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (Eigen::Index blk = 0; blk < nblocks; ++blk) {
-        const Eigen::Index i0 = blk * kRowBlock, i1 = std::min(np, i0 + kRowBlock);
+        const Eigen::Index i0 = blk * per, i1 = std::min(np, i0 + per);
         Acc3 hs[kRowBlock], es[kRowBlock];
         if (path == KernelPath::Scalar) {
             for (Eigen::Index i = i0; i < i1; ++i)
@@ -330,11 +332,12 @@ Eigen::MatrixXcd trian_farpo(double wavelength, RealIn P, RealIn T, ComplexIn Hi
     const FarVertices vertices = wide ? detail::farpoVertexPhasesAvx512 : detail::farpoVertexPhasesAvx2;
     const FarRange range = wide ? detail::farpoRangeAvx512 : detail::farpoRangeAvx2;
     const Reduce reduce = wide ? detail::reduceSumsAvx512 : detail::reduceSumsAvx2;
-    const Eigen::Index nblocks = (nr + kRowBlock - 1) / kRowBlock;
     const int threads = rowThreads(pr.n, nr, path == KernelPath::Scalar);
+    const Eigen::Index per = detail::rowsPerBlock(nr, threads);
+    const Eigen::Index nblocks = (nr + per - 1) / per;
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (Eigen::Index blk = 0; blk < nblocks; ++blk) {
-        const Eigen::Index d0 = blk * kRowBlock, d1 = std::min(nr, d0 + kRowBlock);
+        const Eigen::Index d0 = blk * per, d1 = std::min(nr, d0 + per);
         Acc3 sum[kRowBlock];
         if (path == KernelPath::Scalar) {
             for (Eigen::Index d = d0; d < d1; ++d) farRowScalar(pr, k, r(d, 0), r(d, 1), r(d, 2), sum[d - d0]);

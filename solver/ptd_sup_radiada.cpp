@@ -3,6 +3,7 @@
 #include "solver/ptd_parche_radiada.hpp"
 
 #include "platform/error.hpp"
+#include "platform/thread_team.hpp"
 
 #include <cmath>
 
@@ -89,7 +90,7 @@ FieldsEHP sumEdges(const std::vector<detail::EdgeSetup>& edges, RealIn points, E
     FieldsEHP out;
     out.E = Eigen::MatrixXcd::Zero(n, 3);
     out.H = Eigen::MatrixXcd::Zero(n, 3);
-#pragma omp parallel for schedule(dynamic, 8)
+#pragma omp parallel for schedule(dynamic, 8) num_threads(platform::threadTeam())
     for (Eigen::Index i = 0; i < n; ++i) {
         const double p[3] = {points(i, 0), points(i, 1), points(i, 2)};
         cdouble es[3] = {}, hs[3] = {};

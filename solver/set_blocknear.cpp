@@ -1,6 +1,7 @@
 #include "solver/set_blocknear.hpp"
 
 #include "platform/error.hpp"
+#include "platform/thread_team.hpp"
 
 #include <cmath>
 
@@ -51,7 +52,7 @@ Eigen::MatrixXd set_blocknear(RealIn Pc, RealIn Pcp, const Eigen::Matrix3d& bloc
     requirePoints(Pcp);
     const Ellipse e = ellipse(blockellipse);
     Eigen::MatrixXd BL(Pc.rows(), Pcp.rows());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(platform::threadTeam())
     for (Eigen::Index m = 0; m < Pcp.rows(); ++m) {
         const double q[3] = {Pcp(m, 0), Pcp(m, 1), Pcp(m, 2)};
         for (Eigen::Index n = 0; n < Pc.rows(); ++n) {
@@ -71,7 +72,7 @@ PairWeights blockageWeights(RealIn Pcr, RealIn Pco, const std::vector<Eigen::Mat
     std::vector<Ellipse> es;
     for (const auto& m : ellipses) es.push_back(ellipse(m));
     std::vector<std::vector<detail::WeightRun>> cols(no);
-#pragma omp parallel for schedule(dynamic, 16)
+#pragma omp parallel for schedule(dynamic, 16) num_threads(platform::threadTeam())
     for (std::size_t m = 0; m < no; ++m) {
         const Eigen::Index mi = static_cast<Eigen::Index>(m);
         const double q[3] = {Pco(mi, 0), Pco(mi, 1), Pco(mi, 2)};

@@ -1,6 +1,7 @@
 #include "solver/trian_far_j.hpp"
 
 #include "platform/error.hpp"
+#include "platform/thread_team.hpp"
 
 #include <cmath>
 
@@ -38,7 +39,7 @@ FarEH farCurrents(RealIn P, RealIn T, ComplexIn X, RealIn r_obs, double k, Kind 
     out.H.resize(nob, 3);
     const cdouble jk4(0.0, k / kFourPi);   // (j k) / 4 pi
     const cdouble mjk4(-0.0, -k / kFourPi); // (-j k) / 4 pi
-#pragma omp parallel for schedule(dynamic, 16)
+#pragma omp parallel for schedule(dynamic, 16) num_threads(platform::threadTeam())
     for (Eigen::Index o = 0; o < nob; ++o) {
         const double x = r_obs(o, 0), y = r_obs(o, 1), z = r_obs(o, 2);
         const double len = std::sqrt((x * x + y * y) + z * z);

@@ -1,6 +1,7 @@
 #include "solver/trian_near_he.hpp"
 
 #include "platform/error.hpp"
+#include "platform/thread_team.hpp"
 
 #include <cmath>
 
@@ -71,7 +72,7 @@ NearHE nearCurrents(ComplexIn J, const Eigen::MatrixXcd* M, RealIn r_obs, double
     NearHE out;
     out.H.resize(in.nob, 3);
     out.E.resize(in.nob, 3);
-#pragma omp parallel for schedule(dynamic, 16)
+#pragma omp parallel for schedule(dynamic, 16) num_threads(platform::threadTeam())
     for (Eigen::Index p = 0; p < in.nob; ++p) {
         const double q[3] = {r_obs(p, 0), r_obs(p, 1), r_obs(p, 2)};
         cdouble E1[3] = {}, E2[3] = {}, H1[3] = {}, H2[3] = {};

@@ -47,6 +47,43 @@ TEST(RowThreads, NeverAPartOfTheTeam) {
             }
 }
 
+// The longest thread's rows: blocks of `per` rows dealt to `threads` threads
+// in turn, the last block as long as the others (an upper bound).
+Eigen::Index longestThread(Eigen::Index rows, Eigen::Index per, int threads) {
+    const Eigen::Index blocks = (rows + per - 1) / per;
+    return (blocks + threads - 1) / threads * per;
+}
+
+// Few rows on many threads: blocks of 8 leave a last round on a few threads.
+TEST(RowThreads, BlocksOfRowsComeOutInWholeRoundsOfTheTeam) {
+    struct Case {
+        Eigen::Index rows;
+        int threads;
+        Eigen::Index per, longest;
+    };
+    // By hand: 73 rows on 8 threads in 15 blocks of 5 (two rounds, 10 rows
+    // on the longest thread, against 16 in blocks of 8); on 15 threads one
+    // block of 5 each; 1,001 rows on 8 threads keep blocks of 8.
+    const Case cases[] = {
+        {73, 8, 5, 10}, {73, 15, 5, 5}, {73, 4, 7, 21}, {1001, 8, 8, 128}, {16, 8, 2, 2}, {7, 4, 2, 2}, {73, 1, 8, 73 + 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows, " << c.threads << " threads");
+        const Eigen::Index per = solver::detail::rowsPerBlock(c.rows, c.threads);
+        EXPECT_EQ(per, c.per);
+        EXPECT_EQ(longestThread(c.rows, per, c.threads), c.longest);
+    }
+    for (Eigen::Index rows = 1; rows <= 400; ++rows)
+        for (const int threads : {2, 3, 4, 7, 8, 15, 16, 64}) {
+            const Eigen::Index per = solver::detail::rowsPerBlock(rows, threads);
+            ASSERT_GE(per, 1);
+            ASSERT_LE(per, solver::detail::kRowBlock);
+            // Never a longer thread than with full blocks.
+            ASSERT_LE(longestThread(rows, per, threads), longestThread(rows, solver::detail::kRowBlock, threads))
+                << rows << " rows, " << threads << " threads";
+        }
+}
+
 TEST(ObservationBlocks, BlocksAreEvenAndLeaveEveryThreadFourBlocksOfRows) {
     for (const Eigen::Index rows : {1, 73, 255, 361, 1681, 2601, 100000})
         for (const int threads : {1, 8, 64}) {

@@ -1,0 +1,197 @@
+#include "platform/thread_team.hpp"
+
+#include "platform/cpu_set.hpp"
+
+#include <fcntl.h>
+#include <omp.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <string>
+
+namespace platform {
+
+namespace detail {
+
+namespace {
+
+// The next unsigned number of `s` from `pos`, skipping blanks; false at the
+// end of the line or on anything else.
+bool nextNumber(std::string_view s, std::size_t& pos, double& out) {
+    while (pos < s.size() && s[pos] == ' ') ++pos;
+    unsigned long long v = 0;
+    const auto [end, ec] = std::from_chars(s.data() + pos, s.data() + s.size(), v);
+    if (ec != std::errc()) return false;
+    pos = static_cast<std::size_t>(end - s.data());
+    out = static_cast<double>(v);
+    return true;
+}
+
+} // namespace
+
+ProcessorTicks readProcessorTicks(std::string_view stat, const std::function<bool(int)>& allowed, bool countNice) {
+    ProcessorTicks out;
+    while (!stat.empty()) {
+        const std::size_t eol = std::min(stat.find('\n'), stat.size());
+        const std::string_view line = stat.substr(0, eol);
+        stat.remove_prefix(std::min(eol + 1, stat.size()));
+        if (line.size() > 3 && line.substr(0, 3) == "cpu" && line[3] >= '0' && line[3] <= '9') {
+            std::size_t pos = 3;
+            double id = 0;
+            if (!nextNumber(line, pos, id) || !allowed(static_cast<int>(id))) continue;
+            // user nice system idle iowait irq softirq steal; guest time is
+            // already in user and nice.
+            double f[8] = {};
+            int n = 0;
+            while (n < 8 && nextNumber(line, pos, f[n])) ++n;
+            if (n < 4) continue;
+            double total = 0;
+            for (int i = 0; i < n; ++i) total += f[i];
+            out.busy += total - f[3] - f[4] - (countNice ? 0.0 : f[1]);
+            out.total += total;
+            out.cpus += 1;
+        } else if (line.substr(0, 14) == "procs_running ") {
+            std::size_t pos = 14;
+            double v = 0;
+            if (nextNumber(line, pos, v)) out.running = static_cast<int>(v);
+        }
+    }
+    return out;
+}
+
+double othersBusy(const ProcessorTicks& before, const ProcessorTicks& after, double ownSeconds,
+                  double ticksPerSecond) {
+    const double total = after.total - before.total;
+    if (!(total > 0) || after.cpus != before.cpus || after.cpus <= 0) return std::numeric_limits<double>::infinity();
+    // total / cpus ticks passed on each CPU: the interval.
+    const double busy = after.busy - before.busy - ownSeconds * ticksPerSecond;
+    return std::max(0.0, busy / total * after.cpus);
+}
+
+int othersTaken(double spent, const std::vector<int>& running) {
+    constexpr int kUnknown = std::numeric_limits<int>::max();
+    int taken = kUnknown;
+    if (std::isfinite(spent)) taken = std::max(0, static_cast<int>(std::ceil(spent - 0.25)));
+    for (const int r : running) taken = std::min(taken, std::max(r, 0));
+    return taken == kUnknown ? 0 : taken;
+}
+
+int teamFor(int asked, int cpus, int taken) {
+    asked = std::max(asked, 1);
+    if (taken <= 0 || cpus <= 0) return asked;
+    return std::min(asked, std::max(1, cpus - taken));
+}
+
+} // namespace detail
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool readFile(const char* path, std::string& out) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    out.clear();
+    char buf[16384];
+    for (;;) {
+        const ssize_t got = read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            close(fd);
+            return got == 0;
+        }
+        out.append(buf, static_cast<std::size_t>(got));
+    }
+}
+
+double ownCpuSeconds() {
+    rusage u{};
+    if (getrusage(RUSAGE_SELF, &u) != 0) return 0.0;
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// The others' share of this process's CPUs, read at most every 100 ms: a
+// reading costs a few tens of microseconds, a loop is called for far more
+// often.
+class Load {
+public:
+    // The CPUs this process may use and the processors others take.
+    void now(int& cpus, int& taken) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const Clock::time_point t = Clock::now();
+        if (!tried_ || t - at_ >= std::chrono::milliseconds(100)) update(t);
+        cpus = cpus_;
+        taken = taken_;
+    }
+
+private:
+    void update(Clock::time_point t) {
+        at_ = t;
+        tried_ = true;
+        const detail::CpuSet mask(detail::possibleCpus());
+        if (!mask || sched_getaffinity(0, mask.size(), mask.get()) != 0) return fail();
+        cpus_ = CPU_COUNT_S(mask.size(), mask.get());
+        errno = 0;
+        const bool niced = getpriority(PRIO_PROCESS, 0) > 0 && errno == 0;
+        std::string text;
+        if (!readFile("/proc/stat", text)) return fail();
+        const double own = ownCpuSeconds();
+        const detail::ProcessorTicks ticks =
+            detail::readProcessorTicks(text, [&](int cpu) { return mask.has(cpu); }, niced);
+        if (ticks.cpus <= 0) return fail();
+        const double spent = read_ && ticks.cpus == ticks_.cpus
+                                 ? detail::othersBusy(ticks_, ticks, own - own_, double(sysconf(_SC_CLK_TCK)))
+                                 : std::numeric_limits<double>::infinity();
+        // The readings of the last second; this thread is one of the
+        // runnable ones.
+        while (!recent_.empty() && t - recent_.front().at > std::chrono::seconds(1)) recent_.erase(recent_.begin());
+        if (ticks.running >= 0) recent_.push_back({t, std::max(0, ticks.running - 1)});
+        std::vector<int> running;
+        for (const Reading& r : recent_) running.push_back(r.others);
+        taken_ = detail::othersTaken(spent, running);
+        ticks_ = ticks;
+        own_ = own;
+        read_ = true;
+    }
+    // Without a reading the OpenMP team stands.
+    void fail() {
+        read_ = false;
+        recent_.clear();
+        taken_ = 0;
+    }
+
+    struct Reading {
+        Clock::time_point at;
+        int others;
+    };
+    std::mutex mutex_;
+    bool tried_ = false;
+    bool read_ = false;
+    Clock::time_point at_{};
+    detail::ProcessorTicks ticks_;
+    double own_ = 0.0;
+    std::vector<Reading> recent_;
+    int cpus_ = 0;
+    int taken_ = 0;
+};
+
+} // namespace
+
+int threadTeam() {
+    const int asked = omp_get_max_threads();
+    if (asked <= 1) return 1;
+    static Load load;
+    int cpus = 0, taken = 0;
+    load.now(cpus, taken);
+    return detail::teamFor(asked, cpus, taken);
+}
+
+} // namespace platform

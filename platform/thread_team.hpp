@@ -1,0 +1,69 @@
+// How many threads a parallel loop takes: the OpenMP team, no more than the
+// processors other work leaves free.
+#pragma once
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The team for the next parallel loop. Where other processes keep some of
+// this process's CPUs busy, a team as large as all of them is slower than
+// one of the free processors alone: the kernel shares the busy CPUs for
+// milliseconds at a time, and every loop then waits at its end for the
+// thread that was put aside (on 8 CPUs beside 4 busy processes, 8 threads
+// took 1.1 to 1.2 times as long as 4). So the team is the one OpenMP offers
+// (omp_get_max_threads: OMP_NUM_THREADS, omp_set_num_threads), cut to the
+// CPUs this process may run on less those the others keep busy; on a
+// machine the others leave alone it is the OpenMP team, however large the
+// user asked it. The others are counted at most every 100 ms, as the
+// smaller of two counts, each of which overstates them in its own way: the
+// fewest threads of other processes runnable at any reading of the last
+// second (the whole machine, not only this process's CPUs), and the CPU
+// time the others took of this process's CPUs since the last reading,
+// rounded up (stale after a load that ended; rounded up because others
+// that share the CPUs with this process's threads get less than they ask).
+// A loop that takes platform::threadTeam() threads, and every loop of a
+// request alike, keeps the run time from ending and starting pool threads
+// between its loops. Call it outside parallel regions.
+int threadTeam();
+
+namespace detail {
+
+// What /proc/stat says of a set of CPUs: clock ticks busy (everything but
+// idle and waiting for I/O; time of niced processes only when `countNice`,
+// since those yield to this process) and in all, summed over the CPUs of
+// the set that have a line, and the threads runnable on the whole machine
+// (procs_running), -1 when the text has no such line.
+struct ProcessorTicks {
+    double busy = 0;
+    double total = 0;
+    int cpus = 0;
+    int running = -1;
+};
+ProcessorTicks readProcessorTicks(std::string_view stat, const std::function<bool(int)>& allowed, bool countNice);
+
+// The processors other work kept busy between two readings, on average:
+// the busy share of the CPUs' ticks, less this process's own CPU time over
+// the same interval (`ownSeconds`; `ticksPerSecond` is the kernel's clock
+// tick, sysconf(_SC_CLK_TCK)). Never below zero; infinite (not known) when
+// no tick passed or the two readings are of different CPU sets.
+double othersBusy(const ProcessorTicks& before, const ProcessorTicks& after, double ownSeconds,
+                  double ticksPerSecond);
+
+// The processors the others take, from the CPU time they took since the
+// last reading (`spent`, processors on average; infinite when there is no
+// earlier reading) and the threads of other processes runnable at the
+// readings of the last second (`running`): the smaller of the two, the
+// time rounded up from a quarter of a processor. Zero when neither is known.
+int othersTaken(double spent, const std::vector<int>& running);
+
+// The team for `asked` threads on `cpus` CPUs of which others take `taken`:
+// `asked` when none is taken, otherwise at most the free ones, never fewer
+// than one.
+int teamFor(int asked, int cpus, int taken);
+
+} // namespace detail
+
+} // namespace platform
