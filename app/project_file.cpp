@@ -191,7 +191,8 @@ Value readProjectFile(const std::filesystem::path& path) {
     Value p = platform::loadMatVariable(path, kProjectVariable);
     std::string problem = projectDataProblem(p);
     if (problem.empty()) problem = projectRecordsProblem(p);
-    if (!problem.empty()) TOVRA_RAISE("'" + path.filename().string() + "' is not a project file: " + problem);
+    const std::string name = path.filename().string();
+    if (!problem.empty()) TOVRA_RAISE("'" + name + "' is not a project file: " + problem);
     return p;
 }
 

@@ -34,7 +34,8 @@ function(tovra_tests folder)
   endif()
   add_executable(tovra_${folder}_tests ${sources})
   target_link_libraries(tovra_${folder}_tests PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  # Test names carry no folder; the label does: `ctest -L solver`.
   gtest_discover_tests(tovra_${folder}_tests
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${folder}
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -114,7 +114,10 @@ std::string feed_pattern_text(const Eigen::MatrixXd& rows, const std::string& co
     if (!comment.empty()) out += "// " + comment + "\n";
     out += "feedfile=\n";
     for (Eigen::Index r = 0; r < rows.rows(); ++r) {
-        for (Eigen::Index c = 0; c < 6; ++c) out += (c ? " " : "") + platform::num2str(rows(r, c), 17);
+        for (Eigen::Index c = 0; c < 6; ++c) {
+            if (c) out += ' ';
+            out += platform::num2str(rows(r, c), 17);
+        }
         out += "\n";
     }
     out += "endfeedfile;\n";

@@ -134,7 +134,8 @@ void readout(bool cop) {
     const Value xl = g::get(ax, "XLim");
     const bool leftSide = xl.numel() >= 2 && xs > (xl(1) + xl(2)) / 2;
     auto labelText = [&](double a, double b) {
-        const std::string values = "[" + platform::shownNumber(a) + unit1 + "," + platform::shownNumber(b) + unit2 + "]";
+        const std::string first = platform::shownNumber(a);
+        const std::string values = "[" + first + unit1 + "," + platform::shownNumber(b) + unit2 + "]";
         return Value(leftSide ? values + " \\rightarrow " : " \\leftarrow " + values);
     };
     const Value align(leftSide ? "right" : "left");

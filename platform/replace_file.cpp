@@ -42,7 +42,7 @@ std::string freshName(const fs::path& dir, const std::string& name) {
     std::size_t keep = std::min(name.size(), room);
     if (keep < name.size())
         while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xc0) == 0x80) --keep;
-    return "." + name.substr(0, keep) + ".XXXXXX";
+    return '.' + name.substr(0, keep) + ".XXXXXX";
 }
 
 class FreshFile {

@@ -89,7 +89,7 @@ std::string formatDouble(std::string_view fmt, double x) {
     else body = digitsOf(a, std::chars_format::general, c.precision == 0 ? 1 : c.precision);
     if (c.alternate && std::isfinite(a) && body.find('.') == std::string::npos) {
         const std::size_t at = body.find('e');
-        body.insert(at == std::string::npos ? body.size() : at, ".");
+        body.insert(at == std::string::npos ? body.size() : at, 1, '.');
     }
     if (c.conv == 'F' || c.conv == 'E' || c.conv == 'G')
         for (char& ch : body) // not toupper, which follows LC_CTYPE ("inf" to "İNF" in Turkish)

@@ -599,7 +599,10 @@ std::string describe(const Value& v) {
     os.imbue(std::locale::classic()); // a point, whatever the user's locale
     auto dimsText = [&] {
         std::string s;
-        for (std::size_t k = 0; k < v.dims().size(); ++k) s += (k ? "x" : "") + std::to_string(v.dims()[k]);
+        for (std::size_t k = 0; k < v.dims().size(); ++k) {
+            if (k) s += 'x';
+            s += std::to_string(v.dims()[k]);
+        }
         return s;
     };
     switch (v.kind()) {

@@ -154,10 +154,10 @@ std::optional<ParsedCallback> parseCallback(std::string_view text) {
 std::string windowCallbackText(const std::string& module, const std::string& local, const std::vector<Value>& extra) {
     std::string t = module + "(" + quote(local) + ",gcbo,[],guidata(gcbo)";
     for (const Value& v : extra) {
-        if (v.isChar()) t += "," + quote(v.str());
+        if (v.isChar()) t += ',' + quote(v.str());
         else if (v.isEmpty()) t += ",[]";
         else if (v.isDouble() && v.numel() == 1) {
-            t += "," + num2str(v.scalar(), 17);
+            t += ',' + num2str(v.scalar(), 17);
         } else {
             TOVRA_RAISE("A layout callback argument must be a text or a number.");
         }

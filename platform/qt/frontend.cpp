@@ -1006,7 +1006,7 @@ std::string keyName(int key, const QString& text) {
     case Qt::Key_Alt: return "alt";
     default: break;
     }
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return "f" + std::to_string(key - Qt::Key_F1 + 1);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return 'f' + std::to_string(key - Qt::Key_F1 + 1);
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return std::string(1, static_cast<char>('a' + (key - Qt::Key_A)));
     if (key >= Qt::Key_0 && key <= Qt::Key_9) return std::string(1, static_cast<char>('0' + (key - Qt::Key_0)));
     return text.toLower().toStdString();

@@ -188,7 +188,9 @@ TEST_F(MatDamageTest, CompressedElementsAreBoundedBeforeTheyAreInflated) {
     setU32(column, 4, 48 + 8 * n);
     setU32(column, kDims - 128, n);
     setU32(column, kData + 4, 8 * n);
-    column.resize(column.size() - 8);
+    // (Erased rather than resized: GCC 12 at -O3 with the sanitizers cannot
+    // see the size is over 8 and reports the shrink as a huge memset.)
+    column.erase(column.end() - 8, column.end());
     // The scalar whose stream goes on with 300 MB of zeros it never declared.
     // And a scalar declaring a billion elements in its 56 bytes.
     Bytes billion = element;

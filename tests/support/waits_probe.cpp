@@ -35,8 +35,11 @@ std::string ownCpus() {
     CPU_ZERO(&set);
     if (pthread_getaffinity_np(pthread_self(), sizeof set, &set) != 0) return "?";
     std::string out;
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-        if (CPU_ISSET(c, &set)) out += (out.empty() ? "" : ",") + std::to_string(c);
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+        if (!CPU_ISSET(c, &set)) continue;
+        if (!out.empty()) out += ',';
+        out += std::to_string(c);
+    }
     return out;
 }
 

@@ -116,7 +116,7 @@ std::optional<PictureType> pictureTypeOf(const std::string& path) {
     const auto dot = path.find_last_of('.');
     const auto slash = path.find_last_of('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
-    std::string ext = "*" + path.substr(dot);
+    std::string ext = '*' + path.substr(dot);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     for (const PictureFilter& f : pictureFilters())
         if (ext == f.pattern) return f.type;
