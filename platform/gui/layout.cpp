@@ -3,6 +3,7 @@
 
 #include "platform/error.hpp"
 #include "platform/graphics/callback.hpp"
+#include "platform/replace_file.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -228,14 +229,15 @@ std::filesystem::path resourceOnDisk(const std::string& name) {
     if (auto it = written.find(name); it != written.end() && std::filesystem::exists(it->second)) return it->second;
     const std::optional<std::string> bytes = readFile(source);
     if (!bytes) TOVRA_RAISE("The resource " + name + " cannot be read.");
-    const auto folder = std::filesystem::temp_directory_path() / ("tovra-" + std::to_string(::getpid()));
     std::error_code ec;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (ec) TOVRA_RAISE("The resource " + name + " cannot be copied out: there is no folder for temporary files (" + ec.message() + ").");
+    const auto folder = temp / ("tovra-" + std::to_string(::getpid()));
+    // A folder that cannot be made shows as the write's reason below.
     std::filesystem::create_directories(folder, ec);
     const auto target = folder / std::filesystem::path(name).filename();
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-    out.close();
-    if (!out) TOVRA_RAISE("The resource " + name + " cannot be written to " + target.string() + ".");
+    // Written whole or not at all, and a failure names the system's reason.
+    replaceWithText(target, *bytes);
     written[name] = target;
     return target;
 }

@@ -10,10 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +84,29 @@ TEST_F(CompiledResources, OpenWindowsAndReachDiskOnlyThroughCopies) {
 
     EXPECT_THROW(gui::resourceOnDisk("no_such_file.mat"), platform::RuntimeError);
     EXPECT_THROW(gui::openfig("no_such_window"), platform::RuntimeError);
+}
+
+// A copy that cannot be written says which file and why: here the folder for
+// the copies is taken by a plain file of that name.
+TEST_F(CompiledResources, ACopyThatCannotBeWrittenSaysWhy) {
+    std::string scratch = (fs::temp_directory_path() / "tovra-resources-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(scratch.data()), nullptr);
+    const fs::path blocked = fs::path(scratch) / ("tovra-" + std::to_string(::getpid()));
+    std::ofstream(blocked) << "not a folder";
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    ::setenv("TMPDIR", scratch.c_str(), 1);
+    std::string message;
+    try {
+        gui::resourceOnDisk("logo3.png"); // asked for by no other test, so not copied before
+    } catch (const platform::RuntimeError& e) {
+        message = e.what();
+    }
+    if (before) ::setenv("TMPDIR", saved.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    fs::remove_all(scratch);
+    EXPECT_NE(message.find((blocked / "logo3.png").string()), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(ENOTDIR)), std::string::npos) << message;
 }
 
 } // namespace
