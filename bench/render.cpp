@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <numbers>
 
 using namespace platform::render;
@@ -140,16 +141,16 @@ void BM_Cut10000Markers(benchmark::State& state) {
 }
 BENCHMARK(BM_Cut10000Markers)->Unit(benchmark::kMillisecond);
 
-// The same pattern held by the object model, as a window redraws it: the
-// scene read from the objects (the patch's vertex, face and colour arrays
-// converted) and drawn, the colour bar included.
-void BM_PatternThroughTheModel(benchmark::State& state) {
+// The 3-D pattern put into the object model as the graphics window shows
+// it: a patch with interpolated colours, turned to view 3, the colour bar;
+// `figureProperties` are the figure's own. Gives the figure.
+double patternInTheModel(const std::vector<platform::Value>& figureProperties, bool grid) {
     namespace g = platform::graphics;
     namespace pl = platform::plotting;
     connectObjectModel();
     const Figure f = pattern3D();
     const Patch& p = std::get<Patch>(f.axes[0].children[0]);
-    const double fig = g::figure({platform::Value("Position"), platform::Value::row({1, 1, 1200, 900})});
+    const double fig = g::figure(figureProperties);
     const double ax = g::gca();
     Eigen::MatrixXd faces = p.faces.cast<double>().array() + 1;
     pl::patch(ax, {platform::Value("Vertices"), platform::fromMatrix(p.vertices), platform::Value("Faces"),
@@ -157,8 +158,17 @@ void BM_PatternThroughTheModel(benchmark::State& state) {
                    platform::Value("FaceColor"), platform::Value("interp"), platform::Value("FaceAlpha"),
                    platform::Value(0.8), platform::Value("EdgeColor"), platform::Value("none")});
     pl::view(ax, {platform::Value(3.0)});
-    pl::grid(ax, "on");
+    if (grid) pl::grid(ax, "on");
     pl::colorbar(ax);
+    return fig;
+}
+
+// The same pattern held by the object model, as a window redraws it: the
+// scene read from the objects (the patch's vertex, face and colour arrays
+// converted) and drawn, the colour bar included.
+void BM_PatternThroughTheModel(benchmark::State& state) {
+    namespace g = platform::graphics;
+    const double fig = patternInTheModel({platform::Value("Position"), platform::Value::row({1, 1, 1200, 900})}, true);
     (void)renderFigureObject(fig);
     for (auto _ : state) {
         QImage img = renderFigureObject(fig);
@@ -183,20 +193,9 @@ BENCHMARK(BM_ProjectionOfThePattern)->Unit(benchmark::kMillisecond);
 // 560 x 420 (argument 0: SVG, 1: PDF); the file's size is reported.
 void BM_SaveDensePattern(benchmark::State& state) {
     namespace g = platform::graphics;
-    namespace pl = platform::plotting;
-    connectObjectModel();
-    const Figure f = pattern3D();
-    const Patch& p = std::get<Patch>(f.axes[0].children[0]);
-    const double fig = g::figure({platform::Value("Position"), platform::Value::row({1, 1, 560, 420}),
-                                  platform::Value("Visible"), platform::Value("off")});
-    const double ax = g::gca();
-    Eigen::MatrixXd faces = p.faces.cast<double>().array() + 1;
-    pl::patch(ax, {platform::Value("Vertices"), platform::fromMatrix(p.vertices), platform::Value("Faces"),
-                   platform::fromMatrix(faces), platform::Value("FaceVertexCData"), platform::fromMatrix(p.colorData),
-                   platform::Value("FaceColor"), platform::Value("interp"), platform::Value("FaceAlpha"),
-                   platform::Value(0.8), platform::Value("EdgeColor"), platform::Value("none")});
-    pl::view(ax, {platform::Value(3.0)});
-    pl::colorbar(ax);
+    const double fig = patternInTheModel({platform::Value("Position"), platform::Value::row({1, 1, 560, 420}),
+                                          platform::Value("Visible"), platform::Value("off")},
+                                         false);
     const std::string path = (std::filesystem::temp_directory_path() /
                               (std::string("tovra_bench_pattern") + (state.range(0) == 0 ? ".svg" : ".pdf")))
                                  .string();

@@ -147,9 +147,8 @@ private:
         const detail::ProcessorTicks ticks =
             detail::readProcessorTicks(text, [&](int cpu) { return mask.has(cpu); }, niced);
         if (ticks.cpus <= 0) return fail();
-        const double spent = read_ && ticks.cpus == ticks_.cpus
-                                 ? detail::othersBusy(ticks_, ticks, own - own_, double(sysconf(_SC_CLK_TCK)))
-                                 : std::numeric_limits<double>::infinity();
+        const double spent = read_ ? detail::othersBusy(ticks_, ticks, own - own_, double(sysconf(_SC_CLK_TCK)))
+                                   : std::numeric_limits<double>::infinity();
         // The readings of the last second; this thread is one of the
         // runnable ones.
         while (!recent_.empty() && t - recent_.front().at > std::chrono::seconds(1)) recent_.erase(recent_.begin());

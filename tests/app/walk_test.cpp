@@ -98,6 +98,16 @@ protected:
         EXPECT_TRUE(e.empty()) << e.front();
     }
 
+    // The lobe window's cut refined in the interpolation window and saved
+    // to the list, which closes the interpolation window.
+    static void interpolateAndSave() {
+        pressIn("lobe_analysis", "interpolation_button");
+        ASSERT_NE(window("interpolation"), 0);
+        pressIn("interpolation", "int_calculate_button");
+        pressIn("interpolation", "int_save_button");
+        ASSERT_EQ(window("interpolation"), 0);
+    }
+
     // New geometry of a kind of the main window's popup (2 single, 3
     // Cassegrain), `edit` fills the geometry window, OK commits it.
     template <class Edit>
@@ -499,11 +509,7 @@ TEST_F(Walk, AProjectWithEveryKindOfRecordIsReopenedAsItWasSaved) {
     typeIn("lobe_analysis", "text_lobe_analysis", "Array cut, second element at half weight");
     pressIn("lobe_analysis", "push_hold_lobe");
     expectNoErrors();
-    pressIn("lobe_analysis", "interpolation_button");
-    ASSERT_NE(window("interpolation"), 0);
-    pressIn("interpolation", "int_calculate_button");
-    pressIn("interpolation", "int_save_button");
-    ASSERT_EQ(window("interpolation"), 0);
+    ASSERT_NO_FATAL_FAILURE(interpolateAndSave());
     pressIn("lobe_analysis", "radiobutton_lobeplot");
     chooseIn("lobe_analysis", "lixtbox_lobe_analysis", double(arrayGrid + 1));
     pressIn("lobe_analysis", "interpolation_button");
@@ -815,11 +821,7 @@ TEST_F(SaveEveryState, EveryStateOpensAgainAsItWasSaved) {
              choose("get_analysis", 2);
              press("tag_processing");
              ASSERT_NE(window("lobe_analysis"), 0);
-             pressIn("lobe_analysis", "interpolation_button");
-             ASSERT_NE(window("interpolation"), 0);
-             pressIn("interpolation", "int_calculate_button");
-             pressIn("interpolation", "int_save_button");
-             ASSERT_EQ(window("interpolation"), 0);
+             ASSERT_NO_FATAL_FAILURE(interpolateAndSave());
              pressIn("lobe_analysis", "l_close");
              EXPECT_EQ(get("hold_plot_data", "UserData").rows(), 3u);
          }},
