@@ -8,6 +8,7 @@
 #include "app/workflow.hpp"
 
 #include "platform/error.hpp"
+#include "platform/gui/access.hpp"
 #include "platform/gui/dialogs.hpp"
 
 #include <array>
@@ -92,8 +93,11 @@ bool openProjectFile(const std::filesystem::path& file) {
     try {
         // The whole file is read and checked before anything is replaced.
         p = readProjectFile(file);
-    } catch (const platform::RuntimeError&) {
-        (void)error_file(0, {});
+    } catch (const platform::RuntimeError& e) {
+        // The loader's message names the file and what is wrong with it (a
+        // cut-off file, a v7.3 file, the system's reason); the file-error
+        // window's general text would say neither.
+        gui::errordlg(e.what(), "File Error", gui::mainWindow());
         return false;
     }
     std::string folder = file.parent_path().string();

@@ -15,6 +15,7 @@
 #include "platform/gui/layout.hpp"
 #include "platform/gui/number_field.hpp"
 #include "platform/gui/window.hpp"
+#include "platform/read_file.hpp"
 #include "platform/render/plotting.hpp"
 #include "platform/text.hpp"
 
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <utility>
 #include <sstream>
 #include <system_error>
 
@@ -115,12 +117,10 @@ double wavelength() {
 std::string readText(const std::filesystem::path& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) TOVRA_RAISE("'" + path.string() + "' is a folder, not a feed pattern file.");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) TOVRA_RAISE("The file '" + path.string() + "' cannot be opened.");
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) TOVRA_RAISE("The file '" + path.string() + "' could not be read.");
-    return s.str();
+    std::string why;
+    auto text = platform::readRegularFile(path, why);
+    if (!text) TOVRA_RAISE("The file '" + path.string() + "' cannot be read: " + why + ".");
+    return std::move(*text);
 }
 
 void b_openfeedfile_Callback(const Args&) {

@@ -1,5 +1,6 @@
 #include "geometry/surface_files.hpp"
 
+#include "platform/read_file.hpp"
 #include "platform/replace_file.hpp"
 
 #include "platform/text.hpp"
@@ -121,12 +122,10 @@ SurfaceBlock readSurfaceFile(const std::filesystem::path& path, SurfaceFileKind 
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec))
         TOVRA_RAISE(path.string() + " is a folder, not a " + markersOf(kind).what + ".");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) TOVRA_RAISE("Cannot open the file " + path.string() + ".");
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) TOVRA_RAISE("Cannot read the file " + path.string() + ".");
-    return readSurfaceText(content.str(), kind);
+    std::string why;
+    const auto content = platform::readRegularFile(path, why);
+    if (!content) TOVRA_RAISE("Cannot read the file " + path.string() + ": " + why + ".");
+    return readSurfaceText(*content, kind);
 }
 
 void requireTrianglesWithin(const Eigen::MatrixXd& triangles, Eigen::Index nodeCount) {

@@ -8,6 +8,7 @@
 
 #include "platform/error.hpp"
 #include "platform/gui/dialogs.hpp"
+#include "platform/read_file.hpp"
 #include "platform/text.hpp"
 
 #include <cctype>
@@ -130,13 +131,10 @@ void p_load_file_Callback(const Args&) {
     if (!choice) return;
     std::error_code ec;
     if (std::filesystem::is_directory(choice->path(), ec)) return malformed("it is a folder, not a file.");
-    std::ifstream in(choice->path(), std::ios::binary);
-    if (!in) return malformed("it could not be opened.");
-    std::ostringstream text;
-    text << in.rdbuf();
-    in.close();
     std::string why;
-    const auto rows = readFieldText(text.str(), &why);
+    const auto text = platform::readRegularFile(choice->path(), why);
+    if (!text) return malformed("it cannot be opened: " + why + ".");
+    const auto rows = readFieldText(*text, &why);
     if (!rows) return malformed(why);
     std::vector<double> co, cross;
     for (const auto& r : *rows) {

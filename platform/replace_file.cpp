@@ -1,6 +1,7 @@
 #include "platform/replace_file.hpp"
 
 #include "platform/error.hpp"
+#include "platform/read_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -22,12 +24,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The mode a file created with open(0666) would get under the current umask.
-mode_t newFileMode() {
+// The process's umask, read without changing it: setting it to learn it
+// would hand a file another thread creates meanwhile no umask at all. The
+// kernel shows it in /proc/self/status (from Linux 4.7); only without that
+// is it read the old way.
+mode_t currentUmask() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Umask:", 0) != 0) continue;
+        std::size_t at = 6;
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+        unsigned value = 0;
+        const auto [end, ec] = std::from_chars(line.data() + at, line.data() + line.size(), value, 8);
+        if (ec == std::errc() && end != line.data() + at && value <= 0777) return static_cast<mode_t>(value);
+        break;
+    }
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return 0666 & ~mask;
+    return mask;
 }
+
+// The mode a file created with open(0666) would get under the current umask.
+mode_t newFileMode() { return 0666 & ~currentUmask(); }
+
 
 fs::path folderOf(const fs::path& target) { return target.has_parent_path() ? target.parent_path() : fs::path("."); }
 
@@ -106,10 +125,21 @@ void replaceFile(const fs::path& target, const std::function<void(const fs::path
     // Refused before a whole file is written for a rename that must fail.
     if (exists && S_ISDIR(previous.st_mode))
         TOVRA_RAISE("The file '" + name + "' cannot be written: " + std::strerror(EISDIR) + ".");
+    // A rename would put a regular file in the place of a pipe or a device
+    // (as root, of the system's own /dev/null) and report success; a link
+    // to a regular file is followed by stat and replaced like one.
+    if (exists && !S_ISREG(previous.st_mode)) {
+        std::string why = "The file '";
+        why += name;
+        why += "' cannot be written: it is ";
+        why += specialFileKind(previous.st_mode);
+        why += ", which is not a regular file.";
+        TOVRA_RAISE(why);
+    }
     FreshFile fresh(target);
     // The permission bits only: a set-user-ID or set-group-ID bit of the
     // file replaced must not pass to whatever is written now.
-    const mode_t mode = exists && S_ISREG(previous.st_mode) ? (previous.st_mode & 0777) : newFileMode();
+    const mode_t mode = exists ? (previous.st_mode & 0777) : newFileMode();
     if (::fchmod(fresh.fd(), mode) != 0) fail(std::strerror(errno));
     if (beforeWrite()) beforeWrite()(fresh.path());
     // The writer and the proof open a path of their own; they are handed the

@@ -7,10 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::gui {
@@ -221,21 +225,81 @@ void setFileReader(FileReader r) { reader() = r ? std::move(r) : FileReader(read
 
 std::optional<std::string> readFile(const std::filesystem::path& path) { return reader()(path); }
 
+namespace {
+
+// The folders the resource copies go into, one per folder for temporary
+// files the process has used, each removed with what it holds when the
+// program ends. Each is made by mkdtemp (a fresh name, mode 0700), so no
+// other user can have made it first, link to a folder of theirs there, read
+// the copies or replace them between their writing and their use.
+class CopyFolders {
+public:
+    CopyFolders() = default;
+    CopyFolders(const CopyFolders&) = delete;
+    CopyFolders& operator=(const CopyFolders&) = delete;
+    ~CopyFolders() {
+        for (const auto& [base, folder] : made_) {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        }
+    }
+    // The folder for copies under `base`, made the first time; `why` names
+    // what stopped it otherwise.
+    std::optional<std::filesystem::path> in(const std::filesystem::path& base, std::string& why) {
+        if (auto it = made_.find(base); it != made_.end()) return it->second;
+        std::string pattern = (base / "tovra-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            why = "no folder of its own can be made in " + base.string() + " (" + std::strerror(errno) + ")";
+            return std::nullopt;
+        }
+        const std::filesystem::path folder(pattern);
+        made_[base] = folder;
+        if (!ownPrivateFolder(folder)) {
+            why = folder.string() + " is not a folder of this user's alone";
+            return std::nullopt;
+        }
+        return folder;
+    }
+
+private:
+    std::map<std::filesystem::path, std::filesystem::path> made_;
+};
+
+CopyFolders& copyFolders() {
+    static CopyFolders folders;
+    return folders;
+}
+
+// The folder for copies: under the user's runtime folder where the session
+// has one that is the user's alone, otherwise under the folder for
+// temporary files (TMPDIR, /tmp).
+std::filesystem::path copyFolder(const std::string& name) {
+    std::string why;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/' && ownPrivateFolder(runtime))
+        if (auto folder = copyFolders().in(runtime, why)) return *folder;
+    std::error_code ec;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (ec) TOVRA_RAISE("The resource " + name + " cannot be copied out: there is no folder for temporary files (" + ec.message() + ").");
+    if (auto folder = copyFolders().in(temp, why)) return *folder;
+    TOVRA_RAISE("The resource " + name + " cannot be copied out: " + why + ".");
+}
+
+} // namespace
+
+bool ownPrivateFolder(const std::filesystem::path& folder) {
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
 std::filesystem::path resourceOnDisk(const std::string& name) {
     const std::filesystem::path source = resourceDir() / name;
     if (!isCompiledIn(source)) return source;
-    // One folder per process, so that two running programs never share copies.
     static std::map<std::string, std::filesystem::path> written;
     if (auto it = written.find(name); it != written.end() && std::filesystem::exists(it->second)) return it->second;
     const std::optional<std::string> bytes = readFile(source);
     if (!bytes) TOVRA_RAISE("The resource " + name + " cannot be read.");
-    std::error_code ec;
-    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-    if (ec) TOVRA_RAISE("The resource " + name + " cannot be copied out: there is no folder for temporary files (" + ec.message() + ").");
-    const auto folder = temp / ("tovra-" + std::to_string(::getpid()));
-    // A folder that cannot be made shows as the write's reason below.
-    std::filesystem::create_directories(folder, ec);
-    const auto target = folder / std::filesystem::path(name).filename();
+    const auto target = copyFolder(name) / std::filesystem::path(name).filename();
     // Written whole or not at all, and a failure names the system's reason.
     replaceWithText(target, *bytes);
     written[name] = target;

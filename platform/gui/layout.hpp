@@ -28,10 +28,15 @@ void setFileReader(FileReader reader);
 // The file's bytes, nullopt when it cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& path);
 // A resource as a file on disk, for readers that need one (MAT-files, a page
-// for the browser): the file itself, or a copy written once per run to the
-// temporary folder when the resource is compiled in. Raises when it cannot
-// be read or written.
+// for the browser): the file itself, or, when the resource is compiled in, a
+// copy written once per run into a folder of the process's own (made fresh
+// with mode 0700 under $XDG_RUNTIME_DIR where that is the user's alone, else
+// under the folder for temporary files), which goes when the program ends.
+// Raises when it cannot be read or written.
 std::filesystem::path resourceOnDisk(const std::string& name);
+// True when `folder` is a folder itself (not a link), this user's, and
+// closed to everyone else.
+bool ownPrivateFolder(const std::filesystem::path& folder);
 
 enum class OpenPolicy { New, Reuse };
 enum class Visibility { AsLaid, Invisible, Visible };

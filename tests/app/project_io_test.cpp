@@ -7,6 +7,8 @@
 #include "app/project_io.hpp"
 #include "platform/matfile.hpp"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -176,42 +178,70 @@ TEST_F(ProjectIoTest, BadFilesLeaveTheOpenProjectUntouched) {
     app::gconfupdate();
     const auto good = app::readProjectFile(dir / "good.mat");
 
-    std::vector<std::pair<std::string, fs::path>> bad;
-    auto add = [&](const std::string& what, const std::string& file) {
-        bad.emplace_back(what, dir / file);
+    // Each refusal is the loader's own message, naming the file and what is
+    // wrong with it, in an error box over the main window.
+    struct Bad {
+        std::string what;
+        fs::path file;
+        std::string says;
+    };
+    std::vector<Bad> bad;
+    auto add = [&](const std::string& what, const std::string& file, const std::string& says) {
+        bad.push_back({what, dir / file, says});
         return dir / file;
     };
-    std::ofstream(add("not a MAT-file", "text.mat")) << "MATLAB 5.0 MAT-file? no, just text\n";
+    const std::string folder = dir.string() + "/";
+    std::ofstream(add("not a MAT-file", "text.mat", "'" + folder + "text.mat' is not a MAT-file."))
+        << "MATLAB 5.0 MAT-file? no, just text\n";
     {
         std::ifstream in(dir / "good.mat", std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        std::ofstream(add("truncated", "cut.mat"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+        std::ofstream(add("truncated", "cut.mat", "The MAT-file '" + folder + "cut.mat' is damaged: "),
+                      std::ios::binary)
+            << bytes.substr(0, bytes.size() / 2);
+        // The header of an HDF5-based file: version 0x0200, little-endian.
+        std::string header = bytes.substr(0, 128);
+        header[124] = 0;
+        header[125] = 2;
+        std::ofstream(add("v7.3", "v73.mat",
+                          "'" + folder + "v73.mat' is an HDF5-based (v7.3) MAT-file, which this program does not read"),
+                      std::ios::binary)
+            << header << std::string(512, '\0');
     }
-    platform::saveMat(add("wrong variable", "other.mat"), {{"project", good}});
+    platform::saveMat(add("wrong variable", "other.mat", "'" + folder + "other.mat' has no variable 'project_data'."),
+                      {{"project", good}});
     Value shortCell = Value::cellArray(1, 10);
     for (std::size_t i = 1; i <= 10; ++i) shortCell.setCell(i, good.cell(i));
-    platform::saveMat(add("short cell", "short.mat"), {{"project_data", shortCell}});
+    platform::saveMat(add("short cell", "short.mat", "'short.mat' is not a project file: "),
+                      {{"project_data", shortCell}});
     Value shortReport = good;
     shortReport.setCell(11, Value::cellRow({Value(), Value(), Value(), Value()}));
-    platform::saveMat(add("short report", "report.mat"), {{"project_data", shortReport}});
+    platform::saveMat(add("short report", "report.mat", "'report.mat' is not a project file: "),
+                      {{"project_data", shortReport}});
     Value textCode = good;
     textCode.setCell(3, Value("2"));
-    platform::saveMat(add("text code", "code.mat"), {{"project_data", textCode}});
+    platform::saveMat(add("text code", "code.mat", "'code.mat' is not a project file: "), {{"project_data", textCode}});
     Value noFlag = good;
     noFlag.cellMut(11).setCell(5, Value::cellArray(0, 0));
-    platform::saveMat(add("no PO flag", "flag.mat"), {{"project_data", noFlag}});
-    platform::saveMat(add("not a cell", "number.mat"), {{"project_data", Value(3.0)}});
-    bad.emplace_back("missing", dir / "missing.mat");
+    platform::saveMat(add("no PO flag", "flag.mat", "'flag.mat' is not a project file: "), {{"project_data", noFlag}});
+    platform::saveMat(add("not a cell", "number.mat", "'number.mat' is not a project file: "),
+                      {{"project_data", Value(3.0)}});
+    add("missing", "missing.mat", "'" + folder + "missing.mat'");
+    ASSERT_EQ(::mkfifo(add("a FIFO", "pipe.mat", "'" + folder + "pipe.mat'").c_str(), 0600), 0);
 
-    std::size_t windows = 0;
-    for (const auto& [what, file] : bad) {
+    std::size_t shown = 0;
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.what);
         const std::vector<Value> before = wholeState();
         frontend->answerWait(S::press("pushbutton2")); // don't save first
-        open(file);
-        EXPECT_EQ(wholeState(), before) << what;
-        EXPECT_EQ(fileErrorWindows(), ++windows) << what;
+        open(b.file);
+        EXPECT_EQ(wholeState(), before);
+        EXPECT_EQ(fileErrorWindows(), 0u) << "the file-feed window's general text names nothing";
+        const auto boxes = frontend->dialogs(platform::gui::DialogInfo::Kind::Error);
+        ASSERT_EQ(boxes.size(), ++shown);
+        EXPECT_NE(boxes.back().info.message.find(b.says), std::string::npos) << boxes.back().info.message;
+        EXPECT_EQ(boxes.back().info.parent, main) << "the box belongs over the main window";
     }
-    EXPECT_TRUE(errors().empty());
 }
 
 TEST_F(ProjectIoTest, ACancelledOpenChangesNothing) {

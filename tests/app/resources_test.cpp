@@ -86,16 +86,19 @@ TEST_F(CompiledResources, OpenWindowsAndReachDiskOnlyThroughCopies) {
     EXPECT_THROW(gui::openfig("no_such_window"), platform::RuntimeError);
 }
 
-// A copy that cannot be written says which file and why: here the folder for
-// the copies is taken by a plain file of that name.
+// A copy that cannot be written says which resource and why: here the
+// folder for temporary files is a plain file.
 TEST_F(CompiledResources, ACopyThatCannotBeWrittenSaysWhy) {
     std::string scratch = (fs::temp_directory_path() / "tovra-resources-XXXXXX").string();
     ASSERT_NE(::mkdtemp(scratch.data()), nullptr);
-    const fs::path blocked = fs::path(scratch) / ("tovra-" + std::to_string(::getpid()));
+    const fs::path blocked = fs::path(scratch) / "not-a-folder";
     std::ofstream(blocked) << "not a folder";
     const char* before = std::getenv("TMPDIR");
     const std::string saved = before ? before : "";
-    ::setenv("TMPDIR", scratch.c_str(), 1);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = runtime ? runtime : "";
+    ::setenv("TMPDIR", blocked.c_str(), 1);
+    ::unsetenv("XDG_RUNTIME_DIR");
     std::string message;
     try {
         gui::resourceOnDisk("logo3.png"); // asked for by no other test, so not copied before
@@ -104,8 +107,9 @@ TEST_F(CompiledResources, ACopyThatCannotBeWrittenSaysWhy) {
     }
     if (before) ::setenv("TMPDIR", saved.c_str(), 1);
     else ::unsetenv("TMPDIR");
+    if (runtime) ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
     fs::remove_all(scratch);
-    EXPECT_NE(message.find((blocked / "logo3.png").string()), std::string::npos) << message;
+    EXPECT_NE(message.find("logo3.png"), std::string::npos) << message;
     EXPECT_NE(message.find(std::strerror(ENOTDIR)), std::string::npos) << message;
 }
 

@@ -237,6 +237,12 @@ TEST_F(FeedfileWindow, LinesThatAreNotNumbersAsWrittenAreRefusedNamingTheLine) {
     load(dir);
     ASSERT_EQ(errors().size(), before + 1);
     EXPECT_NE(errors().back().find("is a folder, not a feed pattern file"), std::string::npos);
+    // A file that cannot be read says why, in the system's words.
+    load(dir / "missing.txt");
+    ASSERT_EQ(errors().size(), before + 2);
+    EXPECT_NE(errors().back().find("'" + (dir / "missing.txt").string() + "' cannot be read: No such file or directory."),
+              std::string::npos)
+        << errors().back();
 }
 
 // A field that holds no number as written goes back to its previous value

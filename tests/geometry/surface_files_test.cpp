@@ -186,7 +186,14 @@ TEST(SurfaceFiles, FilesOnDisk) {
     P << 1, 2, 3;
     geometry::writeTextFile(path, geometry::nodeFileText(P));
     EXPECT_EQ(geometry::readSurfaceFile(path, kNode).rows, P);
-    EXPECT_THROW(geometry::readSurfaceFile(dir / "missing.txt", kNode), platform::RuntimeError);
+    // A file that cannot be read says why, in the system's words.
+    try {
+        geometry::readSurfaceFile(dir / "missing.txt", kNode);
+        ADD_FAILURE() << "a missing file was read";
+    } catch (const platform::RuntimeError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot read the file " + (dir / "missing.txt").string() + ": No such file or directory.");
+    }
     // A folder picked as a node file is said to be one.
     try {
         geometry::readSurfaceFile(dir, kNode);

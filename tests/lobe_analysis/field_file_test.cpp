@@ -121,7 +121,9 @@ TEST_F(FieldFileTest, AMalformedFileIsReportedAndChangesNothing) {
     // A file that cannot be opened, and a cancelled dialog.
     frontend->answerFile(dir / "missing.txt");
     ASSERT_TRUE(press("p_load_file"));
-    EXPECT_EQ(errors().size(), 2u);
+    ASSERT_EQ(errors().size(), 2u);
+    EXPECT_NE(errors()[1].info.message.find("cannot be opened: No such file or directory."), std::string::npos)
+        << errors()[1].info.message;
     frontend->answerFile(std::nullopt);
     ASSERT_TRUE(press("p_load_file"));
     EXPECT_EQ(errors().size(), 2u);

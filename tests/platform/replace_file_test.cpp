@@ -13,14 +13,17 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -237,4 +240,65 @@ TEST_F(ReplaceFile, NamesAsLongAsTheFolderAllowsAreWritten) {
     ASSERT_EQ(fresh.size(), 1u);
     EXPECT_EQ(fresh[0].substr(0, 7), ".p.txt.");
     EXPECT_EQ(fresh[0].size(), 13u);
+}
+
+// A pipe or a device at the name is refused before anything is written and
+// stays what it was: a rename would have put a regular file in its place
+// and reported success. A link to one is refused alike.
+TEST_F(ReplaceFile, ASpecialFileAtTheNameIsRefusedAndStays) {
+    struct Special {
+        const char* what;
+        const char* kind;
+        mode_t type; // of the name itself, as lstat sees it
+        std::function<bool(const fs::path& at)> make;
+    };
+    const Special specials[] = {
+        {"a FIFO", "a named pipe (FIFO)", S_IFIFO, [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }},
+        // The disk-full device, made in the test's own folder; only a user
+        // who may make devices (root, outside some containers) gets one.
+        {"a character device", "a character device", S_IFCHR,
+         [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0; }},
+        {"a link to a FIFO", "a named pipe (FIFO)", S_IFLNK,
+         [](const fs::path& p) {
+             const fs::path pipe = p.parent_path() / "pipe";
+             return ::mkfifo(pipe.c_str(), 0600) == 0 && ::symlink(pipe.c_str(), p.c_str()) == 0;
+         }},
+    };
+    for (const Writer& w : kWriters)
+        for (const Special& s : specials) {
+            SCOPED_TRACE(std::string(w.what) + " onto " + s.what);
+            const fs::path folder = dir / "f";
+            fs::create_directories(folder);
+            const fs::path target = folder / "out";
+            if (!s.make(target)) {
+                ASSERT_EQ(s.type, S_IFCHR) << std::strerror(errno);
+                std::cout << "[ skipped  ] " << s.what << ": " << std::strerror(errno) << "\n";
+                fs::remove_all(folder);
+                continue;
+            }
+            const std::size_t before = entries(folder);
+            const std::string error = errorOf([&] { w.write(target); });
+            EXPECT_NE(error.find("'" + target.string() + "'"), std::string::npos) << error;
+            EXPECT_NE(error.find(std::string("it is ") + s.kind + ", which is not a regular file."), std::string::npos)
+                << error;
+            struct stat st {};
+            ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & S_IFMT, s.type) << "the special file was replaced";
+            EXPECT_EQ(entries(folder), before) << "a temporary was left";
+            fs::remove_all(folder);
+        }
+}
+
+// A link to a regular file is written like the file: it is what a user
+// picks through a linked folder or name.
+TEST_F(ReplaceFile, ALinkToARegularFileIsWritten) {
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.what);
+        std::ofstream(dir / "real") << "old";
+        fs::create_symlink(dir / "real", dir / "link");
+        EXPECT_NO_THROW(w.write(dir / "link"));
+        EXPECT_TRUE(fs::is_regular_file(dir / "link"));
+        fs::remove(dir / "link");
+        fs::remove(dir / "real");
+    }
 }
