@@ -273,6 +273,18 @@ TEST_F(ProjectIoTest, AFailedWriteKeepsTheProjectModified) {
     EXPECT_EQ(global("project_name"), Value((dir / "gone" / "kept.mat").string()));
     EXPECT_EQ(title(), "T*");
     EXPECT_EQ(errors().size(), 1u);
+
+    // Save As onto a pipe: refused by what it is, the pipe left a pipe.
+    const fs::path pipe = dir / "pipe.mat";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    saveAs(pipe);
+    (void)testing::internal::GetCapturedStderr();
+    ASSERT_EQ(errors().size(), 2u);
+    EXPECT_NE(errors()[1].find("'" + pipe.string() + "' cannot be written: it is a named pipe (FIFO)"), std::string::npos)
+        << errors()[1];
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_EQ(global("Save_project"), Value(1.0));
 }
 
 TEST_F(ProjectIoTest, RecordedDataListFollowsTheStore) {

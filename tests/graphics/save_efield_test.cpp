@@ -172,13 +172,27 @@ TEST_F(SaveEfieldTest, FailuresAreShownAndLeaveNoStaleName) {
     EXPECT_EQ(box(), "");
     EXPECT_TRUE(dialogOpen());
 
+    // A pipe at the name is refused by what it is, and stays a pipe.
+    const fs::path pipe = dir / "pipe.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    frontend->answerFile(pipe);
+    ev::press(control("b_save_electric_field"));
+    errors = frontend->dialogs(platform::gui::DialogInfo::Kind::Error);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[1].info.message.find("'" + pipe.string() + "' cannot be written: it is a named pipe (FIFO)"),
+              std::string::npos)
+        << errors[1].info.message;
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    fs::remove(pipe);
+    EXPECT_EQ(box(), "");
+
     // A record without a field table is refused before any file is asked for.
     const std::size_t asked = frontend->fileRequests.size();
     setMain("pushanalysis", "UserData", Value::cellArray(1, 4));
     ev::press(control("b_save_electric_field"));
     errors = frontend->dialogs(platform::gui::DialogInfo::Kind::Error);
-    ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[1].info.message, "The current result holds no field table to save.");
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[2].info.message, "The current result holds no field table to save.");
     EXPECT_EQ(frontend->fileRequests.size(), asked);
     EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"first.txt"}));
     // The name box only shows the chosen file: it takes no typing.
