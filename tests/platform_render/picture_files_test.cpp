@@ -2,6 +2,7 @@
 // figure's size in pixels, the SVG and PDF drawings at that size (a pixel
 // is 1/96 inch, 0.75 point), through the standard figure menu's Save As too.
 #include "../support/file_text.hpp"
+#include "platform/eigen.hpp"
 #include "platform/error.hpp"
 #include "platform/graphics/graphics.hpp"
 #include "platform/gui/dialogs.hpp"
@@ -10,17 +11,27 @@
 #include "platform/render/model.hpp"
 #include "platform/render/paint/painter.hpp"
 #include "platform/render/plotting.hpp"
+#include "platform/replace_file.hpp"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 
 namespace g = platform::graphics;
@@ -33,6 +44,60 @@ using platform::Value;
 namespace {
 
 using testsupport::readAll;
+
+// What a save raised: its message, or why there is none.
+std::string errorOf(const std::function<void()>& save) {
+    try {
+        save();
+    } catch (const platform::RuntimeError& e) {
+        return e.what();
+    } catch (...) {
+        return "(another exception)";
+    }
+    return "(no error)";
+}
+
+// The error a save raises in a child process under a file size limit. The
+// child ends with _exit: neither the test's nor Qt's exit handlers run twice.
+std::string errorUnderSizeLimit(rlim_t bytes, const std::function<void()>& save) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return "(no pipe)";
+    const pid_t child = ::fork();
+    if (child < 0) return "(no fork)";
+    if (child == 0) {
+        ::close(pipe[0]);
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lim{bytes, bytes};
+        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(2);
+        const std::string error = errorOf(save);
+        (void)!::write(pipe[1], error.data(), error.size());
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string error;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipe[0], buf, sizeof buf)) > 0;) error.append(buf, static_cast<std::size_t>(n));
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) error += " (the child ended abnormally)";
+    return error;
+}
+
+// Puts the disk-full device in place of the fresh file's descriptor, as if
+// the disk filled the moment the file was made.
+void fillTheDisk(const fs::path& fresh) {
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(e.path(), ec) != fresh) continue;
+        const int full = ::open("/dev/full", O_WRONLY);
+        ASSERT_GE(full, 0);
+        ::dup2(full, std::stoi(e.path().filename().string()));
+        ::close(full);
+        return;
+    }
+    ADD_FAILURE() << "no descriptor of " << fresh;
+}
 
 class PictureFiles : public ::testing::Test {
 protected:
@@ -118,6 +183,63 @@ TEST_F(PictureFiles, TypesAreNamedByTheExtension) {
     for (const char* name : {"a.png", "a.svg", "a.pdf"})
         EXPECT_THROW(r::saveFigurePicture(fig, (dir / "no" / "such" / name).string()), platform::RuntimeError)
             << name;
+}
+
+// A save that cannot be completed says why and leaves the previous picture
+// as it was, byte for byte, with no temporary file beside it: under a file
+// size limit smaller than the picture (each type is first saved whole to
+// know it is larger), and on a disk that fills as the file is written.
+TEST_F(PictureFiles, AFailedSaveSaysWhyAndKeepsThePreviousFile) {
+    // Enough faces, each with its own colour, to make every type of file a
+    // few times the limit.
+    const g::Handle ax = g::gca();
+    Eigen::MatrixXd Z(18, 18);
+    for (int i = 0; i < Z.rows(); ++i)
+        for (int j = 0; j < Z.cols(); ++j)
+            Z(i, j) = std::sin(0.7 * i) * std::cos(1.3 * j) + 0.01 * ((i * 37 + j * 11) % 17);
+    pl::hold(ax, "on");
+    g::create("surface", ax, {Value("ZData"), platform::fromMatrix(Z), Value("CData"), platform::fromMatrix(Z)});
+    constexpr rlim_t kLimit = 4096;
+    const std::string previous(3000, 'p');
+    struct Condition {
+        const char* what;
+        const char* reason;
+        std::function<std::string(const fs::path& target)> save;
+    };
+    const Condition conditions[] = {
+        {"a file size limit", std::strerror(EFBIG),
+         [&](const fs::path& target) {
+             return errorUnderSizeLimit(kLimit, [&] { r::saveFigurePicture(fig, target.string()); });
+         }},
+        {"a full disk", std::strerror(ENOSPC),
+         [&](const fs::path& target) {
+             platform::replace_hooks::setBeforeWrite(fillTheDisk);
+             std::string error = errorOf([&] { r::saveFigurePicture(fig, target.string()); });
+             platform::replace_hooks::setBeforeWrite({});
+             return error;
+         }},
+    };
+    for (const char* ext : {"png", "svg", "pdf"}) {
+        const fs::path whole = dir / (std::string("whole.") + ext);
+        r::saveFigurePicture(fig, whole.string());
+        ASSERT_GT(fs::file_size(whole), 2 * kLimit) << ext;
+        fs::remove(whole);
+        for (const Condition& c : conditions) {
+            SCOPED_TRACE(std::string(ext) + ", " + c.what);
+            const fs::path folder = dir / "f";
+            fs::create_directories(folder);
+            const fs::path target = folder / (std::string("picture.") + ext);
+            std::ofstream(target, std::ios::binary) << previous;
+            const std::string error = c.save(target);
+            EXPECT_NE(error.find(target.string()), std::string::npos) << error;
+            EXPECT_NE(error.find(std::string(": ") + c.reason), std::string::npos) << error;
+            const std::string after = readAll(target);
+            EXPECT_TRUE(after == previous) << "the previous file became " << after.size() << " other bytes";
+            EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+                << "a temporary file was left";
+            fs::remove_all(folder);
+        }
+    }
 }
 
 // The menu's Save As: a name typed without extension gets the first type's

@@ -96,6 +96,10 @@ QPen gridPen(const QColor& c) {
     QPen pen(c);
     pen.setWidthF(1);
     pen.setDashPattern({1, 3});
+    // Flat: the screen draws a one-pixel pen's dashes as they are, while
+    // SVG and PDF viewers grow every dash by a square cap's half width at
+    // both ends, which turned the dots into dashes twice as long.
+    pen.setCapStyle(Qt::FlatCap);
     return pen;
 }
 

@@ -6,9 +6,12 @@
 #include "platform/render/model.hpp"
 #include "platform/render/paint/internal.hpp"
 #include "platform/render/view.hpp"
+#include "platform/replace_file.hpp"
 
-#include <QFile>
+#include <QBuffer>
+#include <QByteArray>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -101,8 +104,35 @@ QImage renderFigureObject(graphics::Handle figure) {
 
 QImage renderFigureObject(graphics::Handle figure, QSize size) { return renderFigure(sceneOf(figure), size); }
 
+namespace {
+
+// A picture is made whole in memory and reaches the disk as the project and
+// the text files do, through a fresh file renamed over the target once it
+// reads back complete: Qt's image writer, SVG generator and PDF writer check
+// no write to a file of their own (a full disk gave a cut-off file reported
+// as saved, and opening the file first emptied the previous picture).
+class MemoryFile {
+public:
+    MemoryFile() : buffer_(&bytes_) { buffer_.open(QIODevice::WriteOnly); }
+    QIODevice* device() { return &buffer_; }
+    void writeTo(const std::string& path) {
+        buffer_.close();
+        platform::replaceWithText(path, std::string(bytes_.constData(), static_cast<std::size_t>(bytes_.size())));
+    }
+
+private:
+    QByteArray bytes_;
+    QBuffer buffer_;
+};
+
+} // namespace
+
 void savePng(const QImage& image, const std::string& path) {
-    if (!image.save(QString::fromStdString(path), "PNG")) TOVRA_RAISE("Cannot write the image file " + path + ".");
+    MemoryFile file;
+    QImageWriter writer(file.device(), "PNG");
+    if (!writer.write(image))
+        TOVRA_RAISE("The image for " + path + " cannot be encoded: " + writer.errorString().toStdString() + ".");
+    file.writeTo(path);
 }
 
 const std::vector<PictureFilter>& pictureFilters() {
@@ -129,19 +159,12 @@ namespace {
 // inch on paper, as on a common screen.
 constexpr int kPictureDpi = 96;
 
-// The paint devices report a file they cannot open only as a painter that
-// does not begin; opening it first gives the message its reason.
-void checkWritable(const std::string& path) {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        TOVRA_RAISE("Cannot write the picture file " + path + ": " + f.errorString().toStdString() + ".");
-}
-
+// The generators write the drawing out when the painter ends.
 void paintInto(QPaintDevice& device, const Figure& scene, QSize size, const std::string& path) {
     QPainter painter;
-    if (!painter.begin(&device)) TOVRA_RAISE("Cannot write the picture file " + path + ".");
+    if (!painter.begin(&device)) TOVRA_RAISE("The picture for " + path + " cannot be drawn.");
     drawFigure(painter, scene, size);
-    painter.end();
+    if (!painter.end()) TOVRA_RAISE("The picture for " + path + " cannot be completed.");
 }
 
 } // namespace
@@ -157,26 +180,27 @@ void saveFigurePicture(graphics::Handle figure, const std::string& path) {
         return;
     }
     const Figure scene = sceneOf(figure);
-    const QString file = QString::fromStdString(path);
     const int dpi = kPictureDpi;
-    checkWritable(path);
+    MemoryFile file;
     if (*type == PictureType::Svg) {
         QSvgGenerator svg;
-        svg.setFileName(file);
+        svg.setOutputDevice(file.device());
         svg.setResolution(dpi);
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
         svg.setTitle(QString::fromStdString(graphics::get(figure, "Name").str()));
         paintInto(svg, scene, size, path);
+        file.writeTo(path);
         return;
     }
-    QPdfWriter pdf(file);
+    QPdfWriter pdf(file.device());
     pdf.setResolution(dpi);
     pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(size.width() * 72.0 / dpi, size.height() * 72.0 / dpi),
                                             QPageSize::Point, QString(), QPageSize::ExactMatch),
                                   QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     pdf.setTitle(QString::fromStdString(graphics::get(figure, "Name").str()));
     paintInto(pdf, scene, size, path);
+    file.writeTo(path);
 }
 
 } // namespace platform::render

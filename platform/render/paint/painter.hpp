@@ -38,8 +38,9 @@ void paintAxesObject(QPainter& painter, graphics::Handle axes, QSize figureSize)
 QImage renderFigureObject(graphics::Handle figure);
 QImage renderFigureObject(graphics::Handle figure, QSize size);
 
-// Writes an image as a PNG file; raises platform::RuntimeError when the file
-// cannot be written.
+// Writes an image as a PNG file; raises platform::RuntimeError with the
+// system's reason when the file cannot be written whole, and then leaves a
+// previous file at the path as it was.
 void savePng(const QImage& image, const std::string& path);
 
 // The picture files a figure can be saved as, and the filter of each for a
@@ -57,7 +58,8 @@ std::optional<PictureType> pictureTypeOf(const std::string& path);
 // Writes the figure at its own size in pixels as the picture its extension
 // names: a PNG image, or an SVG or PDF drawing of the same size (1 pixel to
 // 1/96 inch). Raises platform::RuntimeError for another extension or when
-// the file cannot be written.
+// the file cannot be written whole (with the system's reason); a previous
+// file at the path is then left as it was.
 void saveFigurePicture(graphics::Handle figure, const std::string& path);
 
 } // namespace platform::render
