@@ -61,28 +61,55 @@ struct Damage {
 [[noreturn]] void damaged(std::string why) { throw Damage{std::move(why)}; }
 
 // Each array libmatio reads becomes a variable of its own (some 200 bytes
-// before any data, and as much again once converted), so a small compressed
-// file of empty arrays would cost gigabytes however few bytes it inflates
-// to. No project comes near this count (platform/README.md counts the
-// largest), so a file holding more is refused before libmatio reads it.
-constexpr std::size_t kMaxArrays = 100000;
+// before any data, and as much again once converted), and each field name
+// of a structure an allocation of its own and a text, so a small compressed
+// file of empty arrays or of a structure naming millions of fields would
+// cost gigabytes however few bytes it inflates to. Arrays and field names
+// are counted together (a name one for every 64 bytes of width begun) and
+// bounded before libmatio reads any of them: by 100 000 in any file, and
+// beyond that by one for every 24 bytes the file holds outside compressed
+// elements. Every array a save writes takes at least 48 bytes, so every
+// file the program writes is read again, while what is inside compressed
+// elements, where a few bytes may stand for millions, adds nothing to the
+// bound (platform/README.md measures both).
+constexpr std::size_t kMinArrays = 100000;
+constexpr std::size_t kPlainBytesPerArray = 24;
+constexpr std::size_t kNameBytesPerArray = 64;
+
+// The count a file of `plain` bytes outside compressed elements may hold.
+std::size_t arrayBound(std::size_t plain) { return std::max(kMinArrays, plain / kPlainBytesPerArray); }
+
+// What a structure's field names count: a name of `width` bytes counts one
+// for every kNameBytesPerArray begun.
+std::size_t nameCount(std::size_t fields, std::size_t width) {
+    return fields * std::max<std::size_t>(1, (width + kNameBytesPerArray - 1) / kNameBytesPerArray);
+}
+
+// The bound of the last refusal for the count on this thread, 0 when the
+// last load was not refused for it: a save tells its own message.
+thread_local std::size_t refusedAtBound = 0;
 
 class ArrayCount {
 public:
-    // Refuses a file once `more` arrays beyond those already met would pass
-    // the limit, before any of them is read.
+    explicit ArrayCount(std::size_t bound) : bound_(bound) {}
+
+    // Refuses a file once `more` arrays or names beyond those already met
+    // would pass the bound, before any of them is read.
     void expect(std::size_t more) const {
-        if (more > kMaxArrays - met_)
-            throw Damage{"holds more than " + std::to_string(kMaxArrays) +
-                             " arrays, more than any project holds, and is not read",
+        if (more > bound_ - met_) {
+            refusedAtBound = bound_;
+            throw Damage{"holds more than " + std::to_string(bound_) +
+                             " arrays and field names, more than a file of its size holds, and is not read",
                          false};
+        }
     }
-    void add() {
-        expect(1);
-        ++met_;
+    void add(std::size_t more = 1) {
+        expect(more);
+        met_ += more;
     }
 
 private:
+    std::size_t bound_;
     std::size_t met_ = 0;
 };
 
@@ -199,7 +226,10 @@ public:
             at = names.next;
             if (fields && n > SIZE_MAX / fields) damaged("a structure is too large");
             fits(n * fields);
-            if (arrays_) arrays_->expect(n * fields);
+            if (arrays_) {
+                arrays_->add(nameCount(fields, width));
+                arrays_->expect(n * fields);
+            }
             for (std::size_t i = 0; i < n * fields; ++i) {
                 const Element e = element(at, end);
                 if (e.type != miMATRIX) damaged("a structure holds something other than an array");
@@ -221,6 +251,18 @@ public:
             return;
         default: throw Damage{"holds a value of an unsupported class", false};
         }
+    }
+
+    // The name of a miMATRIX element that matrix() passed, as libmatio reads
+    // it (to its first zero byte); empty for an array with no contents.
+    std::string name(const Element& m) const {
+        if (m.size == 0) return {};
+        const std::size_t end = m.begin + m.size;
+        const Element flags = element(m.begin, end);
+        const Element dims = element(flags.next, end);
+        const Element name = element(dims.next, end);
+        const char* text = reinterpret_cast<const char*>(data_ + name.begin);
+        return std::string(text, std::find(text, text + name.size, '\0'));
     }
 
 private:
@@ -281,6 +323,44 @@ private:
     bool ended_ = false;
 };
 
+// The count of a compressed structure's head, checked before its names are
+// inflated: the structure, its names and one array for each field of each
+// element. The head is inflated past the array's name to the width and the
+// tag of the names; a head that does not read so is left to the walk of the
+// whole element, which refuses it.
+void expectStructure(Inflater& z, std::vector<unsigned char>& out, std::size_t declared, bool swap,
+                     std::size_t nameAt, std::size_t n, const ArrayCount& arrays) {
+    auto reach = [&](std::size_t at) {
+        if (at > declared) return false;
+        z.fill(out, at);
+        return out.size() >= at;
+    };
+    if (!reach(nameAt + 8)) return;
+    const std::uint32_t nameTag = Walk(out.data(), swap).u32(nameAt);
+    const std::size_t lengthAt =
+        nameTag >> 16 ? nameAt + 8 : nameAt + 8 + (std::size_t{Walk(out.data(), swap).u32(nameAt + 4)} + 7) / 8 * 8;
+    if (lengthAt < nameAt || !reach(lengthAt + 24)) return;
+    const Walk head(out.data(), swap);
+    const std::uint32_t lengthTag = head.u32(lengthAt);
+    std::size_t width, namesAt;
+    if (lengthTag == (4u << 16 | miINT32)) {
+        width = head.u32(lengthAt + 4);
+        namesAt = lengthAt + 8;
+    } else if (lengthTag == miINT32 && head.u32(lengthAt + 4) == 4) {
+        width = head.u32(lengthAt + 8);
+        namesAt = lengthAt + 16;
+    } else {
+        return;
+    }
+    const std::uint32_t namesTag = head.u32(namesAt);
+    const std::size_t nameBytes = namesTag >> 16 ? namesTag >> 16 : head.u32(namesAt + 4);
+    const std::size_t fields = width ? nameBytes / width : 0;
+    const std::size_t names = nameCount(fields, width);
+    arrays.expect(names + 1); // below 2^59: fields < 2^32, each at most 2^26
+    if (fields && n > (SIZE_MAX - names - 1) / fields) damaged("a structure is too large");
+    arrays.expect(names + 1 + n * fields);
+}
+
 std::string megabytes(std::size_t bytes) {
     return std::to_string((bytes + (std::size_t{1} << 20) - 1) >> 20) + " MB";
 }
@@ -304,18 +384,20 @@ std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size,
     // The header: flags, dimensions and the start of the name lie in the
     // first few dozen bytes.
     z.fill(out, std::min<std::size_t>(declared, 4096));
-    const std::size_t headerEnd = out.size();
-    const Walk header(out.data(), swap);
     if (declared > 8) {
-        const Walk::Element flags = header.element(8, headerEnd);
+        const Walk header(out.data(), swap);
+        const Walk::Element flags = header.element(8, out.size());
         if (flags.type != miUINT32 || flags.size != 8) damaged("an array has no flags");
-        const Walk::Element dims = header.element(flags.next, headerEnd);
+        const Walk::Element dims = header.element(flags.next, out.size());
         const std::size_t n = header.elementCount(dims);
         // Every element of any class takes at least one byte.
         if (n > declared - dims.next) damaged("an array declares more elements than the file holds");
-        // A cell's arrays are counted before the bytes that hold them are
-        // inflated: this array and every one it holds.
-        if ((header.u32(flags.begin) & 0xff) == 1) arrays.expect(n + 1);
+        // A cell's arrays, and a structure's names and fields, are counted
+        // before the bytes that hold them are inflated: this array and every
+        // one it holds.
+        const unsigned cls = header.u32(flags.begin) & 0xff;
+        if (cls == 1) arrays.expect(n + 1);
+        if (cls == 2) expectStructure(z, out, declared, swap, dims.next, n, arrays);
     }
     // A stream that goes on past the declared bytes (and the padding to 8)
     // is refused there, not inflated to its end.
@@ -330,8 +412,9 @@ std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size,
 }
 
 // Refuses a file that libmatio must not be handed: anything but a level-5
-// MAT-file whose elements are all whole.
-void checkLevel5(const std::filesystem::path& path) {
+// MAT-file whose elements are all whole. Gives the names of its variables,
+// in file order.
+std::vector<std::string> checkLevel5(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) TOVRA_RAISE("The file '" + path.string() + "' cannot be read.");
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -345,20 +428,31 @@ void checkLevel5(const std::filesystem::path& path) {
                     "' is an HDF5-based (v7.3) MAT-file, which this program does not read; save it as a level-5 "
                     "(v7) MAT-file.");
     if (version != 0x0100) TOVRA_RAISE("The file '" + path.string() + "' is not a level-5 MAT-file.");
-    ArrayCount arrays;
-    const Walk walk(bytes.data(), swap, &arrays);
+    std::vector<std::string> names;
     std::size_t budget = std::max(kMinInflationBudget, kMaxInflationRatio * bytes.size());
     try {
+        // The bound on arrays comes from the bytes outside compressed
+        // elements, so the top-level elements are passed over first.
+        std::size_t packed = 0;
+        for (std::size_t at = 128; at < bytes.size();) {
+            const Walk::Element e = Walk(bytes.data(), swap).element(at, bytes.size());
+            if (e.type == miCOMPRESSED) packed += e.size;
+            at = e.next;
+        }
+        ArrayCount arrays(arrayBound(bytes.size() - packed));
+        const Walk walk(bytes.data(), swap, &arrays);
         for (std::size_t at = 128; at < bytes.size();) {
             const Walk::Element e = walk.element(at, bytes.size());
             if (e.type == miMATRIX) {
                 walk.matrix(e, 0);
+                names.push_back(walk.name(e));
             } else if (e.type == miCOMPRESSED) {
                 const std::vector<unsigned char> inner =
                     inflated(bytes.data() + e.begin, e.size, swap, budget, arrays);
                 const Walk innerWalk(inner.data(), swap, &arrays);
                 const Walk::Element m = innerWalk.element(0, inner.size());
                 innerWalk.matrix(m, 0);
+                names.push_back(innerWalk.name(m));
             } else {
                 damaged("the file holds an element that is no array");
             }
@@ -367,6 +461,7 @@ void checkLevel5(const std::filesystem::path& path) {
     } catch (const Damage& d) {
         TOVRA_RAISE("The MAT-file '" + path.string() + (d.damage ? "' is damaged: " : "' ") + d.why + ".");
     }
+    return names;
 }
 
 // --- Value -> matvar --------------------------------------------------------
@@ -563,14 +658,21 @@ Value fromVar(matvar_t* var, const std::string& file, int depth = 0) {
     }
 }
 
-FilePtr openForRead(const std::filesystem::path& path) {
+// The file's variables, once its structure is checked, and the file open
+// for libmatio.
+struct Checked {
+    std::vector<std::string> names;
+    FilePtr mat;
+};
+
+Checked openForRead(const std::filesystem::path& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         TOVRA_RAISE("The file '" + path.string() + "' does not exist or is not a file.");
-    checkLevel5(path);
+    std::vector<std::string> names = checkLevel5(path);
     mat_t* m = Mat_Open(path.c_str(), MAT_ACC_RDONLY);
     if (!m) TOVRA_RAISE("The file '" + path.string() + "' is not a MAT-file.");
-    return FilePtr(m);
+    return {std::move(names), FilePtr(m)};
 }
 
 void quietLog(int, char*) {}
@@ -587,18 +689,15 @@ bool isVariableName(const std::string& name) {
     return true;
 }
 
+// Each variable is handed to libmatio once, in file order: a look-up by
+// name passes over every variable before it, and reading a variable's
+// information first reads it twice.
 NamedValues readAll(const std::filesystem::path& path) {
-    FilePtr mat = openForRead(path);
+    const Checked file = openForRead(path);
     NamedValues out;
-    // Names first, then each variable in full, so a damaged variable is named.
-    std::vector<std::string> names;
-    for (;;) {
-        VarPtr info(Mat_VarReadNextInfo(mat.get()));
-        if (!info) break;
-        names.emplace_back(info->name ? info->name : "");
-    }
-    for (const auto& name : names) {
-        VarPtr var(Mat_VarRead(mat.get(), name.c_str()));
+    out.reserve(file.names.size());
+    for (const std::string& name : file.names) {
+        VarPtr var(Mat_VarReadNext(file.mat.get()));
         if (!var) TOVRA_RAISE("The MAT-file '" + path.string() + "' is damaged: '" + name + "' cannot be read.");
         out.emplace_back(name, fromVar(var.get(), path.string()));
     }
@@ -606,10 +705,10 @@ NamedValues readAll(const std::filesystem::path& path) {
 }
 
 Value readOne(const std::filesystem::path& path, const std::string& name) {
-    FilePtr mat = openForRead(path);
-    VarPtr info(Mat_VarReadInfo(mat.get(), name.c_str()));
-    if (!info) TOVRA_RAISE("The MAT-file '" + path.string() + "' has no variable '" + name + "'.");
-    VarPtr var(Mat_VarRead(mat.get(), name.c_str()));
+    const Checked file = openForRead(path);
+    if (std::find(file.names.begin(), file.names.end(), name) == file.names.end())
+        TOVRA_RAISE("The MAT-file '" + path.string() + "' has no variable '" + name + "'.");
+    VarPtr var(Mat_VarRead(file.mat.get(), name.c_str()));
     if (!var) TOVRA_RAISE("The MAT-file '" + path.string() + "' is damaged: '" + name + "' cannot be read.");
     return fromVar(var.get(), path.string());
 }
@@ -650,21 +749,6 @@ bool sameStored(const Value& a, const Value& b) {
     }
 }
 
-// The arrays a value is written as, as the loader counts them: the value
-// itself and every array it holds; stops counting past `most`.
-std::size_t arraysOf(const Value& v, std::size_t most) {
-    std::size_t n = 1;
-    if (v.isCell()) {
-        for (const Value& c : v.cells())
-            if ((n += arraysOf(c, most)) > most) return n;
-    } else if (v.isStruct()) {
-        for (std::size_t e = 1; e <= v.numel(); ++e)
-            for (const auto& f : v.fieldNames())
-                if ((n += arraysOf(v.field(f, e), most)) > most) return n;
-    }
-    return n;
-}
-
 // libmatio drops the errors of its writes (a full disk or a size limit
 // gives a short file and a success). More bytes written at the short file's
 // end meet what stopped it and give the system's reason; empty when they
@@ -690,12 +774,6 @@ void saveMat(const std::filesystem::path& path, const NamedValues& variables) {
     // Refused before anything is written, so the previous file stays.
     for (const auto& [name, value] : variables)
         if (!isVariableName(name)) TOVRA_RAISE("'" + name + "' is not a valid variable name.");
-    // A file the loader would refuse is not worth writing.
-    std::size_t arrays = 0;
-    for (const auto& named : variables)
-        if ((arrays += arraysOf(named.second, kMaxArrays)) > kMaxArrays)
-            TOVRA_RAISE("The file '" + path.string() + "' is not written: it would hold more than " +
-                        std::to_string(kMaxArrays) + " arrays, more than a file this program reads may hold.");
     // libmatio reports a failure without its reason; the system's, left in
     // errno by the call that failed, is named where there is one.
     auto reason = [] { return errno ? std::string(": ") + std::strerror(errno) : std::string(); };
@@ -720,6 +798,14 @@ void saveMat(const std::filesystem::path& path, const NamedValues& variables) {
         try {
             back = loadMat(fresh);
         } catch (const std::exception&) {
+            // Only a structure of no elements naming many short fields (none
+            // of the program's records) can pass the bound: every array
+            // written takes at least 48 bytes, twice what the bound asks, and
+            // a field's name and value together as much.
+            if (const std::size_t bound = refusedAtBound)
+                TOVRA_RAISE("The file '" + path.string() + "' is not written: it would hold more arrays and field names "
+                            "than the " + std::to_string(bound) + " a file of its size may hold, and could not be "
+                            "opened again.");
             const std::string why = writeFailure(fresh);
             TOVRA_RAISE("The file '" + path.string() + "' could not be written completely" +
                         (why.empty() ? std::string(" (the disk may be full)") : ": " + why) + ".");
@@ -735,6 +821,7 @@ void saveMat(const std::filesystem::path& path, const NamedValues& variables) {
 NamedValues loadMat(const std::filesystem::path& path) {
     silenceMatio();
     inflatedBytes = 0;
+    refusedAtBound = 0;
     try {
         return readAll(path);
     } catch (const std::bad_alloc&) {
@@ -747,6 +834,7 @@ NamedValues loadMat(const std::filesystem::path& path) {
 Value loadMatVariable(const std::filesystem::path& path, const std::string& name) {
     silenceMatio();
     inflatedBytes = 0;
+    refusedAtBound = 0;
     try {
         return readOne(path, name);
     } catch (const std::bad_alloc&) {

@@ -19,7 +19,10 @@ using NamedValues = std::vector<std::pair<std::string, Value>>;
 void saveMat(const std::filesystem::path& path, const NamedValues& variables);
 
 // Every variable of a MAT-file, in file order. A file that cannot be opened,
-// is not a MAT-file or is damaged raises RuntimeError with a clear message.
+// is not a MAT-file or is damaged raises RuntimeError with a clear message;
+// so does one holding more arrays and structure field names than 100 000
+// or, beyond that, one for every 24 bytes outside compressed elements
+// (platform/README.md), before libmatio reads it.
 NamedValues loadMat(const std::filesystem::path& path);
 
 // One variable; raises RuntimeError when the file lacks it.

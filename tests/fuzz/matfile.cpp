@@ -1,8 +1,9 @@
 // The MAT-file loader on arbitrary bytes: every file is read or refused with
 // the loader's error, and what is read holds to the bytes that were there:
 // no more elements than the file and its inflated elements hold bytes, no
-// more inflated than the budget the file's size allows, no more than
-// 100 000 arrays, and the values written out again read back the same.
+// more inflated than the budget the file's size allows, no more arrays and
+// field names than 100 000 or one for every 24 bytes of the file, and the
+// values written out again read back the same.
 #include "fuzz_target.hpp"
 
 #include "fuzz_files.hpp"
@@ -31,14 +32,17 @@ std::size_t elementsOf(const platform::Value& v) {
     }
 }
 
-// The arrays v is made of: v and every array inside it.
+// The arrays v is made of (v and every array inside it) and the field names
+// of its structures.
 std::size_t arraysOf(const platform::Value& v) {
     std::size_t n = 1;
     if (v.isCell())
         for (const auto& c : v.cells()) n += arraysOf(c);
-    if (v.isStruct())
+    if (v.isStruct()) {
+        n += v.fieldNames().size();
         for (std::size_t e = 1; e <= v.numel(); ++e)
             for (const auto& f : v.fieldNames()) n += arraysOf(v.field(f, e));
+    }
     return n;
 }
 
@@ -64,7 +68,8 @@ TOVRA_FUZZ_TARGET(matfile) {
     if (elements > size + inflated) fuzzFinding("a file was read with more elements than it holds bytes");
     std::size_t arrays = 0;
     for (const auto& [name, v] : values) arrays += arraysOf(v);
-    if (arrays > 100000) fuzzFinding("a file was read with more arrays than any project holds");
+    if (arrays > std::max<std::size_t>(100000, size / 24))
+        fuzzFinding("a file was read with more arrays and field names than its size allows");
     // The writer reads its file back and compares it with what it was given.
     const std::filesystem::path again = tovra_fuzz::writeInput("again.mat", nullptr, 0);
     try {

@@ -1,8 +1,9 @@
-// Small compressed MAT-files that hold a great many arrays: each array is a
-// variable of its own once libmatio reads it, so their count, not their
-// bytes, is what such a file costs. The files are laid out by hand from the
-// level-5 format (128-byte header; 8-byte tags; a matrix holds its flags,
-// dimensions, name and data), so nothing here depends on the writer.
+// Small MAT-files that hold a great many arrays or field names: each array
+// is a variable of its own once libmatio reads it and each field name an
+// allocation, so their count, not their bytes, is what such a file costs;
+// and large files the program writes, which the bound must let through.
+// The files are laid out by hand (mat_bytes.hpp), so nothing here depends
+// on the writer.
 #include "platform/error.hpp"
 #include "platform/matfile.hpp"
 #include "mat_error.hpp"
@@ -10,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include "../support/stream_deflater.hpp"
+#include "mat_bytes.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -24,96 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using namespace matbytes;
 using platform::Value;
-
-constexpr std::uint32_t miINT8 = 1, miUINT32 = 6, miINT32 = 5, miDOUBLE = 9, miMATRIX = 14, miCOMPRESSED = 15;
-constexpr std::uint32_t kCell = 1, kDouble = 6;
-
-void put(Bytes& b, std::uint32_t v) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&v);
-    b.insert(b.end(), p, p + 4);
-}
-
-Bytes header() {
-    Bytes b(116, ' ');
-    const char text[] = "MATLAB 5.0 MAT-file, made by hand for a test";
-    std::memcpy(b.data(), text, sizeof text - 1);
-    b.resize(124, 0);
-    b.push_back(0x00);
-    b.push_back(0x01); // version 0x0100
-    b.push_back('I');
-    b.push_back('M');
-    return b;
-}
-
-// The array header after the matrix tag: flags, dimensions, and a name of
-// one letter (a variable) or none (an array inside a cell).
-Bytes arrayHeader(std::uint32_t cls, std::uint32_t rows, std::uint32_t cols, char name = 0) {
-    Bytes b;
-    put(b, miUINT32); put(b, 8); put(b, cls); put(b, 0);
-    put(b, miINT32); put(b, 8); put(b, rows); put(b, cols);
-    if (name) {
-        put(b, 1u << 16 | miINT8); // the small format: one byte in the tag's second half
-        put(b, static_cast<unsigned char>(name));
-    } else {
-        put(b, miINT8); put(b, 0);
-    }
-    return b;
-}
-
-Bytes matrix(const Bytes& body) {
-    Bytes b;
-    put(b, miMATRIX);
-    put(b, static_cast<std::uint32_t>(body.size()));
-    b.insert(b.end(), body.begin(), body.end());
-    return b;
-}
-
-// A 0 x 0 double as written whole (56 bytes: an empty data element last),
-// and an array element with no contents at all (its tag alone).
-Bytes emptyDouble(char name = 0) {
-    Bytes body = arrayHeader(kDouble, 0, 0, name);
-    put(body, miDOUBLE);
-    put(body, 0);
-    return matrix(body);
-}
-Bytes bareTag() { return matrix({}); }
-
-// The head of a 1 x n cell whose n arrays of `unit` bytes each follow.
-Bytes cellHead(std::uint32_t n, std::size_t unit, char name = 0) {
-    const Bytes h = arrayHeader(kCell, 1, n, name);
-    Bytes b;
-    put(b, miMATRIX);
-    put(b, static_cast<std::uint32_t>(h.size() + unit * n));
-    b.insert(b.end(), h.begin(), h.end());
-    return b;
-}
-
-// One compressed element holding `head` and then `count` copies of `unit`,
-// deflated as they are fed (the inflated text is never held here).
-Bytes compressed(const Bytes& head, const Bytes& unit, std::size_t count) {
-    testsupport::StreamDeflater z;
-    z.feed(head);
-    Bytes block;
-    for (std::size_t i = 0; i < 4096; ++i) block.insert(block.end(), unit.begin(), unit.end());
-    for (std::size_t left = count; left > 0;) {
-        const std::size_t n = std::min<std::size_t>(left, 4096);
-        z.feed(block.data(), n * unit.size());
-        left -= n;
-    }
-    const Bytes packed = z.finish();
-    Bytes b;
-    put(b, miCOMPRESSED);
-    put(b, static_cast<std::uint32_t>(packed.size()));
-    b.insert(b.end(), packed.begin(), packed.end());
-    return b;
-}
-
-// A compressed 1 x n cell of n copies of `unit`, the variable x.
-Bytes compressedCell(const Bytes& unit, std::uint32_t n) {
-    return compressed(cellHead(n, unit.size(), 'x'), unit, n);
-}
 
 // A 1 x 1000 cell of empty doubles, inside a cell.
 Bytes cellOfEmpties() {
@@ -140,6 +53,34 @@ Bytes randomDoubles(std::uint32_t n) {
     return matrix(body);
 }
 
+// A compressed 0 x 1 structure naming `fields` fields of `width` bytes,
+// each name its first letter `letter` (none when 0) and the rest zeros.
+Bytes compressedNames(std::size_t fields, std::uint32_t width, char letter) {
+    Bytes name(width, 0);
+    if (letter) name[0] = static_cast<unsigned char>(letter);
+    return compressed(structHead(0, 1, width, fields, 0), name, fields);
+}
+
+// An uncompressed 0 x 1 structure naming `fields` distinct fields, "f" and
+// six digits in 8 bytes each.
+Bytes plainNames(std::size_t fields) {
+    Bytes b = structHead(0, 1, 8, fields, 0);
+    for (std::size_t i = 0; i < fields; ++i) {
+        const std::string digits = std::to_string(1000000 + i).substr(1);
+        b.push_back('f');
+        b.insert(b.end(), digits.begin(), digits.end());
+        b.push_back(0);
+    }
+    return b;
+}
+
+// An uncompressed 1 x n cell of arrays that are tags alone (8 bytes each).
+Bytes plainBareTags(std::uint32_t n) {
+    Bytes b = cellHead(n, 8, 'x');
+    for (std::uint32_t i = 0; i < n; ++i) append(b, bareTag());
+    return b;
+}
+
 class MatArrayCount : public ::testing::Test {
 protected:
     fs::path dir;
@@ -150,11 +91,8 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     fs::path write(const std::string& name, const std::vector<Bytes>& elements) {
-        Bytes file = header();
-        for (const Bytes& e : elements) file.insert(file.end(), e.begin(), e.end());
         const fs::path p = dir / name;
-        std::ofstream(p, std::ios::binary)
-            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        writeFile(p, elements);
         return p;
     }
 };
@@ -227,29 +165,111 @@ TEST_F(MatArrayCount, ADamageFoundWhileReadingNamesTheFile) {
     EXPECT_NE(error.find("The MAT-file '" + p.string() + "' is damaged"), std::string::npos) << error;
 }
 
-// What could not be read back is not written: a save of more arrays than
-// the bound is refused by name before anything is written, and the
-// previous file stays.
-TEST_F(MatArrayCount, ASaveOfMoreArraysThanTheBoundIsRefusedAndKeepsThePreviousFile) {
+// A structure of no elements may name any number of fields in a few bytes,
+// and libmatio allocates every name before it reads anything else of the
+// structure (a review found 60 million empty names, 58 KB compressed, cost
+// 21 s and 6.6 GB). Names are counted with the arrays, one for each 64
+// bytes of width begun, in the header of a compressed element before the
+// names are inflated.
+TEST_F(MatArrayCount, FieldNamesAreCountedWithTheArraysBeforeTheyAreRead) {
+    struct Case {
+        const char* what;
+        Bytes element;
+        std::size_t most;     // the file's size at most
+        std::size_t inflated; // bytes inflated at most before the refusal
+    };
+    const Case cases[] = {
+        {"a compressed 0 x 1 structure naming 6e7 empty fields", compressedNames(60000000, 1, 0), 64 << 10, 64 << 10},
+        {"3e7 one-letter names", compressedNames(30000000, 2, 'a'), 64 << 10, 64 << 10},
+        // 15 000 names of 64 units each, 61 MB inflated: inside the budget.
+        {"names 4 kB wide", compressedNames(15000, 4096, 'w'), 128 << 10, 64 << 10},
+        // 1.2 MB of names in the file itself: the bound stays 100 000.
+        {"an uncompressed structure of 150 000 names", plainNames(150000), 1300 << 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path p = write("names.mat", {c.element});
+        EXPECT_LT(fs::file_size(p), c.most);
+        const std::string error = errorOf(p);
+        EXPECT_NE(error.find("The MAT-file '" + p.string() + "' holds more than 100000 arrays and field names"),
+                  std::string::npos)
+            << error;
+        EXPECT_LE(platform::inflatedByLastLoad(), c.inflated);
+    }
+}
+
+// The structure itself and each name count one: a structure at the bound
+// is read with every name, one name more is refused.
+TEST_F(MatArrayCount, AStructureOfNamesAtTheBoundIsRead) {
+    const fs::path at = write("at.mat", {plainNames(99999)});
+    const auto values = platform::loadMat(at);
+    ASSERT_EQ(values.size(), 1u);
+    ASSERT_TRUE(values[0].second.isStruct());
+    ASSERT_EQ(values[0].second.fieldNames().size(), 99999u);
+    EXPECT_EQ(values[0].second.fieldNames()[12345], "f012345");
+    EXPECT_EQ(values[0].second.numel(), 0u);
+    const fs::path over = write("over.mat", {plainNames(100000)});
+    EXPECT_NE(errorOf(over).find("holds more than 100000 arrays and field names"), std::string::npos)
+        << errorOf(over);
+}
+
+// Beyond 100 000 the bound grows with the bytes the file holds outside
+// compressed elements: one array for every 24 bytes, while the smallest
+// array a save writes takes 48. An uncompressed file of arrays that are
+// tags alone stays refused; what is inside compressed elements adds nothing.
+TEST_F(MatArrayCount, TheBoundGrowsWithTheBytesOutsideCompressedElements) {
+    // 128 + 8 + 40 + 8e6 bytes, all outside compressed elements: 333 340
+    // arrays may be read, and the cell and its 1e6 tags are more.
+    const fs::path bare = write("bare.mat", {plainBareTags(1000000)});
+    ASSERT_EQ(fs::file_size(bare), 8000176u);
+    EXPECT_NE(errorOf(bare).find("holds more than 333340 arrays and field names"), std::string::npos)
+        << errorOf(bare);
+    // 2.3 MB of random numbers (the third case above): 2 300 192 bytes
+    // outside the compressed payload give 95 841, so the bound stays 100 000.
+    const fs::path beside = write("beside.mat", {randomDoubles(287500), compressedCell(emptyDouble(), 100000)});
+    EXPECT_NE(errorOf(beside).find("holds more than 100000 arrays and field names"), std::string::npos)
+        << errorOf(beside);
+    // 4 800 192 bytes outside it raise the bound to 200 008: the numbers,
+    // a compressed cell and 200 006 empties in it are read, one more is not.
+    const fs::path raised = write("raised.mat", {randomDoubles(600000), compressedCell(emptyDouble(), 200006)});
+    const auto values = platform::loadMat(raised);
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[1].second.numel(), 200006u);
+    const fs::path over = write("over.mat", {randomDoubles(600000), compressedCell(emptyDouble(), 200007)});
+    EXPECT_NE(errorOf(over).find("holds more than 200008 arrays and field names"), std::string::npos)
+        << errorOf(over);
+}
+
+// Every project the program holds saves and opens again: a save is
+// uncompressed, every array it writes takes at least 48 bytes, and the
+// file may hold one for each 24. The old bound of 100 000 arrays refused
+// saves a user builds in an afternoon.
+TEST_F(MatArrayCount, ASaveOfManyArraysOpensAgain) {
+    Value many = Value::cellArray(1, 150000);
+    for (std::size_t i = 1; i <= many.numel(); i += 1000) many.setCell(i, Value(static_cast<double>(i)));
+    const platform::NamedValues saved{{"v", many}, {"w", Value("text")}};
+    ASSERT_NO_THROW(platform::saveMat(dir / "many.mat", saved));
+    EXPECT_EQ(platform::loadMat(dir / "many.mat"), saved);
+    EXPECT_EQ(platform::loadMatVariable(dir / "many.mat", "w"), saved[1].second);
+}
+
+// What could not be read back is not written: a structure that names more
+// fields than its file's bytes allow is refused by name, and the previous
+// file stays.
+TEST_F(MatArrayCount, ASaveTheLoaderWouldRefuseKeepsThePreviousFile) {
     const fs::path p = dir / "p.mat";
     platform::saveMat(p, {{"v", Value(1.0)}});
-    const Value many = platform::Value::cellArray(1, 99999);
-    EXPECT_NO_THROW(platform::saveMat(dir / "at.mat", {{"v", many}}));
-    const std::vector<std::pair<const char*, platform::NamedValues>> over{
-        {"a cell of 100000", {{"v", platform::Value::cellArray(1, 100000)}}},
-        {"a second variable", {{"v", many}, {"w", Value(2.0)}}},
-        {"in a structure", {{"v", platform::Value::structScalar({"a", "b"}, {many, Value(2.0)})}}},
-    };
-    for (const auto& [what, values] : over) {
-        std::string error = "(no error)";
-        try {
-            platform::saveMat(p, values);
-        } catch (const platform::RuntimeError& e) {
-            error = e.what();
-        }
-        EXPECT_NE(error.find("The file '" + p.string() + "' is not written: it would hold more than 100000 arrays"),
-                  std::string::npos)
-            << what << ": " << error;
-        EXPECT_EQ(platform::loadMatVariable(p, "v"), Value(1.0)) << what;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < 200000; ++i) names.push_back('f' + std::to_string(i));
+    const Value named = Value::structArray(platform::Dims{0, 1}, names, {});
+    std::string error = "(no error)";
+    try {
+        platform::saveMat(p, {{"v", named}});
+    } catch (const platform::RuntimeError& e) {
+        error = e.what();
     }
+    EXPECT_NE(error.find("The file '" + p.string() + "' is not written: it would hold more arrays and field names"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(platform::loadMatVariable(p, "v"), Value(1.0));
 }

@@ -1,0 +1,160 @@
+#pragma once
+// Level-5 MAT-files laid out by hand from the format (128-byte header;
+// 8-byte tags; a matrix holds its flags, dimensions, name and data), so
+// that the loader's tests depend on no writer. Little-endian throughout.
+#include "../support/stream_deflater.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace matbytes {
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr std::uint32_t miINT8 = 1, miINT32 = 5, miUINT32 = 6, miDOUBLE = 9, miMATRIX = 14, miCOMPRESSED = 15;
+constexpr std::uint32_t kCell = 1, kStruct = 2, kDouble = 6;
+
+// Kept out of line: inlined into the builders below, g++ 12 at -O3 warns
+// falsely of overflows where an empty vector grows by inserts.
+[[gnu::noinline]] inline void put(Bytes& b, std::uint32_t v) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&v);
+    b.insert(b.end(), p, p + 4);
+}
+
+[[gnu::noinline]] inline void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+
+inline Bytes header() {
+    Bytes b(128, ' ');
+    const char text[] = "MATLAB 5.0 MAT-file, made by hand for a test";
+    std::memcpy(b.data(), text, sizeof text - 1);
+    for (std::size_t i = 116; i < 124; ++i) b[i] = 0; // no subsystem offset
+    b[124] = 0x00;
+    b[125] = 0x01; // version 0x0100
+    b[126] = 'I';
+    b[127] = 'M';
+    return b;
+}
+
+// The name element of an array: none at all for an array inside a cell or
+// structure; up to four letters in the small format, longer names in a
+// whole element padded to 8.
+inline Bytes nameElement(const std::string& name) {
+    const bool small = !name.empty() && name.size() <= 4;
+    Bytes b(small ? 8 : 8 + (name.size() + 7) / 8 * 8, 0);
+    const std::uint32_t tag[2] = {small ? static_cast<std::uint32_t>(name.size()) << 16 | miINT8 : miINT8,
+                                  static_cast<std::uint32_t>(name.size())};
+    std::memcpy(b.data(), tag, small ? 4 : 8);
+    std::memcpy(b.data() + (small ? 4 : 8), name.data(), name.size());
+    return b;
+}
+
+// The array header after the matrix tag: flags, dimensions and name.
+inline Bytes arrayHeader(std::uint32_t cls, std::uint32_t rows, std::uint32_t cols, const std::string& name = {}) {
+    Bytes b;
+    put(b, miUINT32); put(b, 8); put(b, cls); put(b, 0);
+    put(b, miINT32); put(b, 8); put(b, rows); put(b, cols);
+    append(b, nameElement(name));
+    return b;
+}
+inline Bytes arrayHeader(std::uint32_t cls, std::uint32_t rows, std::uint32_t cols, char name) {
+    return arrayHeader(cls, rows, cols, name ? std::string(1, name) : std::string());
+}
+
+inline Bytes matrix(const Bytes& body) {
+    Bytes b;
+    put(b, miMATRIX);
+    put(b, static_cast<std::uint32_t>(body.size()));
+    append(b, body);
+    return b;
+}
+
+// A 0 x 0 double as written whole (56 bytes: an empty data element last),
+// and an array element with no contents at all (its tag alone).
+inline Bytes emptyDouble(const std::string& name = {}) {
+    Bytes body = arrayHeader(kDouble, 0, 0, name);
+    put(body, miDOUBLE);
+    put(body, 0);
+    return matrix(body);
+}
+inline Bytes emptyDouble(char name) { return emptyDouble(std::string(1, name)); }
+inline Bytes bareTag() { return matrix({}); }
+
+// A 1 x 1 double holding x.
+inline Bytes scalar(const std::string& name, double x) {
+    Bytes body = arrayHeader(kDouble, 1, 1, name);
+    put(body, miDOUBLE);
+    put(body, 8);
+    std::uint32_t halves[2];
+    std::memcpy(halves, &x, 8);
+    put(body, halves[0]);
+    put(body, halves[1]);
+    return matrix(body);
+}
+
+// The head of a 1 x n cell whose n arrays of `unit` bytes each follow.
+inline Bytes cellHead(std::uint32_t n, std::size_t unit, char name = 0) {
+    const Bytes h = arrayHeader(kCell, 1, n, name);
+    Bytes b;
+    put(b, miMATRIX);
+    put(b, static_cast<std::uint32_t>(h.size() + unit * n));
+    append(b, h);
+    return b;
+}
+
+// The head of a rows x cols structure named x whose `fields` names of
+// `width` bytes each (`names` bytes in all, which follow the head, padded to
+// 8) are followed by `body` bytes of field values.
+inline Bytes structHead(std::uint32_t rows, std::uint32_t cols, std::uint32_t width, std::size_t fields,
+                        std::size_t body) {
+    Bytes h = arrayHeader(kStruct, rows, cols, 'x');
+    put(h, 4u << 16 | miINT32); // the field name length in the small format
+    put(h, width);
+    put(h, miINT8);
+    const std::size_t names = width * fields;
+    put(h, static_cast<std::uint32_t>(names));
+    Bytes b;
+    put(b, miMATRIX);
+    put(b, static_cast<std::uint32_t>(h.size() + (names + 7) / 8 * 8 + body));
+    append(b, h);
+    return b;
+}
+
+// One compressed element holding `head` and then `count` copies of `unit`,
+// deflated as they are fed (the inflated text is never held here).
+inline Bytes compressed(const Bytes& head, const Bytes& unit, std::size_t count) {
+    testsupport::StreamDeflater z;
+    z.feed(head);
+    Bytes block;
+    for (std::size_t i = 0; i < 4096; ++i) append(block, unit);
+    for (std::size_t left = count; left > 0;) {
+        const std::size_t n = std::min<std::size_t>(left, 4096);
+        z.feed(block.data(), n * unit.size());
+        left -= n;
+    }
+    const Bytes packed = z.finish();
+    Bytes b;
+    put(b, miCOMPRESSED);
+    put(b, static_cast<std::uint32_t>(packed.size()));
+    append(b, packed);
+    return b;
+}
+
+// A compressed 1 x n cell of n copies of `unit`, the variable x.
+inline Bytes compressedCell(const Bytes& unit, std::uint32_t n) {
+    return compressed(cellHead(n, unit.size(), 'x'), unit, n);
+}
+
+inline void writeFile(const std::filesystem::path& p, const std::vector<Bytes>& elements) {
+    Bytes file = header();
+    for (const Bytes& e : elements) append(file, e);
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+}
+
+} // namespace matbytes
