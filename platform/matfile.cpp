@@ -1,6 +1,7 @@
 #include "platform/matfile.hpp"
 
 #include "platform/error.hpp"
+#include "platform/read_file.hpp"
 
 #include "platform/replace_file.hpp"
 
@@ -20,6 +21,7 @@
 #include <new>
 #include <stdexcept>
 #include <memory>
+#include <optional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -415,9 +417,10 @@ std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size,
 // MAT-file whose elements are all whole. Gives the names of its variables,
 // in file order.
 std::vector<std::string> checkLevel5(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) TOVRA_RAISE("The file '" + path.string() + "' cannot be read.");
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string why;
+    const std::optional<std::string> file = readRegularFile(path, why);
+    if (!file) TOVRA_RAISE("The file '" + path.string() + "' cannot be read: " + why + ".");
+    const std::vector<unsigned char> bytes(file->begin(), file->end());
     if (bytes.size() < 128) TOVRA_RAISE("The file '" + path.string() + "' is not a MAT-file.");
     const bool swap = bytes[126] == 'M' && bytes[127] == 'I';
     if (!swap && !(bytes[126] == 'I' && bytes[127] == 'M'))
@@ -666,9 +669,8 @@ struct Checked {
 };
 
 Checked openForRead(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        TOVRA_RAISE("The file '" + path.string() + "' does not exist or is not a file.");
+    // Read through the structure check, which names the system's reason
+    // for a file that cannot be read and refuses anything but a regular file.
     std::vector<std::string> names = checkLevel5(path);
     mat_t* m = Mat_Open(path.c_str(), MAT_ACC_RDONLY);
     if (!m) TOVRA_RAISE("The file '" + path.string() + "' is not a MAT-file.");

@@ -226,8 +226,12 @@ TEST_F(ProjectIoTest, BadFilesLeaveTheOpenProjectUntouched) {
     platform::saveMat(add("no PO flag", "flag.mat", "'flag.mat' is not a project file: "), {{"project_data", noFlag}});
     platform::saveMat(add("not a cell", "number.mat", "'number.mat' is not a project file: "),
                       {{"project_data", Value(3.0)}});
-    add("missing", "missing.mat", "'" + folder + "missing.mat'");
-    ASSERT_EQ(::mkfifo(add("a FIFO", "pipe.mat", "'" + folder + "pipe.mat'").c_str(), 0600), 0);
+    add("missing", "missing.mat", "'" + folder + "missing.mat' cannot be read: No such file or directory.");
+    ASSERT_EQ(::mkfifo(add("a FIFO", "pipe.mat",
+                           "'" + folder + "pipe.mat' cannot be read: it is a named pipe (FIFO), which is not a regular file.")
+                           .c_str(),
+                       0600),
+              0);
 
     std::size_t shown = 0;
     for (const Bad& b : bad) {

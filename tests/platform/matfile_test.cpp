@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -104,4 +106,55 @@ TEST_F(MatFileTest, BadFilesGiveClearErrors) {
     }
     EXPECT_THROW((void)platform::loadMatVariable(dir / "good.mat", "nothere"), platform::RuntimeError);
     EXPECT_THROW((void)platform::loadMatVariable(dir, "project_data"), platform::RuntimeError);
+}
+
+// A file that cannot be read says why in the system's words, like every
+// other reader; another user's locked file is tried in a child that becomes
+// that user (the tests run as root, whom no mode bit stops).
+TEST_F(MatFileTest, AFileThatCannotBeReadSaysWhy) {
+    platform::saveMat(dir / "locked.mat", {{"v", Value(1.0)}});
+    ::chmod((dir / "locked.mat").c_str(), 0);
+    ::chmod(dir.c_str(), 0755);
+    ASSERT_EQ(::mkfifo((dir / "pipe.mat").c_str(), 0600), 0);
+    auto messageOf = [](const fs::path& p) -> std::string {
+        try {
+            (void)platform::loadMat(p);
+        } catch (const platform::RuntimeError& e) {
+            return e.what();
+        }
+        return "(read)";
+    };
+    auto asAnotherUser = [&](const fs::path& p) {
+        int fds[2];
+        if (::pipe(fds) != 0) return std::string("(no pipe)");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+            const std::string m = messageOf(p);
+            (void)!::write(fds[1], m.data(), m.size());
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        std::string out;
+        char buf[512];
+        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+        ::close(fds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return out;
+    };
+    const auto says = [](const fs::path& p, const char* why) {
+        return "The file '" + p.string() + "' cannot be read: " + why + ".";
+    };
+    EXPECT_EQ(messageOf(dir / "missing.mat"), says(dir / "missing.mat", "No such file or directory"));
+    EXPECT_EQ(messageOf(dir), says(dir, "Is a directory"));
+    EXPECT_EQ(messageOf(dir / "pipe.mat"),
+              says(dir / "pipe.mat", "it is a named pipe (FIFO), which is not a regular file"));
+    EXPECT_EQ(asAnotherUser(dir / "locked.mat"), says(dir / "locked.mat", "Permission denied"));
+    // A file in a folder the user may not enter exists: it is not "missing".
+    ::chmod((dir / "locked.mat").c_str(), 0644);
+    ::chmod(dir.c_str(), 0700);
+    EXPECT_EQ(asAnotherUser(dir / "locked.mat"), says(dir / "locked.mat", "Permission denied"));
+    ::chmod(dir.c_str(), 0755);
 }
