@@ -1,3 +1,4 @@
+#include "../support/in_child.hpp"
 #include "platform/error.hpp"
 #include "tovra_paths.hpp"
 #include "platform/matfile.hpp"
@@ -125,24 +126,10 @@ TEST_F(MatFileTest, AFileThatCannotBeReadSaysWhy) {
         return "(read)";
     };
     auto asAnotherUser = [&](const fs::path& p) {
-        int fds[2];
-        if (::pipe(fds) != 0) return std::string("(no pipe)");
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(fds[0]);
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-            const std::string m = messageOf(p);
-            (void)!::write(fds[1], m.data(), m.size());
-            ::_exit(0);
-        }
-        ::close(fds[1]);
-        std::string out;
-        char buf[512];
-        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-        ::close(fds[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return out;
+        return testsupport::inChild([&] {
+            testsupport::becomeAnotherUser();
+            return messageOf(p);
+        });
     };
     const auto says = [](const fs::path& p, const char* why) {
         return "The file '" + p.string() + "' cannot be read: " + why + ".";

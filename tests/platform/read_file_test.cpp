@@ -1,6 +1,7 @@
 // Reading a file the user picked: its bytes, or the system's reason. The
 // refusals of another user's files are made in a forked child that becomes
 // that user, since the tests run as root, whom no mode bit stops.
+#include "../support/in_child.hpp"
 #include "platform/read_file.hpp"
 
 #include <gtest/gtest.h>
@@ -24,27 +25,12 @@ std::string reasonOf(const fs::path& p) {
     return bytes ? "read: " + *bytes : why;
 }
 
-// The same in a child that is the user nobody (uid 65534) when run as root.
+// The same in a child that is another user.
 std::string reasonAsAnotherUser(const fs::path& p) {
-    int fds[2];
-    if (::pipe(fds) != 0) return "(no pipe)";
-    const pid_t child = ::fork();
-    if (child < 0) return "(no fork)";
-    if (child == 0) {
-        ::close(fds[0]);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-        const std::string r = reasonOf(p);
-        (void)!::write(fds[1], r.data(), r.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buf[256];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return out;
+    return testsupport::inChild([&] {
+        testsupport::becomeAnotherUser();
+        return reasonOf(p);
+    });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // folder allows. Each failure is made the way it happens to a user, in a
 // forked child where it needs a limit or another user (the tests run as
 // root, whom no mode bit stops).
+#include "../support/in_child.hpp"
 #include "platform/error.hpp"
 #include "platform/matfile.hpp"
 #include "platform/replace_file.hpp"
@@ -38,51 +39,15 @@ std::string contents(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string errorOf(const std::function<void()>& write) {
-    try {
-        write();
-    } catch (const platform::RuntimeError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using testsupport::errorOf;
+using testsupport::fillTheDisk;
 
 // The error `write` raises in a child process after `prepare` has run there.
 std::string errorInChild(const std::function<void()>& prepare, const std::function<void()>& write) {
-    int pipe[2];
-    if (::pipe(pipe) != 0) return "(no pipe)";
-    const pid_t child = ::fork();
-    if (child < 0) return "(no fork)";
-    if (child == 0) {
-        ::close(pipe[0]);
+    return testsupport::inChild([&] {
         prepare();
-        const std::string error = errorOf(write);
-        (void)!::write(pipe[1], error.data(), error.size());
-        ::_exit(0);
-    }
-    ::close(pipe[1]);
-    std::string error;
-    char buf[512];
-    for (ssize_t n; (n = ::read(pipe[0], buf, sizeof buf)) > 0;) error.append(buf, static_cast<std::size_t>(n));
-    ::close(pipe[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return error;
-}
-
-// Puts the disk-full device in place of the fresh file's descriptor, as if
-// the disk filled the moment the file was made.
-void fillTheDisk(const fs::path& fresh) {
-    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
-        std::error_code ec;
-        if (fs::read_symlink(e.path(), ec) != fresh) continue;
-        const int full = ::open("/dev/full", O_WRONLY);
-        ASSERT_GE(full, 0);
-        ::dup2(full, std::stoi(e.path().filename().string()));
-        ::close(full);
-        return;
-    }
-    ADD_FAILURE() << "no descriptor of " << fresh;
+        return errorOf(write);
+    });
 }
 
 class ReplaceFile : public ::testing::Test {
@@ -144,9 +109,7 @@ TEST_F(ReplaceFile, AFailedWriteNamesItsReason) {
          {}, true},
         {"a file size limit", "File too large", [](const fs::path& f) { return f / "out"; },
          [](const fs::path&) {
-             ::signal(SIGXFSZ, SIG_IGN);
-             const rlimit lim{1000, 1000};
-             ::setrlimit(RLIMIT_FSIZE, &lim);
+             testsupport::limitFileSize(1000);
          }},
         // Another user's read-only file in a folder anyone may write.
         {"a read-only file", "Permission denied",
@@ -159,7 +122,7 @@ TEST_F(ReplaceFile, AFailedWriteNamesItsReason) {
          },
          [](const fs::path&) {
              // Root becomes that other user; anyone else is stopped already.
-             if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+             testsupport::becomeAnotherUser();
          }},
     };
     for (const Writer& w : kWriters)

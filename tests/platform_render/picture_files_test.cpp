@@ -2,6 +2,7 @@
 // figure's size in pixels, the SVG and PDF drawings at that size (a pixel
 // is 1/96 inch, 0.75 point), through the standard figure menu's Save As too.
 #include "../support/file_text.hpp"
+#include "../support/in_child.hpp"
 #include "platform/eigen.hpp"
 #include "platform/error.hpp"
 #include "platform/graphics/graphics.hpp"
@@ -45,58 +46,15 @@ namespace {
 
 using testsupport::readAll;
 
-// What a save raised: its message, or why there is none.
-std::string errorOf(const std::function<void()>& save) {
-    try {
-        save();
-    } catch (const platform::RuntimeError& e) {
-        return e.what();
-    } catch (...) {
-        return "(another exception)";
-    }
-    return "(no error)";
-}
+using testsupport::errorOf;
+using testsupport::fillTheDisk;
 
-// The error a save raises in a child process under a file size limit. The
-// child ends with _exit: neither the test's nor Qt's exit handlers run twice.
+// The error a save raises in a child process under a file size limit.
 std::string errorUnderSizeLimit(rlim_t bytes, const std::function<void()>& save) {
-    int pipe[2];
-    if (::pipe(pipe) != 0) return "(no pipe)";
-    const pid_t child = ::fork();
-    if (child < 0) return "(no fork)";
-    if (child == 0) {
-        ::close(pipe[0]);
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit lim{bytes, bytes};
-        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(2);
-        const std::string error = errorOf(save);
-        (void)!::write(pipe[1], error.data(), error.size());
-        ::_exit(0);
-    }
-    ::close(pipe[1]);
-    std::string error;
-    char buf[512];
-    for (ssize_t n; (n = ::read(pipe[0], buf, sizeof buf)) > 0;) error.append(buf, static_cast<std::size_t>(n));
-    ::close(pipe[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) error += " (the child ended abnormally)";
-    return error;
-}
-
-// Puts the disk-full device in place of the fresh file's descriptor, as if
-// the disk filled the moment the file was made.
-void fillTheDisk(const fs::path& fresh) {
-    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
-        std::error_code ec;
-        if (fs::read_symlink(e.path(), ec) != fresh) continue;
-        const int full = ::open("/dev/full", O_WRONLY);
-        ASSERT_GE(full, 0);
-        ::dup2(full, std::stoi(e.path().filename().string()));
-        ::close(full);
-        return;
-    }
-    ADD_FAILURE() << "no descriptor of " << fresh;
+    return testsupport::inChild([&] {
+        testsupport::limitFileSize(bytes);
+        return errorOf(save);
+    });
 }
 
 class PictureFiles : public ::testing::Test {

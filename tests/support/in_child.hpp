@@ -1,0 +1,89 @@
+// Running a step of a test in a forked child: where it needs a limit (a file
+// size), another user (the tests run as root, whom no mode bit stops) or a
+// disk that fills, without changing the test process itself.
+#pragma once
+
+#include "platform/error.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace testsupport {
+
+// The message of the RuntimeError `step` raises, "(no error)" when it
+// raises none.
+inline std::string errorOf(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const platform::RuntimeError& e) {
+        return e.what();
+    } catch (...) {
+        return "(another exception)";
+    }
+    return "(no error)";
+}
+
+// The text `body` returns, computed in a forked child. The child ends with
+// _exit, so neither the test's nor Qt's exit handlers run twice; a child that
+// ends otherwise adds " (the child ended abnormally)".
+inline std::string inChild(const std::function<std::string()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "(no pipe)";
+    const pid_t child = ::fork();
+    if (child < 0) return "(no fork)";
+    if (child == 0) {
+        ::close(fds[0]);
+        const std::string out = body();
+        (void)!::write(fds[1], out.data(), out.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += " (the child ended abnormally)";
+    return out;
+}
+
+// In a child: becomes the user nobody (uid and gid 65534) when root; anyone
+// else is another user already. Ends the child when it cannot.
+inline void becomeAnotherUser() {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+}
+
+// In a child: files may grow to `bytes` at most, a write beyond failing
+// with "File too large" instead of a signal.
+inline void limitFileSize(rlim_t bytes) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lim{bytes, bytes};
+    if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(2);
+}
+
+// Puts the disk-full device in place of the descriptor open on `fresh`, as if
+// the disk filled the moment the file was made (a hook of replaceFile's).
+inline void fillTheDisk(const std::filesystem::path& fresh) {
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(e.path(), ec) != fresh) continue;
+        const int full = ::open("/dev/full", O_WRONLY);
+        ASSERT_GE(full, 0);
+        ::dup2(full, std::stoi(e.path().filename().string()));
+        ::close(full);
+        return;
+    }
+    ADD_FAILURE() << "no descriptor of " << fresh;
+}
+
+} // namespace testsupport
