@@ -8,16 +8,20 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QStyle>
+#include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <thread>
 #include <utility>
 
 namespace platform::qt {
@@ -170,6 +174,22 @@ private:
 // before the computation's callback has shown its result.
 void takeInput() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+// A new dialog painted before the computation holds the thread: the window
+// system shows a window some time after it is asked to, and a dialog not
+// yet shown on the screen when the computation starts stays blank until
+// its first move, which a long first step of a computation puts far off.
+// A window system that never shows it costs half a second.
+void showPainted(QWidget* dialog) {
+    QElapsedTimer waited;
+    waited.start();
+    takeInput();
+    while (dialog->windowHandle() && !dialog->windowHandle()->isExposed() && waited.elapsed() < 500) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        takeInput();
+    }
+    takeInput();
+}
+
 } // namespace
 
 namespace detail {
@@ -312,7 +332,7 @@ void QtFrontend::dialogOpened(Handle h, const gui::DialogInfo& info) {
         pd->show();
         pd->raise();
         d_->dialogs[h] = pd;
-        takeInput();
+        showPainted(pd);
         return;
     }
     const QMessageBox::Icon icon = info.kind == K::Error     ? QMessageBox::Critical

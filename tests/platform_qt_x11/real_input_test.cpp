@@ -254,4 +254,38 @@ TEST_F(RealInput, TheProgressDialogComesBackOverAWindowBroughtToTheFront) {
     EXPECT_TRUE(starterOverOther) << "the window that started the computation stayed under the other";
 }
 
+// The progress dialog is on the screen, drawn, before the computation
+// holds the thread: a computation whose first step is long would
+// otherwise show an empty frame until that step ends. What the X server
+// shows of the dialog right after it opened, with no move of its bar yet,
+// against the dialog's own drawing.
+TEST_F(RealInput, TheProgressDialogIsDrawnBeforeTheComputationGoesOn) {
+    const g::Handle fig = openDemo();
+    double drawn = -1;
+    bool ran = false;
+    platform::functions().add(platform::FunctionEntry{
+        "x_compute", platform::kVarargs, 0, [&](int, const platform::Args&) {
+            ran = true;
+            platform::ProgressScope scope("Calculating near fields");
+            QProgressDialog* pd = progressDialog();
+            if (!pd) return platform::Results{};
+            // The computation holds the thread from here: nothing is
+            // processed while the screen is read.
+            int w = 0, h = 0;
+            const auto shown = x->pixels(pd->winId(), w, h);
+            const QImage own = pd->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            if (shown.empty() || w != own.width() || h != own.height()) return platform::Results{};
+            std::size_t same = 0;
+            for (int y = 0; y < h; ++y)
+                for (int c = 0; c < w; ++c)
+                    if ((own.pixel(c, y) & 0xffffffu) == shown[std::size_t(y) * std::size_t(w) + std::size_t(c)]) ++same;
+            drawn = double(same) / double(shown.size());
+            return platform::Results{};
+        }});
+    g::set(g::guidata(fig).field("ok").scalar(), "Callback", Value("x_compute"));
+    click(control(fig, "ok"));
+    ASSERT_TRUE(waitFor([&] { return ran && gui::openWaitbars().empty(); })) << "OK's computation never ran";
+    EXPECT_GE(drawn, 0.95) << "share of the dialog's pixels on the screen that are its own drawing";
+}
+
 } // namespace

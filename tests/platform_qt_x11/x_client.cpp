@@ -50,6 +50,23 @@ void Client::bringToFront(unsigned long window) {
     XFlush(d);
 }
 
+std::vector<unsigned> Client::pixels(unsigned long window, int& width, int& height) {
+    Display* d = dpy(display_);
+    std::vector<unsigned> out;
+    XWindowAttributes a{};
+    width = height = 0;
+    if (!XGetWindowAttributes(d, window, &a) || a.map_state != IsViewable) return out;
+    XImage* image = XGetImage(d, window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!image) return out;
+    width = a.width;
+    height = a.height;
+    out.reserve(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) out.push_back(unsigned(XGetPixel(image, x, y) & 0xffffffu));
+    XDestroyImage(image);
+    return out;
+}
+
 std::vector<unsigned long> Client::stack() {
     Display* d = dpy(display_);
     Window root = 0, parent = 0;

@@ -30,6 +30,9 @@ public:
     void bringToFront(unsigned long window);
     // The window `window` is transient for (0 for none).
     unsigned long transientFor(unsigned long window);
+    // What the screen shows of the window, 0xRRGGBB by rows, as the X
+    // server holds it (empty if it cannot be read).
+    std::vector<unsigned> pixels(unsigned long window, int& width, int& height);
     // The top-level windows from the bottom of the stack to its top.
     std::vector<unsigned long> stack();
     // Returns once the server has handled everything sent so far.
