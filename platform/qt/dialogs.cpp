@@ -8,15 +8,20 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QStyle>
+#include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <thread>
 #include <utility>
 
 namespace platform::qt {
@@ -41,9 +46,9 @@ protected:
 };
 
 // A progress dialog the user cannot close or cancel, wide enough for its
-// title: a window system draws the title in a bar that also holds the
+// title: a window manager draws the title in a bar that also holds the
 // window's icon and buttons, and cuts a title that does not fit
-// ("Calcul... fields").
+// ("Calculatin...near fields").
 class ProgressView final : public Placed<QProgressDialog> {
 public:
     ProgressView(const QString& label, QWidget* parent, std::function<void()> gone)
@@ -60,11 +65,21 @@ public:
         if (auto g = std::exchange(gone_, nullptr)) g();
     }
 
+    // The window manager's font and decorations are its own: the title is
+    // measured in the wider of the program's and the platform's title font,
+    // bold, with a quarter more for a manager that draws it a size or two
+    // larger, and six title-bar heights for the icon, three buttons (shown
+    // by some managers whatever the dialog asks for) and their spacing.
+    // Openbox's default theme cut "Calculating near fields" at the width of
+    // the title and four bar heights, and showed it whole from 4.4.
     void fitTitle() {
-        QFont bold = font();
-        bold.setBold(true);
+        int text = 0;
+        for (QFont f : {font(), QFontDatabase::systemFont(QFontDatabase::TitleFont)}) {
+            f.setBold(true);
+            text = std::max(text, QFontMetrics(f).horizontalAdvance(windowTitle()));
+        }
         const int bar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-        setMinimumWidth(QFontMetrics(bold).horizontalAdvance(windowTitle()) + 4 * bar);
+        setMinimumWidth(text * 5 / 4 + 6 * bar);
     }
 
 protected:
@@ -94,12 +109,35 @@ bool insideProgress(const QObject* o) {
 // close boxes are held back instead (FigureWindow::closeEvent). A modal
 // window opened meanwhile (a message the computation waits on) has Qt's
 // modality, which this leaves to Qt.
+//
+// It also keeps the progress dialogs in sight: the dialog is transient for
+// the window that started the computation, so a window manager keeps it
+// above that window, but another window of the program brought to the
+// front (a click on its title bar) would cover both, showing controls that
+// take nothing and no progress. Such a window, once active, has the
+// progress dialogs raised over it again.
 class InputBlocker final : public QObject {
+public:
+    explicit InputBlocker(std::function<void()> raiseProgress) : raiseProgress_(std::move(raiseProgress)) {}
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         // Asked for input only: every event of the program passes here.
         auto refused = [watched] { return !QApplication::activeModalWidget() && !insideProgress(watched); };
         switch (e->type()) {
+        case QEvent::WindowActivate: {
+            const auto* w = qobject_cast<const QWidget*>(watched);
+            if (w && w->isWindow() && refused() && !raising_) {
+                // After the activation has run its course (the window
+                // manager raised the window first).
+                raising_ = true;
+                QTimer::singleShot(0, this, [this] {
+                    raising_ = false;
+                    raiseProgress_();
+                });
+            }
+            return false;
+        }
         case QEvent::ShortcutOverride:
             // Taken by the widget, so no menu shortcut fires; the key
             // itself is then refused below.
@@ -109,6 +147,9 @@ protected:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
+        // A figure hears the pointer's moves (its motion handler would run
+        // inside the computation).
+        case QEvent::MouseMove:
         case QEvent::Wheel:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -118,7 +159,36 @@ protected:
         default: return false;
         }
     }
+
+private:
+    std::function<void()> raiseProgress_;
+    bool raising_ = false;
 };
+
+// Processes what is pending while a computation runs: repaints, and the
+// user's input too, which the input blocker drops and the figures' close
+// boxes hold back. Input left in the window system's queue (events
+// processed with user input excluded) would be delivered as the
+// computation ends: a click on another window would run its callback then,
+// a second click on OK start a second computation, and a close request run
+// before the computation's callback has shown its result.
+void takeInput() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+// A new dialog painted before the computation holds the thread: the window
+// system shows a window some time after it is asked to, and a dialog not
+// yet shown on the screen when the computation starts stays blank until
+// its first move, which a long first step of a computation puts far off.
+// A window system that never shows it costs half a second.
+void showPainted(QWidget* dialog) {
+    QElapsedTimer waited;
+    waited.start();
+    takeInput();
+    while (dialog->windowHandle() && !dialog->windowHandle()->isExposed() && waited.elapsed() < 500) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        takeInput();
+    }
+    takeInput();
+}
 
 } // namespace
 
@@ -137,8 +207,20 @@ void placeDialog(QWidget* dialog, const QWidget* owner) {
 
 void QtFrontend::Impl::progressShown() {
     if (progressOpen++ == 0) {
-        inputBlocker = std::make_unique<InputBlocker>();
+        inputBlocker = std::make_unique<InputBlocker>([this] { raiseProgress(); });
         QCoreApplication::instance()->installEventFilter(inputBlocker.get());
+    }
+}
+
+// Each open progress dialog over the window it belongs to, that window
+// first, so a window manager that stacks a transient with its parent keeps
+// the pair together.
+void QtFrontend::Impl::raiseProgress() {
+    for (const auto& [h, w] : dialogs) {
+        auto* pd = dynamic_cast<ProgressView*>(w.data());
+        if (!pd || !pd->isVisible()) continue;
+        if (pd->owner && pd->owner->isVisible()) pd->owner->raise();
+        pd->raise();
     }
 }
 
@@ -250,7 +332,7 @@ void QtFrontend::dialogOpened(Handle h, const gui::DialogInfo& info) {
         pd->show();
         pd->raise();
         d_->dialogs[h] = pd;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        showPainted(pd);
         return;
     }
     const QMessageBox::Icon icon = info.kind == K::Error     ? QMessageBox::Critical
@@ -299,10 +381,10 @@ void QtFrontend::progressMoved(Handle h, double fraction) {
     auto it = d_->dialogs.find(h);
     if (it == d_->dialogs.end() || !it->second) return;
     if (auto* pd = dynamic_cast<ProgressView*>(it->second.data())) {
-        // A modal progress dialog processes events as it moves, so it repaints
-        // while the computation runs inside its callback.
+        // The dialog processes events as it moves, so it repaints while the
+        // computation runs inside its callback.
         pd->setValue(static_cast<int>(std::lround(fraction * 1000)));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        takeInput();
     }
 }
 

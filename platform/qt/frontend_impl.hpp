@@ -78,6 +78,7 @@ struct QtFrontend::Impl {
     bool computing() const { return progressOpen > 0; }
     void progressShown();
     void progressGone();
+    void raiseProgress();
     void closeLater(Handle fig);
 
     detail::FigureView* view(Handle fig) const {

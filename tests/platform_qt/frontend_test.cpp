@@ -422,6 +422,29 @@ TEST_F(QtFront, TheProgressDialogRepaintsDuringACallback) {
     EXPECT_EQ(g::gcf(), fig) << "the progress dialog never became current";
 }
 
+// The title fits in the title bar a window manager draws: beside it an
+// icon and three buttons (a window manager may show them whatever the
+// dialog asks for) with their spacing, which under openbox's default theme
+// took 4.4 of Qt's title-bar heights beyond the title's bold width (it cut
+// "Calculating near fields" at 248 px, showed it whole from about 256), so
+// 5; and the title in a font that may be a size larger than the program's
+// bold (a tenth wider). The system's progress titles and a longer one.
+TEST_F(QtFront, TheProgressDialogIsWideEnoughForItsTitle) {
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int bar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    for (const char* title : {"Calculating PO fields", "Calculating far fields", "Calculating near fields",
+                              "Calculating the currents on every surface of the reflector system"}) {
+        const g::Handle h = gui::waitbar(0, title);
+        QWidget* pd = front->dialog(h);
+        ASSERT_NE(pd, nullptr) << title;
+        EXPECT_EQ(pd->windowTitle().toStdString(), title);
+        const double text = QFontMetrics(bold).horizontalAdvance(QString::fromUtf8(title));
+        EXPECT_GE(pd->frameGeometry().width(), 1.1 * text + 5 * bar) << title << ": bar " << bar << ", text " << text;
+        g::close(h);
+    }
+}
+
 // A close box pressed while a computation runs inside a callback (the
 // progress dialog repainting) is neither lost nor run in the middle of the
 // computation: the close request runs once the computation is over.
