@@ -285,7 +285,7 @@ TEST_F(ProjectIoTest, AFailedWriteKeepsTheProjectModified) {
     saveAs(pipe);
     (void)testing::internal::GetCapturedStderr();
     ASSERT_EQ(errors().size(), 2u);
-    EXPECT_NE(errors()[1].find("'" + pipe.string() + "' cannot be written: it is a named pipe (FIFO)"), std::string::npos)
+    EXPECT_NE(errors()[1].find('\'' + pipe.string() + "' cannot be written: it is a named pipe (FIFO)"), std::string::npos)
         << errors()[1];
     EXPECT_TRUE(fs::is_fifo(pipe));
     EXPECT_EQ(global("Save_project"), Value(1.0));

@@ -240,7 +240,7 @@ TEST_F(FeedfileWindow, LinesThatAreNotNumbersAsWrittenAreRefusedNamingTheLine) {
     // A file that cannot be read says why, in the system's words.
     load(dir / "missing.txt");
     ASSERT_EQ(errors().size(), before + 2);
-    EXPECT_NE(errors().back().find("'" + (dir / "missing.txt").string() + "' cannot be read: No such file or directory."),
+    EXPECT_NE(errors().back().find('\'' + (dir / "missing.txt").string() + "' cannot be read: No such file or directory."),
               std::string::npos)
         << errors().back();
 }

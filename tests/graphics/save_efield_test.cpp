@@ -179,7 +179,7 @@ TEST_F(SaveEfieldTest, FailuresAreShownAndLeaveNoStaleName) {
     ev::press(control("b_save_electric_field"));
     errors = frontend->dialogs(platform::gui::DialogInfo::Kind::Error);
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_NE(errors[1].info.message.find("'" + pipe.string() + "' cannot be written: it is a named pipe (FIFO)"),
+    EXPECT_NE(errors[1].info.message.find('\'' + pipe.string() + "' cannot be written: it is a named pipe (FIFO)"),
               std::string::npos)
         << errors[1].info.message;
     EXPECT_TRUE(fs::is_fifo(pipe));
