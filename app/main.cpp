@@ -3,7 +3,6 @@
 #include "platform/gui/url.hpp"
 #include "platform/program.hpp"
 #include "platform/qt/frontend.hpp"
-#include "platform/thread_waits.hpp"
 #include "platform/render/model.hpp"
 #include "platform/render/paint/painter.hpp"
 
@@ -16,7 +15,6 @@
 #include <string_view>
 
 int main(int argc, char** argv) {
-    platform::restartWithPassiveThreadWaits(argv);
     QApplication qapp(argc, argv);
     platform::qt::QtFrontend front;
     app::useCompiledResources();

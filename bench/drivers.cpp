@@ -11,7 +11,6 @@
 #include "feed/acoplo.hpp"
 
 #include "platform/eigen.hpp"
-#include "platform/thread_waits.hpp"
 
 #include "tests/solver/designed_systems.hpp"
 #include "tests/solver/focus_feed.hpp"
@@ -117,8 +116,6 @@ BENCHMARK(BM_set_farfield_array)
 BENCHMARK(BM_set_nearfield_array)->ArgsProduct({{1, 2, 4, 8}})->ArgNames({"threads"})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    // As the application starts, so that the thread figures are the user's.
-    platform::restartWithPassiveThreadWaits(argv);
     const System& s = cassegrain();
     const solver::FarFieldOutput cut = solver::set_farfield_array_core(farRequest(1));
     std::printf("Cassegrain: %ld subreflector + %ld main-reflector triangles; peak of the phi cut %.2f dBi\n",

@@ -8,7 +8,6 @@
 // 1,001 directions) on 1 to 8 threads. The counter "pairs" is
 // triangle-direction (or triangle-point) pairs per second. Before the runs,
 // every path is compared with a long-double evaluation of the same fields.
-#include "platform/thread_waits.hpp"
 #include "solver/kernel_path.hpp"
 #include "solver/ptd_sup_radiada.hpp"
 #include "solver/set_blocknear.hpp"
@@ -470,8 +469,6 @@ BENCHMARK(BM_trian_nearpo_array)
 // --agreement runs the long-double comparison (a few seconds) before the
 // benchmarks.
 int main(int argc, char** argv) {
-    // As the application does, so that the thread figures are the user's.
-    platform::restartWithPassiveThreadWaits(argv);
     std::vector<char*> args;
     bool agreement = false;
     for (int i = 0; i < argc; ++i) {

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -76,11 +77,12 @@ double othersBusy(const ProcessorTicks& before, const ProcessorTicks& after, dou
 }
 
 int othersTaken(double spent, const std::vector<int>& running) {
-    constexpr int kUnknown = std::numeric_limits<int>::max();
-    int taken = kUnknown;
-    if (std::isfinite(spent)) taken = std::max(0, static_cast<int>(std::ceil(spent - 0.25)));
+    // The runnable threads are the whole machine's: alone they would count
+    // those on CPUs this process may not use.
+    if (!std::isfinite(spent)) return 0;
+    int taken = std::max(0, static_cast<int>(std::ceil(spent - 0.25)));
     for (const int r : running) taken = std::min(taken, std::max(r, 0));
-    return taken == kUnknown ? 0 : taken;
+    return taken;
 }
 
 int teamFor(int asked, int cpus, int taken) {
@@ -89,11 +91,64 @@ int teamFor(int asked, int cpus, int taken) {
     return std::min(asked, std::max(1, cpus - taken));
 }
 
+int OthersCount::read(const ProcessorTicks& ticks, double ownSeconds, double seconds, double ticksPerSecond) {
+    const double spent = read_ ? othersBusy(ticks_, ticks, ownSeconds - own_, ticksPerSecond)
+                               : std::numeric_limits<double>::infinity();
+    // The readings of the last second; this thread is one of the runnable
+    // ones.
+    while (!recent_.empty() && seconds - recent_.front().at > 1.0) recent_.erase(recent_.begin());
+    if (ticks.running >= 0) recent_.push_back({seconds, std::max(0, ticks.running - 1)});
+    std::vector<int> running;
+    for (const Reading& r : recent_) running.push_back(r.others);
+    const int now = othersTaken(spent, running);
+    // A count one away from the one held is taken once two readings in a
+    // row give it: under a steady load the count wavers by one from reading
+    // to reading, and each change of the team makes the run time end or
+    // start pool threads.
+    if (!std::isfinite(spent) || std::abs(now - taken_) > 1 || now == pending_) {
+        taken_ = now;
+        pending_ = -1;
+    } else {
+        pending_ = now == taken_ ? -1 : now;
+    }
+    ticks_ = ticks;
+    own_ = ownSeconds;
+    read_ = true;
+    return taken_;
+}
+
+void OthersCount::forget() {
+    read_ = false;
+    recent_.clear();
+    taken_ = 0;
+    pending_ = -1;
+}
+
 } // namespace detail
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The CPUs this process was given, in `out`: the calling thread's and every
+// CPU of the run time's places. With a binding (OMP_PROC_BIND, OMP_PLACES,
+// GOMP_CPU_AFFINITY) the run time binds the initial thread to its first
+// place before main, so that thread's mask says one CPU (and a pool
+// thread's its own place); the places were made from the CPUs the process
+// started with, taskset included. Without a binding there are no places and
+// the thread's mask is the process's.
+bool processCpus(detail::CpuSet& out) {
+    if (!out || sched_getaffinity(0, out.size(), out.get()) != 0) return false;
+    const int places = omp_get_num_places();
+    for (int p = 0; p < places; ++p) {
+        std::vector<int> ids(static_cast<std::size_t>(std::max(0, omp_get_place_num_procs(p))));
+        if (ids.empty()) continue;
+        omp_get_place_proc_ids(p, ids.data());
+        for (const int id : ids)
+            if (id >= 0 && id < out.count()) CPU_SET_S(static_cast<std::size_t>(id), out.size(), out.get());
+    }
+    return true;
+}
 
 bool readFile(const char* path, std::string& out) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -136,8 +191,8 @@ private:
     void update(Clock::time_point t) {
         at_ = t;
         tried_ = true;
-        const detail::CpuSet mask(detail::possibleCpus());
-        if (!mask || sched_getaffinity(0, mask.size(), mask.get()) != 0) return fail();
+        detail::CpuSet mask(detail::possibleCpus());
+        if (!processCpus(mask)) return fail();
         cpus_ = CPU_COUNT_S(mask.size(), mask.get());
         errno = 0;
         const bool niced = getpriority(PRIO_PROCESS, 0) > 0 && errno == 0;
@@ -147,42 +202,29 @@ private:
         const detail::ProcessorTicks ticks =
             detail::readProcessorTicks(text, [&](int cpu) { return mask.has(cpu); }, niced);
         if (ticks.cpus <= 0) return fail();
-        const double spent = read_ ? detail::othersBusy(ticks_, ticks, own - own_, double(sysconf(_SC_CLK_TCK)))
-                                   : std::numeric_limits<double>::infinity();
-        // The readings of the last second; this thread is one of the
-        // runnable ones.
-        while (!recent_.empty() && t - recent_.front().at > std::chrono::seconds(1)) recent_.erase(recent_.begin());
-        if (ticks.running >= 0) recent_.push_back({t, std::max(0, ticks.running - 1)});
-        std::vector<int> running;
-        for (const Reading& r : recent_) running.push_back(r.others);
-        taken_ = detail::othersTaken(spent, running);
-        ticks_ = ticks;
-        own_ = own;
-        read_ = true;
+        const double seconds = std::chrono::duration<double>(t.time_since_epoch()).count();
+        taken_ = count_.read(ticks, own, seconds, double(sysconf(_SC_CLK_TCK)));
     }
     // Without a reading the OpenMP team stands.
     void fail() {
-        read_ = false;
-        recent_.clear();
+        count_.forget();
         taken_ = 0;
     }
 
-    struct Reading {
-        Clock::time_point at;
-        int others;
-    };
     std::mutex mutex_;
     bool tried_ = false;
-    bool read_ = false;
     Clock::time_point at_{};
-    detail::ProcessorTicks ticks_;
-    double own_ = 0.0;
-    std::vector<Reading> recent_;
+    detail::OthersCount count_;
     int cpus_ = 0;
     int taken_ = 0;
 };
 
 } // namespace
+
+int detail::teamCpus() {
+    detail::CpuSet mask(detail::possibleCpus());
+    return processCpus(mask) ? CPU_COUNT_S(mask.size(), mask.get()) : 0;
+}
 
 int threadTeam() {
     const int asked = omp_get_max_threads();

@@ -15,18 +15,22 @@ namespace platform {
 // thread that was put aside (on 8 CPUs beside 4 busy processes, 8 threads
 // took 1.1 to 1.2 times as long as 4). So the team is the one OpenMP offers
 // (omp_get_max_threads: OMP_NUM_THREADS, omp_set_num_threads), cut to the
-// CPUs this process may run on less those the others keep busy; on a
-// machine the others leave alone it is the OpenMP team, however large the
-// user asked it. The others are counted at most every 100 ms, as the
-// smaller of two counts, each of which overstates them in its own way: the
-// fewest threads of other processes runnable at any reading of the last
-// second (the whole machine, not only this process's CPUs), and the CPU
-// time the others took of this process's CPUs since the last reading,
-// rounded up (stale after a load that ended; rounded up because others
-// that share the CPUs with this process's threads get less than they ask).
-// A loop that takes platform::threadTeam() threads, and every loop of a
-// request alike, keeps the run time from ending and starting pool threads
-// between its loops. Call it outside parallel regions.
+// CPUs this process was given (the calling thread's and those of the run
+// time's places: a binding leaves the initial thread one) less those the
+// others keep busy; on a machine the others leave alone it is the OpenMP
+// team, however large the user asked it. The others are counted at most
+// every 100 ms, as the smaller of two counts, each of which overstates them
+// in its own way: the CPU time the others took of this process's CPUs
+// since the last reading, rounded up (stale after a load that ended;
+// rounded up because others that share the CPUs with this process's
+// threads get less than they ask), and the fewest threads of other
+// processes runnable at any reading of the last second (the whole machine,
+// not only this process's CPUs). Until there is a time figure the team is
+// the OpenMP team, and the count moves by one only once two readings in a
+// row give the new value (OthersCount). A loop that takes
+// platform::threadTeam() threads, and every loop of a request alike, keeps
+// the run time from ending and starting pool threads between its loops.
+// Call it outside parallel regions.
 int threadTeam();
 
 namespace detail {
@@ -56,13 +60,45 @@ double othersBusy(const ProcessorTicks& before, const ProcessorTicks& after, dou
 // last reading (`spent`, processors on average; infinite when there is no
 // earlier reading) and the threads of other processes runnable at the
 // readings of the last second (`running`): the smaller of the two, the
-// time rounded up from a quarter of a processor. Zero when neither is known.
+// time rounded up from a quarter of a processor. Zero without a time: the
+// runnable threads are the whole machine's.
 int othersTaken(double spent, const std::vector<int>& running);
 
 // The team for `asked` threads on `cpus` CPUs of which others take `taken`:
 // `asked` when none is taken, otherwise at most the free ones, never fewer
 // than one.
 int teamFor(int asked, int cpus, int taken);
+
+// The count of others, reading by reading: the CPU time they took of this
+// process's CPUs since the previous reading and the threads runnable at the
+// readings of the last second, as othersTaken weighs them. A count one away
+// from the one held is taken once two readings in a row give it, one
+// further away at once: a steady load wavers by one from reading to
+// reading, and each change of the team makes the run time end or start
+// pool threads (2 to 6 ms each).
+class OthersCount {
+public:
+    // One reading of this process's CPUs at `seconds` (a steady clock), with
+    // this process's CPU seconds so far; gives the processors others take.
+    int read(const ProcessorTicks& ticks, double ownSeconds, double seconds, double ticksPerSecond);
+    // No reading could be made: nothing is known of the others.
+    void forget();
+
+private:
+    struct Reading {
+        double at;
+        int others;
+    };
+    bool read_ = false;
+    ProcessorTicks ticks_;
+    double own_ = 0.0;
+    std::vector<Reading> recent_;
+    int taken_ = 0;
+    int pending_ = -1;
+};
+
+// How many CPUs the rule counts as this process's (0 when it cannot tell).
+int teamCpus();
 
 } // namespace detail
 

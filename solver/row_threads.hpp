@@ -20,9 +20,11 @@ inline constexpr Eigen::Index kRowBlock = 8;
 // and no cost for one thread between full teams. The whole team is taken when
 // every thread of it gets at least kPairsPerThread triangle-row pairs (a
 // scalar pair counts as kScalarPairCost) and there are at least two blocks of
-// rows. Waking a thread for a loop and joining it costs 9 to 19 us with the
-// program's passive waits, the more beside other work (bench/po_kernels,
-// BM_parallel_loop_cost); 10,000 vector pairs are about 50 us.
+// rows. Waking a sleeping thread for a loop and joining it cost 9 to 19 us
+// with passive waits on CPUs busy with other work and 60 to 600 us on quiet
+// ones (bench/po_kernels, BM_parallel_loop_cost); the run time's own
+// spinning waits, which the program keeps, cost 2 to 4 us on 2 to 4
+// threads; 10,000 vector pairs are about 50 us.
 inline constexpr double kPairsPerThread = 1.0e4;
 inline constexpr double kScalarPairCost = 10.0;
 

@@ -8,8 +8,8 @@
 
 namespace {
 
-// Waking a thread for a loop and joining it costs 9 to 19 us with passive
-// waits (measured, bench/po_kernels); a vector pair takes about 5 ns on one
+// Waking a sleeping thread for a loop and joining it costs 9 to 19 us or
+// more (measured, bench/po_kernels); a vector pair takes about 5 ns on one
 // core. So a team of 8 pays for itself from about 80,000 pairs, and a
 // driver's block of 256 rows over either reflector of the benchmark's
 // Cassegrain (1,176 and 8,664 triangles) is work for all of it.

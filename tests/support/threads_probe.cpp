@@ -1,9 +1,9 @@
-// A program that starts itself the way the application does and then says
-// what the started image became: its wait policy, its name, the CPUs it may
-// run on, the CPUs of the runtime's places and the CPUs each thread of a
-// parallel loop is bound to. The thread
-// waits tests run it with the user's OpenMP settings in its environment.
-#include "platform/thread_waits.hpp"
+// A program that starts the way the application does and then says what it
+// became: its wait policy, its name, the CPUs it may run on, the CPUs of the
+// runtime's places, the CPUs each thread of a parallel loop is bound to and
+// the CPUs the thread team's rule counts. The thread team tests run it with
+// the user's OpenMP settings in its environment.
+#include "platform/thread_team.hpp"
 
 #include <omp.h>
 #include <pthread.h>
@@ -46,7 +46,6 @@ std::string ownCpus() {
 } // namespace
 
 int main(int, char** argv) {
-    platform::restartWithPassiveThreadWaits(argv);
     const char* policy = std::getenv("OMP_WAIT_POLICY");
     std::string comm;
     std::getline(std::ifstream("/proc/self/comm"), comm);
@@ -67,6 +66,6 @@ int main(int, char** argv) {
               << "\nallowed=" << CPU_COUNT(&all) << "\nplaces=" << omp_get_num_places()
               << "\nplace_cpus=" << placed.size() << "\nthreads=" << masks.size()
               << "\ndistinct_thread_masks=" << distinct.size() << "\nstatus_cpus=" << statusField("Cpus_allowed_list")
-              << "\n";
+              << "\nteam_cpus=" << platform::detail::teamCpus() << "\n";
     return 0;
 }
