@@ -3,7 +3,6 @@
 // and the save and the opening of a project of n sources and r held
 // results, laid out as the far-field computation records them.
 #include "platform/matfile.hpp"
-#include "platform/thread_waits.hpp"
 
 #include "tests/platform/mat_bytes.hpp"
 
@@ -157,7 +156,6 @@ BENCHMARK(BM_OpenProject)->Args({64, 100})->Args({16, 500})->Args({64, 500})->Ar
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::restartWithPassiveThreadWaits(argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
