@@ -10,6 +10,7 @@
 
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <array>
 #include <cmath>
@@ -73,6 +74,21 @@ inline std::size_t expectOneProgressRun(const RecordingProgress& progress, const
     EXPECT_EQ(last, 1.0);
     return bars;
 }
+
+// The OpenMP team asked for, for a scope: how many rows a progress step
+// takes grows with the team, so a test that counts steps fixes it rather
+// than take whatever the machine has (16 CPUs give one step where 4 give
+// three).
+class FixedThreads {
+public:
+    explicit FixedThreads(int n) : previous_(omp_get_max_threads()) { omp_set_num_threads(n); }
+    ~FixedThreads() { omp_set_num_threads(previous_); }
+    FixedThreads(const FixedThreads&) = delete;
+    FixedThreads& operator=(const FixedThreads&) = delete;
+
+private:
+    int previous_;
+};
 
 class ProgressInstalled {
 public:

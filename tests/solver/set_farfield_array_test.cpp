@@ -243,6 +243,7 @@ TEST(FarField, LongCutsShowProgressAndKeepTheirField) {
     RecordingProgress progress;
     Value out;
     {
+        const FixedThreads four(4);
         ProgressInstalled installed(progress);
         out = solver::set_farfield_array_core(in).analysis;
     }

@@ -120,6 +120,7 @@ TEST(NearField, LargePlanesShowProgressAndKeepTheirField) {
     RecordingProgress progress;
     Value out;
     {
+        const FixedThreads four(4);
         ProgressInstalled installed(progress);
         out = solver::set_nearfield_array_core(in).analysis;
     }
