@@ -21,10 +21,8 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <utility>
-#include <sstream>
 #include <system_error>
 
 namespace feed {

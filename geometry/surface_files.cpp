@@ -7,11 +7,9 @@
 
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <system_error>
-#include <sstream>
 #include <vector>
 
 namespace geometry {

@@ -16,7 +16,6 @@
 #include <optional>
 #include <string_view>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <sstream>
 

@@ -16,12 +16,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <new>
 #include <stdexcept>
 #include <memory>
 #include <optional>
+#include <span>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -420,7 +420,8 @@ std::vector<std::string> checkLevel5(const std::filesystem::path& path) {
     std::string why;
     const std::optional<std::string> file = readRegularFile(path, why);
     if (!file) TOVRA_RAISE("The file '" + path.string() + "' cannot be read: " + why + ".");
-    const std::vector<unsigned char> bytes(file->begin(), file->end());
+    // Viewed as bytes where it lies: a large project is not copied again.
+    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(file->data()), file->size());
     if (bytes.size() < 128) TOVRA_RAISE("The file '" + path.string() + "' is not a MAT-file.");
     const bool swap = bytes[126] == 'M' && bytes[127] == 'I';
     if (!swap && !(bytes[126] == 'I' && bytes[127] == 'M'))

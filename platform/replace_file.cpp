@@ -13,7 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,7 +46,6 @@ mode_t currentUmask() {
 
 // The mode a file created with open(0666) would get under the current umask.
 mode_t newFileMode() { return 0666 & ~currentUmask(); }
-
 
 fs::path folderOf(const fs::path& target) { return target.has_parent_path() ? target.parent_path() : fs::path("."); }
 
@@ -188,9 +187,10 @@ void replaceWithText(const fs::path& target, const std::string& text) {
     };
     // A full disk can still hand back a short file.
     auto prove = [&text, &fail](const fs::path& fresh) {
-        std::ifstream in(fresh, std::ios::binary);
-        const std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (back != text) fail("it does not read back as written (the disk may be full)");
+        std::string why;
+        const std::optional<std::string> back = readRegularFile(fresh, why);
+        if (!back) fail(why);
+        if (*back != text) fail("it does not read back as written (the disk may be full)");
     };
     replaceFile(target, write, prove);
 }

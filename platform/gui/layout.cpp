@@ -3,6 +3,7 @@
 
 #include "platform/error.hpp"
 #include "platform/graphics/callback.hpp"
+#include "platform/read_file.hpp"
 #include "platform/replace_file.hpp"
 
 #include <nlohmann/json.hpp>
@@ -10,9 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -204,12 +203,8 @@ void applyVisibility(Handle fig, Visibility v) {
 namespace {
 
 std::optional<std::string> readFromDisk(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
+    std::string why;
+    return readRegularFile(path, why);
 }
 
 FileReader& reader() {
