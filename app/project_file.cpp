@@ -32,7 +32,8 @@ std::string continued(const char* message) {
 }
 
 void checkGeometry(const Value& g) {
-    if (!g.isCell()) return; // no geometry yet
+    if (g.isEmpty()) return; // no geometry yet
+    if (!g.isCell()) TOVRA_RAISE("the geometry record is not a cell array.");
     const Value& surface = feed::record_at(g, geometry::surfacedata::kSurface);
     if (!surface.isEmpty()) {
         if (!surface.isCell() || surface.ndims() != 2) TOVRA_RAISE("the surfaces are not a cell matrix.");
@@ -76,6 +77,14 @@ void checkFeed(const Value& f) {
     if (!record_at(f, feeddata::kNormalisation).isEmpty())
         (void)record_scalar(record_at(f, feeddata::kNormalisation), "normalisation");
     const Value& elements = record_at(f, feeddata::kElements);
+    // Windows list the sources one by one, so the count must be one the
+    // element cell can hold.
+    const Value& sources = record_at(f, feeddata::kSources);
+    if (!sources.isEmpty()) {
+        const double n = realNumbers(sources, 1) && sources.isScalar() ? sources.real()[0] : -1;
+        const double held = elements.isCell() && elements.numel() > 0 ? double((elements.numel() - 1) / 10) : 0;
+        if (!(n >= 0 && n == std::floor(n) && n <= held)) TOVRA_RAISE("the number of sources does not match the feed elements.");
+    }
     if (elements.isEmpty()) return;
     if (!elements.isCell()) TOVRA_RAISE("the feed elements are not a cell array.");
     for (std::size_t i = 1; element::cell(i, element::kFeed) <= elements.numel(); ++i) {

@@ -26,7 +26,10 @@ const std::array<const char*, 13> kKindNames{
 
 Value numberedList(double count) {
     std::vector<Value> items{Value("All")};
-    for (int k = 1; k <= static_cast<int>(count); ++k) items.emplace_back(platform::num2str(double(k)));
+    // A count that is not a whole number of items lists none: casting it
+    // would be undefined.
+    const int n = count >= 1 && count <= 1e6 ? static_cast<int>(count) : 0;
+    for (int k = 1; k <= n; ++k) items.emplace_back(platform::num2str(double(k)));
     return Value::cellColumn(items);
 }
 
