@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace platform::render {
@@ -31,10 +32,25 @@ long long floorDiv(double x, double step) {
 
 long long ceilDiv(double x, double step) { return static_cast<long long>(std::ceil(x / step - 1e-9)); }
 
+// Half the span: the span itself overflows for limits near the largest
+// doubles, half of it never does.
+double halfSpan(double lo, double hi) { return hi / 2 - lo / 2; }
+
+// A tenth of the step that would cut the span into maxIntervals, or the
+// finest step the doubles at the limits still tell apart: over a narrow
+// span far from zero a finer one counts its multiples past 2^63.
+Step firstStep(double lo, double hi, int maxIntervals) {
+    const double tiniest = std::numeric_limits<double>::denorm_min(); // half of it is 0
+    const double power = std::log10(std::max(halfSpan(lo, hi), tiniest)) - std::log10(maxIntervals) + std::log10(2.0);
+    Step s{1, static_cast<int>(std::floor(power)) - 1};
+    const double finest = std::max(std::max(std::abs(lo), std::abs(hi)) * 0x1p-52, tiniest);
+    while (s.value() < finest) s = nextStep(s);
+    return s;
+}
+
 Step smallestStep(double lo, double hi, int maxIntervals) {
     maxIntervals = std::max(maxIntervals, 1);
-    const double span = hi - lo;
-    Step s{1, static_cast<int>(std::floor(std::log10(span / maxIntervals))) - 1};
+    Step s = firstStep(lo, hi, maxIntervals);
     for (int guard = 0; guard < 64; ++guard) {
         const double v = s.value();
         if (ceilDiv(hi, v) - floorDiv(lo, v) <= maxIntervals) return s;
@@ -46,6 +62,9 @@ Step smallestStep(double lo, double hi, int maxIntervals) {
 } // namespace
 
 double stepMultiple(long long k, double step) {
+    // A subnormal step has no power of ten to split off, nor a decimal
+    // value to keep.
+    if (!(step >= std::numeric_limits<double>::min())) return static_cast<double>(k) * step;
     // Write the step as m * 10^p with a whole m and build k*m first, so the
     // one rounding left is that of the power of ten.
     const int p = static_cast<int>(std::floor(std::log10(step) + 1e-9));
@@ -67,7 +86,10 @@ std::array<double, 2> autoLimits(double lo, double hi, bool anyData) {
         hi += 1;
     }
     const double step = niceStep(lo, hi, 10);
-    return {stepMultiple(floorDiv(lo, step), step), stepMultiple(ceilDiv(hi, step), step)};
+    const std::array<double, 2> nice{stepMultiple(floorDiv(lo, step), step), stepMultiple(ceilDiv(hi, step), step)};
+    // Rounded out past the largest double: the data's own extents.
+    if (!std::isfinite(nice[0]) || !std::isfinite(nice[1])) return {lo, hi};
+    return nice;
 }
 
 std::vector<double> ticks(double lo, double hi, int maxIntervals) {
@@ -76,8 +98,8 @@ std::vector<double> ticks(double lo, double hi, int maxIntervals) {
     // Ticks need not reach the ends (the limits may be tight), so the step
     // is chosen by the span alone.
     maxIntervals = std::max(maxIntervals, 1);
-    Step st{1, static_cast<int>(std::floor(std::log10((hi - lo) / maxIntervals))) - 1};
-    while ((hi - lo) / st.value() > maxIntervals * (1 + 1e-9)) st = nextStep(st);
+    Step st = firstStep(lo, hi, maxIntervals);
+    while (halfSpan(lo, hi) / st.value() > maxIntervals * (1 + 1e-9) / 2) st = nextStep(st);
     const double step = st.value();
     // Ticks only inside the limits: round the ends inward.
     const long long k0 = ceilDiv(lo, step);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 using namespace platform::render;
 
@@ -39,6 +42,55 @@ TEST(AutoLimits, NonFiniteExtentsFallBackToUnitRange) {
     const auto l = autoLimits(NAN, 3, true);
     EXPECT_EQ(l[0], 0);
     EXPECT_EQ(l[1], 1);
+}
+
+// Data near the largest doubles, whose span overflows: the limits and ticks
+// stay finite, rounded out where a nice step allows it.
+TEST(AutoLimits, ExtentsWhoseSpanOverflowsStayFinite) {
+    const LimitCase cases[] = {
+        {-1.5e308, 1.5e308, true, -1.5e308, 1.5e308}, // step 5e307, six intervals
+        {-1.7e308, 1.7e308, true, -1.7e308, 1.7e308}, // 2e308 would overflow: the extents
+        {-1e308, 1.7e308, true, -1e308, 1.7e308},
+    };
+    for (const auto& c : cases) {
+        const auto l = autoLimits(c.lo, c.hi, c.any);
+        EXPECT_DOUBLE_EQ(l[0], c.wantLo) << c.lo << ".." << c.hi;
+        EXPECT_DOUBLE_EQ(l[1], c.wantHi) << c.lo << ".." << c.hi;
+    }
+    const auto t = ticks(-1.5e308, 1.5e308, 10);
+    const double want[] = {-1.5e308, -1e308, -5e307, 0, 5e307, 1e308, 1.5e308};
+    ASSERT_EQ(t.size(), std::size(want));
+    for (std::size_t i = 0; i < t.size(); ++i) EXPECT_DOUBLE_EQ(t[i], want[i]) << i;
+    EXPECT_EQ(ticks(-1.7e308, 1.7e308, 4).size(), 3u); // step 1e308: -1e308, 0, 1e308
+}
+
+// A span of one rounding step far from zero: the finest steps tried count
+// more than 2^63 of them, which must neither wrap nor leave the count of
+// intervals unbounded.
+TEST(Ticks, ANarrowSpanFarFromZeroGivesAtMostTheIntervalsAsked) {
+    const double lo = 1.0, hi = std::nextafter(1.0, 2.0);
+    const double step = niceStep(lo, hi, 1000);
+    EXPECT_GT(step, 0);
+    EXPECT_LE(std::ceil(hi / step) - std::floor(lo / step), 1000) << step;
+    const auto t = ticks(lo, hi, 1000);
+    EXPECT_LE(t.size(), 1001u);
+    // At this width a step's multiples are rounded by more than the span:
+    // the ticks hold to the limits within a few roundings of 1.
+    for (double v : t) EXPECT_NEAR(v, 1.0, 1e-15);
+    const auto l = autoLimits(1e300, std::nextafter(1e300, 2e300), true);
+    EXPECT_LE(l[0], 1e300);
+    EXPECT_GE(l[1], std::nextafter(1e300, 2e300));
+    EXPECT_TRUE(std::isfinite(l[0]) && std::isfinite(l[1]));
+    // A span of the smallest subnormal: a tenth of it is no double at all.
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    EXPECT_GT(niceStep(0, tiny, 10), 0);
+    const auto sub = autoLimits(0, tiny, true);
+    EXPECT_EQ(sub[0], 0);
+    EXPECT_GE(sub[1], tiny);
+    EXPECT_TRUE(std::isfinite(sub[1]));
+    const auto subTicks = ticks(0, tiny, 10);
+    ASSERT_FALSE(subTicks.empty());
+    for (double v : subTicks) EXPECT_TRUE(v >= 0 && v <= tiny) << v;
 }
 
 TEST(Ticks, MultiplesOfTheStepInsideTheLimits) {
