@@ -82,10 +82,16 @@ std::array<double, 2> autoLimits(double lo, double hi, bool anyData) {
     if (!anyData || !std::isfinite(lo) || !std::isfinite(hi)) return {0, 1};
     if (hi < lo) std::swap(lo, hi);
     if (hi == lo) {
-        lo -= 1;
-        hi += 1;
+        // One value opens by one each way or, where one is lost in its
+        // rounding, by a few of its rounding steps: limits never coincide.
+        const double open = std::max(1.0, std::abs(lo) * 0x1p-50);
+        const double largest = std::numeric_limits<double>::max();
+        lo = std::max(lo - open, -largest);
+        hi = std::min(hi + open, largest);
     }
     const double step = niceStep(lo, hi, 10);
+    // A step the doubles at the limits cannot count: the extents as they are.
+    if (!(std::max(std::abs(lo), std::abs(hi)) / step <= 0x1p52)) return {lo, hi};
     const std::array<double, 2> nice{stepMultiple(floorDiv(lo, step), step), stepMultiple(ceilDiv(hi, step), step)};
     // Rounded out past the largest double: the data's own extents.
     if (!std::isfinite(nice[0]) || !std::isfinite(nice[1])) return {lo, hi};

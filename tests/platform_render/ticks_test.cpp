@@ -51,11 +51,18 @@ TEST(AutoLimits, ExtentsWhoseSpanOverflowsStayFinite) {
         {-1.5e308, 1.5e308, true, -1.5e308, 1.5e308}, // step 5e307, six intervals
         {-1.7e308, 1.7e308, true, -1.7e308, 1.7e308}, // 2e308 would overflow: the extents
         {-1e308, 1.7e308, true, -1e308, 1.7e308},
+        {1e17, 1e17, true, 1e17 - 100, 1e17 + 100}, // one is lost in 1e17's rounding: opened by 88.8, step 20
     };
     for (const auto& c : cases) {
         const auto l = autoLimits(c.lo, c.hi, c.any);
         EXPECT_DOUBLE_EQ(l[0], c.wantLo) << c.lo << ".." << c.hi;
         EXPECT_DOUBLE_EQ(l[1], c.wantHi) << c.lo << ".." << c.hi;
+    }
+    // One value at the largest magnitudes still opens to two finite limits.
+    for (double v : {1e308, -1e308, std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()}) {
+        const auto l = autoLimits(v, v, true);
+        EXPECT_TRUE(std::isfinite(l[0]) && std::isfinite(l[1])) << v;
+        EXPECT_TRUE(l[0] < l[1] && l[0] <= v && v <= l[1]) << v << ": " << l[0] << ".." << l[1];
     }
     const auto t = ticks(-1.5e308, 1.5e308, 10);
     const double want[] = {-1.5e308, -1e308, -5e307, 0, 5e307, 1e308, 1.5e308};
