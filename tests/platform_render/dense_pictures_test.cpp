@@ -2,6 +2,7 @@
 // faces are stored as one image, and the picture it holds is the one on
 // screen (the SVG read back through Qt's own SVG renderer, pixel by pixel).
 #include "../support/file_text.hpp"
+#include "../support/picture_folder.hpp"
 #include "platform/eigen.hpp"
 #include "platform/graphics/graphics.hpp"
 #include "platform/render/model.hpp"
@@ -45,19 +46,9 @@ struct DenseCase {
 
 void PrintTo(const DenseCase& c, std::ostream* os) { *os << c.name; }
 
-class DensePictures : public ::testing::TestWithParam<DenseCase> {
+class DensePictures : public tovra_test::PictureFolder, public ::testing::WithParamInterface<DenseCase> {
 protected:
-    void SetUp() override {
-        g::resetAll();
-        r::connectObjectModel();
-        dir = fs::path(::testing::TempDir()) / ("tovra_dense_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        g::resetAll();
-        fs::remove_all(dir);
-    }
+    DensePictures() : PictureFolder("tovra_dense_") {}
 
     // A figure of 560 x 420 pixels: a pattern level map over (u, v) with a
     // colour bar, a line drawn under the map, one drawn over it and a text.
@@ -89,7 +80,6 @@ protected:
         return fig;
     }
 
-    fs::path dir;
 };
 
 // The share of pixels whose colour differs by more than a few levels in a

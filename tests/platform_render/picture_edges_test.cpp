@@ -2,6 +2,7 @@
 // own (librsvg for SVG, poppler for PDF, and Qt's SVG renderer): the box
 // edges and the grid in the files are the ones on screen, drawn once, as
 // dense, and hidden where the surface hides them.
+#include "../support/picture_folder.hpp"
 #include "platform/eigen.hpp"
 #include "platform/graphics/graphics.hpp"
 #include "platform/render/model.hpp"
@@ -110,19 +111,9 @@ double inkPerRow(const QImage& img, const QImage& screen, const VerticalLine& l,
     return n ? sum / n : 0;
 }
 
-class PictureEdges : public ::testing::Test {
+class PictureEdges : public tovra_test::PictureFolder {
 protected:
-    void SetUp() override {
-        g::resetAll();
-        r::connectObjectModel();
-        dir = fs::path(::testing::TempDir()) / ("tovra_edges_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        g::resetAll();
-        fs::remove_all(dir);
-    }
+    PictureEdges() : PictureFolder("tovra_edges_") {}
 
     // A u-v far field of 101 x 101 samples as a lobe plot draws it: a
     // surface with its contours, box, grid and colour bar, turned in 3-D.
@@ -166,7 +157,6 @@ protected:
         return QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
     }
 
-    fs::path dir;
 };
 
 TEST_F(PictureEdges, TheFilesShowTheBoxAndGridOfTheScreen) {

@@ -3,6 +3,7 @@
 // is 1/96 inch, 0.75 point), through the standard figure menu's Save As too.
 #include "../support/file_text.hpp"
 #include "../support/in_child.hpp"
+#include "../support/picture_folder.hpp"
 #include "platform/eigen.hpp"
 #include "platform/error.hpp"
 #include "platform/graphics/graphics.hpp"
@@ -57,22 +58,15 @@ std::string errorUnderSizeLimit(rlim_t bytes, const std::function<void()>& save)
     });
 }
 
-class PictureFiles : public ::testing::Test {
+class PictureFiles : public tovra_test::PictureFolder {
 protected:
+    PictureFiles() : PictureFolder("tovra_pictures_") {}
     void SetUp() override {
-        g::resetAll();
-        r::connectObjectModel();
-        dir = fs::path(::testing::TempDir()) / ("tovra_pictures_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        PictureFolder::SetUp();
         fig = g::figure({Value("Name"), Value("Figure 3"), Value("Visible"), Value("off"), Value("Units"),
                          Value("pixels"), Value("Position"), Value::row({50, 50, 320, 240})});
         const g::Handle ax = g::gca();
         pl::plot(ax, {Value::row({0, 1, 2}), Value::row({0, 2, 1}), Value("r-"), Value("LineWidth"), Value(3.0)});
-    }
-    void TearDown() override {
-        g::resetAll();
-        fs::remove_all(dir);
     }
     // The page of a one-page PDF in points: its MediaBox.
     static std::pair<double, double> mediaBox(const std::string& pdf) {
@@ -118,7 +112,6 @@ protected:
         }
     }
 
-    fs::path dir;
     g::Handle fig = 0;
 };
 
