@@ -12,7 +12,9 @@ namespace platform {
 // planted there is written through). The file is given the previous file's
 // mode (or the usual mode of a new file), flushed to the disk, handed to
 // `prove` (which raises when the file does not hold what was meant), and
-// only then renamed over `target`. When anything fails or raises, the fresh
+// only then renamed over `target`. Where `target` is a link, the file at
+// the end of its links is the one replaced (the fresh file made beside it),
+// and the link stays; a link to nothing is refused. When anything fails or raises, the fresh
 // file is removed, `target` stays as it was and RuntimeError is raised
 // (`write` and `prove` errors pass through as they are).
 void replaceFile(const std::filesystem::path& target,
