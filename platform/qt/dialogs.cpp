@@ -259,10 +259,19 @@ void saveFigureAs(Handle figure) {
     for (const auto& f : render::pictureFilters()) filters.push_back({f.pattern, f.description});
     const auto choice = gui::uiputfile(filters, "Save As", true);
     if (!choice || !g::isHandle(figure)) return;
+    // The user asked for this file: however the save fails, they are told
+    // in a box, not on a terminal they may not have.
+    const std::string failed = "The picture '" + choice->path().string() + "' could not be saved: ";
     try {
         render::saveFigurePicture(figure, choice->path().string());
     } catch (const RuntimeError& e) {
         gui::errordlg(e.what(), "Save As", figure);
+    } catch (const std::bad_alloc&) {
+        gui::errordlg(failed + "there is not enough memory to draw it at its size.", "Save As", figure);
+    } catch (const std::exception& e) {
+        gui::errordlg(failed + e.what(), "Save As", figure);
+    } catch (...) {
+        gui::errordlg(failed + "the reason is unknown.", "Save As", figure);
     }
 }
 

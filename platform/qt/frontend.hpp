@@ -80,7 +80,7 @@ private:
 
 // The standard figure menu's File > Save As: asks for a PNG, SVG or PDF
 // file (a name typed without extension gets the chosen type's) and writes
-// the figure at its size; a failure is shown in an error box.
+// the figure at its size; a failure of any kind is shown in an error box.
 void saveFigureAs(Handle figure);
 
 // The platform's name of a Qt key ("escape", "return", "a", "uparrow", ...).
