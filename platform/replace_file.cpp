@@ -118,9 +118,13 @@ public:
         }
         if (fd_ < 0) TOVRA_RAISE("The file '" + name + "' cannot be written: " + std::strerror(errno) + ".");
     }
+    // A folder the caller holds open (and closes).
+    explicit Folder(int fd) : fd_(fd), owned_(false) {}
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
-    ~Folder() { ::close(fd_); }
+    ~Folder() {
+        if (owned_) ::close(fd_);
+    }
     int fd() const { return fd_; }
     // The rename itself reaches the disk with the folder.
     void flush() const {
@@ -129,6 +133,7 @@ public:
 
 private:
     int fd_ = -1;
+    bool owned_ = true;
     bool readable_ = true;
 };
 
@@ -186,18 +191,17 @@ std::function<void(const fs::path&)>& beforeWrite() {
 
 void replace_hooks::setBeforeWrite(std::function<void(const fs::path& fresh)> hook) { beforeWrite() = std::move(hook); }
 
-void replaceFile(const fs::path& target, const std::function<void(const fs::path&)>& write,
-                 const std::function<void(const fs::path&)>& prove) {
-    const std::string name = target.string();
+namespace {
+
+// Replaces the file `leaf` of `folder` (reached as `dir` in names handed on)
+// through a fresh file beside it; `name` is what the user knows the file as.
+void replaceIn(const Folder& folder, const fs::path& dir, const std::string& leaf, const std::string& name,
+               const std::function<void(const fs::path&)>& write, const std::function<void(const fs::path&)>& prove) {
     auto fail = [&name](const std::string& why) {
         TOVRA_RAISE("The file '" + name + "' could not be written completely" + (why.empty() ? "." : ": " + why + "."));
     };
-    // A save through a link writes the file it names, with the temporary
-    // beside that file; a rename over the link would make the link a plain
-    // file and leave the linked one as it was.
-    const fs::path replaced = linkedFile(target);
     struct stat previous {};
-    const bool exists = ::stat(replaced.c_str(), &previous) == 0;
+    const bool exists = ::fstatat(folder.fd(), leaf.c_str(), &previous, 0) == 0;
     // Refused before a whole file is written for a rename that must fail.
     if (exists && S_ISDIR(previous.st_mode))
         TOVRA_RAISE("The file '" + name + "' cannot be written: " + std::strerror(EISDIR) + ".");
@@ -211,9 +215,7 @@ void replaceFile(const fs::path& target, const std::function<void(const fs::path
         why += ", which is not a regular file.";
         TOVRA_RAISE(why);
     }
-    const fs::path dir = folderOf(replaced);
-    const Folder folder(dir, name);
-    FreshFile fresh(folder, dir, replaced, name);
+    FreshFile fresh(folder, dir, leaf, name);
     // The permission bits only: a set-user-ID or set-group-ID bit of the
     // file replaced must not pass to whatever is written now.
     const mode_t mode = exists ? (previous.st_mode & 0777) : newFileMode();
@@ -232,40 +234,70 @@ void replaceFile(const fs::path& target, const std::function<void(const fs::path
         fail("the temporary file was replaced while it was written");
     if (::fsync(fresh.fd()) != 0) fail(std::strerror(errno));
     prove(through);
-    if (::renameat(folder.fd(), fresh.name().c_str(), folder.fd(), replaced.filename().c_str()) != 0)
+    if (::renameat(folder.fd(), fresh.name().c_str(), folder.fd(), leaf.c_str()) != 0)
         TOVRA_RAISE("The file '" + name + "' cannot be replaced: " + std::strerror(errno) + ".");
     fresh.keep();
     folder.flush();
 }
 
-void replaceWithText(const fs::path& target, const std::string& text) {
-    auto fail = [&target](const std::string& why) {
-        TOVRA_RAISE("The file '" + target.string() + "' could not be written completely: " + why + ".");
-    };
-    // Written with the system's calls, so a failure has the system's reason.
-    auto write = [&text, &fail](const fs::path& fresh) {
-        const int fd = ::open(fresh.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0) fail(std::strerror(errno));
-        for (std::size_t done = 0; done < text.size();) {
-            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                const std::string why = n < 0 ? std::strerror(errno) : "the system took no more bytes";
-                ::close(fd);
-                fail(why);
-            }
-            done += static_cast<std::size_t>(n);
+// Writes exactly `text` through the descriptor's name `fresh`, with the
+// system's calls, so a failure has the system's reason; `fail` raises.
+void writeText(const fs::path& fresh, const std::string& text, const std::function<void(const std::string&)>& fail) {
+    const int fd = ::open(fresh.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) fail(std::strerror(errno));
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const std::string why = n < 0 ? std::strerror(errno) : "the system took no more bytes";
+            ::close(fd);
+            fail(why);
         }
-        if (::close(fd) != 0) fail(std::strerror(errno));
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) fail(std::strerror(errno));
+}
+
+// A full disk can still hand back a short file.
+void proveText(const fs::path& fresh, const std::string& text, const std::function<void(const std::string&)>& fail) {
+    std::string why;
+    const std::optional<std::string> back = readRegularFile(fresh, why);
+    if (!back) fail(why);
+    if (*back != text) fail("it does not read back as written (the disk may be full)");
+}
+
+void replaceTextIn(const Folder& folder, const fs::path& dir, const std::string& leaf, const std::string& name,
+                   const std::string& text) {
+    const std::function<void(const std::string&)> fail = [&name](const std::string& why) {
+        TOVRA_RAISE("The file '" + name + "' could not be written completely: " + why + ".");
     };
-    // A full disk can still hand back a short file.
-    auto prove = [&text, &fail](const fs::path& fresh) {
-        std::string why;
-        const std::optional<std::string> back = readRegularFile(fresh, why);
-        if (!back) fail(why);
-        if (*back != text) fail("it does not read back as written (the disk may be full)");
-    };
-    replaceFile(target, write, prove);
+    replaceIn(
+        folder, dir, leaf, name, [&](const fs::path& fresh) { writeText(fresh, text, fail); },
+        [&](const fs::path& fresh) { proveText(fresh, text, fail); });
+}
+
+} // namespace
+
+void replaceFile(const fs::path& target, const std::function<void(const fs::path&)>& write,
+                 const std::function<void(const fs::path&)>& prove) {
+    // A save through a link writes the file it names, with the temporary
+    // beside that file; a rename over the link would make the link a plain
+    // file and leave the linked one as it was.
+    const fs::path replaced = linkedFile(target);
+    const fs::path dir = folderOf(replaced);
+    const Folder folder(dir, target.string());
+    replaceIn(folder, dir, replaced.filename().string(), target.string(), write, prove);
+}
+
+void replaceWithText(const fs::path& target, const std::string& text) {
+    const fs::path replaced = linkedFile(target);
+    const fs::path dir = folderOf(replaced);
+    const Folder folder(dir, target.string());
+    replaceTextIn(folder, dir, replaced.filename().string(), target.string(), text);
+}
+
+void replaceWithTextIn(int folder, const std::string& file, const fs::path& shown, const std::string& text) {
+    replaceTextIn(Folder(folder), shown.parent_path(), file, shown.string(), text);
 }
 
 } // namespace platform

@@ -24,6 +24,12 @@ void replaceFile(const std::filesystem::path& target,
 // Replaces `target` with exactly `text`, read back before the rename.
 void replaceWithText(const std::filesystem::path& target, const std::string& text);
 
+// The same for the file `file` of the folder open on the descriptor
+// `folder`, whatever is renamed meanwhile along the folder's name; `shown`
+// is the file's name in messages and in the hook's argument.
+void replaceWithTextIn(int folder, const std::string& file, const std::filesystem::path& shown,
+                       const std::string& text);
+
 namespace replace_hooks {
 // For tests: runs with the fresh file's name after it is created and before
 // it is written, the moment another process could swap a link in at that
