@@ -279,16 +279,18 @@ void saveFigureAs(Handle figure) {
 
 void QtFrontend::wait(Handle, const std::function<bool()>& done) {
     QEventLoop loop;
-    while (!done()) loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    while (!done() && !d_->ending) loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
 }
 
 void QtFrontend::pause(double seconds) {
+    if (d_->ending) return;
     QEventLoop loop;
     QTimer::singleShot(static_cast<int>(std::lround(seconds * 1000)), &loop, &QEventLoop::quit);
     loop.exec();
 }
 
 std::optional<std::filesystem::path> QtFrontend::chooseFile(const gui::FileRequest& req) {
+    if (d_->ending) return std::nullopt;
     QStringList parts;
     for (const auto& f : req.filters)
         parts << QString::fromStdString(f.description) + " (" + QString::fromStdString(f.pattern) + ")";
