@@ -92,6 +92,14 @@ fs::path linkedFile(const fs::path& target) {
             return at;
         }
         if (!S_ISLNK(st.st_mode)) return at;
+        // A link another user put in a folder not theirs (a shared folder,
+        // /tmp) may be planted to make the save overwrite the file it leads
+        // to: the system's rule for sticky folders, for every folder.
+        struct stat folder {};
+        if (st.st_uid != ::geteuid() && st.st_uid != 0 &&
+            (::stat(folderOf(at).c_str(), &folder) != 0 || folder.st_uid != st.st_uid))
+            TOVRA_RAISE("The file '" + target.string() + "' cannot be written: it is a link of another user's ('" +
+                        at.string() + "') in a folder not theirs, which a save does not follow.");
         if (hops == 40) TOVRA_RAISE("The file '" + target.string() + "' cannot be written: " + std::strerror(ELOOP) + ".");
         std::vector<char> text(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 256);
         const ssize_t n = ::readlink(at.c_str(), text.data(), text.size());
@@ -103,6 +111,17 @@ fs::path linkedFile(const fs::path& target) {
     }
 }
 
+// The file as the user knows it, and where that is a link, the file it
+// links to: a save refused in that file's folder says which folder it was.
+struct Shown {
+    std::string name;
+    std::string linked;
+    [[noreturn]] void cannotBeWritten(int error) const {
+        TOVRA_RAISE("The file '" + name + "' cannot be written: " + std::strerror(error) +
+                    (linked.empty() ? "" : " (it is a link to '" + linked + "', beside which the new file is made)") + ".");
+    }
+};
+
 // The folder the temporary and the rename go through, held open so that the
 // temporary is made, checked and renamed in one folder whatever is renamed
 // meanwhile along its name. Opened for reading where that is allowed, to
@@ -110,13 +129,13 @@ fs::path linkedFile(const fs::path& target) {
 // is held as a path only.
 class Folder {
 public:
-    Folder(const fs::path& dir, const std::string& name) {
+    Folder(const fs::path& dir, const Shown& shown) {
         fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0 && errno == EACCES) {
             fd_ = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             readable_ = false;
         }
-        if (fd_ < 0) TOVRA_RAISE("The file '" + name + "' cannot be written: " + std::strerror(errno) + ".");
+        if (fd_ < 0) shown.cannotBeWritten(errno);
     }
     // A folder the caller holds open (and closes).
     explicit Folder(int fd) : fd_(fd), owned_(false) {}
@@ -139,14 +158,14 @@ private:
 
 class FreshFile {
 public:
-    FreshFile(const Folder& folder, const fs::path& dir, const fs::path& replaced, const std::string& name)
+    FreshFile(const Folder& folder, const fs::path& dir, const fs::path& replaced, const Shown& shown)
         : folder_(folder) {
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
             name_ = freshName(folder.fd(), replaced.filename().string());
             fd_ = ::openat(folder.fd(), name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd_ < 0 && errno != EEXIST) break;
         }
-        if (fd_ < 0) TOVRA_RAISE("The file '" + name + "' cannot be written: " + std::strerror(errno) + ".");
+        if (fd_ < 0) shown.cannotBeWritten(errno);
         path_ = dir / name_;
     }
     FreshFile(const FreshFile&) = delete;
@@ -195,8 +214,9 @@ namespace {
 
 // Replaces the file `leaf` of `folder` (reached as `dir` in names handed on)
 // through a fresh file beside it; `name` is what the user knows the file as.
-void replaceIn(const Folder& folder, const fs::path& dir, const std::string& leaf, const std::string& name,
+void replaceIn(const Folder& folder, const fs::path& dir, const std::string& leaf, const Shown& shown,
                const std::function<void(const fs::path&)>& write, const std::function<void(const fs::path&)>& prove) {
+    const std::string& name = shown.name;
     auto fail = [&name](const std::string& why) {
         TOVRA_RAISE("The file '" + name + "' could not be written completely" + (why.empty() ? "." : ": " + why + "."));
     };
@@ -215,7 +235,7 @@ void replaceIn(const Folder& folder, const fs::path& dir, const std::string& lea
         why += ", which is not a regular file.";
         TOVRA_RAISE(why);
     }
-    FreshFile fresh(folder, dir, leaf, name);
+    FreshFile fresh(folder, dir, leaf, shown);
     // The permission bits only: a set-user-ID or set-group-ID bit of the
     // file replaced must not pass to whatever is written now.
     const mode_t mode = exists ? (previous.st_mode & 0777) : newFileMode();
@@ -266,13 +286,14 @@ void proveText(const fs::path& fresh, const std::string& text, const std::functi
     if (*back != text) fail("it does not read back as written (the disk may be full)");
 }
 
-void replaceTextIn(const Folder& folder, const fs::path& dir, const std::string& leaf, const std::string& name,
+void replaceTextIn(const Folder& folder, const fs::path& dir, const std::string& leaf, const Shown& shown,
                    const std::string& text) {
+    const std::string& name = shown.name;
     const std::function<void(const std::string&)> fail = [&name](const std::string& why) {
         TOVRA_RAISE("The file '" + name + "' could not be written completely: " + why + ".");
     };
     replaceIn(
-        folder, dir, leaf, name, [&](const fs::path& fresh) { writeText(fresh, text, fail); },
+        folder, dir, leaf, shown, [&](const fs::path& fresh) { writeText(fresh, text, fail); },
         [&](const fs::path& fresh) { proveText(fresh, text, fail); });
 }
 
@@ -284,20 +305,22 @@ void replaceFile(const fs::path& target, const std::function<void(const fs::path
     // beside that file; a rename over the link would make the link a plain
     // file and leave the linked one as it was.
     const fs::path replaced = linkedFile(target);
+    const Shown shown{target.string(), replaced == target ? "" : replaced.string()};
     const fs::path dir = folderOf(replaced);
-    const Folder folder(dir, target.string());
-    replaceIn(folder, dir, replaced.filename().string(), target.string(), write, prove);
+    const Folder folder(dir, shown);
+    replaceIn(folder, dir, replaced.filename().string(), shown, write, prove);
 }
 
 void replaceWithText(const fs::path& target, const std::string& text) {
     const fs::path replaced = linkedFile(target);
+    const Shown shown{target.string(), replaced == target ? "" : replaced.string()};
     const fs::path dir = folderOf(replaced);
-    const Folder folder(dir, target.string());
-    replaceTextIn(folder, dir, replaced.filename().string(), target.string(), text);
+    const Folder folder(dir, shown);
+    replaceTextIn(folder, dir, replaced.filename().string(), shown, text);
 }
 
 void replaceWithTextIn(int folder, const std::string& file, const fs::path& shown, const std::string& text) {
-    replaceTextIn(Folder(folder), shown.parent_path(), file, shown.string(), text);
+    replaceTextIn(Folder(folder), shown.parent_path(), file, Shown{shown.string(), ""}, text);
 }
 
 } // namespace platform

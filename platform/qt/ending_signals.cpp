@@ -9,8 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <string>
+#include <iterator>
 #include <utility>
 
 namespace platform::qt {
@@ -37,8 +36,12 @@ extern "C" void onEndingSignal(int signal) {
 
 EndingSignals::EndingSignals(std::function<void()> end) : end_(std::move(end)) {
     if (writeEnd >= 0) TOVRA_RAISE("The ending signals are already handed to an event loop.");
-    if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
-        TOVRA_RAISE(std::string("The ending signals cannot be handled: ") + std::strerror(errno) + ".");
+    // Without a pipe (no descriptor left) the signals keep their usual
+    // action rather than keep the program from starting.
+    if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        pipe_[0] = pipe_[1] = -1;
+        return;
+    }
     notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { readSignals(); });
     writeEnd = pipe_[1];
@@ -51,6 +54,7 @@ EndingSignals::EndingSignals(std::function<void()> end) : end_(std::move(end)) {
 }
 
 EndingSignals::~EndingSignals() {
+    if (pipe_[0] < 0) return;
     for (std::size_t k = 0; k < std::size(kSignals); ++k) ::sigaction(kSignals[k], &previous[k], nullptr);
     writeEnd = -1;
     notifier_.reset();

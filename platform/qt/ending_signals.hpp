@@ -14,7 +14,8 @@ namespace platform::qt {
 // While one exists (one at a time, after the QApplication), the three
 // signals run `end` from the event loop: the handler only writes the
 // signal's number into a pipe, which is all a signal handler may safely
-// do, and the loop reads it. The previous handlers are put back when it goes.
+// do, and the loop reads it. The previous handlers are put back when it
+// goes. Where no pipe can be made the signals keep their usual action.
 class EndingSignals {
 public:
     explicit EndingSignals(std::function<void()> end);

@@ -331,6 +331,8 @@ TEST_F(ReplaceFile, ALinkThatCannotBeWrittenThroughIsRefusedAndStays) {
         const char* reason;
         std::function<void(const fs::path& links, const fs::path& files)> make; // makes links/link
         std::function<void()> inChild;                                       // none: run here
+        bool needsRoot = false;   // to make a link another user's
+        bool namesFolder = false; // the linked file's, where the temporary was refused
     };
     const Case cases[] = {
         {"a dangling link", "it is a link to a file that does not exist",
@@ -341,6 +343,18 @@ TEST_F(ReplaceFile, ALinkThatCannotBeWrittenThroughIsRefusedAndStays) {
              fs::create_symlink("link", l / "other");
          },
          {}},
+        // The link is another user's, in a folder of this user's that
+        // anyone may write in (or one like /tmp): planted there to make a
+        // save overwrite the file it leads to. The system's own rule for
+        // sticky folders (fs.protected_symlinks), for every folder.
+        {"a link another user put in a folder not theirs", "it is a link of another user's",
+         [](const fs::path& l, const fs::path& f) {
+             std::ofstream(f / "real") << "old";
+             fs::create_symlink(f / "real", l / "link");
+             ::lchown((l / "link").c_str(), 65534, 65534);
+             ::chmod(l.c_str(), 01777);
+         },
+         {}, true},
         {"a link into a read-only folder", std::strerror(EACCES),
          [](const fs::path& l, const fs::path& f) {
              std::ofstream(f / "real") << "old";
@@ -352,11 +366,15 @@ TEST_F(ReplaceFile, ALinkThatCannotBeWrittenThroughIsRefusedAndStays) {
              ::chmod(f.c_str(), 0555);
              ::chmod(l.c_str(), 0777);
          },
-         [] { testsupport::becomeAnotherUser(); }},
+         [] { testsupport::becomeAnotherUser(); }, false, true},
     };
     for (const Writer& w : kWriters)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(w.what) + " through " + c.what);
+            if (c.needsRoot && ::geteuid() != 0) {
+                std::cout << "[ skipped  ] " << c.what << ": only root can give a link to another user\n";
+                continue;
+            }
             const fs::path linkDir = dir / "links";
             const fs::path fileDir = dir / "files";
             fs::create_directories(linkDir);
@@ -377,6 +395,10 @@ TEST_F(ReplaceFile, ALinkThatCannotBeWrittenThroughIsRefusedAndStays) {
             EXPECT_EQ(entries(fileDir), filesBefore) << "something was left beside the linked file";
             if (real) {
                 EXPECT_EQ(contents(fileDir / "real"), "old");
+            }
+            // The folder that refused is the linked file's, not the link's.
+            if (c.namesFolder) {
+                EXPECT_NE(error.find("'" + (fileDir / "real").string() + "'"), std::string::npos) << error;
             }
             ::chmod(fileDir.c_str(), 0755);
             fs::remove_all(linkDir);
