@@ -518,6 +518,48 @@ TEST_F(Walk, AGregorianWithATiltedFocalAxisOpensInTheToleranceWindow) {
     EXPECT_EQ(errors().back(), "A node table must hold finite coordinates.");
 }
 
+// The warning that the currents are stale, raised by the tolerance window's
+// OK after that window has closed, stands over the main window the user is
+// back in, not over a picture window left open from before.
+TEST_F(Walk, TheWarningAfterToleranceOkStandsOverTheMainWindow) {
+    design(2, [] {});
+    cosqFeed([] {});
+    const Handle leftover = g::figure({Value("Name"), Value("Exported picture")});
+    ASSERT_EQ(g::currentFigure(), leftover);
+    press("Tag_tolerances");
+    ASSERT_NE(window("tolerance"), 0);
+    typeIn("tolerance", "feedrotation", "10");
+    pressIn("tolerance", "pushbutton_OK");
+    ASSERT_EQ(window("tolerance"), 0);
+    const auto warnings = frontend->dialogs(gui::DialogInfo::Kind::Message);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].info.title, "Warning");
+    EXPECT_EQ(warnings[0].info.parent, main) << "placed over figure " << warnings[0].info.parent << ", the leftover is "
+                                             << leftover;
+    // A refused step in the open tolerance window: its error stands over it.
+    pressIn("array", "array_ok");
+    press("Tag_tolerances");
+    const Handle tolerance = window("tolerance");
+    ASSERT_NE(tolerance, 0);
+    g::makeCurrent(leftover);
+    // The feed at the focus, the aim point 1 below it: a step of 1 down
+    // puts the feed on the aim point, which is refused.
+    const Value row1 = get("surfacedata", "UserData").cell(1);
+    ASSERT_EQ(platform::toVector3(row1.cell(1, 3)) - platform::toVector3(row1.cell(1, 1)), Eigen::Vector3d(0, 0, -1));
+    typeIn("tolerance", "tolerancestep", "1");
+    const Value buttons = g::findall({Value(tolerance), Value("Style"), Value("pushbutton")});
+    Handle down = 0;
+    for (std::size_t i = 1; i <= buttons.numel(); ++i)
+        if (g::get(buttons(i), "String").str() == "-z" &&
+            g::get(buttons(i), "Callback").str().find("dfeed_Callback") != std::string::npos)
+            down = buttons(i);
+    ASSERT_NE(down, 0);
+    g::events::press(down);
+    const auto refused = frontend->dialogs(gui::DialogInfo::Kind::Error);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].info.parent, tolerance);
+}
+
 TEST_F(Walk, AProjectWithEveryKindOfRecordIsReopenedAsItWasSaved) {
     // A designed Cassegrain with a cos-q feed: every far and near cut kind,
     // with few points each.
