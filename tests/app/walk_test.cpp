@@ -547,12 +547,7 @@ TEST_F(Walk, TheWarningAfterToleranceOkStandsOverTheMainWindow) {
     const Value row1 = get("surfacedata", "UserData").cell(1);
     ASSERT_EQ(platform::toVector3(row1.cell(1, 3)) - platform::toVector3(row1.cell(1, 1)), Eigen::Vector3d(0, 0, -1));
     typeIn("tolerance", "tolerancestep", "1");
-    const Value buttons = g::findall({Value(tolerance), Value("Style"), Value("pushbutton")});
-    Handle down = 0;
-    for (std::size_t i = 1; i <= buttons.numel(); ++i)
-        if (g::get(buttons(i), "String").str() == "-z" &&
-            g::get(buttons(i), "Callback").str().find("dfeed_Callback") != std::string::npos)
-            down = buttons(i);
+    const Handle down = buttonIn(tolerance, "-z", "dfeed_Callback");
     ASSERT_NE(down, 0);
     g::events::press(down);
     const auto refused = frontend->dialogs(gui::DialogInfo::Kind::Error);
