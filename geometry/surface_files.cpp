@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -121,9 +122,14 @@ SurfaceBlock readSurfaceFile(const std::filesystem::path& path, SurfaceFileKind 
     if (std::filesystem::is_directory(path, ec))
         TOVRA_RAISE(path.string() + " is a folder, not a " + markersOf(kind).what + ".");
     std::string why;
-    const auto content = platform::readRegularFile(path, why);
-    if (!content) TOVRA_RAISE("Cannot read the file " + path.string() + ": " + why + ".");
-    return readSurfaceText(*content, kind);
+    try {
+        const auto content =
+            platform::readRegularFile(path, why, kind == SurfaceFileKind::Node ? kNodeFileBound : kTriangleFileBound);
+        if (!content) TOVRA_RAISE("Cannot read the file " + path.string() + ": " + why + ".");
+        return readSurfaceText(*content, kind);
+    } catch (const std::bad_alloc&) {
+        TOVRA_RAISE(platform::notEnoughMemory(path));
+    }
 }
 
 void requireTrianglesWithin(const Eigen::MatrixXd& triangles, Eigen::Index nodeCount) {

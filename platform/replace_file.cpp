@@ -188,7 +188,8 @@ void replaceWithText(const fs::path& target, const std::string& text) {
     // A full disk can still hand back a short file.
     auto prove = [&text, &fail](const fs::path& fresh) {
         std::string why;
-        const std::optional<std::string> back = readRegularFile(fresh, why);
+        // Anything longer than the text is not what was written.
+        const std::optional<std::string> back = readRegularFile(fresh, why, {text.size(), "a file of this text"});
         if (!back) fail(why);
         if (*back != text) fail("it does not read back as written (the disk may be full)");
     };

@@ -4,6 +4,8 @@
 
 #include "platform/error.hpp"
 
+#include "../support/sparse_file.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -220,5 +222,27 @@ TEST(SurfaceFiles, WritingNeverGoesThroughALinkAtTheName) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep me");
     EXPECT_FALSE(std::filesystem::is_symlink(dir / "nodes.txt"));
     EXPECT_EQ(geometry::readSurfaceFile(dir / "nodes.txt", kNode).rows, P);
+    std::filesystem::remove_all(dir);
+}
+
+// A file picked by mistake (a disk image, a video) is refused by its size
+// before a byte of it is read, naming the file, its size and the bound.
+TEST(SurfaceFiles, AFileLargerThanAnyMeshIsRefusedAtOnce) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tovra_surface_huge_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "huge.txt";
+    ASSERT_TRUE(testsupport::makeSparseFile(path, testsupport::kTwoGiB));
+    for (const auto& [kind, name] : {std::pair{kNode, "a node file"}, std::pair{kTri, "a triangle file"}}) {
+        const std::uint64_t before = testsupport::bytesReadSoFar();
+        try {
+            geometry::readSurfaceFile(path, kind);
+            ADD_FAILURE() << "a 2 GB file was read as " << name;
+        } catch (const platform::RuntimeError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot read the file " + path.string() +
+                                                 ": it holds 2048 MB (2147483648 bytes), more than the 512 MB "
+                                                 "(536870912 bytes) " + name + " may hold.");
+        }
+        EXPECT_LT(testsupport::bytesReadSoFar() - before, testsupport::kReadBeforeRefusal) << name;
+    }
     std::filesystem::remove_all(dir);
 }
