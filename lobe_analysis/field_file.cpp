@@ -27,27 +27,6 @@ namespace gui = platform::gui;
 
 namespace {
 
-// The lines of a text as a text-mode read gives them, in place: LF ends a
-// line, a CR just before it belongs to the line end, the last line needs no
-// end.
-class Lines {
-public:
-    explicit Lines(std::string_view text) : text_(text) {}
-    std::optional<std::string_view> next() {
-        if (pos_ >= text_.size()) return std::nullopt;
-        const std::size_t nl = text_.find('\n', pos_);
-        const std::size_t stop = nl == std::string_view::npos ? text_.size() : nl;
-        std::string_view line = text_.substr(pos_, stop - pos_);
-        pos_ = nl == std::string_view::npos ? text_.size() : nl + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        return line;
-    }
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-};
-
 std::vector<gui::FileFilter> textFilter() { return gui::fileFilters(Value::cellRow({Value("*.txt"), Value("Text files")})); }
 
 void fileError(const std::string& message) {
@@ -119,7 +98,7 @@ std::optional<FieldCurves> readFieldText(std::string_view text, std::string* why
         if (why) *why = m;
         return std::nullopt;
     };
-    Lines lines(text);
+    platform::TextLines lines(text);
     auto line = lines.next();
     while (line && line->substr(0, 2) == "//") line = lines.next();
     if (!line) return fail("it has no header line.");
