@@ -4,6 +4,7 @@
 
 #include "platform/error.hpp"
 
+#include "../support/in_child.hpp"
 #include "../support/sparse_file.hpp"
 
 #include <gtest/gtest.h>
@@ -245,4 +246,32 @@ TEST(SurfaceFiles, AFileLargerThanAnyMeshIsRefusedAtOnce) {
         EXPECT_LT(testsupport::bytesReadSoFar() - before, testsupport::kReadBeforeRefusal) << name;
     }
     std::filesystem::remove_all(dir);
+}
+
+// A node file within its bound whose rows the process cannot hold (here
+// under an address-space limit) is said to be one, naming the file, not
+// shown as std::bad_alloc. The sanitizers reserve terabytes of address
+// space, so only the plain build can set such a limit.
+TEST(SurfaceFiles, ANodeFileWhoseRowsDoNotFitInMemoryIsSaidToBeOne) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+    const auto dir = std::filesystem::temp_directory_path() / ("tovra_surface_memory_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "nodes.txt";
+    {
+        // 16 MB of text, 2.8 million nodes: 67 MB of rows.
+        std::string text = "node=\n";
+        while (text.size() < (std::size_t{16} << 20)) text += "0 0 0\n";
+        std::ofstream(path, std::ios::binary) << text << "endnode;";
+    }
+    const std::string message = testsupport::inChild([&] {
+        // Room for the text, not for its rows.
+        if (!testsupport::limitAddressSpace(std::uint64_t{40} << 20)) return std::string("(no limit)");
+        return testsupport::errorOf([&] { geometry::readSurfaceFile(path, kNode); });
+    });
+    EXPECT_EQ(message, "There is not enough memory to read the file '" + path.string() + "', of " +
+                           platform::sizeText(std::filesystem::file_size(path)) + ".");
+    std::filesystem::remove_all(dir);
+#endif
 }

@@ -175,16 +175,7 @@ TEST_F(ReadRegularFile, AFileThatDoesNotFitInMemoryIsSaidToBeOne) {
 #else
     ASSERT_TRUE(testsupport::makeSparseFile(dir / "large.txt", 768 * platform::kMiB));
     const std::string why = testsupport::inChild([&] {
-        // What the process maps already, and half a gigabyte more.
-        std::ifstream status("/proc/self/status");
-        std::string key;
-        std::uint64_t kb = 0;
-        while (status >> key && key != "VmSize:") status.ignore(1 << 12, '\n');
-        status >> kb;
-        rlimit cap{};
-        ::getrlimit(RLIMIT_AS, &cap);
-        cap.rlim_cur = kb * 1024 + 512 * platform::kMiB;
-        if (::setrlimit(RLIMIT_AS, &cap) != 0) return std::string("(no limit)");
+        if (!testsupport::limitAddressSpace(512 * platform::kMiB)) return std::string("(no limit)");
         return reasonOf(dir / "large.txt", {1024 * platform::kMiB, "a test file"});
     });
     EXPECT_EQ(why, "there is not enough memory to read its 768 MB (805306368 bytes)");
