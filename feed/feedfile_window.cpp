@@ -22,6 +22,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <utility>
 #include <system_error>
 
@@ -116,7 +117,7 @@ std::string readText(const std::filesystem::path& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) TOVRA_RAISE("'" + path.string() + "' is a folder, not a feed pattern file.");
     std::string why;
-    auto text = platform::readRegularFile(path, why);
+    auto text = platform::readRegularFile(path, why, kFeedPatternFileBound);
     if (!text) TOVRA_RAISE("The file '" + path.string() + "' cannot be read: " + why + ".");
     return std::move(*text);
 }
@@ -124,17 +125,21 @@ std::string readText(const std::filesystem::path& path) {
 void b_openfeedfile_Callback(const Args&) {
     const auto choice = gui::uigetfile({{"*.txt", "Text files"}}, "Pick a file");
     if (!choice) return;
+    // The window and what it holds stay as they were. The file-error
+    // window's text is general; the reason, with its line, goes to an
+    // error dialog beside it.
+    auto refuse = [](const std::string& message) {
+        std::cerr << message << std::endl;
+        gui::callIfDefined("error_file");
+        gui::errordlg(message, "File Error");
+    };
     FeedPatternFile file;
     try {
         file = read_feed_pattern(readText(choice->path()));
     } catch (const platform::RuntimeError& e) {
-        // The window and what it holds stay as they were. The file-error
-        // window's text is general; the reason, with its line, goes to an
-        // error dialog beside it.
-        std::cerr << e.what() << std::endl;
-        gui::callIfDefined("error_file");
-        gui::errordlg(e.what(), "File Error");
-        return;
+        return refuse(e.what());
+    } catch (const std::bad_alloc&) {
+        return refuse(platform::notEnoughMemory(choice->path()));
     }
     const FeedGrid grid = feed_grid(file.rows);
     keep("feed_rows", platform::fromMatrix(file.rows));

@@ -16,6 +16,7 @@
 
 #include "feed/f_cosq.hpp"
 
+#include "platform/read_file.hpp"
 #include "platform/value.hpp"
 
 #include <Eigen/Dense>
@@ -42,6 +43,13 @@ struct FeedPatternFile {
 // not the angle (k - 1) 360 / Nph at which cut k is placed, and a file
 // without data rows. Never evaluates text.
 FeedPatternFile read_feed_pattern(std::string_view text);
+
+// The largest feed pattern file read: a pattern sampled every 0.1 degree in
+// phi and theta over the whole sphere (3600 cuts of 1801 points, 6.5 million
+// rows) at the widest line of six round-trip numbers (150 bytes) is 970 MB;
+// measured patterns are sampled a degree or a quarter of one apart (a few
+// MB to 150 MB).
+inline constexpr platform::SizeBound kFeedPatternFileBound{1024 * platform::kMiB, "a feed pattern file"};
 
 // The text of a feed pattern file for those rows, numbers with round-trip
 // precision (the inverse of read_feed_pattern).

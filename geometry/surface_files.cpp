@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -26,29 +27,6 @@ Markers markersOf(SurfaceFileKind kind) {
     if (kind == SurfaceFileKind::Node) return {"node=", "endnode;", "node file"};
     return {"triangle=", "endtriangle;", "triangle file"};
 }
-
-// Lines of a text as a text-mode read gives them: LF ends a line, a CR just
-// before it belongs to the line end, the last line needs no end.
-class Lines {
-public:
-    explicit Lines(std::string_view text) : text_(text) {}
-    std::optional<std::string_view> next() {
-        if (pos_ >= text_.size()) return std::nullopt;
-        const std::size_t nl = text_.find('\n', pos_);
-        const std::size_t stop = nl == std::string_view::npos ? text_.size() : nl;
-        std::string_view line = text_.substr(pos_, stop - pos_);
-        pos_ = nl == std::string_view::npos ? text_.size() : nl + 1;
-        ++number_;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        return line;
-    }
-    int number() const { return number_; }
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    int number_ = 0;
-};
 
 bool isComment(std::string_view line) { return line.size() >= 2 && line.substr(0, 2) == "//"; }
 
@@ -81,7 +59,7 @@ std::string join(double a, double b, double c) { return exact(a) + " " + exact(b
 
 SurfaceBlock readSurfaceText(std::string_view text, SurfaceFileKind kind) {
     const Markers m = markersOf(kind);
-    Lines lines(text);
+    platform::TextLines lines(text);
     auto line = lines.next();
     while (line && isComment(*line)) line = lines.next();
     if (!line) TOVRA_RAISE(std::string("The ") + m.what + " ends before its \"" + std::string(m.start) + "\" line.");
@@ -121,9 +99,14 @@ SurfaceBlock readSurfaceFile(const std::filesystem::path& path, SurfaceFileKind 
     if (std::filesystem::is_directory(path, ec))
         TOVRA_RAISE(path.string() + " is a folder, not a " + markersOf(kind).what + ".");
     std::string why;
-    const auto content = platform::readRegularFile(path, why);
-    if (!content) TOVRA_RAISE("Cannot read the file " + path.string() + ": " + why + ".");
-    return readSurfaceText(*content, kind);
+    try {
+        const auto content =
+            platform::readRegularFile(path, why, kind == SurfaceFileKind::Node ? kNodeFileBound : kTriangleFileBound);
+        if (!content) TOVRA_RAISE("Cannot read the file " + path.string() + ": " + why + ".");
+        return readSurfaceText(*content, kind);
+    } catch (const std::bad_alloc&) {
+        TOVRA_RAISE(platform::notEnoughMemory(path));
+    }
 }
 
 void requireTrianglesWithin(const Eigen::MatrixXd& triangles, Eigen::Index nodeCount) {

@@ -15,6 +15,7 @@
 #include "geometry/mesh.hpp"
 
 #include "platform/error.hpp"
+#include "platform/read_file.hpp"
 
 #include <Eigen/Dense>
 
@@ -48,8 +49,16 @@ public:
 // coordinates that are not finite; node numbers that are not whole numbers
 // from 1 up. Line ends may be LF or CR LF.
 SurfaceBlock readSurfaceText(std::string_view text, SurfaceFileKind kind);
-// The same on a file's whole content; a file that cannot be read raises.
+// The same on a file's whole content; a file that cannot be read, or larger
+// than its kind's bound, raises, naming the file.
 SurfaceBlock readSurfaceFile(const std::filesystem::path& path, SurfaceFileKind kind);
+
+// The largest node or triangle file read: the program's largest mesh (200
+// rings: 120 601 nodes, 9 MB at the widest line, 240 000 triangles, 5 MB)
+// fifty times over; 7 million nodes at the widest line, 14 million
+// triangles, whose incident fields alone need gigabytes a source.
+inline constexpr platform::SizeBound kNodeFileBound{512 * platform::kMiB, "a node file"};
+inline constexpr platform::SizeBound kTriangleFileBound{512 * platform::kMiB, "a triangle file"};
 
 // Refuses a triangle table that names a node above `nodeCount`, with a
 // message naming the first such triangle.

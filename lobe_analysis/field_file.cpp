@@ -11,13 +11,14 @@
 #include "platform/read_file.hpp"
 #include "platform/text.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <optional>
 #include <string_view>
 #include <filesystem>
 #include <system_error>
-#include <sstream>
+#include <new>
 
 namespace lobe_analysis {
 
@@ -26,24 +27,17 @@ namespace gui = platform::gui;
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::string line;
-    std::istringstream in(text);
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(line);
-    }
-    return out;
-}
-
 std::vector<gui::FileFilter> textFilter() { return gui::fileFilters(Value::cellRow({Value("*.txt"), Value("Text files")})); }
 
-void malformed(const std::string& why) {
+void fileError(const std::string& message) {
     // The program's file-error window where there is one; its text is
     // general, so the reason goes to the error dialog as well.
     callIfDefined("error_file");
-    gui::errordlg("The field text file cannot be read: " + why, "File Error");
+    gui::errordlg(message, "File Error");
+}
+
+void malformed(const std::filesystem::path& path, const std::string& why) {
+    fileError("The field text file '" + path.string() + "' cannot be read: " + why);
 }
 
 const char* rangeName(const char* tag) {
@@ -77,48 +71,53 @@ std::optional<double> rangeValue(const char* tag, double fallback) {
 
 } // namespace
 
-std::optional<std::vector<double>> fourNumbers(const std::string& line) {
-    std::vector<double> out;
-    std::string token;
-    auto flush = [&]() {
-        if (token.empty()) return true;
-        // An exponent beyond the double range would come back as infinity.
-        const auto v = platform::decimalNumber(token);
-        if (!v || !std::isfinite(*v)) return false;
-        out.push_back(*v);
-        token.clear();
-        return true;
-    };
-    for (char c : line) {
-        if (c == ',' || std::isspace(static_cast<unsigned char>(c))) {
-            if (!flush()) return std::nullopt;
-        } else {
-            token.push_back(c);
+std::optional<std::array<double, 4>> fourNumbers(std::string_view line) {
+    std::array<double, 4> out{};
+    std::size_t count = 0;
+    auto separator = [](char c) { return c == ',' || std::isspace(static_cast<unsigned char>(c)); };
+    for (std::size_t i = 0; i < line.size();) {
+        if (separator(line[i])) {
+            ++i;
+            continue;
         }
+        std::size_t j = i;
+        while (j < line.size() && !separator(line[j])) ++j;
+        if (count == out.size()) return std::nullopt;
+        // An exponent beyond the double range would come back as infinity.
+        const auto v = platform::decimalNumber(line.substr(i, j - i));
+        if (!v || !std::isfinite(*v)) return std::nullopt;
+        out[count++] = *v;
+        i = j;
     }
-    if (!flush() || out.size() != 4) return std::nullopt;
+    if (count != out.size()) return std::nullopt;
     return out;
 }
 
-std::optional<std::vector<std::vector<double>>> readFieldText(const std::string& text, std::string* why) {
+std::optional<FieldCurves> readFieldText(std::string_view text, std::string* why) {
     auto fail = [why](const char* m) {
         if (why) *why = m;
         return std::nullopt;
     };
-    const std::vector<std::string> all = lines(text);
-    std::size_t i = 0;
-    while (i < all.size() && all[i].rfind("//", 0) == 0) ++i;
-    if (i == all.size()) return fail("it has no header line.");
-    ++i; // the header, whatever it holds
-    std::vector<std::vector<double>> rows;
-    for (; i < all.size(); ++i) {
-        auto row = fourNumbers(all[i]);
+    platform::TextLines lines(text);
+    auto line = lines.next();
+    while (line && line->substr(0, 2) == "//") line = lines.next();
+    if (!line) return fail("it has no header line.");
+    // The header, whatever it holds, is passed over. Every row is followed
+    // by a line end and takes at least 8 bytes ("0 0 0 0" and its LF), so
+    // the curves are reserved once, for no more rows than either allows.
+    const auto ends = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    FieldCurves curves;
+    curves.co.reserve(std::min(ends, text.size() / 8));
+    curves.cross.reserve(curves.co.capacity());
+    while ((line = lines.next())) {
+        const auto row = fourNumbers(*line);
         if (!row) break;
-        rows.push_back(std::move(*row));
+        curves.co.push_back((*row)[0]);
+        curves.cross.push_back((*row)[2]);
     }
-    if (i == all.size()) return fail("it ends without the line that closes the rows.");
-    if (rows.empty()) return fail("it holds no row of four numbers.");
-    return rows;
+    if (!line) return fail("it ends without the line that closes the rows.");
+    if (curves.co.empty()) return fail("it holds no row of four numbers.");
+    return curves;
 }
 
 namespace detail {
@@ -129,27 +128,31 @@ void p_load_file_Callback(const Args&) {
     const auto choice = gui::uigetfile(textFilter(), "Pick a file");
     if (!choice) return;
     std::error_code ec;
-    if (std::filesystem::is_directory(choice->path(), ec)) return malformed("it is a folder, not a file.");
+    if (std::filesystem::is_directory(choice->path(), ec)) return malformed(choice->path(), "it is a folder, not a file.");
     std::string why;
-    const auto text = platform::readRegularFile(choice->path(), why);
-    if (!text) return malformed("it cannot be opened: " + why + ".");
-    const auto rows = readFieldText(*text, &why);
-    if (!rows) return malformed(why);
-    std::vector<double> co, cross;
-    for (const auto& r : *rows) {
-        co.push_back(r[0]);
-        cross.push_back(r[2]);
+    std::optional<FieldCurves> rows;
+    try {
+        // The text goes as soon as its curves are read.
+        const auto text = platform::readRegularFile(choice->path(), why, kFieldTextFileBound);
+        if (!text) return malformed(choice->path(), why + ".");
+        rows = readFieldText(*text, &why);
+    } catch (const std::bad_alloc&) {
+        return fileError(platform::notEnoughMemory(choice->path()));
     }
+    if (!rows) return malformed(choice->path(), why);
     const double a = *first, b = *last;
     Value curves = getOwn("a_lobe", "UserData");
     if (!curves.isCell()) curves = Value::cellArray(1, 8);
-    curves.setCell(1, Value::column(co));
-    curves.setCell(2, Value::column(cross));
+    // The levels move into the record, not copied.
+    const std::size_t n = rows->co.size();
+    const auto count = static_cast<double>(n);
+    curves.setCell(1, Value::fromColumnMajor(n, 1, std::move(rows->co)));
+    curves.setCell(2, Value::fromColumnMajor(n, 1, std::move(rows->cross)));
     curves.setCell(3, Value(a));
     curves.setCell(4, Value(b));
     // The file says nothing of how it was sampled: its rows are drawn
     // evenly from the first to the last abscissa.
-    curves.setCell(5, Value(double(co.size())));
+    curves.setCell(5, Value(count));
     curves.setCell(6, Value(a));
     curves.setCell(7, Value(b));
     curves.setCell(8, Value(1.0));

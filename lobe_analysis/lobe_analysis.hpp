@@ -10,11 +10,14 @@
 #pragma once
 
 #include "graphics/records.hpp"
+#include "platform/read_file.hpp"
 #include "platform/registry.hpp"
 #include "platform/value.hpp"
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lobe_analysis {
@@ -43,14 +46,26 @@ void registerLobeAnalysisFunctions(platform::FunctionTable& table = platform::fu
 
 // --- field text files ---------------------------------------------------------
 
-// The rows of a field text file: comment lines "//..." before a header line,
-// which is dropped, then lines of exactly four decimal numbers, ended by the
-// first line that is not one. A file that ends before that line, or holds no
-// row, is malformed: nullopt, and `why` says what is wrong.
-std::optional<std::vector<std::vector<double>>> readFieldText(const std::string& text, std::string* why = nullptr);
+// The levels of a field text file's rows, columns 1 and 3 of each: what the
+// window draws (the phases of columns 2 and 4 are read and checked, not
+// kept). The file: comment lines "//..." before a header line, which is
+// dropped, then lines of exactly four decimal numbers, ended by the first
+// line that is not one. A file that ends before that line, or holds no row,
+// is malformed: nullopt, and `why` says what is wrong. Read where the text
+// lies: the curves cost 16 bytes a row, and a row takes at least 8 bytes of
+// the file, so a file costs at most three times its size with its text.
+struct FieldCurves {
+    std::vector<double> co, cross;
+};
+std::optional<FieldCurves> readFieldText(std::string_view text, std::string* why = nullptr);
 // The numbers of one line when it is exactly four decimal numbers separated
 // by blanks or commas.
-std::optional<std::vector<double>> fourNumbers(const std::string& line);
+std::optional<std::array<double, 4>> fourNumbers(std::string_view line);
+
+// The largest field text file read: the most rows one analysis computes
+// (10 million) at the widest row the export writes (four numbers of %.10g,
+// 72 bytes) is 720 MB; a u-v grid of 1001 x 1001 points is some 45 MB.
+inline constexpr platform::SizeBound kFieldTextFileBound{1024 * platform::kMiB, "a field text file"};
 
 // --- the record store ------------------------------------------------------------
 

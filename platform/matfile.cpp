@@ -418,7 +418,7 @@ std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size,
 // in file order.
 std::vector<std::string> checkLevel5(const std::filesystem::path& path) {
     std::string why;
-    const std::optional<std::string> file = readRegularFile(path, why);
+    const std::optional<std::string> file = readRegularFile(path, why, kMatFileBound);
     if (!file) TOVRA_RAISE("The file '" + path.string() + "' cannot be read: " + why + ".");
     // Viewed as bytes where it lies: a large project is not copied again.
     const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(file->data()), file->size());

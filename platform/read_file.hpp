@@ -4,21 +4,51 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 namespace platform {
 
+// The most a reader takes of one kind of file, and how a message names the
+// kind ("a node file"). Each bound lies well above any file of the kind the
+// program writes or a user's data reaches (platform/README.md gives each one
+// and why), so what passes it is worth reading and what does not is refused
+// before a byte of it is read.
+struct SizeBound {
+    std::uint64_t bytes;
+    const char* kind;
+};
+
+inline constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+// The bounds of the files platform itself reads.
+inline constexpr SizeBound kMatFileBound{1024 * kMiB, "a MAT-file"};
+inline constexpr SizeBound kLayoutFileBound{16 * kMiB, "a layout or resource file"};
+
 // The bytes of the regular file at `path` (a link is followed); nullopt with
 // `why` set to the reason otherwise: the system's own ("Permission denied",
-// "No such file or directory", "Is a directory") or, for a pipe or a device,
-// what is there ("it is a named pipe (FIFO), which is not a regular file").
-// A pipe or device is never read: it could block the program or never end.
-std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::string& why);
+// "No such file or directory", "Is a directory"); for a pipe, a device or a
+// socket, what is there ("it is a named pipe (FIFO), which is not a regular
+// file"); for a file larger than `bound`, its size and the bound; "there is
+// not enough memory ..." when its bytes cannot be held. A name that is not a
+// regular file is refused by its status before it is opened (an open can act
+// on a device: a tape rewinds), and what was opened is checked again, since
+// the name may have changed in between. A pipe or device is never read: it
+// could block the program or never end.
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::string& why, SizeBound bound);
 
 // "a named pipe (FIFO)", "a character device", ...: what a name that is
 // neither a regular file nor a folder holds, for a message.
 const char* specialFileKind(mode_t mode);
+
+// "2048 MB (2147483648 bytes)", "512 bytes": a file size for a message.
+std::string sizeText(std::uint64_t bytes);
+
+// "There is not enough memory to read the file '<path>', of <size>.": the
+// message of a reader whose file passed its bound but whose bytes or rows
+// the program cannot hold.
+std::string notEnoughMemory(const std::filesystem::path& path);
 
 } // namespace platform

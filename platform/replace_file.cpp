@@ -281,7 +281,8 @@ void writeText(const fs::path& fresh, const std::string& text, const std::functi
 // A full disk can still hand back a short file.
 void proveText(const fs::path& fresh, const std::string& text, const std::function<void(const std::string&)>& fail) {
     std::string why;
-    const std::optional<std::string> back = readRegularFile(fresh, why);
+    // Anything longer than the text is not what was written.
+    const std::optional<std::string> back = readRegularFile(fresh, why, {text.size(), "a file of this text"});
     if (!back) fail(why);
     if (*back != text) fail("it does not read back as written (the disk may be full)");
 }

@@ -73,6 +73,31 @@ std::optional<double> decimalNumber(std::string_view token);
 // numbers at all.
 std::vector<double> decimalNumbers(std::string_view line);
 
+// The lines of a file's text as a text-mode read gives them, viewed where
+// the text lies: LF ends a line, a CR just before it belongs to the line
+// end, the last line needs no end. `number()` is the 1-based number of the
+// line last given.
+class TextLines {
+public:
+    explicit TextLines(std::string_view text) : text_(text) {}
+    std::optional<std::string_view> next() {
+        if (pos_ >= text_.size()) return std::nullopt;
+        const std::size_t nl = text_.find('\n', pos_);
+        const std::size_t stop = nl == std::string_view::npos ? text_.size() : nl;
+        std::string_view line = text_.substr(pos_, stop - pos_);
+        pos_ = nl == std::string_view::npos ? text_.size() : nl + 1;
+        ++number_;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return line;
+    }
+    int number() const { return number_; }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    int number_ = 0;
+};
+
 // printf-style formatting of doubles and texts, for the few fixed formats the
 // system writes ("%s", "%g", "%d", "%f" with flags, width and precision).
 std::string sprintf(const std::string& format, const std::vector<Value>& args);

@@ -207,7 +207,7 @@ namespace {
 
 std::optional<std::string> readFromDisk(const std::filesystem::path& path) {
     std::string why;
-    return readRegularFile(path, why);
+    return readRegularFile(path, why, kLayoutFileBound);
 }
 
 FileReader& reader() {

@@ -2,6 +2,7 @@
 // compute its gain, OK. The pattern files are written by the project's own
 // writer from known patterns.
 #include "array_fixture.hpp"
+#include "../support/sparse_file.hpp"
 
 #include "feed/feedfile_window.hpp"
 #include "feed/sampled_feed.hpp"
@@ -247,6 +248,28 @@ TEST_F(FeedfileWindow, LinesThatAreNotNumbersAsWrittenAreRefusedNamingTheLine) {
 
 // A field that holds no number as written goes back to its previous value
 // with a message; so does a frequency whose wavelength overflows.
+// A file picked by mistake (a disk image) is refused by its size before a
+// byte of it is read, through the file-error window, naming the file, its
+// size and the bound; the window keeps the pattern it had.
+TEST_F(FeedfileWindow, AFileLargerThanAnyPatternIsRefusedAtOnce) {
+    commitGeometry(1);
+    openFeedfile();
+    load(write("good.txt", feed::feed_pattern_text(cosqRows(6, 6))));
+    const auto huge = dir / "huge.txt";
+    ASSERT_TRUE(testsupport::makeSparseFile(huge, testsupport::kTwoGiB));
+    calls.clear();
+    const std::size_t messages = errors().size();
+    const std::uint64_t before = testsupport::bytesReadSoFar();
+    load(huge);
+    EXPECT_LT(testsupport::bytesReadSoFar() - before, testsupport::kReadBeforeRefusal);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "error_file"), 1);
+    ASSERT_EQ(errors().size(), messages + 1);
+    EXPECT_EQ(errors().back(), "The file '" + huge.string() +
+                                   "' cannot be read: it holds 2048 MB (2147483648 bytes), more than the 1024 MB "
+                                   "(1073741824 bytes) a feed pattern file may hold.");
+    EXPECT_EQ(ftext("e_nameopenfeedfile"), "good.txt");
+}
+
 TEST_F(FeedfileWindow, FieldsTakeNumbersAsWrittenOnly) {
     computedPatternInMillimetres();
     ASSERT_EQ(ftext("e_feedfrequency"), "10");

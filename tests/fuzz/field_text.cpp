@@ -61,5 +61,8 @@ TOVRA_FUZZ_TARGET(field_text) {
         if (why.empty()) fuzzFinding("a field text file was refused without a reason");
         return;
     }
-    if (*rows != *want) fuzzFinding("a field text file is read with other rows than the reference reads");
+    bool same = rows->co.size() == want->size() && rows->cross.size() == want->size();
+    for (std::size_t r = 0; same && r < want->size(); ++r)
+        same = rows->co[r] == (*want)[r][0] && rows->cross[r] == (*want)[r][2];
+    if (!same) fuzzFinding("a field text file is read with other levels than the reference reads");
 }

@@ -4,6 +4,9 @@
 
 #include "platform/error.hpp"
 
+#include "../support/in_child.hpp"
+#include "../support/sparse_file.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -221,4 +224,54 @@ TEST(SurfaceFiles, WritingThroughALinkWritesTheLinkedFile) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "nodes.txt"));
     EXPECT_EQ(geometry::readSurfaceFile(dir / "linked", kNode).rows, P);
     std::filesystem::remove_all(dir);
+}
+
+// A file picked by mistake (a disk image, a video) is refused by its size
+// before a byte of it is read, naming the file, its size and the bound.
+TEST(SurfaceFiles, AFileLargerThanAnyMeshIsRefusedAtOnce) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tovra_surface_huge_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "huge.txt";
+    ASSERT_TRUE(testsupport::makeSparseFile(path, testsupport::kTwoGiB));
+    for (const auto& [kind, name] : {std::pair{kNode, "a node file"}, std::pair{kTri, "a triangle file"}}) {
+        const std::uint64_t before = testsupport::bytesReadSoFar();
+        try {
+            geometry::readSurfaceFile(path, kind);
+            ADD_FAILURE() << "a 2 GB file was read as " << name;
+        } catch (const platform::RuntimeError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot read the file " + path.string() +
+                                                 ": it holds 2048 MB (2147483648 bytes), more than the 512 MB "
+                                                 "(536870912 bytes) " + name + " may hold.");
+        }
+        EXPECT_LT(testsupport::bytesReadSoFar() - before, testsupport::kReadBeforeRefusal) << name;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A node file within its bound whose rows the process cannot hold (here
+// under an address-space limit) is said to be one, naming the file, not
+// shown as std::bad_alloc. The sanitizers reserve terabytes of address
+// space, so only the plain build can set such a limit.
+TEST(SurfaceFiles, ANodeFileWhoseRowsDoNotFitInMemoryIsSaidToBeOne) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+    const auto dir = std::filesystem::temp_directory_path() / ("tovra_surface_memory_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "nodes.txt";
+    {
+        // 16 MB of text, 2.8 million nodes: 67 MB of rows.
+        std::string text = "node=\n";
+        while (text.size() < (std::size_t{16} << 20)) text += "0 0 0\n";
+        std::ofstream(path, std::ios::binary) << text << "endnode;";
+    }
+    const std::string message = testsupport::inChild([&] {
+        // Room for the text, not for its rows.
+        if (!testsupport::limitAddressSpace(std::uint64_t{40} << 20)) return std::string("(no limit)");
+        return testsupport::errorOf([&] { geometry::readSurfaceFile(path, kNode); });
+    });
+    EXPECT_EQ(message, "There is not enough memory to read the file '" + path.string() + "', of " +
+                           platform::sizeText(std::filesystem::file_size(path)) + ".");
+    std::filesystem::remove_all(dir);
+#endif
 }

@@ -4,6 +4,7 @@
 
 #include "../support/comma_locale.hpp"
 #include "../support/file_text.hpp"
+#include "../support/sparse_file.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -48,12 +49,14 @@ TEST(FieldText, ReaderRules) {
             EXPECT_FALSE(why.empty()) << c.what;
         } else {
             ASSERT_TRUE(rows.has_value()) << c.what << ": " << why;
-            EXPECT_EQ(rows->size(), c.rows) << c.what;
+            EXPECT_EQ(rows->co.size(), c.rows) << c.what;
+            EXPECT_EQ(rows->cross.size(), c.rows) << c.what;
         }
     }
     const auto r = lobe_analysis::readFieldText("Efar=\n1e-3,-2.5E+1, .5 ,4.\nendEfar;");
     ASSERT_TRUE(r);
-    EXPECT_EQ((*r)[0], (std::vector<double>{1e-3, -25, 0.5, 4}));
+    EXPECT_EQ(r->co, std::vector<double>{1e-3});
+    EXPECT_EQ(r->cross, std::vector<double>{0.5});
 }
 
 // A range edit, the text typed into it and the text it shows afterwards.
@@ -122,11 +125,31 @@ TEST_F(FieldFileTest, AMalformedFileIsReportedAndChangesNothing) {
     frontend->answerFile(dir / "missing.txt");
     ASSERT_TRUE(press("p_load_file"));
     ASSERT_EQ(errors().size(), 2u);
-    EXPECT_NE(errors()[1].info.message.find("cannot be opened: No such file or directory."), std::string::npos)
-        << errors()[1].info.message;
+    EXPECT_EQ(errors()[1].info.message,
+              "The field text file '" + (dir / "missing.txt").string() + "' cannot be read: No such file or directory.");
     frontend->answerFile(std::nullopt);
     ASSERT_TRUE(press("p_load_file"));
     EXPECT_EQ(errors().size(), 2u);
+}
+
+// A file picked by mistake (a disk image) is refused by its size before a
+// byte of it is read, naming the file, its size and the bound.
+TEST_F(FieldFileTest, AFileLargerThanAnyAnalysisIsRefusedAtOnce) {
+    const fs::path huge = dir / "huge.txt";
+    ASSERT_TRUE(testsupport::makeSparseFile(huge, testsupport::kTwoGiB));
+    open();
+    const Value before = get("a_lobe", "UserData");
+    const std::uint64_t read = testsupport::bytesReadSoFar();
+    frontend->answerFile(huge);
+    ASSERT_TRUE(press("p_load_file"));
+    EXPECT_LT(testsupport::bytesReadSoFar() - read, testsupport::kReadBeforeRefusal);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0].info.message,
+              "The field text file '" + huge.string() +
+                  "' cannot be read: it holds 2048 MB (2147483648 bytes), more than the 1024 MB (1073741824 bytes) a "
+                  "field text file may hold.");
+    EXPECT_EQ(get("a_lobe", "UserData"), before);
+    EXPECT_TRUE(drawn.empty());
 }
 
 TEST_F(FieldFileTest, RangeEditsKeepOneNumber) {

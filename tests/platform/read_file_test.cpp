@@ -2,14 +2,23 @@
 // refusals of another user's files are made in a forked child that becomes
 // that user, since the tests run as root, whom no mode bit stops.
 #include "../support/in_child.hpp"
+#include "../support/sparse_file.hpp"
+#include "platform/gui/layout.hpp"
+#include "platform/matfile.hpp"
 #include "platform/read_file.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,9 +28,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string reasonOf(const fs::path& p) {
+constexpr platform::SizeBound kAnyFile{platform::kMiB, "a test file"};
+
+std::string reasonOf(const fs::path& p, platform::SizeBound bound = kAnyFile) {
     std::string why;
-    const auto bytes = platform::readRegularFile(p, why);
+    const auto bytes = platform::readRegularFile(p, why, bound);
     return bytes ? "read: " + *bytes : why;
 }
 
@@ -33,12 +44,36 @@ std::string reasonAsAnotherUser(const fs::path& p) {
     });
 }
 
+// A socket bound at `p`, which stays while the descriptor is open.
+int bindSocket(const fs::path& p) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, p.c_str(), sizeof addr.sun_path - 1);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+class ReadRegularFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tovra_read_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        ::chmod(dir.c_str(), 0755);
+    }
+    void TearDown() override {
+        ::chmod((dir / "shut").c_str(), 0700);
+        fs::remove_all(dir);
+    }
+    fs::path dir;
+};
+
 } // namespace
 
-TEST(ReadRegularFile, GivesTheBytesOrTheSystemsReason) {
-    const fs::path dir = fs::temp_directory_path() / ("tovra_read_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    ::chmod(dir.c_str(), 0755);
+TEST_F(ReadRegularFile, GivesTheBytesOrTheSystemsReason) {
     std::ofstream(dir / "plain.txt", std::ios::binary) << std::string("a\0b\n", 4);
     std::ofstream(dir / "empty.txt");
     std::ofstream(dir / "locked.txt") << "secret";
@@ -48,6 +83,8 @@ TEST(ReadRegularFile, GivesTheBytesOrTheSystemsReason) {
     ::chmod((dir / "shut").c_str(), 0);
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
     fs::create_symlink(dir / "plain.txt", dir / "link");
+    const int socket = bindSocket(dir / "socket");
+    ASSERT_GE(socket, 0) << std::strerror(errno);
 
     struct Case {
         const char* what;
@@ -62,9 +99,10 @@ TEST(ReadRegularFile, GivesTheBytesOrTheSystemsReason) {
         {"a missing file", dir / "missing.txt", "No such file or directory"},
         {"a folder", dir, "Is a directory"},
         // Opened for reading, a pipe would wait for a writer; a device could
-        // give bytes without end.
+        // give bytes without end; a socket cannot be opened at all.
         {"a FIFO", dir / "pipe", "it is a named pipe (FIFO), which is not a regular file"},
         {"a device", "/dev/zero", "it is a character device, which is not a regular file"},
+        {"a socket", dir / "socket", "it is a socket, which is not a regular file"},
         {"a file of mode 000", dir / "locked.txt", "Permission denied", true},
         {"a file in a folder the user may not enter", dir / "shut" / "inside.txt", "Permission denied", true},
     };
@@ -72,6 +110,74 @@ TEST(ReadRegularFile, GivesTheBytesOrTheSystemsReason) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.asAnotherUser ? reasonAsAnotherUser(c.path) : reasonOf(c.path), c.expected);
     }
-    ::chmod((dir / "shut").c_str(), 0700);
-    fs::remove_all(dir);
+    ::close(socket);
+}
+
+// Opening a device can act on it (a tape rewinds), and opening a pipe is
+// seen by its writer: neither is opened to learn that it is no file.
+TEST_F(ReadRegularFile, ASpecialFileIsRefusedWithoutBeingOpened) {
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+    std::vector<fs::path> special{dir / "pipe"};
+    // The null device, made here so that no other program's opens are seen.
+    if (::mknod((dir / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) special.push_back(dir / "null");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    for (const fs::path& p : special) {
+        SCOPED_TRACE(p.string());
+        ASSERT_GE(::inotify_add_watch(watch, p.c_str(), IN_OPEN), 0);
+        EXPECT_NE(reasonOf(p).find("which is not a regular file"), std::string::npos);
+    }
+    alignas(inotify_event) char events[4096];
+    EXPECT_LE(::read(watch, events, sizeof events), 0) << "a special file was opened";
+    ::close(watch);
+}
+
+TEST_F(ReadRegularFile, AFileLargerThanItsBoundIsRefusedBeforeItIsRead) {
+    std::ofstream(dir / "four.txt", std::ios::binary) << "abcd";
+    EXPECT_EQ(reasonOf(dir / "four.txt", {4, "a test file"}), "read: abcd");
+    EXPECT_EQ(reasonOf(dir / "four.txt", {3, "a test file"}),
+              "it holds 4 bytes, more than the 3 bytes a test file may hold");
+    ASSERT_TRUE(testsupport::makeSparseFile(dir / "huge.txt", testsupport::kTwoGiB));
+    const std::uint64_t before = testsupport::bytesReadSoFar();
+    EXPECT_EQ(reasonOf(dir / "huge.txt", {1024 * platform::kMiB, "a test file"}),
+              "it holds 2048 MB (2147483648 bytes), more than the 1024 MB (1073741824 bytes) a test file may hold");
+    EXPECT_LT(testsupport::bytesReadSoFar() - before, testsupport::kReadBeforeRefusal);
+}
+
+// The readers platform holds: a MAT-file (a project, the dialog icons) and a
+// layout, each refused at once by its bound.
+TEST_F(ReadRegularFile, PlatformsReadersRefuseAHugeFileAtOnce) {
+    ASSERT_TRUE(testsupport::makeSparseFile(dir / "huge.mat", testsupport::kTwoGiB));
+    ASSERT_TRUE(testsupport::makeSparseFile(dir / "huge.json", testsupport::kTwoGiB));
+    const std::uint64_t before = testsupport::bytesReadSoFar();
+    const std::string size = "2048 MB (2147483648 bytes)";
+    for (auto load : {platform::loadMat, +[](const fs::path& p) {
+                          return platform::NamedValues{{"project_data", platform::loadMatVariable(p, "project_data")}};
+                      }})
+        EXPECT_EQ(testsupport::errorOf([&] { load(dir / "huge.mat"); }),
+                  "The file '" + (dir / "huge.mat").string() + "' cannot be read: it holds " + size +
+                      ", more than the 1024 MB (1073741824 bytes) a MAT-file may hold.");
+    const fs::path layouts = platform::gui::layoutDirectory();
+    platform::gui::setLayoutDirectory(dir);
+    EXPECT_EQ(testsupport::errorOf([] { platform::gui::openfig("huge"); }),
+              "Layout huge: cannot read " + (dir / "huge.json").string() + ".");
+    platform::gui::setLayoutDirectory(layouts);
+    EXPECT_LT(testsupport::bytesReadSoFar() - before, testsupport::kReadBeforeRefusal);
+}
+
+// A file within its bound whose bytes the process cannot hold (here under an
+// address-space limit) is refused as such, not with std::bad_alloc. The
+// sanitizers reserve terabytes of address space, so only the plain build
+// can set such a limit.
+TEST_F(ReadRegularFile, AFileThatDoesNotFitInMemoryIsSaidToBeOne) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+    ASSERT_TRUE(testsupport::makeSparseFile(dir / "large.txt", 768 * platform::kMiB));
+    const std::string why = testsupport::inChild([&] {
+        if (!testsupport::limitAddressSpace(512 * platform::kMiB)) return std::string("(no limit)");
+        return reasonOf(dir / "large.txt", {1024 * platform::kMiB, "a test file"});
+    });
+    EXPECT_EQ(why, "there is not enough memory to read its 768 MB (805306368 bytes)");
+#endif
 }

@@ -13,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -84,6 +86,23 @@ inline void fillTheDisk(const std::filesystem::path& fresh) {
         return;
     }
     ADD_FAILURE() << "no descriptor of " << fresh;
+}
+
+// In a child: limits the address space to what the process maps now and
+// `more` bytes beyond it, so that an allocation larger than that fails with
+// std::bad_alloc; false where the limit cannot be set. (The sanitizers
+// reserve terabytes of address space: a test that needs this runs only in
+// the plain build.)
+inline bool limitAddressSpace(std::uint64_t more) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    std::uint64_t kb = 0;
+    while (status >> key && key != "VmSize:") status.ignore(1 << 12, '\n');
+    if (!(status >> kb)) return false;
+    rlimit cap{};
+    if (::getrlimit(RLIMIT_AS, &cap) != 0) return false;
+    cap.rlim_cur = kb * 1024 + more;
+    return ::setrlimit(RLIMIT_AS, &cap) == 0;
 }
 
 } // namespace testsupport
