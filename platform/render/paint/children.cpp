@@ -366,7 +366,17 @@ QImage bandPicture(const QImage& band, QImage behind, bool doubled) {
             row[x] = qRgba(qRed(row[x]), qGreen(row[x]), qBlue(row[x]), near ? 255 : 0);
         }
     }
-    return doubled ? out.scaled(out.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation) : out;
+    if (!doubled) return out;
+    // By hand: Qt's scaling gives premultiplied pixels, which drop the
+    // colour of the transparent ones.
+    QImage twice(out.size() * 2, QImage::Format_ARGB32);
+    if (twice.isNull()) return out;
+    for (int y = 0; y < twice.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(out.constScanLine(y / 2));
+        auto* to = reinterpret_cast<QRgb*>(twice.scanLine(y));
+        for (int x = 0; x < twice.width(); ++x) to[x] = from[x / 2];
+    }
+    return twice;
 }
 
 // Paints the keys [first, last] into an image over the box on screen and
