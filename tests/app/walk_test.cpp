@@ -305,6 +305,15 @@ protected:
         for (const char* ext : {".svg", ".pdf"}) {
             const std::filesystem::path file = dir_ / (name + ext);
             platform::render::saveFigurePicture(fig, file.string());
+            std::ostringstream bytes;
+            bytes << std::ifstream(file, std::ios::binary).rdbuf();
+            if (std::string(ext) == ".pdf") {
+                // The image's colour is stored losslessly, with its mask.
+                EXPECT_EQ(bytes.str().find("/DCTDecode"), std::string::npos);
+                EXPECT_NE(bytes.str().find("/SMask"), std::string::npos);
+            } else {
+                EXPECT_NE(bytes.str().find("<text"), std::string::npos) << "the labels stay text";
+            }
             const QImage viewed = tovra_test::viewedPicture(file, dir_, kWidth, kHeight);
             ASSERT_EQ(viewed.size(), saved.size()) << ext;
             if (const char* keep = std::getenv("TOVRA_RENDER_DUMP")) {
