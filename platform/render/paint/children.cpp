@@ -209,8 +209,9 @@ constexpr std::size_t kDenseFaces = 4096;
 // are filled without antialiasing, a pixel wholly or not at all, so a spike
 // or a ragged side of a pattern less than a pixel wide covers on screen what
 // it covers in the file, and hides the box edge and the grid drawn before
-// it. Finer pixels (twice the screen's were tried) cover parts of such a
-// pixel, and what lies behind showed through where the screen hides it.
+// it. Painted at twice the screen's scale, the faces covered parts of such
+// a pixel, and what lies behind showed through where the screen hides it
+// (the stored image doubles the screen's pixels, see bandPicture).
 // At most this many pixels, for a figure far larger than a screen.
 constexpr double kRasterPixels = 4096.0 * 4096.0;
 
