@@ -17,8 +17,13 @@
 #include "platform/gui/layout.hpp"
 #include "platform/progress.hpp"
 #include "platform/text.hpp"
+#include "platform/render/model.hpp"
+#include "platform/render/paint/painter.hpp"
+#include "platform/render/view.hpp"
 
 #include "dish_files.hpp"
+#include "qt_application.hpp"
+#include "../support/picture_viewers.hpp"
 #include "tovra_paths.hpp"
 #include "tovra_scipy.hpp"
 
@@ -28,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <numbers>
 #include <sstream>
 #include <unistd.h>
@@ -226,6 +232,141 @@ private:
     gui::WaitbarProgress progress_;
     platform::ProgressReporter* previous_ = nullptr;
 };
+
+// The 3-D pictures of a u-v far field, saved from their windows as PNG, SVG
+// and PDF: read back by viewers other than Qt, the vector files hide the box
+// edges and grid lines that the surface hides on screen (the PNG). Along each
+// of the twelve box edges, where the PNG shows the surface with no dark pixel
+// near, the files are no darker than the PNG: a thin spike or a ragged side
+// of a real pattern covers the edge behind it in the files too.
+class VectorPictures : public Walk {
+protected:
+    static constexpr int kWidth = 560, kHeight = 420;
+
+    static int lum(QRgb p) { return (qRed(p) + qGreen(p) + qBlue(p)) / 3; }
+    static bool grey(QRgb p) {
+        return std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) < 24;
+    }
+
+    // The pixels along the box edges of the figure's 3-D axes, each once.
+    static std::vector<QPoint> boxEdgePixels(Handle fig) {
+        std::vector<QPoint> out;
+        std::set<std::pair<int, int>> seen;
+        const platform::render::Figure scene = platform::render::sceneOf(fig);
+        for (const platform::render::Axes& axes : scene.axes) {
+            const platform::render::Projection proj = platform::render::makeProjection(axes, kWidth, kHeight);
+            const auto corners = proj.view.corners();
+            for (std::size_t a = 0; a < corners.size(); ++a)
+                for (std::size_t b = a + 1; b < corners.size(); ++b) {
+                    const Eigen::Vector3d d = corners[a] - corners[b];
+                    if ((d.array().abs() > 1e-12).count() != 1) continue; // not an edge
+                    const Eigen::Vector3d p = proj.normToPixel(corners[a]), q = proj.normToPixel(corners[b]);
+                    const int steps = int(std::ceil(std::hypot(q.x() - p.x(), q.y() - p.y()) * 2)) + 1;
+                    for (int s = 0; s <= steps; ++s) {
+                        const double t = double(s) / steps;
+                        for (int dx = -1; dx <= 1; ++dx)
+                            for (int dy = -1; dy <= 1; ++dy) {
+                                const int x = int(std::floor(p.x() + t * (q.x() - p.x()))) + dx;
+                                const int y = int(std::floor(p.y() + t * (q.y() - p.y()))) + dy;
+                                if (x < 3 || y < 3 || x >= kWidth - 3 || y >= kHeight - 3) continue;
+                                if (seen.insert({x, y}).second) out.emplace_back(x, y);
+                            }
+                    }
+                }
+        }
+        return out;
+    }
+
+    // Saves the figure at 560 x 420 as PNG, SVG and PDF and compares the
+    // vector files, as viewers show them, with the PNG along the box edges.
+    void expectEdgesHiddenAsInPng(Handle fig, const std::string& name) {
+        SCOPED_TRACE(name);
+        g::set(fig, "Units", Value("pixels"));
+        g::set(fig, "Position", Value::row({60, 60, kWidth, kHeight}));
+        const std::filesystem::path png = dir_ / (name + ".png");
+        platform::render::saveFigurePicture(fig, png.string());
+        const QImage screen = platform::render::renderFigureObject(fig).convertToFormat(QImage::Format_RGB32);
+        const QImage saved = QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(saved.size(), QSize(kWidth, kHeight));
+        EXPECT_EQ(saved, screen) << "the PNG is the screen";
+        const std::vector<QPoint> along = boxEdgePixels(fig);
+        ASSERT_GT(along.size(), 1000u) << "the box is drawn in 3-D";
+        // Pixels of the surface on screen with no ink within two pixels.
+        std::vector<QPoint> covered;
+        for (const QPoint& at : along) {
+            bool clear = !grey(saved.pixel(at));
+            for (int dy = -2; dy <= 2 && clear; ++dy)
+                for (int dx = -2; dx <= 2 && clear; ++dx) {
+                    const QRgb p = saved.pixel(at.x() + dx, at.y() + dy);
+                    clear = !(grey(p) && lum(p) < 160);
+                }
+            if (clear) covered.push_back(at);
+        }
+        ASSERT_GT(covered.size(), 100u) << "the surface covers some of the box edges";
+        for (const char* ext : {".svg", ".pdf"}) {
+            const std::filesystem::path file = dir_ / (name + ext);
+            platform::render::saveFigurePicture(fig, file.string());
+            std::ostringstream bytes;
+            bytes << std::ifstream(file, std::ios::binary).rdbuf();
+            if (std::string(ext) == ".pdf") {
+                // The image's colour is stored losslessly, with its mask.
+                EXPECT_EQ(bytes.str().find("/DCTDecode"), std::string::npos);
+                EXPECT_NE(bytes.str().find("/SMask"), std::string::npos);
+            } else {
+                EXPECT_NE(bytes.str().find("<text"), std::string::npos) << "the labels stay text";
+            }
+            const QImage viewed = tovra_test::viewedPicture(file, dir_, kWidth, kHeight);
+            ASSERT_EQ(viewed.size(), saved.size()) << ext;
+            if (const char* keep = std::getenv("TOVRA_RENDER_DUMP")) {
+                for (const std::filesystem::path& f : {png, file})
+                    std::filesystem::copy_file(f, std::filesystem::path(keep) / f.filename(),
+                                               std::filesystem::copy_options::overwrite_existing);
+                viewed.save(QString::fromStdString(
+                    (std::filesystem::path(keep) / (file.stem().string() + "_" + file.extension().string().substr(1) + ".png")).string()));
+            }
+            int darker = 0;
+            std::ostringstream first;
+            for (const QPoint& at : covered) {
+                // A viewer may place the picture a pixel off (poppler gives
+                // an image one pixel more than its size): the darkest of
+                // the PNG's pixels around is the bound.
+                int darkest = 255;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        darkest = std::min(darkest, lum(saved.pixel(at.x() + dx, at.y() + dy)));
+                if (lum(viewed.pixel(at)) >= darkest - 24) continue;
+                if (darker++ == 0) first << "(" << at.x() << ", " << at.y() << ")";
+            }
+            EXPECT_EQ(darker, 0) << ext << ": " << darker << " of " << covered.size()
+                                 << " pixels of the surface over a box edge are darker than on screen, first at "
+                                 << first.str();
+        }
+    }
+};
+
+TEST_F(VectorPictures, TheThreeDPicturesOfAUvFieldHideTheBoxAsTheScreenDoes) {
+    apptest::application(); // text is drawn with the GUI's fonts
+    design(2, [] {});
+    cosqFeed([] {});
+    analyse(true, 3, {"-0.5", "0.5", "101", "-0.5", "0.5", "101"});
+    pressIn("plot_all", "tag_3dview");
+    ASSERT_EQ(g::get(in("plot_all", "tag_3dview"), "Value"), Value(1.0));
+    pressIn("plot_all", "tag_show");
+    const Value separate = g::findobj("Tag", Value("plotsurfaces"));
+    ASSERT_GE(separate.numel(), 1u) << "the separate window shows the plot";
+    expectEdgesHiddenAsInPng(separate(separate.numel()), "uv_separate");
+
+    // The lobe window's 3-D polar picture of the same record, exported.
+    pressIn("plot_all", "hold_plot");
+    choose("get_analysis", 2);
+    press("tag_processing");
+    ASSERT_NE(window("lobe_analysis"), 0);
+    pressIn("lobe_analysis", "togglebutton_export");
+    const Value pictures = g::findobj("Tag", Value("Picture_Lobe"));
+    ASSERT_EQ(pictures.numel(), 1u) << "the exported picture";
+    expectEdgesHiddenAsInPng(pictures(1), "uv_lobe_polar");
+    expectNoErrors();
+}
 
 TEST_F(Walk, CassegrainWithACosqFeedFromDesignToReopenedProject) {
     design(3, [] {});

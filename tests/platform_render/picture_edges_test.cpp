@@ -3,6 +3,7 @@
 // edges and the grid in the files are the ones on screen, drawn once, as
 // dense, and hidden where the surface hides them.
 #include "../support/picture_folder.hpp"
+#include "../support/picture_viewers.hpp"
 #include "platform/eigen.hpp"
 #include "platform/graphics/graphics.hpp"
 #include "platform/render/model.hpp"
@@ -14,9 +15,6 @@
 #include <QSvgRenderer>
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,22 +33,6 @@ namespace {
 
 constexpr int kWidth = 560, kHeight = 420;
 constexpr int kMinLine = 40;
-
-// Runs a viewer's command line tool; false when it cannot be run or fails.
-bool run(const std::vector<std::string>& args) {
-    const pid_t child = ::fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 int lum(QRgb p) { return (qRed(p) + qGreen(p) + qBlue(p)) / 3; }
 bool grey(QRgb p) {
@@ -137,7 +119,6 @@ protected:
     }
 
     QImage rasterised(const fs::path& file, const std::string& viewer) {
-        const fs::path png = dir / (file.stem().string() + "_" + viewer + ".png");
         if (viewer == "qt") {
             QSvgRenderer renderer(QString::fromStdString(file.string()));
             QImage img(kWidth, kHeight, QImage::Format_RGB32);
@@ -146,15 +127,7 @@ protected:
             renderer.render(&p, QRectF(0, 0, kWidth, kHeight));
             return img;
         }
-        bool ok = false;
-        if (viewer == "librsvg")
-            ok = run({"rsvg-convert", "-w", std::to_string(kWidth), "-h", std::to_string(kHeight), "-b", "white",
-                      "-o", png.string(), file.string()});
-        else
-            ok = run({"pdftoppm", "-r", "96", "-png", "-singlefile", file.string(),
-                      (dir / png.stem()).string()});
-        EXPECT_TRUE(ok) << viewer << " could not read " << file << " (scripts/install-deps installs it)";
-        return QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
+        return tovra_test::viewedPicture(file, dir, kWidth, kHeight);
     }
 
 };

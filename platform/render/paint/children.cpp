@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace platform::render::detail {
 
@@ -204,10 +205,14 @@ void drawKey(PainterState& st, const Frame& f, const Key& k) {
 // An object is dense from this many faces on: below it a file of vectors is
 // at most about half a megabyte per object.
 constexpr std::size_t kDenseFaces = 4096;
-// The image has twice the figure's pixels (192 dpi on paper): sharp at the
-// drawing's natural size on a high-density screen and zoomed in twice.
-constexpr double kRasterScale = 2;
-// And at most this many pixels, for a figure far larger than a screen.
+// The image has the screen's pixels, on the screen's pixel grid: the faces
+// are filled without antialiasing, a pixel wholly or not at all, so a spike
+// or a ragged side of a pattern less than a pixel wide covers on screen what
+// it covers in the file, and hides the box edge and the grid drawn before
+// it. Painted at twice the screen's scale, the faces covered parts of such
+// a pixel, and what lies behind showed through where the screen hides it
+// (the stored image doubles the screen's pixels, see bandPicture).
+// At most this many pixels, for a figure far larger than a screen.
 constexpr double kRasterPixels = 4096.0 * 4096.0;
 
 bool vectorDevice(const QPainter& p) {
@@ -329,11 +334,57 @@ std::vector<char> liftedOutOfBand(const Frame& f, std::size_t first, std::size_t
     return lifted;
 }
 
+// The image the file holds in place of the band: where the band draws,
+// the pixel of the screen, opaque (the band over what the screen drew
+// before it); elsewhere transparent, the vectors behind showing, with the
+// colour of the screen's pixel for a viewer that smooths it. A pixel the
+// band only partly covers (an antialiased line, a translucent face) is
+// thus the screen's blend, not the band's over what a viewer draws of the
+// box edge behind it, which it rasterises otherwise. The pixels next to the
+// band are the screen's too: a viewer may place the image a pixel off
+// (poppler draws it one pixel larger than its size), and the vectors
+// behind would show at the band's border where the screen shows the
+// surface. Each pixel is stored
+// as two by two: a viewer shrinking it to the drawing's size averages them
+// back to the screen's pixel, where at its own size some (poppler)
+// interpolate it with a half-pixel offset, half covering the thin parts.
+QImage bandPicture(const QImage& band, QImage behind, bool doubled) {
+    {
+        QPainter over(&behind);
+        over.drawImage(0, 0, band);
+    }
+    QImage out = behind.convertToFormat(QImage::Format_ARGB32);
+    const int w = out.width(), h = out.height();
+    auto drawn = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && qAlpha(reinterpret_cast<const QRgb*>(band.constScanLine(y))[x]);
+    };
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx) near = drawn(x + dx, y + dy);
+            row[x] = qRgba(qRed(row[x]), qGreen(row[x]), qBlue(row[x]), near ? 255 : 0);
+        }
+    }
+    if (!doubled) return out;
+    // By hand: Qt's scaling gives premultiplied pixels, which drop the
+    // colour of the transparent ones.
+    QImage twice(out.size() * 2, QImage::Format_ARGB32);
+    if (twice.isNull()) return out;
+    for (int y = 0; y < twice.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(out.constScanLine(y / 2));
+        auto* to = reinterpret_cast<QRgb*>(twice.scanLine(y));
+        for (int x = 0; x < twice.width(); ++x) to[x] = from[x / 2];
+    }
+    return twice;
+}
+
 // Paints the keys [first, last] into an image over the box on screen and
 // draws it in their place; false, with nothing drawn, when there is no room
-// for the image.
+// for the image. `behind` paints what the screen draws before the band.
 bool drawRasterBand(QPainter& p, const Frame& f, std::size_t first, std::size_t last,
-                    const std::vector<char>& lifted) {
+                    const std::vector<char>& lifted, const std::function<void(QPainter&)>& behind) {
     // The margin holds the pens and markers on the box's edges.
     const QRectF area = boxOnScreen(f);
     if (area.isNull()) return false;
@@ -342,33 +393,46 @@ bool drawRasterBand(QPainter& p, const Frame& f, std::size_t first, std::size_t 
     if (const QPaintDevice* d = p.device()) onDevice &= QRectF(0, 0, d->width(), d->height());
     const QRect target = onDevice.toAlignedRect();
     if (target.isEmpty()) return true; // off the page: nothing to show
-    const double scale = std::max(
-        1.0, std::min(kRasterScale, std::sqrt(kRasterPixels / (double(target.width()) * target.height()))));
-    const QSize pixels(static_cast<int>(std::ceil(target.width() * scale)),
-                       static_cast<int>(std::ceil(target.height() * scale)));
-    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
-    if (layer.isNull()) return false;
-    layer.fill(Qt::transparent);
-    {
-        QPainter lp(&layer);
-        lp.setTransform(toDevice * QTransform::fromTranslate(-target.x(), -target.y()) *
-                        QTransform::fromScale(scale, scale));
+    // A figure far larger than a screen gets fewer pixels than its own.
+    const double pixels = double(target.width()) * target.height();
+    const double scale = std::min(1.0, std::sqrt(kRasterPixels / pixels));
+    const QSize size(static_cast<int>(std::ceil(target.width() * scale)),
+                     static_cast<int>(std::ceil(target.height() * scale)));
+    const QTransform toLayer =
+        toDevice * QTransform::fromTranslate(-target.x(), -target.y()) * QTransform::fromScale(scale, scale);
+    auto layer = [&](const std::function<void(QPainter&)>& paint) {
+        QImage img(size, QImage::Format_ARGB32_Premultiplied);
+        if (img.isNull()) return img;
+        img.fill(Qt::transparent);
+        QPainter lp(&img);
+        lp.setTransform(toLayer);
         lp.setRenderHint(QPainter::Antialiasing, true);
+        paint(lp);
+        return img;
+    };
+    const QImage band = layer([&](QPainter& lp) {
         PainterState st{lp};
         for (std::size_t i = first; i <= last; ++i)
             if (!lifted[i - first]) drawKey(st, f, f.keys[i]);
-    }
-    // Source-over is associative: the faces blended among themselves and
-    // then over what lies behind give what they give drawn one by one.
+    });
+    const QImage under = layer(behind);
+    if (band.isNull() || under.isNull()) return false;
+    const QImage picture = bandPicture(band, under, 4 * pixels <= kRasterPixels);
+    if (picture.isNull()) return false;
     p.save();
     p.resetTransform();
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p.drawImage(QRectF(target), layer);
+    // The PDF writer would store the colours as JPEG, whose blocks smear
+    // the transparent pixels' colour over the thin parts next to them.
+    p.setRenderHint(QPainter::LosslessImageRendering, true);
+    p.drawImage(QRectF(target), picture);
     p.restore();
     return true;
 }
 
-void drawSorted(QPainter& p, Frame& f) {
+// `behind` paints what the screen shows under the axes' children: the
+// figure's colour and the axes' walls, grid and box.
+void drawSorted(QPainter& p, Frame& f, const std::function<void(QPainter&)>& behind) {
     // Keys are unique by (order, kind, index), so the order of equal depths
     // is fixed without a stable sort.
     std::sort(f.keys.begin(), f.keys.end(), [](const Key& a, const Key& b) {
@@ -382,7 +446,13 @@ void drawSorted(QPainter& p, Frame& f) {
     for (std::size_t i = 0; i < f.keys.size(); ++i) {
         if (i == first) {
             const std::vector<char> lifted = liftedOutOfBand(f, first, last, boxOnScreen(f).adjusted(-24, -24, 24, 24));
-            if (drawRasterBand(p, f, first, last, lifted)) {
+            const std::size_t before = first;
+            auto under = [&](QPainter& lp) {
+                behind(lp);
+                PainterState ls{lp};
+                for (std::size_t j = 0; j < before; ++j) drawKey(ls, f, f.keys[j]);
+            };
+            if (drawRasterBand(p, f, first, last, lifted, under)) {
                 st.aa = -1;
                 for (std::size_t j = first; j <= last; ++j)
                     if (lifted[j - first]) drawKey(st, f, f.keys[j]);
@@ -406,7 +476,6 @@ bool hasFaces(const Axes& axes) {
 
 void drawChildren(QPainter& p, const Figure& figure, const Axes& axes, const Projection& proj,
                   const Eigen::MatrixXd& colormap) {
-    (void)figure;
     static thread_local Buffers buffers;
     Frame f(proj, colormap, colorLimits(axes), buffers);
     f.sorted = hasFaces(axes);
@@ -437,7 +506,10 @@ void drawChildren(QPainter& p, const Figure& figure, const Axes& axes, const Pro
     }
     if (f.sorted) {
         decideEdges(f);
-        drawSorted(p, f);
+        drawSorted(p, f, [&](QPainter& lp) {
+            lp.fillRect(QRectF(-1e6, -1e6, 2e6, 2e6), toQColor(figure.color));
+            drawAxesDecorations(lp, axes, proj);
+        });
     }
 
     // Texts on top: the contour labels, then the text objects.
