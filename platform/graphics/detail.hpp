@@ -41,6 +41,7 @@ struct State {
     std::vector<Handle> callbacks;        // gcbo stack
     std::vector<Observer*> observers;
     CallbackErrorHandler errorHandler;
+    CallbackReturnObserver returnObserver;
     AutoResolver autoResolver;
     bool resolving = false;
     std::map<std::string, Value> rootDefaults; // "<type>.<lower prop>" -> value
