@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -172,16 +173,33 @@ WindowManager::WindowManager(const std::string& display) {
         _exit(127);
     }
     if (pid_ < 0) return;
+    // Openbox announces itself before its event loop runs: it is taken to
+    // run once it manages a window of the test's own (a loaded machine
+    // has it seconds late).
     Client x(display);
-    for (int i = 0; i < 500 && !running_; ++i) {
+    Display* d = dpy(x.display_);
+    if (!d) return;
+    const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    bool mapped = false;
+    for (int i = 0; i < 1500 && !running_; ++i) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
-            return;
+            break;
         }
-        running_ = x.windowManagerRunning();
+        if (!mapped && x.windowManagerRunning()) {
+            XMapWindow(d, probe);
+            XFlush(d);
+            mapped = true;
+        }
+        if (mapped) {
+            const auto managed = x.managedStack();
+            running_ = std::find(managed.begin(), managed.end(), probe) != managed.end();
+        }
         if (!running_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    XDestroyWindow(d, probe);
+    XSync(d, False);
 }
 
 WindowManager::~WindowManager() {

@@ -50,6 +50,7 @@ public:
     void sync();
 
 private:
+    friend class WindowManager;
     void* display_ = nullptr;
     bool xtest_ = false;
 };
