@@ -2,6 +2,7 @@
 #include "app/resources.hpp"
 #include "platform/gui/url.hpp"
 #include "platform/program.hpp"
+#include "platform/qt/ending_signals.hpp"
 #include "platform/qt/frontend.hpp"
 #include "platform/render/model.hpp"
 #include "platform/render/paint/painter.hpp"
@@ -17,6 +18,10 @@
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     platform::qt::QtFrontend front;
+    // A session's end, a closed terminal or Ctrl-C ends the program as its
+    // Exit does, without its questions, and through the normal exit path,
+    // which removes the folder of resource copies.
+    platform::qt::EndingSignals ending([&] { front.endProgram(); });
     app::useCompiledResources();
     // The help page is opened by the desktop's own browser, never a shell.
     platform::gui::setUrlOpener(
@@ -28,5 +33,5 @@ int main(int argc, char** argv) {
     app::registerAll();
     if (argc == 2 && std::string_view(argv[1]) == "--check") return app::startupCheck(front, std::cout);
     platform::ProgramHooks hooks{[&] { front.runUntilNoFigures(); }};
-    return platform::runProgram(argc, argv, hooks, std::cout);
+    return ending.exitStatus(platform::runProgram(argc, argv, hooks, std::cout));
 }

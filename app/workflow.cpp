@@ -259,17 +259,26 @@ void flag_options() {
     currentsStale(Refill::StoredFeed);
 }
 
+namespace {
+
+// A figure is a window by its layout or, built without one, by its tag: a
+// layout may tag its figure otherwise (the tolerance window's "tolerances").
+bool isWindow(Handle f, const char* window) {
+    return g::isHandle(f) && (gui::layoutOf(f) == window || g::get(f, "Tag").str() == window);
+}
+
+} // namespace
+
 bool editorOpen() {
     for (const Handle f : g::figures())
-        for (const char* tag : kEditorWindows)
-            if (g::get(f, "Tag").str() == tag) return true;
+        for (const char* w : kEditorWindows)
+            if (isWindow(f, w)) return true;
     return false;
 }
 
 Handle editorWindow(const char* window) {
-    if (const Handle f = gui::openWindow(window)) return f;
     for (const Handle f : g::figures())
-        if (g::isHandle(f) && g::get(f, "Tag").str() == window) return f;
+        if (isWindow(f, window)) return f;
     return 0;
 }
 
@@ -280,7 +289,7 @@ void openEditor(const char* window, const std::function<void(const Results&)>& f
     } catch (...) {
         // A window left half filled would commit whatever its fields hold.
         for (const Handle f : g::figures())
-            if (g::isHandle(f) && g::get(f, "Tag").str() == window) g::deleteObject(f);
+            if (isWindow(f, window)) g::deleteObject(f);
         throw;
     }
 }
@@ -293,12 +302,12 @@ void openEditor(const char* window, std::initializer_list<const char*> initialis
 }
 
 void closeEditors() {
-    for (const Handle f : g::figures()) {
-        if (!g::isHandle(f)) continue;
-        const std::string tag = g::get(f, "Tag").str();
-        for (const char* t : kEditorWindows)
-            if (tag == t) g::deleteObject(f);
-    }
+    for (const Handle f : g::figures())
+        for (const char* w : kEditorWindows)
+            if (isWindow(f, w)) {
+                g::deleteObject(f);
+                break;
+            }
 }
 
 void closeGraphicsWindow() {

@@ -152,9 +152,10 @@ std::string triangleFileText(const Triangles& T) {
 std::string contourFileText() { return "contour=\n3\n4\n5 \nendcontour;"; }
 
 void writeTextFile(const std::filesystem::path& path, const std::string& text) {
-    // Written beside the file and renamed over it, so a full disk or a link
-    // planted at the name never costs the previous file; the error names the
-    // file and the system's reason.
+    // Written beside the file and renamed over it, so a full disk never
+    // costs the previous file (through a link, the linked file; a link
+    // another user planted is refused); the error names the file and the
+    // system's reason.
     platform::replaceWithText(path, text);
 }
 

@@ -28,26 +28,44 @@ std::vector<Eigen::Index> within(const Nodes& P, int axis, double middle, double
 
 // The band about the line: 0.1 times the other axis's largest coordinate;
 // where that holds no node, 0.1 times the other axis's largest magnitude;
-// else the nodes nearest the line.
+// else the nodes nearest the line. The nearest are taken by their own
+// distance, not by a band of that width, whose bounds, rounded, can miss
+// them: with finite nodes and a finite middle the band is never empty.
 std::vector<Eigen::Index> band(const Nodes& P, int axis, double middle) {
     const int other = 1 - axis;
     std::vector<Eigen::Index> in = within(P, axis, middle, 0.1 * P.col(other).maxCoeff());
     if (in.empty()) in = within(P, axis, middle, 0.1 * P.col(other).cwiseAbs().maxCoeff());
     if (!in.empty()) return in;
     double nearest = INFINITY;
-    for (Eigen::Index k = 0; k < P.rows(); ++k) nearest = std::fmin(nearest, std::fabs(P(k, axis) - middle));
-    return within(P, axis, middle, nearest);
+    for (Eigen::Index k = 0; k < P.rows(); ++k) {
+        const double d = std::fabs(P(k, axis) - middle);
+        if (d < nearest) in.clear();
+        if (d <= nearest) {
+            nearest = d;
+            in.push_back(k);
+        }
+    }
+    return in;
 }
 
 // The first node of the band with the smallest and with the largest
-// coordinate `axis` (ties to the lower node number).
+// coordinate `axis` (ties to the lower node number); the band holds one.
 std::pair<Eigen::Index, Eigen::Index> extremes(const Nodes& P, const std::vector<Eigen::Index>& in, int axis) {
+    if (in.empty()) TOVRA_RAISE("The rim of the surface cannot be found: a band about its centre line holds no node.");
     Eigen::Index lo = in.front(), hi = in.front();
     for (Eigen::Index k : in) {
         if (P(k, axis) < P(lo, axis)) lo = k;
         if (P(k, axis) > P(hi, axis)) hi = k;
     }
     return {lo, hi};
+}
+
+// The nodes with three finite coordinates, in node order.
+Nodes finiteNodes(const Nodes& P) {
+    std::vector<Eigen::Index> rows;
+    for (Eigen::Index k = 0; k < P.rows(); ++k)
+        if (P.row(k).allFinite()) rows.push_back(k);
+    return P(rows, Eigen::all);
 }
 
 void requireRow(const platform::Value& surface, std::size_t n) {
@@ -91,16 +109,21 @@ void requireFinite(const Eigen::Vector3d& step) {
 
 } // namespace
 
-EllipseFit find_ellipse(const Nodes& P) {
-    if (P.rows() == 0) TOVRA_RAISE("The surface has no nodes.");
+EllipseFit find_ellipse(const Nodes& all) {
+    if (all.rows() == 0) TOVRA_RAISE("The surface has no nodes.");
+    // A node that is not a point (a coordinate not a number, or infinite)
+    // has no place on the rim; the others still give it.
+    const Nodes P = finiteNodes(all);
+    if (P.rows() == 0) TOVRA_RAISE("The surface has no node with finite coordinates: its rim cannot be found.");
     const double xmax = P.col(0).maxCoeff(), xmin = P.col(0).minCoeff();
     const double ymax = P.col(1).maxCoeff(), ymin = P.col(1).minCoeff();
-    const double xm = (xmax + xmin) / 2.0, ym = (ymax + ymin) / 2.0;
+    // Halves added: the sum of the extents can overflow, their midpoint not.
+    const double xm = xmax / 2.0 + xmin / 2.0, ym = ymax / 2.0 + ymin / 2.0;
     const auto [pymin, pymax] = extremes(P, band(P, 0, xm), 1);
     const auto [pxmin, pxmax] = extremes(P, band(P, 1, ym), 0);
     EllipseFit f;
-    f.a = (P.row(pxmax) - P.row(pxmin)).norm() / 2.0;
-    f.b = (P.row(pymax) - P.row(pymin)).norm() / 2.0;
+    f.a = (P.row(pxmax) - P.row(pxmin)).stableNorm() / 2.0;
+    f.b = (P.row(pymax) - P.row(pymin)).stableNorm() / 2.0;
     f.Pc = P.row(pymin) + (P.row(pymax) - P.row(pymin)) / 2.0;
     f.A = P.row(pxmax) - f.Pc;
     return f;

@@ -24,7 +24,8 @@ namespace geometry {
 // coordinate wide on either side. A band that holds no node (a largest
 // coordinate that is negative or 0) takes 0.1 times the largest magnitude
 // instead, and failing that the nodes nearest the line, so the lengths are
-// always defined.
+// always defined. Nodes with a coordinate that is not finite take no part; a
+// mesh with no other node is refused.
 struct EllipseFit {
     double a = 0.0;                                     // half the x-extreme chord
     double b = 0.0;                                     // half the y-extreme chord

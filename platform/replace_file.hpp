@@ -12,7 +12,9 @@ namespace platform {
 // planted there is written through). The file is given the previous file's
 // mode (or the usual mode of a new file), flushed to the disk, handed to
 // `prove` (which raises when the file does not hold what was meant), and
-// only then renamed over `target`. When anything fails or raises, the fresh
+// only then renamed over `target`. Where `target` is a link, the file at
+// the end of its links is the one replaced (the fresh file made beside it),
+// and the link stays; a link to nothing is refused. When anything fails or raises, the fresh
 // file is removed, `target` stays as it was and RuntimeError is raised
 // (`write` and `prove` errors pass through as they are).
 void replaceFile(const std::filesystem::path& target,
@@ -21,6 +23,12 @@ void replaceFile(const std::filesystem::path& target,
 
 // Replaces `target` with exactly `text`, read back before the rename.
 void replaceWithText(const std::filesystem::path& target, const std::string& text);
+
+// The same for the file `file` of the folder open on the descriptor
+// `folder`, whatever is renamed meanwhile along the folder's name; `shown`
+// is the file's name in messages and in the hook's argument.
+void replaceWithTextIn(int folder, const std::string& file, const std::filesystem::path& shown,
+                       const std::string& text);
 
 namespace replace_hooks {
 // For tests: runs with the fresh file's name after it is created and before

@@ -39,6 +39,7 @@ struct State {
     std::unordered_map<Handle, std::unique_ptr<Object>> objects;
     double nextSerial = 1;
     std::vector<Handle> callbacks;        // gcbo stack
+    std::vector<Handle> currentOrder;     // figures by when last current, latest last
     std::vector<Observer*> observers;
     CallbackErrorHandler errorHandler;
     CallbackReturnObserver returnObserver;

@@ -15,6 +15,14 @@ namespace {
 
 bool isFigure(const Object& o) { return o.cls->type == "figure"; }
 
+// The figure has just become current: it moves to the end of the order in
+// which figures were last current.
+void noteCurrent(Handle fig) {
+    auto& order = state().currentOrder;
+    std::erase(order, fig);
+    order.push_back(fig);
+}
+
 void notifyCreated(Handle h) {
     const auto observers = state().observers;
     for (Observer* ob : observers) ob->created(h);
@@ -152,6 +160,7 @@ void applyProperty(Object& o, std::string_view name, const Value& v, bool notify
         if (typeOf(a) != "axes" || a.parent != o.handle) TOVRA_RAISE("Bad value for figure property: 'CurrentAxes'.");
     }
     const std::string mode = def.modeProperty;
+    if (o.handle == kRoot && canonical == "CurrentFigure" && !nv.isEmpty()) noteCurrent(nv.scalar());
     store(o, i, std::move(nv));
     if (!mode.empty()) {
         const std::size_t im = propIndex(o, mode);
@@ -292,18 +301,23 @@ void removeFromCurrents(const Object& o) {
     if (isFigure(o)) {
         const Value& cf = value(root, icf);
         if (!cf.isEmpty() && cf.scalar() == o.handle) {
-            // The most recent remaining figure that may be current takes over.
+            // The remaining figure that was current last takes over, as the
+            // window under a closed one is the one the user worked in
+            // before; a figure never current, the most recent of them.
+            auto takesOver = [&o](Handle h) {
+                const Object* f = find(h);
+                return f && f != &o && !f->deleting && str(*f, "HandleVisibility") != "off";
+            };
             Value next;
-            for (auto it = root.kids.rbegin(); it != root.kids.rend(); ++it) {
-                const Object* f = find(*it);
-                if (f && f != &o && !f->deleting && str(*f, "HandleVisibility") != "off") {
-                    next = Value(*it);
-                    break;
-                }
-            }
+            const auto& order = state().currentOrder;
+            for (auto it = order.rbegin(); it != order.rend() && next.isEmpty(); ++it)
+                if (takesOver(*it)) next = Value(*it);
+            for (auto it = root.kids.rbegin(); it != root.kids.rend() && next.isEmpty(); ++it)
+                if (takesOver(*it)) next = Value(*it);
             store(root, icf, next);
             notifyChanged(kRoot, "CurrentFigure");
         }
+        std::erase(state().currentOrder, o.handle);
     }
     if (typeOf(o) == "axes") {
         if (Object* fig = find(o.parent)) {
@@ -637,6 +651,7 @@ void makeCurrent(Handle fig) {
     if (str(f, "HandleVisibility") == "off") return;
     Object& root = object(kRoot);
     store(root, propIndex(root, "CurrentFigure"), Value(fig));
+    noteCurrent(fig);
     notifyChanged(kRoot, "CurrentFigure");
 }
 
@@ -788,6 +803,7 @@ void resetAll() {
     }
     s.objects.clear();
     s.callbacks.clear();
+    s.currentOrder.clear();
     s.rootDefaults.clear();
     s.nextSerial = 1;
     s.resolving = false;

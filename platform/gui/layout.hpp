@@ -31,7 +31,8 @@ std::optional<std::string> readFile(const std::filesystem::path& path);
 // for the browser): the file itself, or, when the resource is compiled in, a
 // copy written once per run into a folder of the process's own (made fresh
 // with mode 0700 under $XDG_RUNTIME_DIR where that is the user's alone, else
-// under the folder for temporary files), which goes when the program ends.
+// under the folder for temporary files where no other user can rename in it
+// or along its path, else under /tmp), which goes when the program ends.
 // Raises when it cannot be read or written.
 std::filesystem::path resourceOnDisk(const std::string& name);
 // True when `folder` is a folder itself (not a link), this user's, and

@@ -324,10 +324,19 @@ void saveFigureAs(Handle figure) {
     for (const auto& f : render::pictureFilters()) filters.push_back({f.pattern, f.description});
     const auto choice = gui::uiputfile(filters, "Save As", true);
     if (!choice || !g::isHandle(figure)) return;
+    // The user asked for this file: however the save fails, they are told
+    // in a box, not on a terminal they may not have.
+    const std::string failed = "The picture '" + choice->path().string() + "' could not be saved: ";
     try {
         render::saveFigurePicture(figure, choice->path().string());
     } catch (const RuntimeError& e) {
         gui::errordlg(e.what(), "Save As", figure);
+    } catch (const std::bad_alloc&) {
+        gui::errordlg(failed + "there is not enough memory to draw it at its size.", "Save As", figure);
+    } catch (const std::exception& e) {
+        gui::errordlg(failed + e.what(), "Save As", figure);
+    } catch (...) {
+        gui::errordlg(failed + "the reason is unknown.", "Save As", figure);
     }
 }
 
@@ -335,16 +344,18 @@ void saveFigureAs(Handle figure) {
 
 void QtFrontend::wait(Handle, const std::function<bool()>& done) {
     QEventLoop loop;
-    while (!done()) loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    while (!done() && !d_->ending) loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
 }
 
 void QtFrontend::pause(double seconds) {
+    if (d_->ending) return;
     QEventLoop loop;
     QTimer::singleShot(static_cast<int>(std::lround(seconds * 1000)), &loop, &QEventLoop::quit);
     loop.exec();
 }
 
 std::optional<std::filesystem::path> QtFrontend::chooseFile(const gui::FileRequest& req) {
+    if (d_->ending) return std::nullopt;
     QStringList parts;
     for (const auto& f : req.filters)
         parts << QString::fromStdString(f.description) + " (" + QString::fromStdString(f.pattern) + ")";

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFrame>
@@ -875,11 +876,29 @@ QtFrontend::~QtFrontend() {
 }
 
 void QtFrontend::runUntilNoFigures() {
-    if (g::figures().empty()) return;
+    if (g::figures().empty() || d_->ending) return;
     QEventLoop loop;
     d_->mainLoop = &loop;
     loop.exec();
     d_->mainLoop = nullptr;
+}
+
+void QtFrontend::endProgram() {
+    d_->ending = true;
+    // A file dialog runs a loop of its own; the figures' windows and the
+    // platform's dialogs go with their figures (closing a figure's window
+    // would ask its close request's questions).
+    auto platformDialog = [this](const QWidget* w) {
+        for (const auto& [h, shown] : d_->dialogs)
+            if (shown.data() == w) return true;
+        return false;
+    };
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible() && !platformDialog(dialog))
+            dialog->reject();
+    for (const Handle f : g::figures())
+        if (g::isHandle(f)) g::deleteObject(f);
+    if (d_->mainLoop) d_->mainLoop->quit();
 }
 
 QWidget* QtFrontend::window(Handle figure) const { return d_->window(figure); }

@@ -36,8 +36,13 @@ public:
     QtFrontend& operator=(const QtFrontend&) = delete;
 
     // The program's event loop: returns when no figure is left (at once when
-    // there is none).
+    // there is none, or once the program is ending).
     void runUntilNoFigures();
+    // Ends the program as its Exit does, asking nothing: every Qt dialog
+    // dismissed, every figure deleted (which ends the waits on them), the
+    // event loop left once the running callbacks return; waits, pauses and
+    // file requests after that return at once, as if cancelled.
+    void endProgram();
 
     // The window of a figure (nullptr while it has none: hidden so far, or a
     // platform dialog), the widget of a control or axes, the Qt dialog of a
@@ -80,7 +85,7 @@ private:
 
 // The standard figure menu's File > Save As: asks for a PNG, SVG or PDF
 // file (a name typed without extension gets the chosen type's) and writes
-// the figure at its size; a failure is shown in an error box.
+// the figure at its size; a failure of any kind is shown in an error box.
 void saveFigureAs(Handle figure);
 
 // The platform's name of a Qt key ("escape", "return", "a", "uparrow", ...).

@@ -80,6 +80,7 @@ struct QtFrontend::Impl {
     ProgressReporter* previousProgress = nullptr;
     gui::Frontend* previousFrontend = nullptr;
     QEventLoop* mainLoop = nullptr;
+    bool ending = false; // endProgram: nothing waits or asks any more
     QObject context;
     int syncing = 0; // model -> widgets in progress: widget notices are ours
     // A computation runs inside a callback while a progress dialog is open;

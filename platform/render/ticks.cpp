@@ -24,6 +24,15 @@ Step nextStep(Step s) {
     return {1, s.power + 1};
 }
 
+// Steps to the next nice step, unless that is no double (the step after
+// 1e308): then the step stays and the answer is false.
+bool grow(Step& s) {
+    const Step next = nextStep(s);
+    if (!std::isfinite(next.value())) return false;
+    s = next;
+    return true;
+}
+
 long long floorDiv(double x, double step) {
     // A tolerance keeps values that sit on a multiple from stepping outward
     // through rounding (0.3 / 0.1 is 2.9999999999999996).
@@ -54,7 +63,7 @@ Step smallestStep(double lo, double hi, int maxIntervals) {
     for (int guard = 0; guard < 64; ++guard) {
         const double v = s.value();
         if (ceilDiv(hi, v) - floorDiv(lo, v) <= maxIntervals) return s;
-        s = nextStep(s);
+        if (!grow(s)) return s;
     }
     return s;
 }
@@ -105,7 +114,11 @@ std::vector<double> ticks(double lo, double hi, int maxIntervals) {
     // is chosen by the span alone.
     maxIntervals = std::max(maxIntervals, 1);
     Step st = firstStep(lo, hi, maxIntervals);
-    while (halfSpan(lo, hi) / st.value() > maxIntervals * (1 + 1e-9) / 2) st = nextStep(st);
+    // Past 1e308 the largest finite step stands: its multiples inside any
+    // span of doubles are at most three (-1e308, 0, 1e308), one interval
+    // more than the fewest that can be asked.
+    while (halfSpan(lo, hi) / st.value() > maxIntervals * (1 + 1e-9) / 2)
+        if (!grow(st)) break;
     const double step = st.value();
     // Ticks only inside the limits: round the ends inward.
     const long long k0 = ceilDiv(lo, step);

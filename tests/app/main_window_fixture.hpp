@@ -97,6 +97,18 @@ protected:
                             Value("m")}));
     }
 
+    // The last push button of a window with this caption whose callback
+    // names `callback` (the tolerance window has one "+x" per kind of move).
+    static Handle buttonIn(Handle fig, const std::string& caption, const std::string& callback) {
+        const Value buttons = g::findall({Value(fig), Value("Style"), Value("pushbutton")});
+        Handle found = 0;
+        for (std::size_t i = 1; i <= buttons.numel(); ++i)
+            if (g::get(buttons(i), "String").str() == caption &&
+                g::get(buttons(i), "Callback").str().find(callback) != std::string::npos)
+                found = buttons(i);
+        return found;
+    }
+
     Value editFeed() const { return get("edit_feed", "UserData"); }
     Value editSurface() const { return get("edit_surface", "UserData"); }
 

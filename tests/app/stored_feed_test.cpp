@@ -198,12 +198,7 @@ TEST_F(StoredFeed, ATolerancePushOfTheFeedDropsItsBlockingElement) {
     press("Tag_tolerances");
     ASSERT_NE(window("tolerance"), 0);
     typeIn("tolerance", "tolerancestep", "0.05");
-    const Value buttons = g::findall({Value(window("tolerance")), Value("Style"), Value("pushbutton")});
-    Handle plusX = 0;
-    for (std::size_t i = 1; i <= buttons.numel(); ++i)
-        if (g::get(buttons(i), "String").str() == "+x" &&
-            g::get(buttons(i), "Callback").str().find("dfeed_Callback") != std::string::npos)
-            plusX = buttons(i);
+    const Handle plusX = buttonIn(window("tolerance"), "+x", "dfeed_Callback");
     ASSERT_NE(plusX, 0);
     g::events::press(plusX);
     pressIn("tolerance", "pushbutton_OK");

@@ -10,6 +10,7 @@
 #include "app/project_io.hpp"
 #include "app/register_all.hpp"
 #include "feed/records.hpp"
+#include "geometry/mesh.hpp"
 
 #include "platform/eigen.hpp"
 #include "platform/error.hpp"
@@ -461,6 +462,97 @@ TEST_F(Walk, ADishWoundAwayFromItsFeedIsNamedAtTheFeedOk) {
               "lit. Reverse the node order of its triangles, or put the feed on the side their normals point to.");
     EXPECT_NE(window("array"), 0) << "the feed window stays open for the user to act";
     EXPECT_EQ(enable("push_far_field"), "off") << "no far field from currents that are not there";
+}
+
+// A Gregorian whose focal axis is tilted far, with a subreflector of two
+// rings: the tolerance window opens on it and draws the feed axes, whose
+// length is the main reflector's rim ellipse.
+TEST_F(Walk, AGregorianWithATiltedFocalAxisOpensInTheToleranceWindow) {
+    design(2, [] {
+        chooseIn("parabolic", "popsubreflector", 3); // Gregorian (ellipsoid)
+        g::events::slide(in("parabolic", "slidertiltfocal"), -43.13);
+        chooseIn("parabolic", "nringssub", 1); // 2 rings
+    });
+    const Value surface = get("surfacedata", "UserData").cell(1);
+    ASSERT_EQ(surface.rows(), 2u);
+    press("Tag_tolerances");
+    ASSERT_NE(window("tolerance"), 0);
+    expectNoErrors();
+    // Three feed-axis lines from row 1's feed point, each as long as the
+    // larger semi-axis of row 1's rim: the subreflector's, symmetric about
+    // y = 0, where its nodes of least and largest x lie, half their distance
+    // apart.
+    const geometry::Nodes P = geometry::nodesFromValue(surface.cell(1, 6));
+    Eigen::Index least = 0, largest = 0;
+    P.col(0).minCoeff(&least);
+    P.col(0).maxCoeff(&largest);
+    ASSERT_LT(std::abs(P(least, 1)) + std::abs(P(largest, 1)), 1e-12);
+    const double length = (P.row(largest) - P.row(least)).norm() / 2;
+    const Eigen::Vector3d feed = platform::toVector3(surface.cell(1, 1));
+    const Value lines = g::findall({Value(in("tolerance", "tolerance_axes")), Value("Type"), Value("line")});
+    std::size_t axes = 0;
+    for (std::size_t i = 1; i <= lines.numel(); ++i) {
+        const Value x = g::get(lines(i), "XData"), y = g::get(lines(i), "YData"), z = g::get(lines(i), "ZData");
+        if (x.numel() != 2) continue;
+        ++axes;
+        // Display order (y, z, x) of the global frame.
+        const Eigen::Vector3d from(z(1), x(1), y(1)), to(z(2), x(2), y(2));
+        EXPECT_LT((from - feed).norm(), 1e-9 * (1 + feed.norm()));
+        EXPECT_NEAR((to - from).norm(), length, 1e-9 * length);
+    }
+    EXPECT_EQ(axes, 3u);
+
+    // A row 1 with no node that is a point: refused with a message, and the
+    // half-filled window, whose figure is tagged otherwise than its layout,
+    // is not left open.
+    pressIn("tolerance", "close_tolerance");
+    ASSERT_EQ(window("tolerance"), 0);
+    Value record = get("surfacedata", "UserData");
+    Value rows = record.cell(1);
+    rows.setCell(1, 6, platform::fromMatrix(Eigen::MatrixXd::Constant(P.rows(), 3, std::nan(""))));
+    record.setCell(1, rows);
+    set("surfacedata", "UserData", record);
+    press("Tag_tolerances");
+    EXPECT_EQ(window("tolerance"), 0);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors().back(), "A node table must hold finite coordinates.");
+}
+
+// The warning that the currents are stale, raised by the tolerance window's
+// OK after that window has closed, stands over the main window the user is
+// back in, not over a picture window left open from before.
+TEST_F(Walk, TheWarningAfterToleranceOkStandsOverTheMainWindow) {
+    design(2, [] {});
+    cosqFeed([] {});
+    const Handle leftover = g::figure({Value("Name"), Value("Exported picture")});
+    ASSERT_EQ(g::currentFigure(), leftover);
+    press("Tag_tolerances");
+    ASSERT_NE(window("tolerance"), 0);
+    typeIn("tolerance", "feedrotation", "10");
+    pressIn("tolerance", "pushbutton_OK");
+    ASSERT_EQ(window("tolerance"), 0);
+    const auto warnings = frontend->dialogs(gui::DialogInfo::Kind::Message);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].info.title, "Warning");
+    EXPECT_EQ(warnings[0].info.parent, main) << "placed over figure " << warnings[0].info.parent << ", the leftover is "
+                                             << leftover;
+    // A refused step in the open tolerance window: its error stands over it.
+    pressIn("array", "array_ok");
+    press("Tag_tolerances");
+    const Handle tolerance = window("tolerance");
+    ASSERT_NE(tolerance, 0);
+    g::makeCurrent(leftover);
+    // The feed at the focus, the aim point 1 below it: a step of 1 down
+    // puts the feed on the aim point, which is refused.
+    const Value row1 = get("surfacedata", "UserData").cell(1);
+    ASSERT_EQ(platform::toVector3(row1.cell(1, 3)) - platform::toVector3(row1.cell(1, 1)), Eigen::Vector3d(0, 0, -1));
+    typeIn("tolerance", "tolerancestep", "1");
+    const Handle down = buttonIn(tolerance, "-z", "dfeed_Callback");
+    ASSERT_NE(down, 0);
+    g::events::press(down);
+    const auto refused = frontend->dialogs(gui::DialogInfo::Kind::Error);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].info.parent, tolerance);
 }
 
 TEST_F(Walk, AProjectWithEveryKindOfRecordIsReopenedAsItWasSaved) {

@@ -205,20 +205,20 @@ TEST(SurfaceFiles, FilesOnDisk) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(SurfaceFiles, WritingNeverGoesThroughALinkAtTheName) {
+// A node file saved through a link (one the user keeps to a file elsewhere)
+// is the linked file, and the link stays a link.
+TEST(SurfaceFiles, WritingThroughALinkWritesTheLinkedFile) {
     const auto dir = std::filesystem::temp_directory_path() / ("tovra_surface_link_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     {
-        std::ofstream victim(dir / "victim");
-        victim << "keep me";
+        std::ofstream linked(dir / "linked");
+        linked << "old nodes";
     }
-    std::filesystem::create_symlink(dir / "victim", dir / "nodes.txt");
+    std::filesystem::create_symlink(dir / "linked", dir / "nodes.txt");
     geometry::Nodes P(1, 3);
     P << 1, 2, 3;
     geometry::writeTextFile(dir / "nodes.txt", geometry::nodeFileText(P));
-    std::ifstream victim(dir / "victim");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep me");
-    EXPECT_FALSE(std::filesystem::is_symlink(dir / "nodes.txt"));
-    EXPECT_EQ(geometry::readSurfaceFile(dir / "nodes.txt", kNode).rows, P);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "nodes.txt"));
+    EXPECT_EQ(geometry::readSurfaceFile(dir / "linked", kNode).rows, P);
     std::filesystem::remove_all(dir);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -69,6 +70,58 @@ TEST(FindEllipse, CircularEllipticalOffsetAndTiltedRims) {
     const geometry::EllipseFit below = geometry::find_ellipse(rim(2, 1, 0, 0) .rowwise() - Eigen::RowVector3d(0, 5, 0));
     EXPECT_NEAR(below.b, 1, 1e-12);
     EXPECT_NEAR(below.a, 2, 1e-12);
+}
+
+// Node sets whose bands about the centre lines hold no node at first: the
+// band falls back to the nodes nearest its line, which it always holds;
+// nodes with a coordinate that is not finite take no part.
+TEST(FindEllipse, TheBandsAlwaysHoldANode) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        geometry::Nodes P;
+        double a, b;
+        Eigen::RowVector3d A, Pc;
+    };
+    auto nodes = [](std::initializer_list<std::array<double, 3>> rows) {
+        geometry::Nodes P(static_cast<Eigen::Index>(rows.size()), 3);
+        Eigen::Index k = 0;
+        for (const auto& r : rows) P.row(k++) << r[0], r[1], r[2];
+        return P;
+    };
+    const Case cases[] = {
+        // Every y negative and the magnitudes small: both widened bands about
+        // x = 1 are empty, and the nearest node, 0.001, lies 0.999 from the
+        // line, yet 1 - 0.999 rounds to just above 0.001.
+        {"nearest node outside a band as wide as its distance",
+         nodes({{0, -1.5, 0}, {0.001, -2, 0}, {2, -1.5, 0}, {2, -1, 0}}), 1, 0, {1.999, 0.5, 0}, {0.001, -2, 0}},
+        {"a node whose x is not a number",
+         nodes({{2, 0, 0}, {0, 1, 0}, {nan, 0, 0}, {-2, 0, 0}, {0, -1, 0}}), 2, 1, {2, 0, 0}, {0, 0, 0}},
+        {"nodes with an infinite or not-a-number y or z",
+         nodes({{0, inf, 0}, {2, 0, 0}, {0, 1, 0}, {0, 0.5, nan}, {-2, 0, 0}, {0, -1, 0}, {0, -inf, 1}}), 2, 1,
+         {2, 0, 0}, {0, 0, 0}},
+        // The x extents add up past the largest double; their midpoint does not.
+        {"x extents whose sum overflows",
+         nodes({{1e308, 0, 0}, {1.5e308, 1, 0}, {1.5e308, -1, 0}, {1.2e308, 0, 0}}), std::hypot(0.5e308, 1) / 2, 0,
+         {0.3e308, 1, 0}, {1.2e308, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const geometry::EllipseFit f = geometry::find_ellipse(c.P);
+        const double scale = c.Pc.cwiseAbs().maxCoeff() + 1;
+        EXPECT_NEAR(f.a, c.a, 1e-12 * scale) << c.what;
+        EXPECT_NEAR(f.b, c.b, 1e-12 * scale) << c.what;
+        EXPECT_LT((f.A - c.A).stableNorm(), 1e-12 * scale) << c.what << ": " << f.A;
+        EXPECT_LT((f.Pc - c.Pc).stableNorm(), 1e-12 * scale) << c.what << ": " << f.Pc;
+    }
+    // No node to fit: refused, naming why.
+    for (const geometry::Nodes& P : {geometry::Nodes(0, 3), nodes({{nan, 0, 0}, {0, inf, 0}})}) {
+        try {
+            geometry::find_ellipse(P);
+            ADD_FAILURE() << P.rows() << " nodes fitted";
+        } catch (const platform::RuntimeError& e) {
+            EXPECT_NE(std::string(e.what()).find("node"), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(ToleranceSteps, TranslationMovesTheRowRigidlyAndRebuildsItsFrame) {

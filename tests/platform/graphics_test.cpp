@@ -259,6 +259,24 @@ TEST_F(Graphics, CurrentFigureAndAxes) {
     EXPECT_EQ(g::figure(f2), f2);
 }
 
+// The figure current before a deleted one takes over, whatever the order in
+// which they were made; set(0, 'CurrentFigure', h) counts as making h current.
+TEST_F(Graphics, TheFigureCurrentLastTakesOverFromADeletedOne) {
+    const auto first = g::figure(), second = g::figure(), third = g::figure(), fourth = g::figure();
+    g::makeCurrent(first);
+    g::makeCurrent(third);
+    g::deleteObject(third);
+    EXPECT_EQ(g::gcf(), first) << "not " << fourth << ", the newest";
+    g::set(g::kRoot, "CurrentFigure", Value(second));
+    g::makeCurrent(fourth);
+    g::deleteObject(fourth);
+    EXPECT_EQ(g::gcf(), second);
+    g::deleteObject(second);
+    EXPECT_EQ(g::gcf(), first);
+    g::deleteObject(first);
+    EXPECT_FALSE(g::currentFigure());
+}
+
 TEST_F(Graphics, AxesHaveHiddenTitleAndLabels) {
     const auto f = g::figure();
     const auto a = g::create("axes", f);

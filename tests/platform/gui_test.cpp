@@ -349,6 +349,27 @@ TEST_F(Gui, DialogsBelongToTheWindowThatRaisedThem) {
     EXPECT_EQ(script.shown.back().info.parent, fig);
 }
 
+// A window that closes itself in its callback and then warns: the warning
+// stands over the window that was current before it, where the user is back,
+// not over a window opened later and left behind.
+TEST_F(Gui, AWarningAfterItsWindowClosedStandsOverTheWindowBefore) {
+    const g::Handle main = g::figure();
+    const g::Handle leftover = g::figure();
+    const g::Handle editor = openDemo();
+    g::makeCurrent(main);
+    g::makeCurrent(editor);
+    platform::functions().add(platform::FunctionEntry{"commit_and_warn", 0, 0, [editor](int, const platform::Args&) {
+                                                          g::deleteObject(editor);
+                                                          gui::msgbox("Please, recalculate", "Warning", "warn");
+                                                          return platform::Results{};
+                                                      }});
+    g::set(control(editor, "ok"), "Callback", Value("commit_and_warn"));
+    ASSERT_TRUE(g::events::press(control(editor, "ok")));
+    ASSERT_EQ(gui::openWindow("demo"), 0);
+    EXPECT_EQ(script.shown.back().info.parent, main) << "the leftover is " << leftover;
+    EXPECT_EQ(g::gcf(), main);
+}
+
 TEST_F(Gui, ProgressDialogs) {
     const g::Handle fig = g::figure();
     const g::Handle h1 = gui::waitbar(0, "Calculating PO fields");

@@ -252,16 +252,183 @@ TEST_F(ReplaceFile, ASpecialFileAtTheNameIsRefusedAndStays) {
         }
 }
 
-// A link to a regular file is written like the file: it is what a user
-// picks through a linked folder or name.
+// Whether `p` holds what the writer wrote: its text, or its variable.
+bool holdsWhatWasWritten(const Writer& w, const fs::path& p) {
+    if (std::string(w.what) == "text") return contents(p) == std::string(20000, 'x');
+    const platform::NamedValues back = platform::loadMat(p);
+    return back.size() == 1 && back[0].first == "v" && back[0].second.rows() == 100 && back[0].second.cols() == 100;
+}
+
+// A save through a link writes the file the link names and leaves the link
+// a link: a user who keeps a link to a project elsewhere opens what was
+// saved. The linked file keeps its permission bits (never a set-user-ID
+// bit), and no temporary is left beside the link or the file.
 TEST_F(ReplaceFile, ALinkToARegularFileIsWritten) {
+    struct Link {
+        const char* what;
+        std::function<fs::path(const fs::path& links, const fs::path& real)> make; // returns the name saved to
+    };
+    const Link links[] = {
+        {"an absolute link",
+         [](const fs::path& l, const fs::path& real) {
+             fs::create_symlink(real, l / "link");
+             return l / "link";
+         }},
+        {"a relative link",
+         [](const fs::path& l, const fs::path& real) {
+             fs::create_symlink("../files/" + real.filename().string(), l / "link");
+             return l / "link";
+         }},
+        {"a chain of links",
+         [](const fs::path& l, const fs::path& real) {
+             fs::create_symlink(real, l / "last");
+             fs::create_symlink("middle", l / "first");
+             fs::create_symlink(l / "last", l / "middle");
+             return l / "first";
+         }},
+    };
+    for (const Writer& w : kWriters)
+        for (const Link& k : links) {
+            SCOPED_TRACE(std::string(w.what) + " through " + k.what);
+            const fs::path linkDir = dir / "links";
+            const fs::path fileDir = dir / "files";
+            fs::create_directories(linkDir);
+            fs::create_directories(fileDir);
+            const fs::path real = fileDir / "real";
+            std::ofstream(real) << "old";
+            ASSERT_EQ(::chmod(real.c_str(), 04640), 0);
+            const fs::path link = k.make(linkDir, real);
+            std::vector<std::pair<fs::path, fs::path>> chain; // each link and its text
+            for (const auto& e : fs::directory_iterator(linkDir)) chain.emplace_back(e.path(), fs::read_symlink(e.path()));
+            EXPECT_NO_THROW(w.write(link));
+            for (const auto& [at, text] : chain) {
+                EXPECT_TRUE(fs::is_symlink(at)) << at << " was replaced";
+                if (fs::is_symlink(at)) {
+                    EXPECT_EQ(fs::read_symlink(at), text);
+                }
+            }
+            EXPECT_TRUE(holdsWhatWasWritten(w, real)) << "the linked file was not written";
+            struct stat st {};
+            ASSERT_EQ(::lstat(real.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+            EXPECT_EQ(entries(fileDir), 1u) << "a temporary was left beside the linked file";
+            EXPECT_EQ(entries(linkDir), chain.size()) << "a temporary was left beside the link";
+            fs::remove_all(linkDir);
+            fs::remove_all(fileDir);
+        }
+}
+
+// A link the save cannot write through is refused with its reason and
+// nothing changes: a link to nothing (the file it named has moved or its
+// disk is not mounted; a file made at the named place would be lost to the
+// user, a file in the link's place would break the link), a loop of links,
+// and a link into a folder that takes no new file, though the linked file
+// itself may be written (the temporary goes beside the file it replaces).
+TEST_F(ReplaceFile, ALinkThatCannotBeWrittenThroughIsRefusedAndStays) {
+    struct Case {
+        const char* what;
+        const char* reason;
+        std::function<void(const fs::path& links, const fs::path& files)> make; // makes links/link
+        std::function<void()> inChild;                                       // none: run here
+        bool needsRoot = false;   // to make a link another user's
+        bool namesFolder = false; // the linked file's, where the temporary was refused
+    };
+    const Case cases[] = {
+        {"a dangling link", "it is a link to a file that does not exist",
+         [](const fs::path& l, const fs::path& f) { fs::create_symlink(f / "gone", l / "link"); }, {}},
+        {"a loop of links", std::strerror(ELOOP),
+         [](const fs::path& l, const fs::path&) {
+             fs::create_symlink("other", l / "link");
+             fs::create_symlink("link", l / "other");
+         },
+         {}},
+        // The link is another user's, in a folder of this user's that
+        // anyone may write in (or one like /tmp): planted there to make a
+        // save overwrite the file it leads to. The system's own rule for
+        // sticky folders (fs.protected_symlinks), for every folder.
+        {"a link another user put in a folder not theirs", "it is a link of another user's",
+         [](const fs::path& l, const fs::path& f) {
+             std::ofstream(f / "real") << "old";
+             fs::create_symlink(f / "real", l / "link");
+             ::lchown((l / "link").c_str(), 65534, 65534);
+             ::chmod(l.c_str(), 01777);
+         },
+         {}, true},
+        {"a link into a read-only folder", std::strerror(EACCES),
+         [](const fs::path& l, const fs::path& f) {
+             std::ofstream(f / "real") << "old";
+             fs::create_symlink(f / "real", l / "link");
+             // The file is the other user's and theirs to write; its folder
+             // is not, while the link's folder is anyone's.
+             ::chown((f / "real").c_str(), 65534, 65534);
+             ::chmod((f / "real").c_str(), 0644);
+             ::chmod(f.c_str(), 0555);
+             ::chmod(l.c_str(), 0777);
+         },
+         [] { testsupport::becomeAnotherUser(); }, false, true},
+    };
+    for (const Writer& w : kWriters)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(w.what) + " through " + c.what);
+            if (c.needsRoot && ::geteuid() != 0) {
+                std::cout << "[ skipped  ] " << c.what << ": only root can give a link to another user\n";
+                continue;
+            }
+            const fs::path linkDir = dir / "links";
+            const fs::path fileDir = dir / "files";
+            fs::create_directories(linkDir);
+            fs::create_directories(fileDir);
+            c.make(linkDir, fileDir);
+            const fs::path link = linkDir / "link";
+            const fs::path text = fs::read_symlink(link);
+            const std::size_t linksBefore = entries(linkDir);
+            const std::size_t filesBefore = entries(fileDir);
+            const bool real = fs::exists(fileDir / "real");
+            const std::string error = c.inChild ? errorInChild(c.inChild, [&] { w.write(link); })
+                                                : errorOf([&] { w.write(link); });
+            EXPECT_NE(error.find("'" + link.string() + "'"), std::string::npos) << error;
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+            std::error_code ec;
+            EXPECT_EQ(fs::read_symlink(link, ec), text) << "the link was replaced";
+            EXPECT_EQ(entries(linkDir), linksBefore) << "something was left beside the link";
+            EXPECT_EQ(entries(fileDir), filesBefore) << "something was left beside the linked file";
+            if (real) {
+                EXPECT_EQ(contents(fileDir / "real"), "old");
+            }
+            // The folder that refused is the linked file's, not the link's.
+            if (c.namesFolder) {
+                EXPECT_NE(error.find("'" + (fileDir / "real").string() + "'"), std::string::npos) << error;
+            }
+            ::chmod(fileDir.c_str(), 0755);
+            fs::remove_all(linkDir);
+            fs::remove_all(fileDir);
+        }
+}
+
+// No descriptor a save holds open passes to a program started meanwhile
+// (the help page's browser, from another thread): each is closed on exec.
+TEST_F(ReplaceFile, ItsDescriptorsAreClosedOnExec) {
+    std::vector<std::string> open; // what each descriptor on the save's folder or file names
+    std::vector<std::string> inherited;
+    platform::replace_hooks::setBeforeWrite([&](const fs::path& fresh) {
+        for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            const fs::path named = fs::read_symlink(e.path(), ec);
+            if (ec || (named != fresh && named != dir)) continue;
+            open.push_back(named.string());
+            const int fd = std::stoi(e.path().filename().string());
+            if (!(::fcntl(fd, F_GETFD) & FD_CLOEXEC)) inherited.push_back(named.string());
+        }
+    });
     for (const Writer& w : kWriters) {
         SCOPED_TRACE(w.what);
-        std::ofstream(dir / "real") << "old";
-        fs::create_symlink(dir / "real", dir / "link");
-        EXPECT_NO_THROW(w.write(dir / "link"));
-        EXPECT_TRUE(fs::is_regular_file(dir / "link"));
-        fs::remove(dir / "link");
-        fs::remove(dir / "real");
+        open.clear();
+        inherited.clear();
+        std::ofstream(dir / "out") << "old";
+        w.write(dir / "out");
+        EXPECT_FALSE(open.empty()) << "the save holds nothing open on its folder or file";
+        EXPECT_TRUE(inherited.empty()) << inherited.front() << " would pass to a program started now";
+        fs::remove(dir / "out");
     }
 }

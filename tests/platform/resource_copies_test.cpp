@@ -15,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -104,6 +106,93 @@ TEST_F(ResourceCopies, PreferTheUsersRuntimeFolder) {
     ScopedEnv runtime("XDG_RUNTIME_DIR", open.c_str());
     EXPECT_EQ(gui::resourceOnDisk("third.html").parent_path().parent_path(), temp);
     EXPECT_TRUE(fs::is_empty(open));
+}
+
+// A folder for temporary files is used only where no other user can rename
+// anything in it or along its path: else one could move the program's
+// folder away and put a link to a folder of theirs at its name, to receive
+// the copies and hand back files of their own. Such a TMPDIR is passed
+// over for the system's /tmp, which is root's and sticky.
+TEST_F(ResourceCopies, GoOnlyWhereNoOtherUserCanRename) {
+    const bool root = ::geteuid() == 0;
+    struct Base {
+        const char* what;
+        mode_t mode;
+        uid_t owner; // this user where 0 and not root
+        bool underAnOpenFolder;
+        bool used;
+        bool needsRoot; // to give the folder to another user
+    };
+    const uid_t nobody = 65534;
+    const Base bases[] = {
+        {"this user's own, closed to others", 0700, ::geteuid(), false, true, false},
+        {"this user's own, anyone may write in it", 0777, ::geteuid(), false, false, false},
+        {"this user's own, the group may write in it", 0770, ::geteuid(), false, false, false},
+        {"this user's own, sticky", 01777, ::geteuid(), false, true, false},
+        {"this user's own, inside a folder anyone may write in", 0700, ::geteuid(), true, false, false},
+        {"another user's", 0755, nobody, false, false, true},
+        {"another user's, sticky", 01777, nobody, false, false, true},
+        {"root's, sticky", 01777, 0, false, true, true},
+        {"root's, anyone may write in it", 0777, 0, false, false, true},
+    };
+    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    int k = 0;
+    for (const Base& b : bases) {
+        SCOPED_TRACE(b.what);
+        ++k;
+        if (b.needsRoot && !root) {
+            std::cout << "[ skipped  ] " << b.what << ": only root can give a folder to another user\n";
+            continue;
+        }
+        fs::path parent = scratch / ("case" + std::to_string(k));
+        fs::create_directory(parent);
+        ::chmod(parent.c_str(), b.underAnOpenFolder ? 0777 : 0700);
+        const fs::path base = parent / "tmp";
+        fs::create_directory(base);
+        ASSERT_EQ(::chown(base.c_str(), b.owner, static_cast<gid_t>(-1)), 0) << std::strerror(errno);
+        ASSERT_EQ(::chmod(base.c_str(), b.mode), 0);
+        ScopedEnv tmp("TMPDIR", base.c_str());
+        const fs::path copy = gui::resourceOnDisk("rule" + std::to_string(k) + ".html");
+        if (b.used) {
+            EXPECT_EQ(copy.parent_path().parent_path(), base);
+        } else {
+            EXPECT_EQ(copy.parent_path().parent_path(), fs::path("/tmp"));
+            EXPECT_TRUE(fs::is_empty(base)) << "a folder of copies was made where another user can rename it";
+        }
+        std::ifstream in(copy);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "bytes of :/resources/rule" + std::to_string(k) + ".html");
+    }
+}
+
+// The copies are made and found through the folder's descriptor, not its
+// name: with the folder moved away and a link to a folder of someone
+// else's put at its name, no copy goes there and none of theirs is handed
+// back for one of ours.
+TEST_F(ResourceCopies, AreMadeAndFoundThroughTheFolderNotItsName) {
+    ScopedEnv tmp("TMPDIR", scratch.c_str());
+    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    const fs::path first = gui::resourceOnDisk("moved.html");
+    const fs::path folder = first.parent_path();
+    const fs::path theirs = scratch / "theirs";
+    fs::create_directory(theirs);
+    std::ofstream(theirs / "moved.html") << "planted";
+    fs::rename(folder, scratch / "away");
+    fs::create_directory_symlink(theirs, folder);
+
+    for (const char* name : {"moved.html", "after.html"}) {
+        SCOPED_TRACE(name);
+        const fs::path copy = gui::resourceOnDisk(name);
+        std::ifstream in(copy);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), std::string("bytes of :/resources/") + name);
+        struct stat st {};
+        ASSERT_EQ(::lstat(copy.parent_path().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << "the copy is reached through a link";
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(theirs), fs::directory_iterator()), 1)
+        << "a copy went into the folder at the name";
+    std::ifstream planted(theirs / "moved.html");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(planted)), {}), "planted");
+    fs::remove(folder);
 }
 
 // A copy that cannot be made says which resource and why.

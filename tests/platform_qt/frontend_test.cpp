@@ -8,6 +8,7 @@
 #include "platform/gui/layout.hpp"
 #include "platform/gui/scripted.hpp"
 #include "platform/progress.hpp"
+#include "platform/qt/ending_signals.hpp"
 #include "platform/qt/frontend.hpp"
 #include "platform/qt/image.hpp"
 
@@ -39,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -661,6 +663,47 @@ void whenFileDialogOpens(std::function<void(QFileDialog*)> act) {
         act(d);
     });
     poll->start();
+}
+
+// Ending the program (what the ending signals do) asks nothing: a file
+// dialog open at that moment is dismissed as cancelled, every figure goes
+// with the wait on it, a question asked after that returns its default at
+// once, and the event loop ends though a figure is left.
+TEST_F(QtFront, EndingTheProgramAsksNothing) {
+    openDemo();
+    whenFileDialogOpens([this](QFileDialog*) { front->endProgram(); });
+    EXPECT_FALSE(gui::uiputfile({{"*.txt", "Text files"}}, "Pick a file"));
+    EXPECT_TRUE(g::figures().empty());
+    // Its default answer, with nobody asked.
+    EXPECT_EQ(platform::functions().call("demo_question", 1, {}).at(0).str(), "Yes");
+    EXPECT_FALSE(gui::uigetfile({{"*.txt", "Text files"}}, "Pick a file"));
+    g::figure();
+    front->runUntilNoFigures(); // returns at once
+}
+
+// The ending signals reach the event loop through a pipe: the program's
+// end runs once the loop reads it, the exit status names the signal, and
+// the handlers the process had come back after.
+TEST_F(QtFront, TheEndingSignalsRunTheEndFromTheEventLoop) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        struct sigaction before {};
+        ::sigaction(signal, nullptr, &before);
+        int ends = 0;
+        {
+            qt::EndingSignals ending([&ends] { ++ends; });
+            EXPECT_EQ(ending.exitStatus(0), 0);
+            ASSERT_EQ(std::raise(signal), 0);
+            EXPECT_EQ(ends, 0) << "the end ran inside the signal handler";
+            for (int k = 0; k < 100 && ends == 0; ++k) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            EXPECT_EQ(ends, 1);
+            EXPECT_EQ(ending.received(), signal);
+            EXPECT_EQ(ending.exitStatus(0), 128 + signal);
+        }
+        struct sigaction after {};
+        ::sigaction(signal, nullptr, &after);
+        EXPECT_EQ(after.sa_handler, before.sa_handler);
+    }
 }
 
 TEST_F(QtFront, ASaveDialogAddsTheFiltersExtension) {

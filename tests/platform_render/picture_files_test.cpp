@@ -34,7 +34,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 namespace g = platform::graphics;
 namespace gui = platform::gui;
@@ -228,6 +230,42 @@ TEST_F(PictureFiles, SaveAsAsksForTheFileAndWritesIt) {
     script.answerFile(std::nullopt);
     platform::qt::saveFigureAs(fig);
     EXPECT_EQ(script.dialogs(gui::DialogInfo::Kind::Error).size(), 2u);
+}
+
+// A save that fails otherwise than with the program's own error (memory
+// running out while the picture is drawn in memory, a library's error) is
+// said in a box over the figure too, never only on the terminal, and leaves
+// the file that was there.
+TEST_F(PictureFiles, SaveAsShowsEveryFailureInABox) {
+    struct Failure {
+        const char* what;
+        std::function<void()> raise;
+        const char* said; // in the box, after the file's name
+    };
+    const Failure failures[] = {
+        {"memory running out", [] { throw std::bad_alloc(); }, "there is not enough memory"},
+        {"a library's error", [] { throw std::runtime_error("the encoder gave up"); }, "the encoder gave up"},
+        {"an exception of no known kind", [] { throw 7; }, "the reason is unknown"},
+    };
+    gui::ScriptedFrontend script;
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.what);
+        const fs::path target = dir / "kept.png";
+        std::ofstream(target) << "previous";
+        script.answerFile(target);
+        platform::replace_hooks::setBeforeWrite([&f](const fs::path&) { f.raise(); });
+        const std::size_t before = script.dialogs(gui::DialogInfo::Kind::Error).size();
+        EXPECT_NO_THROW(platform::qt::saveFigureAs(fig));
+        platform::replace_hooks::setBeforeWrite({});
+        const auto errors = script.dialogs(gui::DialogInfo::Kind::Error);
+        ASSERT_EQ(errors.size(), before + 1) << "no box";
+        const auto& box = errors.back().info;
+        EXPECT_EQ(box.parent, fig);
+        EXPECT_NE(box.message.find("'" + target.string() + "'"), std::string::npos) << box.message;
+        EXPECT_NE(box.message.find(f.said), std::string::npos) << box.message;
+        EXPECT_EQ(readAll(target), "previous");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "a temporary was left";
+    }
 }
 
 } // namespace

@@ -100,6 +100,33 @@ TEST(Ticks, ANarrowSpanFarFromZeroGivesAtMostTheIntervalsAsked) {
     for (double v : subTicks) EXPECT_TRUE(v >= 0 && v <= tiny) << v;
 }
 
+// Spans above 1e308 cut into few intervals: the nice step after 1e308 is no
+// double, so the largest finite one stands, with at most one interval more
+// than asked; no tick is non-finite or outside the limits.
+TEST(Ticks, FewIntervalsOverSpansNearTheLargestDoublesStayFinite) {
+    const double big = std::numeric_limits<double>::max();
+    const std::array<std::array<double, 2>, 9> spans{{
+        {0, 1.1e308}, {-1.7e308, 1.7e308}, {-big, big}, {0, big}, {-big, 0}, {-1e308, 1.7e308},
+        {1e308, big}, {-big, -1.5e308}, {-big, std::nextafter(-big, 0.0)},
+    }};
+    for (const auto& [lo, hi] : spans) {
+        for (int n = 1; n <= 12; ++n) {
+            const double step = niceStep(lo, hi, n);
+            EXPECT_TRUE(std::isfinite(step) && step > 0) << lo << ".." << hi << " in " << n << ": step " << step;
+            const auto t = ticks(lo, hi, n);
+            EXPECT_LE(t.size(), static_cast<std::size_t>(n) + 2) << lo << ".." << hi << " in " << n;
+            for (double v : t)
+                EXPECT_TRUE(std::isfinite(v) && lo <= v && v <= hi) << lo << ".." << hi << " in " << n << ": " << v;
+            for (std::size_t i = 1; i < t.size(); ++i) EXPECT_LT(t[i - 1], t[i]) << lo << ".." << hi << " in " << n;
+            const auto l = autoLimits(lo, hi, true);
+            EXPECT_TRUE(std::isfinite(l[0]) && std::isfinite(l[1]) && l[0] <= lo && hi <= l[1]) << lo << ".." << hi;
+        }
+    }
+    // The two spans where the step overflowed: 1e308 is kept.
+    EXPECT_EQ(ticks(0, 1.1e308, 1), (std::vector<double>{0, 1e308}));
+    EXPECT_EQ(ticks(-1.7e308, 1.7e308, 3), (std::vector<double>{-1e308, 0, 1e308}));
+}
+
 TEST(Ticks, MultiplesOfTheStepInsideTheLimits) {
     // Tight limits: the ticks stay inside them.
     EXPECT_EQ(ticks(0.13, 0.97, 10), (std::vector<double>{0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9}));
