@@ -47,13 +47,13 @@ private:
 
 } // namespace
 
+bool windowSystemQueuesInput() { return connection() != nullptr; }
+
 // The X server sends a client's events in the order it makes them, so a
 // message the program sends itself arrives after all input the server
 // queued for it before: the events are processed until that message comes.
 // Events Qt has not read from the connection yet are otherwise delivered
 // by a later pass of the event loop.
-bool windowSystemQueuesInput() { return connection() != nullptr; }
-
 void drainWindowSystem() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     xcb_connection_t* c = connection();
