@@ -173,32 +173,34 @@ WindowManager::WindowManager(const std::string& display) {
         _exit(127);
     }
     if (pid_ < 0) return;
-    // Openbox announces itself before its event loop runs: it is taken to
-    // run once it manages a window of the test's own (a loaded machine
-    // has it seconds late).
+    // Openbox announces itself before it manages windows, and a window
+    // mapped in its first moments may stay unmanaged (so unframed, never
+    // shown): it is taken to run once it manages a window of the test's
+    // own, mapped again each second until then.
     Client x(display);
     Display* d = dpy(x.display_);
     if (!d) return;
-    const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
-    bool mapped = false;
+    Window probe = 0;
     for (int i = 0; i < 1500 && !running_; ++i) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
             break;
         }
-        if (!mapped && x.windowManagerRunning()) {
+        if (!probe && x.windowManagerRunning())
+            probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+        if (probe && i % 50 == 0) {
+            XUnmapWindow(d, probe);
             XMapWindow(d, probe);
-            XFlush(d);
-            mapped = true;
+            XSync(d, False);
         }
-        if (mapped) {
+        if (probe) {
             const auto managed = x.managedStack();
             running_ = std::find(managed.begin(), managed.end(), probe) != managed.end();
         }
         if (!running_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    XDestroyWindow(d, probe);
+    if (probe) XDestroyWindow(d, probe);
     XSync(d, False);
 }
 
