@@ -166,6 +166,8 @@ FarFieldOutput set_farfield_array_core(const FarFieldInput& in) {
                platform::num2str(grid.r(k, 0)) + ", " + platform::num2str(grid.r(k, 1)) + ", " +
                platform::num2str(grid.r(k, 2)) + ")";
     });
+    // The table of a large grid takes a while after the last block's move.
+    progress.update(1.0);
     FarFieldOutput out;
     out.analysis = t.analysis;
     out.gaindbi = t.maxLevel;

@@ -157,6 +157,8 @@ NearFieldOutput set_nearfield_array_core(const NearFieldInput& in) {
 
     const detail::TableOutput t =
         detail::fieldTable(in.analysis, res, false, 1.0, [&](Eigen::Index k) { return pointName(Pcp, k); });
+    // The table of a large grid takes a while after the last block's move.
+    progress.update(1.0);
     return {t.analysis};
 }
 

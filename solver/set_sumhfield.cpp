@@ -157,9 +157,13 @@ public:
             const SurfaceGeometry& rad = geometry(nsurf_, false, radBuilt);
             const SurfaceGeometry& obs = geometry(nsurf_ - 1, true, obsBuilt);
             const PairWeights blo(static_cast<std::size_t>(rad.T.rows()), static_cast<std::size_t>(obs.T.rows()));
+            // The last dialog stays up, full, for this pass; its bar is
+            // moved after each source all the same, so the windows repaint
+            // and the input made meanwhile is taken then.
             for (std::size_t s = 1; s <= nsource_; ++s) {
                 step(rad, obs, blo, nsurf_, nsurf_ - 1, s, nsurf_ + 1, false);
                 store();
+                progress.update(fraction(value));
             }
             if (kind == FeedKind::CosqOrFile && hooks_.storeFeeddata) hooks_.storeFeeddata(feed_);
         }

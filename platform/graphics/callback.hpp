@@ -59,4 +59,11 @@ CallbackErrorHandler setCallbackErrorHandler(CallbackErrorHandler handler);
 // The objects whose callbacks are running, innermost last.
 const std::vector<Handle>& callbackStack();
 
+// Told each time a callback has returned, normally or by an error, with the
+// callback off the stack already: a front end learns there that the
+// callback which started a computation is over. It must not throw. Returns
+// the previous observer.
+using CallbackReturnObserver = std::function<void()>;
+CallbackReturnObserver setCallbackReturnObserver(CallbackReturnObserver observer);
+
 } // namespace platform::graphics

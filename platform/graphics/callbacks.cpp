@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <iostream>
+#include <utility>
 
 namespace platform::graphics {
 
@@ -120,7 +121,11 @@ std::string quote(const std::string& s) {
 class CallbackFrame {
 public:
     explicit CallbackFrame(Handle h) { detail::state().callbacks.push_back(h); }
-    ~CallbackFrame() { detail::state().callbacks.pop_back(); }
+    ~CallbackFrame() {
+        auto& s = detail::state();
+        s.callbacks.pop_back();
+        if (s.returnObserver) s.returnObserver();
+    }
     CallbackFrame(const CallbackFrame&) = delete;
     CallbackFrame& operator=(const CallbackFrame&) = delete;
 };
@@ -230,5 +235,9 @@ CallbackErrorHandler setCallbackErrorHandler(CallbackErrorHandler handler) {
 }
 
 const std::vector<Handle>& callbackStack() { return detail::state().callbacks; }
+
+CallbackReturnObserver setCallbackReturnObserver(CallbackReturnObserver observer) {
+    return std::exchange(detail::state().returnObserver, std::move(observer));
+}
 
 } // namespace platform::graphics

@@ -42,6 +42,7 @@ struct State {
     std::vector<Handle> currentOrder;     // figures by when last current, latest last
     std::vector<Observer*> observers;
     CallbackErrorHandler errorHandler;
+    CallbackReturnObserver returnObserver;
     AutoResolver autoResolver;
     bool resolving = false;
     std::map<std::string, Value> rootDefaults; // "<type>.<lower prop>" -> value

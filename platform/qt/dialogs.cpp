@@ -96,34 +96,45 @@ private:
     std::function<void()> gone_;
 };
 
-bool insideProgress(const QObject* o) {
+constexpr const char* kRaisedIn = "tovraRaisedInComputation";
+
+// Whether the user's input to `o` goes through while computation number
+// `computation` runs: to its progress dialogs and to the boxes it raised
+// (a message it waits on), never to a window of the program, nor to a box
+// left open from before, whose OK would run its window's code inside the
+// computation.
+bool takesInput(const QObject* o, int computation) {
+    if (const auto* window = qobject_cast<const QWindow*>(o)) {
+        o = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == window) o = w;
+    }
     for (; o; o = o->parent())
-        if (dynamic_cast<const ProgressView*>(o)) return true;
+        if (dynamic_cast<const ProgressView*>(o) || o->property(kRaisedIn).toInt() == computation) return true;
     return false;
 }
 
-// While a computation runs, no window but its progress dialog takes the
-// user's input, so no second OK can start. Qt's own modality would also
-// swallow the window system's close of every other window, so the close
-// box of the main window pressed during a computation would be lost; the
-// close boxes are held back instead (FigureWindow::closeEvent). A modal
-// window opened meanwhile (a message the computation waits on) has Qt's
-// modality, which this leaves to Qt.
+// While a computation runs, no window but its progress dialogs and the
+// boxes it raised takes the user's input, whatever box is open, so no
+// second OK starts and no other callback runs inside it. Qt's own modality
+// would also swallow the window system's close of every other window, so
+// the close box of the main window pressed during a computation would be
+// lost; the close boxes are held back instead (FigureWindow::closeEvent).
 //
-// It also keeps the progress dialogs in sight: the dialog is transient for
-// the window that started the computation, so a window manager keeps it
-// above that window, but another window of the program brought to the
-// front (a click on its title bar) would cover both, showing controls that
-// take nothing and no progress. Such a window, once active, has the
-// progress dialogs raised over it again.
+// It also keeps the progress dialogs in sight where no window manager
+// stacks them above the program's windows: another window of the program
+// brought to the front (a click on its title bar) would cover them,
+// showing controls that take nothing and no progress. Such a window, once
+// active, has the progress dialogs raised over it again.
 class InputBlocker final : public QObject {
 public:
-    explicit InputBlocker(std::function<void()> raiseProgress) : raiseProgress_(std::move(raiseProgress)) {}
+    InputBlocker(int computation, std::function<void()> raiseProgress)
+        : computation_(computation), raiseProgress_(std::move(raiseProgress)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         // Asked for input only: every event of the program passes here.
-        auto refused = [watched] { return !QApplication::activeModalWidget() && !insideProgress(watched); };
+        auto refused = [this, watched] { return !takesInput(watched, computation_); };
         switch (e->type()) {
         case QEvent::WindowActivate: {
             const auto* w = qobject_cast<const QWidget*>(watched);
@@ -161,6 +172,7 @@ protected:
     }
 
 private:
+    int computation_;
     std::function<void()> raiseProgress_;
     bool raising_ = false;
 };
@@ -206,9 +218,32 @@ void placeDialog(QWidget* dialog, const QWidget* owner) {
 } // namespace detail
 
 void QtFrontend::Impl::progressShown() {
-    if (progressOpen++ == 0) {
-        inputBlocker = std::make_unique<InputBlocker>([this] { raiseProgress(); });
-        QCoreApplication::instance()->installEventFilter(inputBlocker.get());
+    ++progressOpen;
+    const std::size_t depth = g::callbackStack().size();
+    if (inputBlocker) {
+        // A computation inside the callback that started the blocking goes
+        // on with it; one started after that callback returned (before the
+        // input was released) holds it to its own callback.
+        if (blockedFrom != 0 && depth < blockedFrom) blockedFrom = depth;
+        return;
+    }
+    blockedFrom = depth;
+    inputBlocker = std::make_unique<InputBlocker>(++computation, [this] { raiseProgress(); });
+    QCoreApplication::instance()->installEventFilter(inputBlocker.get());
+}
+
+void QtFrontend::Impl::raisedByComputation(QWidget* box) const {
+    if (computing()) box->setProperty(kRaisedIn, computation);
+}
+
+void QtFrontend::Impl::overProgress(QWidget* box) const {
+    if (!computing()) return;
+    const auto bars = gui::openWaitbars();
+    for (auto h = bars.rbegin(); h != bars.rend(); ++h) {
+        auto it = dialogs.find(*h);
+        if (it == dialogs.end() || !it->second || !it->second->isVisible()) continue;
+        detail::transientFor(box, it->second);
+        return;
     }
 }
 
@@ -226,6 +261,36 @@ void QtFrontend::Impl::raiseProgress() {
 
 void QtFrontend::Impl::progressGone() {
     if (progressOpen == 0 || --progressOpen > 0) return;
+    computationMayBeOver();
+}
+
+// The input is released once no progress dialog is open and the callback
+// that started the computation has returned, from the event loop where the
+// window system queues it: a dialog closed and opened anew (a new message)
+// keeps it refused, and so does the rest of that callback (the result shown
+// with the event loop running).
+void QtFrontend::Impl::computationMayBeOver() {
+    if (!inputBlocker || releasing || progressOpen > 0) return;
+    if (blockedFrom != 0 && g::callbackStack().size() >= blockedFrom) return;
+    // With no window system's queue there is nothing left to take.
+    if (!detail::windowSystemQueuesInput()) {
+        inputBlocker.reset();
+        return;
+    }
+    releasing = true;
+    QTimer::singleShot(0, &context, [this] { releaseInput(); });
+}
+
+// What the user did during the computation and the window system still
+// holds is taken, and dropped, before the filter goes; delivered after it,
+// a click would run its callback once the computation is over.
+void QtFrontend::Impl::releaseInput() {
+    releasing = false;
+    if (!inputBlocker || progressOpen > 0) return;
+    if (blockedFrom != 0 && g::callbackStack().size() >= blockedFrom) return;
+    detail::drainWindowSystem();
+    // A computation may have started in the meantime (a timer's callback).
+    if (progressOpen > 0 || (blockedFrom != 0 && g::callbackStack().size() >= blockedFrom)) return;
     inputBlocker.reset();
 }
 
@@ -299,6 +364,7 @@ std::optional<std::filesystem::path> QtFrontend::chooseFile(const gui::FileReque
     QWidget* owner = d_->owner(req.parent);
     Placed<QFileDialog> dialog(owner, title, QString(), filter);
     dialog.owner = owner;
+    d_->raisedByComputation(&dialog);
     dialog.setAcceptMode(req.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(req.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The overwrite question then names the file that will be written.
@@ -313,6 +379,8 @@ std::optional<std::filesystem::path> QtFrontend::chooseFile(const gui::FileReque
             dialog.setDefaultSuffix(QString::fromStdString(suffix.empty() ? req.defaultSuffix : suffix));
         });
     }
+    // Shown by exec().
+    QTimer::singleShot(0, &dialog, [this, &dialog] { d_->overProgress(&dialog); });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString file = dialog.selectedFiles().first();
     if (file.isEmpty()) return std::nullopt;
@@ -341,6 +409,7 @@ void QtFrontend::dialogOpened(Handle h, const gui::DialogInfo& info) {
         pd->setValue(static_cast<int>(std::lround(info.fraction * 1000)));
         forgetWithWidget(h, pd);
         pd->show();
+        detail::transientFor(pd, nullptr);
         pd->raise();
         d_->dialogs[h] = pd;
         showPainted(pd);
@@ -360,6 +429,7 @@ void QtFrontend::dialogOpened(Handle h, const gui::DialogInfo& info) {
     box->owner = owner;
     box->setWindowModality(info.modal ? Qt::ApplicationModal : owner ? Qt::WindowModal : Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    d_->raisedByComputation(box);
     QObject::connect(box, &QMessageBox::finished, &d_->context, [this, h] {
         d_->dialogs.erase(h);
         // The user dismissed it: the dialog's figure goes, which ends a wait on it.
@@ -370,6 +440,7 @@ void QtFrontend::dialogOpened(Handle h, const gui::DialogInfo& info) {
     forgetWithWidget(h, box);
     d_->dialogs[h] = box;
     box->show();
+    d_->overProgress(box);
     box->raise();
     box->activateWindow();
 }

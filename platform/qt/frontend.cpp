@@ -858,6 +858,7 @@ QtFrontend::QtFrontend() : d_(std::make_unique<Impl>()) {
     d_->previousFrontend = gui::setFrontend(this);
     d_->previousProgress = setProgress(&d_->progress);
     gui::installCallbackErrorHandler();
+    d_->previousReturnObserver = g::setCallbackReturnObserver([impl = d_.get()] { impl->computationMayBeOver(); });
     g::addObserver(this);
     for (Handle f : g::figures())
         if (!isPlatformDialog(f) && str(f, "Visible") == "on") d_->ensureView(f);
@@ -865,6 +866,7 @@ QtFrontend::QtFrontend() : d_(std::make_unique<Impl>()) {
 
 QtFrontend::~QtFrontend() {
     g::removeObserver(this);
+    g::setCallbackReturnObserver(std::move(d_->previousReturnObserver));
     setProgress(d_->previousProgress);
     gui::setFrontend(d_->previousFrontend);
     d_->views.clear();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/error.hpp"
+#include "platform/graphics/callback.hpp"
 #include "platform/graphics/graphics.hpp"
 #include "platform/gui/dialogs.hpp"
 #include "platform/program.hpp"
@@ -56,6 +57,19 @@ QRect keptOnScreen(const QRect& client, const QMargins& frame);
 // message) only then.
 void placeDialog(QWidget* dialog, const QWidget* owner);
 
+// Whether the user's input reaches the program through a window system's
+// queue (X11), rather than handed to the widgets at once (offscreen).
+bool windowSystemQueuesInput();
+// Processes every event the window system has queued for the program up to
+// now, its input included.
+void drainWindowSystem();
+
+// Makes a shown window transient for `over`, or with none for all the
+// windows of the program (a group transient: WM_TRANSIENT_FOR the root), so
+// that a window manager keeps it above that window, or above every one of
+// them, whatever Qt's parent of the window is.
+void transientFor(QWidget* window, const QWidget* over);
+
 } // namespace detail
 
 struct QtFrontend::Impl {
@@ -69,16 +83,32 @@ struct QtFrontend::Impl {
     bool ending = false; // endProgram: nothing waits or asks any more
     QObject context;
     int syncing = 0; // model -> widgets in progress: widget notices are ours
-    // A computation runs inside a callback while a progress dialog is open.
+    // A computation runs inside a callback while a progress dialog is open;
+    // the user's input is refused from its first dialog until the callback
+    // that started it (at depth `blockedFrom` of the callback stack, 0 for
+    // none) has returned and the input queued meanwhile is drained.
     int progressOpen = 0;
     std::unique_ptr<QObject> inputBlocker;
+    std::size_t blockedFrom = 0;
+    // Numbers the computations: a box raised during one takes input in it.
+    int computation = 0;
+    bool releasing = false;
+    graphics::CallbackReturnObserver previousReturnObserver;
     // Close boxes pressed during a computation, run once it is over.
     std::vector<Handle> pendingCloses;
     QTimer* closer = nullptr;
 
-    bool computing() const { return progressOpen > 0; }
+    bool computing() const { return inputBlocker != nullptr; }
     void progressShown();
     void progressGone();
+    void computationMayBeOver();
+    void releaseInput();
+    // Marks a box (message, file request) the running computation raised:
+    // it takes the user's input while the others refuse it.
+    void raisedByComputation(QWidget* box) const;
+    // A shown box the running computation raised over its latest progress
+    // dialog, which a window manager keeps above every window.
+    void overProgress(QWidget* box) const;
     void raiseProgress();
     void closeLater(Handle fig);
 

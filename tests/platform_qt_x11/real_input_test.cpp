@@ -16,8 +16,10 @@
 #include "x_client.hpp"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QTest>
 
@@ -27,6 +29,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <thread>
 
 // The system's font and message-bus libraries keep what they set up once for
@@ -129,9 +133,250 @@ protected:
         return done();
     }
 
+    // The OK button of a message box the front end shows for `box`.
+    QWidget* boxButton(g::Handle box) {
+        auto* m = qobject_cast<QMessageBox*>(front->dialog(box));
+        return m ? m->button(QMessageBox::Ok) : nullptr;
+    }
+    // Moves the progress `moves` times, 10 ms apart.
+    static void compute(platform::ProgressScope& scope, int moves) {
+        for (int i = 1; i <= moves; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            scope.update(double(i) / moves);
+        }
+    }
+
     std::unique_ptr<qt::QtFrontend> front;
     std::unique_ptr<xtest::Client> x;
 };
+
+// What the callbacks of a window did: how often OK's computation ran, how
+// often a run started inside another, and how often another control's
+// callback ran.
+struct Callbacks {
+    int runs = 0;
+    int depth = 0;
+    int nested = 0;
+    int other = 0;
+    bool returned = false;
+
+    // OK runs `body` (the computation) and `toggle` notes its run.
+    void install(g::Handle fig, std::function<void()> body) {
+        platform::functions().add(
+            platform::FunctionEntry{"x_other", platform::kVarargs, 0, [this](int, const platform::Args&) {
+                                        ++other;
+                                        return platform::Results{};
+                                    }});
+        platform::functions().add(
+            platform::FunctionEntry{"x_compute", platform::kVarargs, 0, [this, body](int, const platform::Args&) {
+                                        ++runs;
+                                        if (depth++ > 0) ++nested;
+                                        body();
+                                        --depth;
+                                        returned = true;
+                                        return platform::Results{};
+                                    }});
+        g::set(g::guidata(fig).field("ok").scalar(), "Callback", Value("x_compute"));
+        g::set(g::guidata(fig).field("toggle").scalar(), "Callback", Value("x_other"));
+    }
+};
+
+// The user clicks another control of the computing window and OK again,
+// and the OK of a box left open over another window, while the
+// computation moves its progress or in its last long step (no move, then
+// the result shown with the event loop running). Nothing of it acts, then
+// or afterwards, whatever box is open: OK's computation runs once and never
+// inside itself, no other callback runs. Input made once the callback has
+// returned works at once.
+struct AfterwardsCase {
+    const char* name;
+    bool boxLeftOpen;  // a window-modal box open over another window of the program
+    bool afterLastMove; // the clicks come in a long step after the last progress move
+    friend void PrintTo(const AfterwardsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class InputDuringAComputation : public RealInput, public ::testing::WithParamInterface<AfterwardsCase> {};
+
+TEST_P(InputDuringAComputation, RunsNoCallback) {
+    const AfterwardsCase c = GetParam();
+    const g::Handle fig = openDemo();
+    const g::Handle otherFig = g::figure({Value("Name"), Value("Lobe window"), Value("Position"),
+                                          Value::row({600, 200, 400, 300})});
+    QWidget* otherWin = front->window(otherFig);
+    ASSERT_TRUE(otherWin && QTest::qWaitForWindowExposed(otherWin));
+    g::Handle box = 0;
+    if (c.boxLeftOpen) {
+        box = gui::errordlg("Interpolation needs two points.", "Interpolation", otherFig);
+        ASSERT_TRUE(front->dialog(box) && QTest::qWaitForWindowExposed(front->dialog(box)));
+        ASSERT_TRUE(front->dialog(box)->isModal()) << "the box is modal to its window";
+    }
+    QWidget* ok = control(fig, "ok");
+    QWidget* other = control(fig, "toggle");
+    QWidget* boxOk = box ? boxButton(box) : nullptr;
+    ASSERT_TRUE(ok && other && (!box || boxOk));
+
+    Callbacks cb;
+    auto clicks = [&] {
+        // Once: a run inside a run must not click again.
+        if (cb.runs > 1) return;
+        click(other);
+        click(ok);
+        if (boxOk) click(boxOk);
+        x->sync();
+    };
+    cb.install(fig, [&] {
+        {
+            platform::ProgressScope scope("Calculating near fields");
+            if (c.afterLastMove) {
+                compute(scope, 10);
+                clicks();
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            } else {
+                clicks();
+                compute(scope, 40);
+            }
+        }
+        gui::pause(0.2);
+    });
+
+    click(ok);
+    ASSERT_TRUE(waitFor([&] { return cb.returned; })) << "OK's computation never ended";
+    QTest::qWait(300);
+    EXPECT_EQ(cb.runs, 1) << "a second click on OK started a second computation";
+    EXPECT_EQ(cb.nested, 0) << "OK's computation ran inside itself";
+    EXPECT_EQ(cb.other, 0) << "a click on another control during the computation ran its callback";
+
+    // Input works again the moment the callback has returned.
+    click(other);
+    EXPECT_TRUE(waitFor([&] { return cb.other == 1; }, 3)) << "a click after the computation did nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InputDuringAComputation,
+                         ::testing::Values(AfterwardsCase{"NoBoxBetweenMoves", false, false},
+                                           AfterwardsCase{"BoxLeftOpenBetweenMoves", true, false},
+                                           AfterwardsCase{"NoBoxAfterTheLastMove", false, true},
+                                           AfterwardsCase{"BoxLeftOpenAfterTheLastMove", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A box the computation raises (a message it shows, modal to the computing
+// window or to the whole program) takes the user's click on its OK while
+// the computation runs, also where a window manager keeps the progress
+// dialog over the program's windows (the box is not under it).
+struct RaisedBoxCase {
+    const char* name;
+    bool applicationModal;
+    bool windowManager;
+    friend void PrintTo(const RaisedBoxCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ABoxTheComputationRaises : public RealInput, public ::testing::WithParamInterface<RaisedBoxCase> {};
+
+TEST_P(ABoxTheComputationRaises, TakesItsClick) {
+    std::optional<xtest::WindowManager> wm;
+    if (GetParam().windowManager) {
+        wm.emplace(RealX::server->display());
+        if (!wm->running()) GTEST_SKIP() << "no window manager: openbox could not be started";
+    }
+    const g::Handle fig = openDemo();
+    Callbacks cb;
+    bool shown = false;
+    bool dismissed = false;
+    cb.install(fig, [&] {
+        platform::ProgressScope scope("Calculating near fields");
+        compute(scope, 3);
+        const g::Handle box = GetParam().applicationModal ? gui::msgbox("Half way.", "Near field")
+                                                          : gui::errordlg("Half way.", "Near field", fig);
+        QWidget* w = front->dialog(box);
+        shown = w && QTest::qWaitForWindowExposed(w);
+        QWidget* boxOk = boxButton(box);
+        if (!shown || !boxOk) return;
+        click(boxOk);
+        QElapsedTimer t;
+        t.start();
+        while (g::isHandle(box) && t.elapsed() < 3000) compute(scope, 1);
+        dismissed = !g::isHandle(box);
+    });
+    click(control(fig, "ok"));
+    ASSERT_TRUE(waitFor([&] { return cb.returned; })) << "OK's computation never ended";
+    ASSERT_TRUE(shown) << "the box was never shown";
+    EXPECT_TRUE(dismissed) << "the click on the box's OK was lost";
+    EXPECT_EQ(cb.runs, 1);
+    EXPECT_EQ(cb.other, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ABoxTheComputationRaises,
+                         ::testing::Values(RaisedBoxCase{"ModalToItsWindow", false, false},
+                                           RaisedBoxCase{"ApplicationModal", true, false},
+                                           RaisedBoxCase{"ModalToItsWindowUnderAWindowManager", false, true},
+                                           RaisedBoxCase{"ApplicationModalUnderAWindowManager", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Under a window manager, a click on the title bar of another window of
+// the program during a computation (the manager raises that window and
+// activates it) never covers the progress dialog: it stays above every
+// window of the program, as the manager stacks them, until the end.
+TEST_F(RealInput, UnderAWindowManagerTheProgressDialogStaysOnTop) {
+    xtest::WindowManager wm(RealX::server->display());
+    if (!wm.running()) GTEST_SKIP() << "no window manager: openbox could not be started";
+    const g::Handle fig = openDemo();
+    const g::Handle mainFig = g::figure({Value("Name"), Value("Main window"), Value("Position"),
+                                         Value::row({300, 150, 600, 450})});
+    QWidget* win = front->window(fig);
+    QWidget* mainWin = front->window(mainFig);
+    ASSERT_TRUE(win && mainWin && QTest::qWaitForWindowExposed(mainWin));
+    int tx = 0, ty = 0;
+    ASSERT_TRUE(waitFor([&] { return x->titleBarPoint(mainWin->winId(), tx, ty); }, 5)) << "the window was not framed";
+
+    Callbacks cb;
+    int samples = 0;
+    int covered = 0;
+    bool raised = false;
+    cb.install(fig, [&] {
+        platform::ProgressScope scope("Calculating near fields");
+        QProgressDialog* pd = progressDialog();
+        if (!pd) return;
+        const unsigned long dialog = pd->winId();
+        const std::vector<unsigned long> program{win->winId(), mainWin->winId()};
+        auto onTop = [&] {
+            const auto s = x->managedStack();
+            const auto d = std::find(s.begin(), s.end(), dialog);
+            if (d == s.end()) return false;
+            for (unsigned long w : program)
+                if (std::find(d, s.end(), w) != s.end()) return false;
+            return true;
+        };
+        auto look = [&] {
+            x->sync();
+            const auto s = x->managedStack();
+            // The manager has taken the click once the main window is over
+            // the one that started the computation.
+            const auto m = std::find(s.begin(), s.end(), mainWin->winId());
+            const auto w = std::find(s.begin(), s.end(), win->winId());
+            if (m != s.end() && w != s.end() && m > w) raised = true;
+            ++samples;
+            if (!onTop()) ++covered;
+        };
+        x->click(tx, ty);
+        x->sync();
+        // A long step first, in which nothing of the program runs, then
+        // steps that move the progress.
+        for (int i = 0; i < 30; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            look();
+        }
+        for (int i = 1; i <= 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            scope.update(i / 100.0);
+            look();
+        }
+    });
+    click(control(fig, "ok"));
+    ASSERT_TRUE(waitFor([&] { return cb.returned; })) << "OK's computation never ended";
+    ASSERT_GT(samples, 0) << "no progress dialog";
+    EXPECT_TRUE(raised) << "the title-bar click did not bring the main window to the front";
+    EXPECT_EQ(covered, 0) << "of " << samples
+                          << " looks at the stacking, the progress dialog was under a window of the program";
+}
 
 // While a computation runs inside OK's callback, the user clicks another
 // button, clicks OK again and closes the window. None of it may act once
@@ -152,7 +397,6 @@ TEST_F(RealInput, InputDuringAComputationDoesNotActAfterwards) {
     bool shown = false;
     long closeRequestsBeforeShown = -1;
     unsigned long transientFor = 0;
-    unsigned long starter = 0;
     platform::functions().add(platform::FunctionEntry{"x_other", platform::kVarargs, 0, [&](int, const platform::Args&) {
                                                           ++otherRuns;
                                                           return platform::Results{};
@@ -178,7 +422,6 @@ TEST_F(RealInput, InputDuringAComputationDoesNotActAfterwards) {
                 }
                 closes.computing = false;
                 if (QProgressDialog* pd = progressDialog()) transientFor = x->transientFor(pd->winId());
-                starter = win->winId();
             }
             // The result is shown with the event loop running, as the
             // analysis windows' OK does (a pause, then the graphics window).
@@ -202,7 +445,7 @@ TEST_F(RealInput, InputDuringAComputationDoesNotActAfterwards) {
     EXPECT_EQ(closeRequestsBeforeShown, 0) << "the close request ran before the result was shown";
     const auto& calls = demo::log().calls;
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "close"), 1) << "the close request is answered once";
-    EXPECT_EQ(transientFor, starter) << "the progress dialog is transient for the window that started the computation";
+    EXPECT_EQ(transientFor, x->root()) << "the progress dialog is transient for all the windows of the program";
 }
 
 // Another window of the program brought to the front during a computation

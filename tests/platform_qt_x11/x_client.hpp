@@ -30,17 +30,45 @@ public:
     void bringToFront(unsigned long window);
     // The window `window` is transient for (0 for none).
     unsigned long transientFor(unsigned long window);
+    // The screen's root window.
+    unsigned long root();
     // What the screen shows of the window, 0xRRGGBB by rows, as the X
     // server holds it (empty if it cannot be read).
     std::vector<unsigned> pixels(unsigned long window, int& width, int& height);
     // The top-level windows from the bottom of the stack to its top.
     std::vector<unsigned long> stack();
+    // The windows a window manager manages, from the bottom of its stack to
+    // its top (_NET_CLIENT_LIST_STACKING; empty without a manager).
+    std::vector<unsigned long> managedStack();
+    // Whether a window manager has taken the screen: announced itself
+    // (_NET_SUPPORTING_WM_CHECK) and listed the windows it manages.
+    bool windowManagerRunning();
+    // A point of the title bar a window manager drew over the window, in
+    // screen pixels; false while the window is not framed.
+    bool titleBarPoint(unsigned long window, int& x, int& y);
     // Returns once the server has handled everything sent so far.
     void sync();
 
 private:
+    friend class WindowManager;
     void* display_ = nullptr;
     bool xtest_ = false;
+};
+
+// A window manager (openbox) on the display for the object's life, with no
+// session manager and the distribution's default configuration.
+class WindowManager {
+public:
+    explicit WindowManager(const std::string& display);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+    // False when openbox is missing or did not take the screen.
+    bool running() const { return running_; }
+
+private:
+    int pid_ = -1;
+    bool running_ = false;
 };
 
 } // namespace xtest

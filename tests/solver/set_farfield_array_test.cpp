@@ -257,6 +257,10 @@ TEST(FarField, LongCutsShowProgressAndKeepTheirField) {
     }
     // Several steps per source and term, not one at the end.
     EXPECT_GT(expectOneProgressRun(progress, "Calculating far fields"), 2u * 4u);
+    // The table, made after the last block, moves the bar once more.
+    ASSERT_GE(progress.events.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(progress.events.end() - 3, progress.events.end()),
+              (std::vector<std::string>{"bar 1", "bar 1", "close"}));
 }
 
 TEST(FarField, LinearPairAtPhiZeroAndNinety) {

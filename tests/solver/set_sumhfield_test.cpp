@@ -137,7 +137,9 @@ TEST(SetSumhfield, TwoSurfacesTwoSources) {
                               "open Calculating PO fields @0", "close",
                               "open PO Fields- Blockage Space, Surface Rad. :1, Surface Obs. :2 @0", "bar 0.5", "close",
                               "open PO Fields- Feed :1, Surface Rad. :1, Surface Obs. :2 @0.5", "bar 1", "close",
-                              "open PO Fields- Feed :2, Surface Rad. :1, Surface Obs. :2 @1", "close"}));
+                              // The back pass moves the full bar after each source.
+                              "open PO Fields- Feed :2, Surface Rad. :1, Surface Obs. :2 @1", "bar 1", "bar 1",
+                              "close"}));
     EXPECT_EQ(rec.openCount, 0);
 
     const Eigen::MatrixXd ones12 = Eigen::MatrixXd::Ones(c.meshes[0].T.rows(), c.meshes[1].T.rows());
