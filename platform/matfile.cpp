@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <stdexcept>
@@ -23,6 +24,7 @@
 #include <optional>
 #include <span>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace platform {
@@ -416,12 +418,7 @@ std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size,
 // Refuses a file that libmatio must not be handed: anything but a level-5
 // MAT-file whose elements are all whole. Gives the names of its variables,
 // in file order.
-std::vector<std::string> checkLevel5(const std::filesystem::path& path) {
-    std::string why;
-    const std::optional<std::string> file = readRegularFile(path, why);
-    if (!file) TOVRA_RAISE("The file '" + path.string() + "' cannot be read: " + why + ".");
-    // Viewed as bytes where it lies: a large project is not copied again.
-    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(file->data()), file->size());
+std::vector<std::string> checkLevel5(const std::filesystem::path& path, std::span<const unsigned char> bytes) {
     if (bytes.size() < 128) TOVRA_RAISE("The file '" + path.string() + "' is not a MAT-file.");
     const bool swap = bytes[126] == 'M' && bytes[127] == 'I';
     if (!swap && !(bytes[126] == 'I' && bytes[127] == 'M'))
@@ -669,13 +666,72 @@ struct Checked {
     FilePtr mat;
 };
 
+std::function<void(const std::filesystem::path&)>& afterCheck() {
+    static std::function<void(const std::filesystem::path&)> hook;
+    return hook;
+}
+
+// The checked bytes in a sealed in-memory file, for libmatio to open by a
+// name of its own: opened again by the file's name, whatever was renamed
+// over it or written into it since the check would reach libmatio, which
+// trusts the sizes a file declares. Sealed, the copy can no longer change,
+// even through another process's view of /proc.
+class CheckedCopy {
+public:
+    CheckedCopy(const std::filesystem::path& file, std::string bytes) : file_(file.string()) {
+        fd_ = ::memfd_create("tovra-checked-mat", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        if (fd_ < 0) fail();
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) fail();
+            done += static_cast<std::size_t>(n);
+        }
+        // The copy is the one held from here on.
+        std::string().swap(bytes);
+        if (::fcntl(fd_, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) fail();
+    }
+    CheckedCopy(const CheckedCopy&) = delete;
+    CheckedCopy& operator=(const CheckedCopy&) = delete;
+    ~CheckedCopy() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // Opens the copy for libmatio through the descriptor's own name.
+    mat_t* open() const {
+        for (const char* dir : {"/proc/self/fd/", "/dev/fd/"}) {
+            const std::string name = dir + std::to_string(fd_);
+            if (::access(name.c_str(), R_OK) != 0) continue;
+            if (mat_t* m = Mat_Open(name.c_str(), MAT_ACC_RDONLY)) return m;
+            TOVRA_RAISE("The file '" + file_ + "' is not a MAT-file.");
+        }
+        TOVRA_RAISE("The MAT-file '" + file_ + "' cannot be read: its checked copy cannot be opened (neither "
+                    "/proc/self/fd nor /dev/fd is mounted).");
+    }
+
+private:
+    [[noreturn]] void fail() const {
+        TOVRA_RAISE("The MAT-file '" + file_ + "' cannot be read: no copy of it can be held in memory: " +
+                    std::strerror(errno) + ".");
+    }
+
+    std::string file_;
+    int fd_ = -1;
+};
+
 Checked openForRead(const std::filesystem::path& path) {
-    // Read through the structure check, which names the system's reason
-    // for a file that cannot be read and refuses anything but a regular file.
-    std::vector<std::string> names = checkLevel5(path);
-    mat_t* m = Mat_Open(path.c_str(), MAT_ACC_RDONLY);
-    if (!m) TOVRA_RAISE("The file '" + path.string() + "' is not a MAT-file.");
-    return {std::move(names), FilePtr(m)};
+    // Anything but a regular file is refused here, with the system's reason
+    // for a file that cannot be read.
+    std::string why;
+    std::optional<std::string> file = readRegularFile(path, why);
+    if (!file) TOVRA_RAISE("The file '" + path.string() + "' cannot be read: " + why + ".");
+    // Viewed as bytes where they lie: a large project is not copied for the check.
+    std::vector<std::string> names = checkLevel5(
+        path, std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(file->data()), file->size()));
+    const CheckedCopy copy(path, std::move(*file));
+    file.reset();
+    if (afterCheck()) afterCheck()(path);
+    return {std::move(names), FilePtr(copy.open())};
 }
 
 void quietLog(int, char*) {}
@@ -848,5 +904,9 @@ Value loadMatVariable(const std::filesystem::path& path, const std::string& name
 }
 
 std::size_t inflatedByLastLoad() { return inflatedBytes; }
+
+void mat_hooks::setAfterCheck(std::function<void(const std::filesystem::path& file)> hook) {
+    afterCheck() = std::move(hook);
+}
 
 } // namespace platform

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,5 +33,12 @@ Value loadMatVariable(const std::filesystem::path& path, const std::string& name
 // compressed elements (libmatio's own reading not counted): what a refused
 // file cost before it was refused.
 std::size_t inflatedByLastLoad();
+
+namespace mat_hooks {
+// For tests: runs with the file's name once its bytes are checked and
+// before libmatio reads them, the moment another program could rename a
+// file over that name. An empty function (the default) runs nothing.
+void setAfterCheck(std::function<void(const std::filesystem::path& file)> hook);
+} // namespace mat_hooks
 
 } // namespace platform

@@ -323,3 +323,37 @@ TEST_F(MatDamageTest, SavedNanAndEmptiesProveThemselves) {
                                     Value::emptyText(), Value()});
     EXPECT_NO_THROW(platform::saveMat(dir / "p.mat", {{"v", v}}));
 }
+
+// A sync tool or a second program may rename a file over the name between
+// the structure check and libmatio's reading. What libmatio reads is the
+// very bytes that were checked: a whole v = 1.5 loads as itself though a
+// cut file (v declared 1 x 2 with one double, refused alone) is renamed
+// over it after the check; read by its name again, libmatio made up a
+// second number and reported success.
+TEST_F(MatDamageTest, AFileRenamedOverTheNameAfterTheCheckIsNotRead) {
+    const Bytes whole = saved(Value(1.5));
+    Bytes cut = whole;
+    setU32(cut, kDims + 4, 2);
+    writeBytes(dir / "cut.mat", cut);
+    EXPECT_NE(errorOf(dir / "cut.mat").find("fewer data than its dimensions need"), std::string::npos)
+        << errorOf(dir / "cut.mat");
+    const fs::path p = dir / "p.mat";
+    struct Unhook {
+        ~Unhook() { platform::mat_hooks::setAfterCheck(nullptr); }
+    } unhook;
+    for (const bool all : {true, false}) {
+        SCOPED_TRACE(all ? "loadMat" : "loadMatVariable");
+        writeBytes(p, whole);
+        writeBytes(dir / "next.mat", cut);
+        int ran = 0;
+        platform::mat_hooks::setAfterCheck([&](const fs::path& file) {
+            ++ran;
+            fs::rename(dir / "next.mat", file);
+        });
+        const Value v = all ? platform::loadMat(p).at(0).second : platform::loadMatVariable(p, "v");
+        platform::mat_hooks::setAfterCheck(nullptr);
+        EXPECT_EQ(ran, 1);
+        EXPECT_EQ(v, Value(1.5));
+        EXPECT_EQ(readBytes(p), cut) << "the hook did not put the cut file in place";
+    }
+}
