@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,56 @@ inline Bytes compressed(const Bytes& head, const Bytes& unit, std::size_t count)
 // A compressed 1 x n cell of n copies of `unit`, the variable x.
 inline Bytes compressedCell(const Bytes& unit, std::uint32_t n) {
     return compressed(cellHead(n, unit.size(), 'x'), unit, n);
+}
+
+// An uncompressed 1 x n double of random numbers, which no compression
+// would shrink: they raise the file's inflation budget.
+inline Bytes randomDoubles(std::uint32_t n, char name = 'r') {
+    Bytes body = arrayHeader(kDouble, 1, n, name);
+    put(body, miDOUBLE);
+    put(body, 8 * n);
+    std::mt19937_64 random(7);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const double x = std::uniform_real_distribution<double>(-1, 1)(random);
+        const auto* p = reinterpret_cast<const unsigned char*>(&x);
+        body.insert(body.end(), p, p + 8);
+    }
+    return matrix(body);
+}
+
+// A compressed rows x cols array named x whose data are all zeros of
+// `unit`-byte elements of the data type `type`: one part, or a real and an
+// imaginary one where `flags` (ORed into the class) says complex (0x800).
+// The inflated text is never held here.
+inline Bytes compressedZeros(std::uint32_t cls, std::uint32_t flags, std::uint32_t type, std::size_t unit,
+                             std::uint32_t rows, std::uint32_t cols) {
+    const std::size_t data = std::size_t{rows} * cols * unit, padded = (data + 7) / 8 * 8;
+    const std::size_t parts = flags & 0x800 ? 2 : 1;
+    const Bytes h = arrayHeader(cls | flags, rows, cols, 'x');
+    Bytes head;
+    put(head, miMATRIX);
+    put(head, static_cast<std::uint32_t>(h.size() + parts * (8 + padded)));
+    append(head, h);
+    testsupport::StreamDeflater z;
+    z.feed(head);
+    const Bytes zeros(std::size_t{1} << 20, 0);
+    for (std::size_t part = 0; part < parts; ++part) {
+        Bytes tag;
+        put(tag, type);
+        put(tag, static_cast<std::uint32_t>(data));
+        z.feed(tag);
+        for (std::size_t left = padded; left > 0;) {
+            const std::size_t n = std::min(left, zeros.size());
+            z.feed(zeros.data(), n);
+            left -= n;
+        }
+    }
+    const Bytes packed = z.finish();
+    Bytes b;
+    put(b, miCOMPRESSED);
+    put(b, static_cast<std::uint32_t>(packed.size()));
+    append(b, packed);
+    return b;
 }
 
 inline void writeFile(const std::filesystem::path& p, const std::vector<Bytes>& elements) {
