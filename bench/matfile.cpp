@@ -131,8 +131,28 @@ void BM_LoadCellOfNumbers(benchmark::State& state) {
     });
     for (auto _ : state) benchmark::DoNotOptimize(platform::loadMatVariable(p, "x"));
     state.counters["per_array"] = perEach(n + 1.0);
+    const double mb = static_cast<double>(fs::file_size(p)) / 1e6;
+    state.counters["per_MB"] = perEach(mb);
+    state.counters["peak_MB_per_MB"] = peakMB([&p] { (void)platform::loadMatVariable(p, "x"); }) / mb;
 }
-BENCHMARK(BM_LoadCellOfNumbers)->Arg(10000)->Arg(99999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCellOfNumbers)->Arg(10000)->Arg(99999)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// An uncompressed 1 x n cell of empty doubles (56 bytes an array, the
+// densest a file above 100 000 arrays may be but for bare tags).
+void BM_LoadCellOfEmpties(benchmark::State& state) {
+    const auto n = static_cast<std::uint32_t>(state.range(0));
+    const fs::path p = file("empties" + std::to_string(n) + ".mat", [n](const fs::path& f) {
+        const Bytes unit = emptyDouble();
+        Bytes cell = cellHead(n, unit.size(), 'x');
+        for (std::uint32_t i = 0; i < n; ++i) append(cell, unit);
+        writeFile(f, {cell});
+    });
+    for (auto _ : state) benchmark::DoNotOptimize(platform::loadMatVariable(p, "x"));
+    const double mb = static_cast<double>(fs::file_size(p)) / 1e6;
+    state.counters["per_MB"] = perEach(mb);
+    state.counters["peak_MB_per_MB"] = peakMB([&p] { (void)platform::loadMatVariable(p, "x"); }) / mb;
+}
+BENCHMARK(BM_LoadCellOfEmpties)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The same cell compressed (99 999 numbers in 19 KB): libmatio inflates it.
 void BM_LoadCompressedCell(benchmark::State& state) {

@@ -349,10 +349,11 @@ private:
 
 // A compressed element is inflated only as far as the bytes it declares,
 // and only while the file's inflation budget lasts: a few hundred kilobytes
-// of a repeated byte inflate to gigabytes. The budget grows with the file
-// (data that compress more than kMaxInflationRatio-fold are no computed
-// result) and never falls below kMinInflationBudget, which every small file
-// may use.
+// of a repeated byte inflate to gigabytes. The budget grows with the
+// compressed bytes (data that compress more than kMaxInflationRatio-fold
+// are no computed result; bytes stored plainly beside them inflate to
+// nothing) and never falls below kMinInflationBudget, which every small
+// file may use.
 constexpr std::size_t kMaxInflationRatio = 64;
 constexpr std::size_t kMinInflationBudget = std::size_t{64} << 20;
 
