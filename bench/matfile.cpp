@@ -228,6 +228,10 @@ void BM_LoadFourMegabytes(benchmark::State& state) {
     const fs::path p = file("four" + std::to_string(kind) + ".mat", [kind](const fs::path& f) {
         if (kind == 0) writeFile(f, {randomDoubles(500000)});
         if (kind == 1) writeFile(f, {randomDoubles(500000), compressedCell(emptyDouble(), 4000192 / 24 - 2)});
+        // The most the bound lets through beside them: 100 000 and one for
+        // every 128 of the 48 + 56 k bytes inflated, more than the 166 674
+        // the plain bytes allow.
+        if (kind == 3) writeFile(f, {randomDoubles(500000), compressedCell(emptyDouble(), 177774)});
         if (kind == 2) {
             Bytes body = arrayHeader(9, 1, 4000000, 'u');
             put(body, 2);
@@ -236,11 +240,11 @@ void BM_LoadFourMegabytes(benchmark::State& state) {
             writeFile(f, {matrix(body)});
         }
     });
-    static const char* const kinds[] = {"numbers", "numbers and arrays", "uint8"};
+    static const char* const kinds[] = {"numbers", "numbers and arrays", "uint8", "numbers and most arrays"};
     state.SetLabel(kinds[kind]);
     loadWhole(state, p);
 }
-BENCHMARK(BM_LoadFourMegabytes)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadFourMegabytes)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SaveProject(benchmark::State& state) {
     const Value p = projectValue(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));

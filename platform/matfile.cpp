@@ -70,14 +70,14 @@ struct Damage {
 // file of empty arrays or of a structure naming millions of fields would
 // cost gigabytes however few bytes it inflates to. Arrays and field names
 // are counted together (a name one for every 64 bytes of width begun) and
-// bounded before libmatio reads any of them: by 100 000 in any file or,
-// beyond that, one for every 24 bytes the file holds outside compressed
-// elements; and one more for every 128 bytes its compressed elements
-// inflate to. Every array a save writes takes at least 48 bytes, so every
-// file the program writes is read again; a project compressed by another
-// writer holds some 70 to 260 bytes an array on top of the 100 000, and
-// what a read array costs (some 500 bytes) stays within four times what
-// the file inflates to (platform/README.md measures both).
+// bounded before libmatio reads any of them: by one for every 24 bytes the
+// file holds outside compressed elements or, where that is more, by
+// 100 000 and one more for every 128 bytes its compressed elements inflate
+// to. Every array a save writes takes at least 48 bytes, so every file the
+// program writes is read again; a project compressed by another writer
+// holds some 70 to 260 bytes an array beyond the 100 000, and what a read
+// array costs (some 500 bytes) stays within four times what the file
+// inflates to (platform/README.md measures both).
 constexpr std::size_t kMinArrays = 100000;
 constexpr std::size_t kPlainBytesPerArray = 24;
 constexpr std::size_t kInflatedBytesPerArray = 128;
@@ -86,7 +86,7 @@ constexpr std::size_t kNameBytesPerArray = 64;
 // The count a file of `plain` bytes outside compressed elements and
 // `inflated` bytes inflated from them may hold.
 std::size_t arrayBound(std::size_t plain, std::size_t inflated) {
-    return std::max(kMinArrays, plain / kPlainBytesPerArray) + inflated / kInflatedBytesPerArray;
+    return std::max(plain / kPlainBytesPerArray, kMinArrays + inflated / kInflatedBytesPerArray);
 }
 
 // What a structure's field names count: a name of `width` bytes counts one
@@ -150,9 +150,10 @@ public:
         if (more > bound_ - met_) {
             refusedAtBound = bound_;
             throw Damage{"holds more than " + std::to_string(bound_) + " arrays and field names, more than the " +
-                             megabytes(holds_) + " it holds once inflated may hold (100000 or one for every " +
-                             std::to_string(kPlainBytesPerArray) + " bytes outside compressed elements, and one for "
-                             "every " + std::to_string(kInflatedBytesPerArray) + " inflated), and is not read",
+                             megabytes(holds_) + " it holds once inflated may hold (one for every " +
+                             std::to_string(kPlainBytesPerArray) + " bytes outside compressed elements, or " +
+                             std::to_string(kMinArrays) + " and one for every " +
+                             std::to_string(kInflatedBytesPerArray) + " inflated), and is not read",
                          false};
         }
     }

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 #include "mat_bytes.hpp"
+#include "mat_folder.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -66,20 +67,9 @@ Bytes plainBareTags(std::uint32_t n) {
     return b;
 }
 
-class MatArrayCount : public ::testing::Test {
+class MatArrayCount : public mattest::MatFolder {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("tovra_matcount_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path write(const std::string& name, const std::vector<Bytes>& elements) {
-        const fs::path p = dir / name;
-        writeFile(p, elements);
-        return p;
-    }
+    MatArrayCount() : MatFolder("tovra_matcount_") {}
 };
 
 using mattest::errorOf;
@@ -88,11 +78,11 @@ using mattest::errorOf;
 
 // The files a review found costing seconds and gigabytes: each is refused
 // by its count of arrays, by name, before libmatio reads it and after a few
-// bytes inflated at most. The bound is 100 000 (or one array for every 24
-// bytes outside compressed elements, here the header and the compressed
-// element's tag, 136 bytes), and one more for every 128 bytes the
-// compressed element declares it inflates to (its tag, the cell's 40-byte
-// header and the units).
+// bytes inflated at most. The bound is one array for every 24 bytes
+// outside compressed elements (here the header and the compressed
+// element's tag, 136 bytes) or, where that is more, 100 000 and one more
+// for every 128 bytes the compressed element declares it inflates to (its
+// tag, the cell's 40-byte header and the units).
 TEST_F(MatArrayCount, SmallFilesOfManyArraysAreRefusedBeforeTheyAreRead) {
     struct Case {
         const char* what;
@@ -215,10 +205,10 @@ TEST_F(MatArrayCount, AStructureOfNamesAtTheBoundIsRead) {
         << errorOf(over);
 }
 
-// The bound grows with what the file holds: beyond 100 000, one array for
-// every 24 bytes outside compressed elements (the smallest array a save
-// writes takes 48); and one more for every 128 its compressed elements
-// inflate to. An uncompressed file of arrays that are tags alone stays
+// The bound grows with what the file holds: one array for every 24 bytes
+// outside compressed elements (the smallest array a save writes takes 48),
+// or 100 000 and one more for every 128 its compressed elements inflate
+// to. An uncompressed file of arrays that are tags alone stays
 // refused, and so does a compressed cell of 250 000 empty doubles; as many
 // arrays of 11 numbers are read.
 TEST_F(MatArrayCount, TheBoundGrowsWithWhatTheFileHoldsOnceInflated) {

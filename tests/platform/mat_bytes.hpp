@@ -126,6 +126,15 @@ inline Bytes structHead(std::uint32_t rows, std::uint32_t cols, std::uint32_t wi
     return b;
 }
 
+// The compressed element of a deflated stream.
+inline Bytes compressedElement(const Bytes& packed) {
+    Bytes b;
+    put(b, miCOMPRESSED);
+    put(b, static_cast<std::uint32_t>(packed.size()));
+    append(b, packed);
+    return b;
+}
+
 // One compressed element holding `head` and then `count` copies of `unit`,
 // deflated as they are fed (the inflated text is never held here).
 inline Bytes compressed(const Bytes& head, const Bytes& unit, std::size_t count) {
@@ -138,12 +147,7 @@ inline Bytes compressed(const Bytes& head, const Bytes& unit, std::size_t count)
         z.feed(block.data(), n * unit.size());
         left -= n;
     }
-    const Bytes packed = z.finish();
-    Bytes b;
-    put(b, miCOMPRESSED);
-    put(b, static_cast<std::uint32_t>(packed.size()));
-    append(b, packed);
-    return b;
+    return compressedElement(z.finish());
 }
 
 // A compressed 1 x n cell of n copies of `unit`, the variable x.
@@ -193,12 +197,7 @@ inline Bytes compressedZeros(std::uint32_t cls, std::uint32_t flags, std::uint32
             left -= n;
         }
     }
-    const Bytes packed = z.finish();
-    Bytes b;
-    put(b, miCOMPRESSED);
-    put(b, static_cast<std::uint32_t>(packed.size()));
-    append(b, packed);
-    return b;
+    return compressedElement(z.finish());
 }
 
 inline void writeFile(const std::filesystem::path& p, const std::vector<Bytes>& elements) {

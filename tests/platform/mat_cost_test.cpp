@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "mat_bytes.hpp"
+#include "mat_folder.hpp"
 #include "project_value.hpp"
 
 #include <cstdint>
@@ -33,20 +34,9 @@ using mattest::errorOf;
 constexpr std::uint32_t miINT8_ = 1, miUINT8 = 2, kChar = 4, kInt8 = 8, kUint8 = 9;
 constexpr std::uint32_t kComplex = 0x800, kLogical = 0x200;
 
-class MatCost : public ::testing::Test {
+class MatCost : public mattest::MatFolder {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("tovra_matcost_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path write(const std::string& name, const std::vector<Bytes>& elements) {
-        const fs::path p = dir / name;
-        writeFile(p, elements);
-        return p;
-    }
+    MatCost() : MatFolder("tovra_matcost_") {}
 };
 
 } // namespace
