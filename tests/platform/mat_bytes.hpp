@@ -67,13 +67,16 @@ inline Bytes arrayHeader(std::uint32_t cls, std::uint32_t rows, std::uint32_t co
     return arrayHeader(cls, rows, cols, name ? std::string(1, name) : std::string());
 }
 
-inline Bytes matrix(const Bytes& body) {
+// An element of `type` whose data are `body`, unpadded.
+inline Bytes tagged(std::uint32_t type, const Bytes& body) {
     Bytes b;
-    put(b, miMATRIX);
+    put(b, type);
     put(b, static_cast<std::uint32_t>(body.size()));
     append(b, body);
     return b;
 }
+
+inline Bytes matrix(const Bytes& body) { return tagged(miMATRIX, body); }
 
 // A 0 x 0 double as written whole (56 bytes: an empty data element last),
 // and an array element with no contents at all (its tag alone).
@@ -127,13 +130,7 @@ inline Bytes structHead(std::uint32_t rows, std::uint32_t cols, std::uint32_t wi
 }
 
 // The compressed element of a deflated stream.
-inline Bytes compressedElement(const Bytes& packed) {
-    Bytes b;
-    put(b, miCOMPRESSED);
-    put(b, static_cast<std::uint32_t>(packed.size()));
-    append(b, packed);
-    return b;
-}
+inline Bytes compressedElement(const Bytes& packed) { return tagged(miCOMPRESSED, packed); }
 
 // One compressed element holding `head` and then `count` copies of `unit`,
 // deflated as they are fed (the inflated text is never held here).
