@@ -1,16 +1,26 @@
 // Loading MAT-files: the cost of each array and of each variable libmatio
 // reads, the refusal of a file whose structure names millions of fields,
-// and the save and the opening of a project of n sources and r held
-// results, laid out as the far-field computation records them.
+// the files whose values are widened once read (bytes to doubles), and the
+// save and the opening of a project of n sources and r held results, laid
+// out as the far-field computation records them, saved and compressed.
+// Memory is the peak a load adds to the resident set of a forked child
+// (VmHWM less VmRSS before it), reported as peak_MB.
 #include "platform/matfile.hpp"
 
 #include "tests/platform/mat_bytes.hpp"
+#include "tests/platform/project_value.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <matio.h>
+
+#include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -41,6 +51,70 @@ fs::path file(const std::string& name, Make make) {
     return made[name] = p;
 }
 
+// kB of the resident set of this process: its peak (VmHWM) or now (VmRSS).
+double residentKB(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == key) {
+            double kb = 0;
+            status >> kb;
+            return kb;
+        }
+    return -1;
+}
+
+// The MB `load` adds to the resident set at its peak, run once in a forked
+// child, so that neither the benchmark's own allocations nor an earlier
+// load's peak count.
+double peakMB(const std::function<void()>& load) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        ::close(fds[0]);
+        // Heap pages the parent freed but kept would be reused unseen, and
+        // the peak inherited from it would hide the load's: both are given
+        // back and cleared ("5" resets the peak resident set).
+        ::malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const double before = residentKB("VmRSS:");
+        try {
+            load();
+        } catch (const std::exception&) {
+        }
+        const double added = (residentKB("VmHWM:") - before) / 1024.0;
+        (void)!::write(fds[1], &added, sizeof added);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    double added = -1;
+    if (::read(fds[0], &added, sizeof added) != sizeof added) added = -1;
+    ::close(fds[0]);
+    ::waitpid(child, nullptr, 0);
+    return added;
+}
+
+// Loads every variable of `p` (a refusal too) as many times as the
+// benchmark asks, then reports the peak memory of one load, whether it was
+// refused, the file's size and what its compressed elements inflated to
+// while checked.
+void loadWhole(benchmark::State& state, const fs::path& p) {
+    double refused = 0;
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(platform::loadMat(p));
+        } catch (const std::exception&) {
+            refused = 1;
+        }
+    }
+    state.counters["refused"] = refused;
+    state.counters["inflated_MB"] = static_cast<double>(platform::inflatedByLastLoad()) / 1e6;
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(p)) / 1e6;
+    state.counters["peak_MB"] = peakMB([&p] { (void)platform::loadMat(p); });
+}
+
 // Seconds for each of `count` things a load reads.
 benchmark::Counter perEach(double count) {
     return benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -57,8 +131,28 @@ void BM_LoadCellOfNumbers(benchmark::State& state) {
     });
     for (auto _ : state) benchmark::DoNotOptimize(platform::loadMatVariable(p, "x"));
     state.counters["per_array"] = perEach(n + 1.0);
+    const double mb = static_cast<double>(fs::file_size(p)) / 1e6;
+    state.counters["per_MB"] = perEach(mb);
+    state.counters["peak_MB_per_MB"] = peakMB([&p] { (void)platform::loadMatVariable(p, "x"); }) / mb;
 }
-BENCHMARK(BM_LoadCellOfNumbers)->Arg(10000)->Arg(99999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCellOfNumbers)->Arg(10000)->Arg(99999)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// An uncompressed 1 x n cell of empty doubles (56 bytes an array, the
+// densest a file above 100 000 arrays may be but for bare tags).
+void BM_LoadCellOfEmpties(benchmark::State& state) {
+    const auto n = static_cast<std::uint32_t>(state.range(0));
+    const fs::path p = file("empties" + std::to_string(n) + ".mat", [n](const fs::path& f) {
+        const Bytes unit = emptyDouble();
+        Bytes cell = cellHead(n, unit.size(), 'x');
+        for (std::uint32_t i = 0; i < n; ++i) append(cell, unit);
+        writeFile(f, {cell});
+    });
+    for (auto _ : state) benchmark::DoNotOptimize(platform::loadMatVariable(p, "x"));
+    const double mb = static_cast<double>(fs::file_size(p)) / 1e6;
+    state.counters["per_MB"] = perEach(mb);
+    state.counters["peak_MB_per_MB"] = peakMB([&p] { (void)platform::loadMatVariable(p, "x"); }) / mb;
+}
+BENCHMARK(BM_LoadCellOfEmpties)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The same cell compressed (99 999 numbers in 19 KB): libmatio inflates it.
 void BM_LoadCompressedCell(benchmark::State& state) {
@@ -98,60 +192,118 @@ void BM_RefuseFieldNames(benchmark::State& state) {
 }
 BENCHMARK(BM_RefuseFieldNames)->Arg(6000000)->Unit(benchmark::kMillisecond);
 
-// A project's records: the feed's n elements and r held far cuts of two
-// points, each with the unit fields of every source and the n x n power
-// matrix it was normalised with.
-Value project(std::size_t n, std::size_t r) {
-    std::vector<double> pr(n * n, 0.01), pi(n * n, 0.001);
-    const Value power = Value::fromColumnMajor(n, n, std::move(pr), std::move(pi));
-    Value elements = Value::cellArray(1, 10 * (n + 1));
-    for (std::size_t e = 1; e <= n; ++e) {
-        elements.setCell(10 * e + 1, Value::column({0.01 * static_cast<double>(e), 0, 0}));
-        elements.setCell(10 * e + 2, Value::eye(3));
-        elements.setCell(10 * e + 6, Value(1.0));
-    }
-    Value store = Value::cellArray(r, 3);
-    for (std::size_t k = 1; k <= r; ++k) {
-        Value unit = Value::cellArray(1, 10 * n + 2);
-        for (std::size_t s = 1; s <= n; ++s) {
-            unit.setCell(10 * s + 1, Value::fromColumnMajor(2, 1, {1.0, 2.0}, {0.5, 0.25}));
-            unit.setCell(10 * s + 2, Value::fromColumnMajor(2, 1, {0.1, 0.2}, {0.0, -0.1}));
-        }
-        Value a = Value::cellRow({Value::row({-0.5, 1.5, -1, 1}), Value::eye(3), Value::row({1, 1}),
-                                  Value::row({0, 90, 2, 0, 0, 1}), Value::matrix({{30.1, 0.2, -20, 1.1}, {29.5, 0.3, -25, 1.2}}),
-                                  unit, Value::ones(1, n), Value(1.0), power});
-        store.setCell(k, 1, Value("far cut"));
-        store.setCell(k, 2, Value::row({1, 1}));
-        store.setCell(k, 3, a);
-    }
-    Value p = Value::cellArray(1, 11);
-    p.setCell(6, Value::cellRow({Value(4.0), Value(0.03), Value(1.0), Value(1.25), Value(), Value(), Value(),
-                                 Value(), Value(), Value(), elements, Value(static_cast<double>(n)), power}));
-    p.setCell(8, store);
-    return p;
+// Compressed arrays of zeros that are widened once read: uint8, char and
+// logical data of one byte an element, and complex int8 of two; with 4 MB
+// of random numbers beside them, which raise the budgets that grow with
+// the file.
+void BM_LoadWidened(benchmark::State& state) {
+    const auto kind = state.range(0);
+    const auto n = static_cast<std::uint32_t>(state.range(1));
+    const bool slack = state.range(2) != 0;
+    static const char* const kinds[] = {"uint8", "char", "logical", "complex_int8"};
+    const fs::path p = file(std::string("widened_") + kinds[kind] + std::to_string(n) + (slack ? "_slack" : "") + ".mat",
+                            [kind, n, slack](const fs::path& f) {
+                                constexpr std::uint32_t miUINT8 = 2, miINT8 = 1, kChar = 4, kInt8 = 8, kUint8 = 9;
+                                const Bytes zeros =
+                                    kind == 0   ? compressedZeros(kUint8, 0, miUINT8, 1, 1, n)
+                                    : kind == 1 ? compressedZeros(kChar, 0, miUINT8, 1, 1, n)
+                                    : kind == 2 ? compressedZeros(kUint8, 0x200, miUINT8, 1, 1, n)
+                                                : compressedZeros(kInt8, 0x800, miINT8, 1, 1, n);
+                                if (slack) writeFile(f, {randomDoubles(500000), zeros});
+                                else writeFile(f, {zeros});
+                            });
+    state.SetLabel(kinds[kind]);
+    loadWhole(state, p);
 }
+BENCHMARK(BM_LoadWidened)
+    ->Args({0, 60000000, 0})->Args({1, 60000000, 0})->Args({2, 60000000, 0})->Args({3, 30000000, 0})
+    ->Args({0, 250000000, 1})->Args({1, 250000000, 1})->Args({2, 250000000, 1})->Args({3, 125000000, 1})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Files of 4 MB held outside compressed elements: the numbers alone, and
+// beside them a compressed cell of as many empty doubles as the bound on
+// arrays lets through, and a plain 4 MB uint8 array widened to doubles.
+void BM_LoadFourMegabytes(benchmark::State& state) {
+    const auto kind = state.range(0);
+    const fs::path p = file("four" + std::to_string(kind) + ".mat", [kind](const fs::path& f) {
+        if (kind == 0) writeFile(f, {randomDoubles(500000)});
+        if (kind == 1) writeFile(f, {randomDoubles(500000), compressedCell(emptyDouble(), 4000192 / 24 - 2)});
+        // The most the bound lets through beside them: 100 000 and one for
+        // every 128 of the 48 + 56 k bytes inflated, more than the 166 674
+        // the plain bytes allow.
+        if (kind == 3) writeFile(f, {randomDoubles(500000), compressedCell(emptyDouble(), 177774)});
+        if (kind == 2) {
+            Bytes body = arrayHeader(9, 1, 4000000, 'u');
+            put(body, 2);
+            put(body, 4000000);
+            body.resize(body.size() + 4000000, 7);
+            writeFile(f, {matrix(body)});
+        }
+    });
+    static const char* const kinds[] = {"numbers", "numbers and arrays", "uint8", "numbers and most arrays"};
+    state.SetLabel(kinds[kind]);
+    loadWhole(state, p);
+}
+BENCHMARK(BM_LoadFourMegabytes)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SaveProject(benchmark::State& state) {
-    const Value p = project(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+    const Value p = projectValue(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
     const fs::path f = folder() / "project.mat";
     for (auto _ : state) platform::saveMat(f, {{"project_data", p}});
     state.counters["MB"] = static_cast<double>(fs::file_size(f)) / 1e6;
 }
 
-void BM_OpenProject(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0)), r = static_cast<std::size_t>(state.range(1));
-    const fs::path f = file("project" + std::to_string(n) + "x" + std::to_string(r) + ".mat",
-                            [n, r](const fs::path& p) { platform::saveMat(p, {{"project_data", project(n, r)}}); });
-    for (auto _ : state) benchmark::DoNotOptimize(platform::loadMatVariable(f, "project_data"));
+fs::path savedProject(std::size_t n, std::size_t r) {
+    return file("project" + std::to_string(n) + "x" + std::to_string(r) + ".mat",
+                [n, r](const fs::path& p) { platform::saveMat(p, {{"project_data", projectValue(n, r)}}); });
+}
+
+// The saved project with every variable compressed, as a level-5 writer
+// that compresses makes of it (libmatio's own, with zlib).
+fs::path compressedProject(std::size_t n, std::size_t r) {
+    const fs::path saved = savedProject(n, r);
+    return file("packed_project" + std::to_string(n) + "x" + std::to_string(r) + ".mat", [&saved](const fs::path& p) {
+        mat_t* in = Mat_Open(saved.c_str(), MAT_ACC_RDONLY);
+        mat_t* out = Mat_CreateVer(p.c_str(), nullptr, MAT_FT_MAT5);
+        while (matvar_t* v = Mat_VarReadNext(in)) {
+            Mat_VarWrite(out, v, MAT_COMPRESSION_ZLIB);
+            Mat_VarFree(v);
+        }
+        Mat_Close(out);
+        Mat_Close(in);
+    });
+}
+
+void openProject(benchmark::State& state, const fs::path& f) {
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(platform::loadMatVariable(f, "project_data"));
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+    }
     state.counters["MB"] = static_cast<double>(fs::file_size(f)) / 1e6;
+    state.counters["peak_MB"] = peakMB([&f] { (void)platform::loadMatVariable(f, "project_data"); });
+}
+
+void BM_OpenProject(benchmark::State& state) {
+    openProject(state, savedProject(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1))));
+}
+
+void BM_OpenCompressedProject(benchmark::State& state) {
+    openProject(state,
+                compressedProject(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1))));
 }
 
 // 64 x 100 holds some 65 000 arrays (under the old fixed bound), 64 x 500
 // some 330 000 and 64 x 1000 660 000.
 BENCHMARK(BM_SaveProject)->Args({64, 100})->Args({16, 500})->Args({64, 500})->Args({64, 1000})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenProject)->Args({64, 100})->Args({16, 500})->Args({64, 500})->Args({64, 1000})
+BENCHMARK(BM_OpenProject)->Args({64, 100})->Args({64, 150})->Args({16, 500})->Args({64, 500})->Args({64, 1000})
     ->Unit(benchmark::kMillisecond);
+// 64 x 150 holds 101 005 arrays, 64 x 1000 some 654 000.
+BENCHMARK(BM_OpenCompressedProject)->Args({64, 150})->Args({64, 1000})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <stdexcept>
@@ -23,6 +24,7 @@
 #include <optional>
 #include <span>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace platform {
@@ -68,18 +70,24 @@ struct Damage {
 // file of empty arrays or of a structure naming millions of fields would
 // cost gigabytes however few bytes it inflates to. Arrays and field names
 // are counted together (a name one for every 64 bytes of width begun) and
-// bounded before libmatio reads any of them: by 100 000 in any file, and
-// beyond that by one for every 24 bytes the file holds outside compressed
-// elements. Every array a save writes takes at least 48 bytes, so every
-// file the program writes is read again, while what is inside compressed
-// elements, where a few bytes may stand for millions, adds nothing to the
-// bound (platform/README.md measures both).
+// bounded before libmatio reads any of them: by one for every 24 bytes the
+// file holds outside compressed elements or, where that is more, by
+// 100 000 and one more for every 128 bytes its compressed elements inflate
+// to. Every array a save writes takes at least 48 bytes, so every file the
+// program writes is read again; a project compressed by another writer
+// holds some 70 to 260 bytes an array beyond the 100 000, and what a read
+// array costs (some 500 bytes) stays within four times what the file
+// inflates to (platform/README.md measures both).
 constexpr std::size_t kMinArrays = 100000;
 constexpr std::size_t kPlainBytesPerArray = 24;
+constexpr std::size_t kInflatedBytesPerArray = 128;
 constexpr std::size_t kNameBytesPerArray = 64;
 
-// The count a file of `plain` bytes outside compressed elements may hold.
-std::size_t arrayBound(std::size_t plain) { return std::max(kMinArrays, plain / kPlainBytesPerArray); }
+// The count a file of `plain` bytes outside compressed elements and
+// `inflated` bytes inflated from them may hold.
+std::size_t arrayBound(std::size_t plain, std::size_t inflated) {
+    return std::max(plain / kPlainBytesPerArray, kMinArrays + inflated / kInflatedBytesPerArray);
+}
 
 // What a structure's field names count: a name of `width` bytes counts one
 // for every kNameBytesPerArray begun.
@@ -87,21 +95,65 @@ std::size_t nameCount(std::size_t fields, std::size_t width) {
     return fields * std::max<std::size_t>(1, (width + kNameBytesPerArray - 1) / kNameBytesPerArray);
 }
 
+// Integer, char and logical data are widened once read (a byte to a
+// double, a char to a 16-bit unit), so what a file's values take in memory
+// is bounded, not only its bytes: libmatio's copy of each array's data and
+// the program's value together may take three times what the file holds
+// once inflated, and 64 MB more. A file of doubles takes twice what it
+// holds; a compressed file of millions of zero bytes is refused before its
+// data are inflated.
+constexpr std::size_t kValueBytesPerByte = 3;
+constexpr std::size_t kMinValueBytes = std::size_t{64} << 20;
+
+std::string megabytes(std::size_t bytes) {
+    return std::to_string((bytes + (std::size_t{1} << 20) - 1) >> 20) + " MB";
+}
+
+// What an array of `n` elements of class `cls` (the flags' low byte) costs
+// once read: libmatio converts numeric data to the class's type, keeps a
+// text as stored (`stored` bytes a character) and the program widens every
+// number to a double, a logical to a byte and a character to a 16-bit unit
+// (held twice while the text is built). Zero for cells, structures and
+// classes the walk refuses.
+std::size_t valueBytes(unsigned cls, bool complex, bool logical, std::size_t n, std::size_t stored) {
+    std::size_t unit = 0;
+    switch (cls) {
+    case 4: unit = stored + 4; break;
+    case 6: case 14: case 15: unit = 8; break;
+    case 7: case 12: case 13: unit = 4; break;
+    case 8: case 9: unit = 1; break;
+    case 10: case 11: unit = 2; break;
+    default: return 0;
+    }
+    if (cls != 4) unit += logical ? 1 : 8;
+    if (complex) unit *= 2;
+    return n > SIZE_MAX / unit ? SIZE_MAX : n * unit;
+}
+
 // The bound of the last refusal for the count on this thread, 0 when the
 // last load was not refused for it: a save tells its own message.
 thread_local std::size_t refusedAtBound = 0;
 
-class ArrayCount {
+// The arrays, field names and value bytes met so far, against the file's
+// bounds.
+class Tally {
 public:
-    explicit ArrayCount(std::size_t bound) : bound_(bound) {}
+    Tally(std::size_t plain, std::size_t inflated)
+        : bound_(arrayBound(plain, inflated)), holds_(plain + inflated),
+          valueBound_(holds_ > (SIZE_MAX - kMinValueBytes) / kValueBytesPerByte
+                          ? SIZE_MAX
+                          : kValueBytesPerByte * holds_ + kMinValueBytes) {}
 
     // Refuses a file once `more` arrays or names beyond those already met
     // would pass the bound, before any of them is read.
     void expect(std::size_t more) const {
         if (more > bound_ - met_) {
             refusedAtBound = bound_;
-            throw Damage{"holds more than " + std::to_string(bound_) +
-                             " arrays and field names, more than a file of its size holds, and is not read",
+            throw Damage{"holds more than " + std::to_string(bound_) + " arrays and field names, more than the " +
+                             megabytes(holds_) + " it holds once inflated may hold (one for every " +
+                             std::to_string(kPlainBytesPerArray) + " bytes outside compressed elements, or " +
+                             std::to_string(kMinArrays) + " and one for every " +
+                             std::to_string(kInflatedBytesPerArray) + " inflated), and is not read",
                          false};
         }
     }
@@ -110,9 +162,25 @@ public:
         met_ += more;
     }
 
+    // The same for the bytes values take once read.
+    void expectBytes(std::size_t more) const {
+        if (more > valueBound_ - bytes_)
+            throw Damage{"holds values that would take more than " + megabytes(valueBound_) +
+                             " once read (numbers widened to doubles, characters to 16 bits): more than three "
+                             "times the " + megabytes(holds_) + " it holds once inflated, and 64 MB, and is not read",
+                         false};
+    }
+    void addBytes(std::size_t more) {
+        expectBytes(more);
+        bytes_ += more;
+    }
+
 private:
     std::size_t bound_;
+    std::size_t holds_;
+    std::size_t valueBound_;
     std::size_t met_ = 0;
+    std::size_t bytes_ = 0;
 };
 
 std::size_t numericSize(std::uint32_t type) {
@@ -127,7 +195,7 @@ std::size_t numericSize(std::uint32_t type) {
 
 class Walk {
 public:
-    Walk(const unsigned char* data, bool swap, ArrayCount* arrays = nullptr)
+    Walk(const unsigned char* data, bool swap, Tally* arrays = nullptr)
         : data_(data), swap_(swap), arrays_(arrays) {}
 
     struct Element {
@@ -194,6 +262,7 @@ public:
         auto fits = [&](std::size_t count) {
             if (count > (end - std::min(at, end)) / 8) damaged("an array declares more elements than the file holds");
         };
+        // The data element's unit, once it is checked to hold n of them.
         auto data = [&](bool text) {
             const Element e = element(at, end);
             at = e.next;
@@ -202,6 +271,11 @@ public:
             if (text && (e.type == miUTF16)) unit = 2;
             if (!unit) damaged("an array holds data of an unknown type");
             if (n > e.size / unit) damaged("an array holds fewer data than its dimensions need");
+            return unit;
+        };
+        // What the values take once read, charged before libmatio reads any.
+        auto charge = [&](std::size_t stored) {
+            if (arrays_) arrays_->addBytes(valueBytes(cls, complex, logical, n, stored));
         };
         switch (cls) {
         case 0: // empty
@@ -242,7 +316,7 @@ public:
         }
         case 4: // char
             if (complex || logical) damaged("a text is flagged complex or logical");
-            if (at < end || n) data(true);
+            if (at < end || n) charge(data(true));
             return;
         case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15:
             // A logical array has one part; reading it as split real and
@@ -250,6 +324,7 @@ public:
             if (complex && logical) damaged("an array is flagged both logical and complex");
             if (at < end || n) data(false);
             if (complex) data(false);
+            charge(0);
             return;
         default: throw Damage{"holds a value of an unsupported class", false};
         }
@@ -270,15 +345,16 @@ public:
 private:
     const unsigned char* data_;
     bool swap_;
-    ArrayCount* arrays_;
+    Tally* arrays_;
 };
 
 // A compressed element is inflated only as far as the bytes it declares,
 // and only while the file's inflation budget lasts: a few hundred kilobytes
-// of a repeated byte inflate to gigabytes. The budget grows with the file
-// (data that compress more than kMaxInflationRatio-fold are no computed
-// result) and never falls below kMinInflationBudget, which every small file
-// may use.
+// of a repeated byte inflate to gigabytes. The budget grows with the
+// compressed bytes (data that compress more than kMaxInflationRatio-fold
+// are no computed result; bytes stored plainly beside them inflate to
+// nothing) and never falls below kMinInflationBudget, which every small
+// file may use.
 constexpr std::size_t kMaxInflationRatio = 64;
 constexpr std::size_t kMinInflationBudget = std::size_t{64} << 20;
 
@@ -331,7 +407,7 @@ private:
 // tag of the names; a head that does not read so is left to the walk of the
 // whole element, which refuses it.
 void expectStructure(Inflater& z, std::vector<unsigned char>& out, std::size_t declared, bool swap,
-                     std::size_t nameAt, std::size_t n, const ArrayCount& arrays) {
+                     std::size_t nameAt, std::size_t n, const Tally& arrays) {
     auto reach = [&](std::size_t at) {
         if (at > declared) return false;
         z.fill(out, at);
@@ -363,8 +439,13 @@ void expectStructure(Inflater& z, std::vector<unsigned char>& out, std::size_t d
     arrays.expect(names + 1 + n * fields);
 }
 
-std::string megabytes(std::size_t bytes) {
-    return std::to_string((bytes + (std::size_t{1} << 20) - 1) >> 20) + " MB";
+// The bytes a compressed element declares it inflates to (its array's tag
+// and contents); 0 for one whose first 8 bytes do not inflate.
+std::size_t declaredSize(const unsigned char* data, std::size_t size, bool swap) {
+    Inflater z(data, size);
+    std::vector<unsigned char> out;
+    z.fill(out, 8);
+    return out.size() < 8 ? 0 : 8 + std::size_t{Walk(out.data(), swap).u32(4)};
 }
 
 // The one array a compressed element holds, inflated. Its tag and array
@@ -372,7 +453,7 @@ std::string megabytes(std::size_t bytes) {
 // (the dimensions must fit the bytes declared) and to what is left of
 // `budget`; then no more than the declared bytes are inflated.
 std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size, bool swap, std::size_t& budget,
-                                    const ArrayCount& arrays) {
+                                    const Tally& arrays) {
     Inflater z(data, size);
     std::vector<unsigned char> out;
     z.fill(out, 8);
@@ -397,7 +478,11 @@ std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size,
         // A cell's arrays, and a structure's names and fields, are counted
         // before the bytes that hold them are inflated: this array and every
         // one it holds.
-        const unsigned cls = header.u32(flags.begin) & 0xff;
+        const std::uint32_t word = header.u32(flags.begin);
+        const unsigned cls = word & 0xff;
+        // The values' cost, before their data are inflated (a text at one
+        // byte a character, the least it may be stored in).
+        arrays.expectBytes(valueBytes(cls, word & 0x800, word & 0x200, n, 1));
         if (cls == 1) arrays.expect(n + 1);
         if (cls == 2) expectStructure(z, out, declared, swap, dims.next, n, arrays);
     }
@@ -413,15 +498,63 @@ std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size,
     return out;
 }
 
+// What libmatio reads: a sealed in-memory file, written as the structure
+// check passes each element, with every compressed element replaced by the
+// array it inflated to. Opened again by the file's name, whatever was
+// renamed over it or written into it since the check would reach
+// libmatio, which trusts the sizes a file declares; and libmatio inflates
+// nothing the check did not see inflated (its own inflation, some 2 us an
+// array more, is not paid either). Sealed, the copy can no longer change,
+// even through another process's view of /proc.
+class CheckedCopy {
+public:
+    explicit CheckedCopy(const std::filesystem::path& file) : file_(file.string()) {
+        fd_ = ::memfd_create("tovra-checked-mat", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        if (fd_ < 0) fail();
+    }
+    CheckedCopy(const CheckedCopy&) = delete;
+    CheckedCopy& operator=(const CheckedCopy&) = delete;
+    ~CheckedCopy() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    void append(const unsigned char* data, std::size_t size) {
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t n = ::write(fd_, data + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) fail();
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+    // Seals the copy and opens it for libmatio through the descriptor's own name.
+    mat_t* open() const {
+        if (::fcntl(fd_, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) fail();
+        for (const char* dir : {"/proc/self/fd/", "/dev/fd/"}) {
+            const std::string name = dir + std::to_string(fd_);
+            if (::access(name.c_str(), R_OK) != 0) continue;
+            if (mat_t* m = Mat_Open(name.c_str(), MAT_ACC_RDONLY)) return m;
+            TOVRA_RAISE("The file '" + file_ + "' is not a MAT-file.");
+        }
+        TOVRA_RAISE("The MAT-file '" + file_ + "' cannot be read: its checked copy cannot be opened (neither "
+                    "/proc/self/fd nor /dev/fd is mounted).");
+    }
+
+private:
+    [[noreturn]] void fail() const {
+        TOVRA_RAISE("The MAT-file '" + file_ + "' cannot be read: no copy of it can be held in memory: " +
+                    std::strerror(errno) + ".");
+    }
+
+    std::string file_;
+    int fd_ = -1;
+};
+
 // Refuses a file that libmatio must not be handed: anything but a level-5
 // MAT-file whose elements are all whole. Gives the names of its variables,
 // in file order.
-std::vector<std::string> checkLevel5(const std::filesystem::path& path) {
-    std::string why;
-    const std::optional<std::string> file = readRegularFile(path, why, kMatFileBound);
-    if (!file) TOVRA_RAISE("The file '" + path.string() + "' cannot be read: " + why + ".");
-    // Viewed as bytes where it lies: a large project is not copied again.
-    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(file->data()), file->size());
+std::vector<std::string> checkLevel5(const std::filesystem::path& path, std::span<const unsigned char> bytes,
+                                     CheckedCopy& copy) {
     if (bytes.size() < 128) TOVRA_RAISE("The file '" + path.string() + "' is not a MAT-file.");
     const bool swap = bytes[126] == 'M' && bytes[127] == 'I';
     if (!swap && !(bytes[126] == 'I' && bytes[127] == 'M'))
@@ -433,30 +566,41 @@ std::vector<std::string> checkLevel5(const std::filesystem::path& path) {
                     "(v7) MAT-file.");
     if (version != 0x0100) TOVRA_RAISE("The file '" + path.string() + "' is not a level-5 MAT-file.");
     std::vector<std::string> names;
-    std::size_t budget = std::max(kMinInflationBudget, kMaxInflationRatio * bytes.size());
     try {
-        // The bound on arrays comes from the bytes outside compressed
-        // elements, so the top-level elements are passed over first.
-        std::size_t packed = 0;
+        // The bounds come from what the file holds once inflated, so the
+        // top-level elements are passed over first, each compressed one
+        // inflated as far as the size its array declares (an element that
+        // inflates to anything else is refused when it is inflated).
+        std::size_t packed = 0, inflatedSize = 0;
         for (std::size_t at = 128; at < bytes.size();) {
             const Walk::Element e = Walk(bytes.data(), swap).element(at, bytes.size());
-            if (e.type == miCOMPRESSED) packed += e.size;
+            if (e.type == miCOMPRESSED) {
+                packed += e.size;
+                inflatedSize += declaredSize(bytes.data() + e.begin, e.size, swap);
+            }
             at = e.next;
         }
-        ArrayCount arrays(arrayBound(bytes.size() - packed));
+        Tally arrays(bytes.size() - packed, inflatedSize);
+        // Only compressed bytes raise the inflation budget: numbers stored
+        // plainly beside a compressed element inflate to nothing.
+        std::size_t budget = std::max(kMinInflationBudget, kMaxInflationRatio * packed);
+        copy.append(bytes.data(), 128);
         const Walk walk(bytes.data(), swap, &arrays);
         for (std::size_t at = 128; at < bytes.size();) {
             const Walk::Element e = walk.element(at, bytes.size());
             if (e.type == miMATRIX) {
                 walk.matrix(e, 0);
                 names.push_back(walk.name(e));
+                copy.append(bytes.data() + at, e.next - at);
             } else if (e.type == miCOMPRESSED) {
-                const std::vector<unsigned char> inner =
-                    inflated(bytes.data() + e.begin, e.size, swap, budget, arrays);
+                std::vector<unsigned char> inner = inflated(bytes.data() + e.begin, e.size, swap, budget, arrays);
                 const Walk innerWalk(inner.data(), swap, &arrays);
                 const Walk::Element m = innerWalk.element(0, inner.size());
                 innerWalk.matrix(m, 0);
                 names.push_back(innerWalk.name(m));
+                // Written whole with its padding, where the walk found the next element.
+                inner.resize(m.next, 0);
+                copy.append(inner.data(), inner.size());
             } else {
                 damaged("the file holds an element that is no array");
             }
@@ -536,29 +680,43 @@ VarPtr toVar(const Value& v, const char* name) {
     TOVRA_RAISE("The MAT-file '" + file + "' " + what);
 }
 
-template <typename T>
-void widen(const void* data, std::size_t n, std::vector<double>& out) {
-    const T* p = static_cast<const T*>(data);
-    out.resize(n);
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<double>(p[i]);
+// Calls `f` with the data as a pointer to their element type.
+template <class F>
+void withElements(const std::string& file, matio_types type, const void* data, F f) {
+    switch (type) {
+    case MAT_T_DOUBLE: f(static_cast<const double*>(data)); break;
+    case MAT_T_SINGLE: f(static_cast<const float*>(data)); break;
+    case MAT_T_INT8: f(static_cast<const std::int8_t*>(data)); break;
+    case MAT_T_UINT8: f(static_cast<const std::uint8_t*>(data)); break;
+    case MAT_T_INT16: f(static_cast<const std::int16_t*>(data)); break;
+    case MAT_T_UINT16: f(static_cast<const std::uint16_t*>(data)); break;
+    case MAT_T_INT32: f(static_cast<const std::int32_t*>(data)); break;
+    case MAT_T_UINT32: f(static_cast<const std::uint32_t*>(data)); break;
+    case MAT_T_INT64: f(static_cast<const std::int64_t*>(data)); break;
+    case MAT_T_UINT64: f(static_cast<const std::uint64_t*>(data)); break;
+    default: refuse(file, "holds an array of an unsupported data type.");
+    }
 }
 
 void numericData(const std::string& file, matio_types type, const void* data, std::size_t n, std::vector<double>& out) {
     if (n == 0) { out.clear(); return; }
     if (!data) refuse(file, "is damaged: an array has no data.");
-    switch (type) {
-    case MAT_T_DOUBLE: widen<double>(data, n, out); break;
-    case MAT_T_SINGLE: widen<float>(data, n, out); break;
-    case MAT_T_INT8: widen<std::int8_t>(data, n, out); break;
-    case MAT_T_UINT8: widen<std::uint8_t>(data, n, out); break;
-    case MAT_T_INT16: widen<std::int16_t>(data, n, out); break;
-    case MAT_T_UINT16: widen<std::uint16_t>(data, n, out); break;
-    case MAT_T_INT32: widen<std::int32_t>(data, n, out); break;
-    case MAT_T_UINT32: widen<std::uint32_t>(data, n, out); break;
-    case MAT_T_INT64: widen<std::int64_t>(data, n, out); break;
-    case MAT_T_UINT64: widen<std::uint64_t>(data, n, out); break;
-    default: refuse(file, "holds an array of an unsupported data type.");
-    }
+    withElements(file, type, data, [&out, n](auto p) {
+        out.resize(n);
+        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<double>(p[i]);
+    });
+}
+
+// A logical array's bits straight from its data, not through doubles,
+// which would take eight bytes an element more.
+std::vector<std::uint8_t> logicalData(const std::string& file, matio_types type, const void* data, std::size_t n) {
+    std::vector<std::uint8_t> bits(n);
+    if (n == 0) return bits;
+    if (!data) refuse(file, "is damaged: an array has no data.");
+    withElements(file, type, data, [&bits, n](auto p) {
+        for (std::size_t i = 0; i < n; ++i) bits[i] = p[i] != 0;
+    });
+    return bits;
 }
 
 Value fromVar(matvar_t* var, const std::string& file, int depth = 0) {
@@ -638,13 +796,7 @@ Value fromVar(matvar_t* var, const std::string& file, int depth = 0) {
         if (var->isLogical && var->isComplex)
             refuse(file, "is damaged: an array is flagged both logical and complex.");
         holds(Mat_SizeOf(var->data_type));
-        if (var->isLogical) {
-            std::vector<double> tmp;
-            numericData(file, var->data_type, var->data, n, tmp);
-            std::vector<std::uint8_t> bits(n);
-            for (std::size_t i = 0; i < n; ++i) bits[i] = tmp[i] != 0.0;
-            return Value::logicalArray(dims, std::move(bits));
-        }
+        if (var->isLogical) return Value::logicalArray(dims, logicalData(file, var->data_type, var->data, n));
         std::vector<double> re, im;
         if (var->isComplex) {
             auto* z = static_cast<mat_complex_split_t*>(var->data);
@@ -669,13 +821,25 @@ struct Checked {
     FilePtr mat;
 };
 
+std::function<void(const std::filesystem::path&)>& afterCheck() {
+    static std::function<void(const std::filesystem::path&)> hook;
+    return hook;
+}
+
 Checked openForRead(const std::filesystem::path& path) {
-    // Read through the structure check, which names the system's reason
-    // for a file that cannot be read and refuses anything but a regular file.
-    std::vector<std::string> names = checkLevel5(path);
-    mat_t* m = Mat_Open(path.c_str(), MAT_ACC_RDONLY);
-    if (!m) TOVRA_RAISE("The file '" + path.string() + "' is not a MAT-file.");
-    return {std::move(names), FilePtr(m)};
+    // Anything but a regular file is refused here, with the system's reason
+    // for a file that cannot be read.
+    std::string why;
+    std::optional<std::string> file = readRegularFile(path, why, kMatFileBound);
+    if (!file) TOVRA_RAISE("The file '" + path.string() + "' cannot be read: " + why + ".");
+    // Viewed as bytes where they lie: a large project is not copied for the check.
+    CheckedCopy copy(path);
+    std::vector<std::string> names = checkLevel5(
+        path, std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(file->data()), file->size()),
+        copy);
+    file.reset();
+    if (afterCheck()) afterCheck()(path);
+    return {std::move(names), FilePtr(copy.open())};
 }
 
 void quietLog(int, char*) {}
@@ -848,5 +1012,9 @@ Value loadMatVariable(const std::filesystem::path& path, const std::string& name
 }
 
 std::size_t inflatedByLastLoad() { return inflatedBytes; }
+
+void mat_hooks::setAfterCheck(std::function<void(const std::filesystem::path& file)> hook) {
+    afterCheck() = std::move(hook);
+}
 
 } // namespace platform

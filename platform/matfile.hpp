@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,8 +22,11 @@ void saveMat(const std::filesystem::path& path, const NamedValues& variables);
 // Every variable of a MAT-file, in file order. A file that cannot be opened,
 // is not a MAT-file or is damaged raises RuntimeError with a clear message;
 // so does one holding more arrays and structure field names than 100 000
-// or, beyond that, one for every 24 bytes outside compressed elements
-// (platform/README.md), before libmatio reads it.
+// (or one for every 24 bytes outside compressed elements) and one for every
+// 128 bytes its compressed elements inflate to, or values that would take
+// more than three times what it holds once inflated and 64 MB
+// (platform/README.md), before libmatio reads it. libmatio reads the bytes
+// that were checked, never the file's name again.
 NamedValues loadMat(const std::filesystem::path& path);
 
 // One variable; raises RuntimeError when the file lacks it.
@@ -32,5 +36,12 @@ Value loadMatVariable(const std::filesystem::path& path, const std::string& name
 // compressed elements (libmatio's own reading not counted): what a refused
 // file cost before it was refused.
 std::size_t inflatedByLastLoad();
+
+namespace mat_hooks {
+// For tests: runs with the file's name once its bytes are checked and
+// before libmatio reads them, the moment another program could rename a
+// file over that name. An empty function (the default) runs nothing.
+void setAfterCheck(std::function<void(const std::filesystem::path& file)> hook);
+} // namespace mat_hooks
 
 } // namespace platform

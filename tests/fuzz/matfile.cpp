@@ -2,8 +2,9 @@
 // the loader's error, and what is read holds to the bytes that were there:
 // no more elements than the file and its inflated elements hold bytes, no
 // more inflated than the budget the file's size allows, no more arrays and
-// field names than 100 000 or one for every 24 bytes of the file, and the
-// values written out again read back the same.
+// field names than one for every 24 bytes of the file or 100 000 and one
+// for every 128 bytes inflated, and the values written out again read back
+// the same.
 #include "fuzz_target.hpp"
 
 #include "fuzz_files.hpp"
@@ -50,7 +51,9 @@ std::size_t arraysOf(const platform::Value& v) {
 
 TOVRA_FUZZ_TARGET(matfile) {
     const std::filesystem::path file = tovra_fuzz::writeInput("input.mat", data, size);
-    const std::size_t budget = std::max<std::size_t>(std::size_t{64} << 20, 64 * size);
+    // The budget, and the tag of each compressed element inflated once
+    // more to learn the size it declares (each takes 8 bytes of the file).
+    const std::size_t budget = std::max<std::size_t>(std::size_t{64} << 20, 64 * size) + size;
     platform::NamedValues values;
     try {
         values = platform::loadMat(file);
@@ -68,7 +71,7 @@ TOVRA_FUZZ_TARGET(matfile) {
     if (elements > size + inflated) fuzzFinding("a file was read with more elements than it holds bytes");
     std::size_t arrays = 0;
     for (const auto& [name, v] : values) arrays += arraysOf(v);
-    if (arrays > std::max<std::size_t>(100000, size / 24))
+    if (arrays > std::max<std::size_t>(size / 24, 100000 + inflated / 128))
         fuzzFinding("a file was read with more arrays and field names than its size allows");
     // The writer reads its file back and compares it with what it was given.
     const std::filesystem::path again = tovra_fuzz::writeInput("again.mat", nullptr, 0);

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 #include "mat_bytes.hpp"
+#include "mat_folder.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -36,21 +37,6 @@ Bytes cellOfEmpties() {
         b.insert(b.end(), e.begin(), e.end());
     }
     return b;
-}
-
-// An uncompressed 1 x n double of random numbers, which no compression
-// would shrink: they raise the file's inflation budget.
-Bytes randomDoubles(std::uint32_t n) {
-    Bytes body = arrayHeader(kDouble, 1, n, 'r');
-    put(body, miDOUBLE);
-    put(body, 8 * n);
-    std::mt19937_64 random(7);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const double x = std::uniform_real_distribution<double>(-1, 1)(random);
-        const auto* p = reinterpret_cast<const unsigned char*>(&x);
-        body.insert(body.end(), p, p + 8);
-    }
-    return matrix(body);
 }
 
 // A compressed 0 x 1 structure naming `fields` fields of `width` bytes,
@@ -81,20 +67,9 @@ Bytes plainBareTags(std::uint32_t n) {
     return b;
 }
 
-class MatArrayCount : public ::testing::Test {
+class MatArrayCount : public mattest::MatFolder {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("tovra_matcount_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path write(const std::string& name, const std::vector<Bytes>& elements) {
-        const fs::path p = dir / name;
-        writeFile(p, elements);
-        return p;
-    }
+    MatArrayCount() : MatFolder("tovra_matcount_") {}
 };
 
 using mattest::errorOf;
@@ -103,34 +78,44 @@ using mattest::errorOf;
 
 // The files a review found costing seconds and gigabytes: each is refused
 // by its count of arrays, by name, before libmatio reads it and after a few
-// bytes inflated at most.
+// bytes inflated at most. The bound is one array for every 24 bytes
+// outside compressed elements (here the header and the compressed
+// element's tag, 136 bytes) or, where that is more, 100 000 and one more
+// for every 128 bytes the compressed element declares it inflates to (its
+// tag, the cell's 40-byte header and the units).
 TEST_F(MatArrayCount, SmallFilesOfManyArraysAreRefusedBeforeTheyAreRead) {
     struct Case {
         const char* what;
         std::vector<Bytes> elements;
         std::size_t most;      // the file's size at most
         std::size_t inflated;  // bytes inflated at most before the refusal
+        std::string why;
     };
     const Case cases[] = {
-        // 64 MB of bare tags, inside the smallest budget.
-        {"a 1 x 8e6 cell of empty arrays", {compressedCell(bareTag(), 8000000)}, 100 << 10, 64 << 10},
-        {"a 1 x 1.1e6 cell of empty doubles", {compressedCell(emptyDouble(), 1100000)}, 200 << 10, 64 << 10},
-        // 2.3 MB of random numbers raise the budget to 147 MB, which 129 MB
-        // of empty doubles fit.
+        // 48 + 8e6 x 8 bytes, inside the smallest budget: 100 000 + 500 000.
+        {"a 1 x 8e6 cell of empty arrays", {compressedCell(bareTag(), 8000000)}, 100 << 10, 64 << 10,
+         "holds more than 600000 arrays and field names, more than the 62 MB it holds once inflated"},
+        // 48 + 1.1e6 x 56 bytes: 100 000 + 481 250.
+        {"a 1 x 1.1e6 cell of empty doubles", {compressedCell(emptyDouble(), 1100000)}, 200 << 10, 64 << 10,
+         "holds more than 581250 arrays and field names"},
+        // 2.3 MB of random numbers beside it no longer raise what the
+        // compressed element may inflate to: only compressed bytes do.
         {"random doubles beside 2.3e6 empty doubles",
-         {randomDoubles(287500), compressedCell(emptyDouble(), 2300000)}, 2800 << 10, 64 << 10},
+         {randomDoubles(287500), compressedCell(emptyDouble(), 2300000)}, 2800 << 10, 64 << 10,
+         "is damaged: a compressed element declares 123 MB of data, more than the 64 MB this file may inflate to"},
         // Few arrays in the outer cell, each a cell of many: the count is
-        // reached by the walk of what was inflated (120 x 1000 x 56 bytes).
-        {"a cell of 120 cells of 1000 empty doubles",
-         {compressed(cellHead(120, cellOfEmpties().size(), 'x'), cellOfEmpties(), 120)}, 200 << 10, 8 << 20},
+        // reached by the walk of what was inflated (200 cells of 56 048
+        // bytes: 100 000 + 87 575, fewer than the 200 201 arrays).
+        {"a cell of 200 cells of 1000 empty doubles",
+         {compressed(cellHead(200, cellOfEmpties().size(), 'x'), cellOfEmpties(), 200)}, 200 << 10, 12 << 20,
+         "holds more than 187575 arrays and field names"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path p = write("many.mat", c.elements);
         EXPECT_LT(fs::file_size(p), c.most);
         const std::string error = errorOf(p);
-        EXPECT_NE(error.find("The MAT-file '" + p.string() + "' holds more than 100000 arrays"), std::string::npos)
-            << error;
+        EXPECT_NE(error.find("The MAT-file '" + p.string() + "' " + c.why), std::string::npos) << error;
         EXPECT_LT(platform::inflatedByLastLoad(), c.inflated);
         EXPECT_THROW((void)platform::loadMatVariable(p, "x"), platform::RuntimeError);
     }
@@ -138,22 +123,24 @@ TEST_F(MatArrayCount, SmallFilesOfManyArraysAreRefusedBeforeTheyAreRead) {
 
 // The bound counts every array: each cell itself and every array it holds,
 // whether it is met in the header of a compressed element or by the walk. A
-// file at the bound is read whole, one array more is refused.
+// compressed cell of k empty doubles holds k + 1 arrays and declares
+// 48 + 56 k bytes, which allow 100 000 + (48 + 56 k) / 128: a file of
+// 177 776 is at the bound and read whole, one array more is refused.
 TEST_F(MatArrayCount, AFileAtTheBoundIsReadAndOneArrayMoreIsNot) {
-    const fs::path at = write("at.mat", {compressedCell(emptyDouble(), 99999)});
+    const fs::path at = write("at.mat", {compressedCell(emptyDouble(), 177776)});
     const auto values = platform::loadMat(at);
     ASSERT_EQ(values.size(), 1u);
     ASSERT_TRUE(values[0].second.isCell());
-    EXPECT_EQ(values[0].second.numel(), 99999u);
-    EXPECT_TRUE(values[0].second.cells()[99998].isEmpty());
+    EXPECT_EQ(values[0].second.numel(), 177776u);
+    EXPECT_TRUE(values[0].second.cells()[177775].isEmpty());
 
     const std::vector<std::pair<const char*, std::vector<Bytes>>> over{
-        {"a compressed cell of 100000", {compressedCell(emptyDouble(), 100000)}},
-        {"a second variable", {compressedCell(emptyDouble(), 99999), emptyDouble('y')}},
+        {"a compressed cell of 177 777", {compressedCell(emptyDouble(), 177777)}},
+        {"a second variable", {compressedCell(emptyDouble(), 177776), emptyDouble('y')}},
     };
     for (const auto& [what, elements] : over) {
         const fs::path p = write("over.mat", elements);
-        EXPECT_NE(errorOf(p).find("holds more than 100000 arrays"), std::string::npos) << what << ": " << errorOf(p);
+        EXPECT_NE(errorOf(p).find("holds more than 177777 arrays"), std::string::npos) << what << ": " << errorOf(p);
     }
 }
 
@@ -177,21 +164,26 @@ TEST_F(MatArrayCount, FieldNamesAreCountedWithTheArraysBeforeTheyAreRead) {
         Bytes element;
         std::size_t most;     // the file's size at most
         std::size_t inflated; // bytes inflated at most before the refusal
+        std::string bound;    // the bound the message names
     };
+    // A compressed structure declares its 64-byte head and its names: 60 MB
+    // of names give 100 000 + 60 000 064 / 128.
     const Case cases[] = {
-        {"a compressed 0 x 1 structure naming 6e7 empty fields", compressedNames(60000000, 1, 0), 64 << 10, 64 << 10},
-        {"3e7 one-letter names", compressedNames(30000000, 2, 'a'), 64 << 10, 64 << 10},
+        {"a compressed 0 x 1 structure naming 6e7 empty fields", compressedNames(60000000, 1, 0), 64 << 10, 64 << 10,
+         "568750"},
+        {"3e7 one-letter names", compressedNames(30000000, 2, 'a'), 64 << 10, 64 << 10, "568750"},
         // 15 000 names of 64 units each, 61 MB inflated: inside the budget.
-        {"names 4 kB wide", compressedNames(15000, 4096, 'w'), 128 << 10, 64 << 10},
+        {"names 4 kB wide", compressedNames(15000, 4096, 'w'), 128 << 10, 64 << 10, "580000"},
         // 1.2 MB of names in the file itself: the bound stays 100 000.
-        {"an uncompressed structure of 150 000 names", plainNames(150000), 1300 << 10, 0},
+        {"an uncompressed structure of 150 000 names", plainNames(150000), 1300 << 10, 0, "100000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path p = write("names.mat", {c.element});
         EXPECT_LT(fs::file_size(p), c.most);
         const std::string error = errorOf(p);
-        EXPECT_NE(error.find("The MAT-file '" + p.string() + "' holds more than 100000 arrays and field names"),
+        EXPECT_NE(error.find("The MAT-file '" + p.string() + "' holds more than " + c.bound +
+                             " arrays and field names"),
                   std::string::npos)
             << error;
         EXPECT_LE(platform::inflatedByLastLoad(), c.inflated);
@@ -213,31 +205,42 @@ TEST_F(MatArrayCount, AStructureOfNamesAtTheBoundIsRead) {
         << errorOf(over);
 }
 
-// Beyond 100 000 the bound grows with the bytes the file holds outside
-// compressed elements: one array for every 24 bytes, while the smallest
-// array a save writes takes 48. An uncompressed file of arrays that are
-// tags alone stays refused; what is inside compressed elements adds nothing.
-TEST_F(MatArrayCount, TheBoundGrowsWithTheBytesOutsideCompressedElements) {
+// The bound grows with what the file holds: one array for every 24 bytes
+// outside compressed elements (the smallest array a save writes takes 48),
+// or 100 000 and one more for every 128 its compressed elements inflate
+// to. An uncompressed file of arrays that are tags alone stays
+// refused, and so does a compressed cell of 250 000 empty doubles; as many
+// arrays of 11 numbers are read.
+TEST_F(MatArrayCount, TheBoundGrowsWithWhatTheFileHoldsOnceInflated) {
     // 128 + 8 + 40 + 8e6 bytes, all outside compressed elements: 333 340
     // arrays may be read, and the cell and its 1e6 tags are more.
     const fs::path bare = write("bare.mat", {plainBareTags(1000000)});
     ASSERT_EQ(fs::file_size(bare), 8000176u);
     EXPECT_NE(errorOf(bare).find("holds more than 333340 arrays and field names"), std::string::npos)
         << errorOf(bare);
-    // 2.3 MB of random numbers (the third case above): 2 300 192 bytes
-    // outside the compressed payload give 95 841, so the bound stays 100 000.
-    const fs::path beside = write("beside.mat", {randomDoubles(287500), compressedCell(emptyDouble(), 100000)});
-    EXPECT_NE(errorOf(beside).find("holds more than 100000 arrays and field names"), std::string::npos)
-        << errorOf(beside);
-    // 4 800 192 bytes outside it raise the bound to 200 008: the numbers,
-    // a compressed cell and 200 006 empties in it are read, one more is not.
-    const fs::path raised = write("raised.mat", {randomDoubles(600000), compressedCell(emptyDouble(), 200006)});
-    const auto values = platform::loadMat(raised);
-    ASSERT_EQ(values.size(), 2u);
-    EXPECT_EQ(values[1].second.numel(), 200006u);
-    const fs::path over = write("over.mat", {randomDoubles(600000), compressedCell(emptyDouble(), 200007)});
-    EXPECT_NE(errorOf(over).find("holds more than 200008 arrays and field names"), std::string::npos)
-        << errorOf(over);
+    // A compressed cell of 250 000 empty doubles declares 48 + 56 x 250 000
+    // bytes: 100 000 + 109 375 arrays, fewer than the 250 001 it holds.
+    const fs::path empties = write("empties.mat", {compressedCell(emptyDouble(), 250000)});
+    EXPECT_NE(errorOf(empties).find("holds more than 209375 arrays and field names"), std::string::npos)
+        << errorOf(empties);
+    // 250 000 1 x 11 doubles take 144 bytes each: 100 000 + 281 250.
+    Bytes unit = arrayHeader(kDouble, 1, 11);
+    put(unit, miDOUBLE);
+    put(unit, 88);
+    for (int i = 0; i < 11; ++i) {
+        const double x = 0.5 + i;
+        std::uint32_t halves[2];
+        std::memcpy(halves, &x, 8);
+        put(unit, halves[0]);
+        put(unit, halves[1]);
+    }
+    const fs::path wide = write("wide.mat", {compressedCell(matrix(unit), 250000)});
+    const auto values = platform::loadMat(wide);
+    ASSERT_EQ(values.size(), 1u);
+    ASSERT_EQ(values[0].second.numel(), 250000u);
+    const Value last = values[0].second.cells()[249999];
+    ASSERT_EQ(last.numel(), 11u);
+    EXPECT_EQ(last.real()[10], 10.5);
 }
 
 // Every project the program holds saves and opens again: a save is

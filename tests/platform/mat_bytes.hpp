@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -66,13 +67,16 @@ inline Bytes arrayHeader(std::uint32_t cls, std::uint32_t rows, std::uint32_t co
     return arrayHeader(cls, rows, cols, name ? std::string(1, name) : std::string());
 }
 
-inline Bytes matrix(const Bytes& body) {
+// An element of `type` whose data are `body`, unpadded.
+inline Bytes tagged(std::uint32_t type, const Bytes& body) {
     Bytes b;
-    put(b, miMATRIX);
+    put(b, type);
     put(b, static_cast<std::uint32_t>(body.size()));
     append(b, body);
     return b;
 }
+
+inline Bytes matrix(const Bytes& body) { return tagged(miMATRIX, body); }
 
 // A 0 x 0 double as written whole (56 bytes: an empty data element last),
 // and an array element with no contents at all (its tag alone).
@@ -125,6 +129,9 @@ inline Bytes structHead(std::uint32_t rows, std::uint32_t cols, std::uint32_t wi
     return b;
 }
 
+// The compressed element of a deflated stream.
+inline Bytes compressedElement(const Bytes& packed) { return tagged(miCOMPRESSED, packed); }
+
 // One compressed element holding `head` and then `count` copies of `unit`,
 // deflated as they are fed (the inflated text is never held here).
 inline Bytes compressed(const Bytes& head, const Bytes& unit, std::size_t count) {
@@ -137,17 +144,57 @@ inline Bytes compressed(const Bytes& head, const Bytes& unit, std::size_t count)
         z.feed(block.data(), n * unit.size());
         left -= n;
     }
-    const Bytes packed = z.finish();
-    Bytes b;
-    put(b, miCOMPRESSED);
-    put(b, static_cast<std::uint32_t>(packed.size()));
-    append(b, packed);
-    return b;
+    return compressedElement(z.finish());
 }
 
 // A compressed 1 x n cell of n copies of `unit`, the variable x.
 inline Bytes compressedCell(const Bytes& unit, std::uint32_t n) {
     return compressed(cellHead(n, unit.size(), 'x'), unit, n);
+}
+
+// An uncompressed 1 x n double of random numbers, which no compression
+// would shrink: they raise the file's inflation budget.
+inline Bytes randomDoubles(std::uint32_t n, char name = 'r') {
+    Bytes body = arrayHeader(kDouble, 1, n, name);
+    put(body, miDOUBLE);
+    put(body, 8 * n);
+    std::mt19937_64 random(7);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const double x = std::uniform_real_distribution<double>(-1, 1)(random);
+        const auto* p = reinterpret_cast<const unsigned char*>(&x);
+        body.insert(body.end(), p, p + 8);
+    }
+    return matrix(body);
+}
+
+// A compressed rows x cols array named x whose data are all zeros of
+// `unit`-byte elements of the data type `type`: one part, or a real and an
+// imaginary one where `flags` (ORed into the class) says complex (0x800).
+// The inflated text is never held here.
+inline Bytes compressedZeros(std::uint32_t cls, std::uint32_t flags, std::uint32_t type, std::size_t unit,
+                             std::uint32_t rows, std::uint32_t cols) {
+    const std::size_t data = std::size_t{rows} * cols * unit, padded = (data + 7) / 8 * 8;
+    const std::size_t parts = flags & 0x800 ? 2 : 1;
+    const Bytes h = arrayHeader(cls | flags, rows, cols, 'x');
+    Bytes head;
+    put(head, miMATRIX);
+    put(head, static_cast<std::uint32_t>(h.size() + parts * (8 + padded)));
+    append(head, h);
+    testsupport::StreamDeflater z;
+    z.feed(head);
+    const Bytes zeros(std::size_t{1} << 20, 0);
+    for (std::size_t part = 0; part < parts; ++part) {
+        Bytes tag;
+        put(tag, type);
+        put(tag, static_cast<std::uint32_t>(data));
+        z.feed(tag);
+        for (std::size_t left = padded; left > 0;) {
+            const std::size_t n = std::min(left, zeros.size());
+            z.feed(zeros.data(), n);
+            left -= n;
+        }
+    }
+    return compressedElement(z.finish());
 }
 
 inline void writeFile(const std::filesystem::path& p, const std::vector<Bytes>& elements) {

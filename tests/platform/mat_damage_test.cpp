@@ -218,12 +218,14 @@ TEST_F(MatDamageTest, CompressedElementsAreBoundedBeforeTheyAreInflated) {
         EXPECT_LT(platform::inflatedByLastLoad(), std::size_t{64} << 10);
     }
 
-    // A whole compressed element is read as the value it holds.
+    // A whole compressed element is read as the value it holds: its tag is
+    // inflated twice (first for the size it declares, which the file's
+    // bounds count), then the 64 bytes of the array.
     writeBytes(dir / "ok.mat", compressedFile(scalar, element, 0));
     const auto back = platform::loadMat(dir / "ok.mat");
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].second, Value(2.5));
-    EXPECT_EQ(platform::inflatedByLastLoad(), 64u);
+    EXPECT_EQ(platform::inflatedByLastLoad(), 72u);
 }
 
 TEST_F(MatDamageTest, HdfBasedFilesAreRefusedByName) {
@@ -322,4 +324,38 @@ TEST_F(MatDamageTest, SavedNanAndEmptiesProveThemselves) {
                                     Value::structArray(Dims{0, 0}, {"a"}, {}), Value::cellArray(0, 0),
                                     Value::emptyText(), Value()});
     EXPECT_NO_THROW(platform::saveMat(dir / "p.mat", {{"v", v}}));
+}
+
+// A sync tool or a second program may rename a file over the name between
+// the structure check and libmatio's reading. What libmatio reads is the
+// very bytes that were checked: a whole v = 1.5 loads as itself though a
+// cut file (v declared 1 x 2 with one double, refused alone) is renamed
+// over it after the check; read by its name again, libmatio made up a
+// second number and reported success.
+TEST_F(MatDamageTest, AFileRenamedOverTheNameAfterTheCheckIsNotRead) {
+    const Bytes whole = saved(Value(1.5));
+    Bytes cut = whole;
+    setU32(cut, kDims + 4, 2);
+    writeBytes(dir / "cut.mat", cut);
+    EXPECT_NE(errorOf(dir / "cut.mat").find("fewer data than its dimensions need"), std::string::npos)
+        << errorOf(dir / "cut.mat");
+    const fs::path p = dir / "p.mat";
+    struct Unhook {
+        ~Unhook() { platform::mat_hooks::setAfterCheck(nullptr); }
+    } unhook;
+    for (const bool all : {true, false}) {
+        SCOPED_TRACE(all ? "loadMat" : "loadMatVariable");
+        writeBytes(p, whole);
+        writeBytes(dir / "next.mat", cut);
+        int ran = 0;
+        platform::mat_hooks::setAfterCheck([&](const fs::path& file) {
+            ++ran;
+            fs::rename(dir / "next.mat", file);
+        });
+        const Value v = all ? platform::loadMat(p).at(0).second : platform::loadMatVariable(p, "v");
+        platform::mat_hooks::setAfterCheck(nullptr);
+        EXPECT_EQ(ran, 1);
+        EXPECT_EQ(v, Value(1.5));
+        EXPECT_EQ(readBytes(p), cut) << "the hook did not put the cut file in place";
+    }
 }
