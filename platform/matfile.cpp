@@ -550,21 +550,28 @@ private:
     int fd_ = -1;
 };
 
+// The message refusing a file whose 128-byte header is not a level-5
+// MAT-file's; empty for one that is.
+std::string headerRefusal(const std::filesystem::path& path, std::span<const unsigned char> bytes) {
+    if (bytes.size() < 128) return "The file '" + path.string() + "' is not a MAT-file.";
+    const bool swap = bytes[126] == 'M' && bytes[127] == 'I';
+    if (!swap && !(bytes[126] == 'I' && bytes[127] == 'M')) return "The file '" + path.string() + "' is not a MAT-file.";
+    const unsigned version = swap ? (bytes[124] << 8 | bytes[125]) : (bytes[125] << 8 | bytes[124]);
+    if (version == 0x0200)
+        return "The file '" + path.string() +
+               "' is an HDF5-based (v7.3) MAT-file, which this program does not read; save it as a level-5 (v7) "
+               "MAT-file.";
+    if (version != 0x0100) return "The file '" + path.string() + "' is not a level-5 MAT-file.";
+    return {};
+}
+
 // Refuses a file that libmatio must not be handed: anything but a level-5
 // MAT-file whose elements are all whole. Gives the names of its variables,
 // in file order.
 std::vector<std::string> checkLevel5(const std::filesystem::path& path, std::span<const unsigned char> bytes,
                                      CheckedCopy& copy) {
-    if (bytes.size() < 128) TOVRA_RAISE("The file '" + path.string() + "' is not a MAT-file.");
+    if (const std::string refused = headerRefusal(path, bytes); !refused.empty()) TOVRA_RAISE(refused);
     const bool swap = bytes[126] == 'M' && bytes[127] == 'I';
-    if (!swap && !(bytes[126] == 'I' && bytes[127] == 'M'))
-        TOVRA_RAISE("The file '" + path.string() + "' is not a MAT-file.");
-    const unsigned version = swap ? (bytes[124] << 8 | bytes[125]) : (bytes[125] << 8 | bytes[124]);
-    if (version == 0x0200)
-        TOVRA_RAISE("The file '" + path.string() +
-                    "' is an HDF5-based (v7.3) MAT-file, which this program does not read; save it as a level-5 "
-                    "(v7) MAT-file.");
-    if (version != 0x0100) TOVRA_RAISE("The file '" + path.string() + "' is not a level-5 MAT-file.");
     std::vector<std::string> names;
     try {
         // The bounds come from what the file holds once inflated, so the
@@ -829,8 +836,14 @@ std::function<void(const std::filesystem::path&)>& afterCheck() {
 Checked openForRead(const std::filesystem::path& path) {
     // Anything but a regular file is refused here, with the system's reason
     // for a file that cannot be read.
-    std::string why;
-    std::optional<std::string> file = readRegularFile(path, why, kMatFileBound);
+    std::string why, notMat;
+    // Its header is judged first, so that a large file of another kind is
+    // refused before the rest of it is read.
+    std::optional<std::string> file = readRegularFile(path, why, kMatFileBound, 128, [&](std::string_view head) {
+        notMat = headerRefusal(path, std::span(reinterpret_cast<const unsigned char*>(head.data()), head.size()));
+        return notMat.empty() ? std::string() : std::string("it is not a level-5 MAT-file");
+    });
+    if (!notMat.empty()) TOVRA_RAISE(notMat);
     if (!file) TOVRA_RAISE("The file '" + path.string() + "' cannot be read: " + why + ".");
     // Viewed as bytes where they lie: a large project is not copied for the check.
     CheckedCopy copy(path);
@@ -961,6 +974,13 @@ void saveMat(const std::filesystem::path& path, const NamedValues& variables) {
     // libmatio does not check its writes, so a full disk gives a short file
     // and a success: the file is read back as the loader reads it.
     auto prove = [&path, &variables](const std::filesystem::path& fresh) {
+        // A project larger than a MAT-file may be is not left where it
+        // could not be opened again.
+        std::error_code ec;
+        if (const std::uintmax_t size = std::filesystem::file_size(fresh, ec); !ec && size > kMatFileBound.bytes)
+            TOVRA_RAISE("The file '" + path.string() + "' is not written: it would hold " + sizeText(size) +
+                        ", more than the " + sizeText(kMatFileBound.bytes) + " " + kMatFileBound.kind +
+                        " may hold, and could not be opened again.");
         NamedValues back;
         try {
             back = loadMat(fresh);

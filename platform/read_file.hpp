@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -24,7 +26,7 @@ struct SizeBound {
 inline constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
 // The bounds of the files platform itself reads.
-inline constexpr SizeBound kMatFileBound{1024 * kMiB, "a MAT-file"};
+inline constexpr SizeBound kMatFileBound{16384 * kMiB, "a MAT-file"};
 inline constexpr SizeBound kLayoutFileBound{16 * kMiB, "a layout or resource file"};
 
 // The bytes of the regular file at `path` (a link is followed); nullopt with
@@ -38,6 +40,15 @@ inline constexpr SizeBound kLayoutFileBound{16 * kMiB, "a layout or resource fil
 // the name may have changed in between. A pipe or device is never read: it
 // could block the program or never end.
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::string& why, SizeBound bound);
+
+// The same, for a reader that can tell a file from its first bytes: `head`
+// judges the first `headBytes` bytes (the whole file when it is shorter),
+// read from the same open before anything else is read or reserved, and a
+// reason it gives is the refusal. A file of another kind is then refused at
+// once, however large.
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::string& why, SizeBound bound,
+                                           std::size_t headBytes,
+                                           const std::function<std::string(std::string_view head)>& head);
 
 // "a named pipe (FIFO)", "a character device", ...: what a name that is
 // neither a regular file nor a folder holds, for a message.

@@ -23,6 +23,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -144,19 +146,50 @@ TEST_F(ReadRegularFile, AFileLargerThanItsBoundIsRefusedBeforeItIsRead) {
     EXPECT_LT(testsupport::bytesReadSoFar() - before, testsupport::kReadBeforeRefusal);
 }
 
+// A reader that tells its files by their first bytes refuses a large file of
+// another kind having read only those; one it takes is read whole.
+TEST_F(ReadRegularFile, AHeadThatIsRefusedStopsTheReadBeforeTheRest) {
+    ASSERT_TRUE(testsupport::makeSparseFile(dir / "huge.bin", testsupport::kTwoGiB));
+    std::string seen;
+    auto notZeros = [&seen](std::string_view head) {
+        seen = head;
+        return head.find_first_not_of('\0') == std::string_view::npos ? "it starts with zeros" : "";
+    };
+    const std::uint64_t before = testsupport::bytesReadSoFar();
+    std::string why;
+    EXPECT_FALSE(platform::readRegularFile(dir / "huge.bin", why, {4096 * platform::kMiB, "a test file"}, 128, notZeros));
+    EXPECT_EQ(why, "it starts with zeros");
+    EXPECT_EQ(seen, std::string(128, '\0'));
+    EXPECT_LT(testsupport::bytesReadSoFar() - before, testsupport::kReadBeforeRefusal);
+    // A file shorter than the head is judged whole; one the head takes is read to its end.
+    std::ofstream(dir / "short.txt", std::ios::binary) << "ab";
+    std::ofstream(dir / "long.txt", std::ios::binary) << std::string(70000, 'x') << "end";
+    for (const auto& [file, head, text] : {std::tuple{"short.txt", "ab", "ab"},
+                                            std::tuple{"long.txt", "xxxx", "end"}}) {
+        const auto bytes = platform::readRegularFile(dir / file, why, kAnyFile, 4, notZeros);
+        ASSERT_TRUE(bytes) << file << ": " << why;
+        EXPECT_EQ(seen, head);
+        EXPECT_TRUE(bytes->ends_with(text)) << file;
+    }
+}
+
 // The readers platform holds: a MAT-file (a project, the dialog icons) and a
-// layout, each refused at once by its bound.
+// layout, each refused at once: by its header, or by its bound.
 TEST_F(ReadRegularFile, PlatformsReadersRefuseAHugeFileAtOnce) {
     ASSERT_TRUE(testsupport::makeSparseFile(dir / "huge.mat", testsupport::kTwoGiB));
+    ASSERT_TRUE(testsupport::makeSparseFile(dir / "larger.mat", platform::kMatFileBound.bytes + 1));
     ASSERT_TRUE(testsupport::makeSparseFile(dir / "huge.json", testsupport::kTwoGiB));
     const std::uint64_t before = testsupport::bytesReadSoFar();
-    const std::string size = "2048 MB (2147483648 bytes)";
     for (auto load : {platform::loadMat, +[](const fs::path& p) {
                           return platform::NamedValues{{"project_data", platform::loadMatVariable(p, "project_data")}};
-                      }})
+                      }}) {
         EXPECT_EQ(testsupport::errorOf([&] { load(dir / "huge.mat"); }),
-                  "The file '" + (dir / "huge.mat").string() + "' cannot be read: it holds " + size +
-                      ", more than the 1024 MB (1073741824 bytes) a MAT-file may hold.");
+                  "The file '" + (dir / "huge.mat").string() + "' is not a MAT-file.");
+        EXPECT_EQ(testsupport::errorOf([&] { load(dir / "larger.mat"); }),
+                  "The file '" + (dir / "larger.mat").string() +
+                      "' cannot be read: it holds 16384 MB (17179869185 bytes), more than the 16384 MB "
+                      "(17179869184 bytes) a MAT-file may hold.");
+    }
     const fs::path layouts = platform::gui::layoutDirectory();
     platform::gui::setLayoutDirectory(dir);
     EXPECT_EQ(testsupport::errorOf([] { platform::gui::openfig("huge"); }),
