@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -64,10 +65,22 @@ double othersBusy(const ProcessorTicks& before, const ProcessorTicks& after, dou
 // runnable threads are the whole machine's.
 int othersTaken(double spent, const std::vector<int>& running);
 
-// The team for `asked` threads on `cpus` CPUs of which others take `taken`:
-// `asked` when none is taken, otherwise at most the free ones, never fewer
-// than one.
-int teamFor(int asked, int cpus, int taken);
+// The team for `asked` threads on `cpus` CPUs of which others take `taken`,
+// with a CPU quota worth `quota` processors (0: none): `asked` when none is
+// taken, otherwise at most the free ones, and never more than `quota`;
+// never fewer than one.
+int teamFor(int asked, int cpus, int taken, int quota);
+
+// The processors a CPU quota lets this process use: ceil(quota / period)
+// of the tightest quota on the path of its cgroup, from the cgroup itself
+// up to the root its mount shows, in the cgroup v2 hierarchy (cpu.max,
+// "max" for none) and the v1 one of the cpu controller
+// (cpu.cfs_quota_us, -1 for none, over cpu.cfs_period_us). 0 when no
+// quota is set; a file that cannot be read or says something else sets
+// none. `root` is the folder that holds proc/self/cgroup,
+// proc/self/mountinfo and the mount points those name: "/" for this
+// process.
+int quotaCpus(const std::string& root);
 
 // The count of others, reading by reading: the CPU time they took of this
 // process's CPUs since the previous reading and the threads runnable at the
