@@ -18,9 +18,13 @@ namespace platform {
 // (omp_get_max_threads: OMP_NUM_THREADS, omp_set_num_threads), cut to the
 // CPUs this process was given (the calling thread's and those of the run
 // time's places: a binding leaves the initial thread one) less those the
-// others keep busy; on a machine the others leave alone it is the OpenMP
-// team, however large the user asked it. The others are counted at most
-// every 100 ms, as the smaller of two counts, each of which overstates them
+// others keep busy, and never more than the processors a CPU quota of its
+// cgroup allows (quotaCpus; neither the kernel's mask nor the OpenMP run
+// time shows a quota, and a team larger than it waits at the end of every
+// loop for threads the kernel holds back until the next period); on a
+// machine the others leave alone and without a quota it is the OpenMP
+// team, however large the user asked it. The quota is read again and the
+// others are counted at most every 100 ms, the others as the smaller of two counts, each of which overstates them
 // in its own way: the CPU time the others took of this process's CPUs
 // since the last reading, rounded up (stale after a load that ended;
 // rounded up because others that share the CPUs with this process's
@@ -110,7 +114,8 @@ private:
     int pending_ = -1;
 };
 
-// How many CPUs the rule counts as this process's (0 when it cannot tell).
+// How many CPUs the rule counts as this process's: those it was given, no
+// more than its quota allows (0 when it cannot tell).
 int teamCpus();
 
 } // namespace detail
