@@ -260,9 +260,9 @@ double ownCpuSeconds() {
 }
 
 // The others' share of this process's CPUs and the CPU quota, read at most
-// every 100 ms: a reading costs a few tens of microseconds, a loop is
-// called for far more often. The quota is read again with every reading,
-// since it may be changed while the program runs.
+// every 100 ms: a reading costs some 0.1 to 0.2 ms (mountinfo the most of
+// it), a loop is called for far more often. The quota is read again with
+// every reading, since it may be changed while the program runs.
 class Load {
 public:
     // The CPUs this process may use, the processors others take and those
