@@ -11,11 +11,13 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -85,8 +87,9 @@ int othersTaken(double spent, const std::vector<int>& running) {
     return taken;
 }
 
-int teamFor(int asked, int cpus, int taken) {
+int teamFor(int asked, int cpus, int taken, int quota) {
     asked = std::max(asked, 1);
+    if (quota > 0) asked = std::min(asked, quota);
     if (taken <= 0 || cpus <= 0) return asked;
     return std::min(asked, std::max(1, cpus - taken));
 }
@@ -166,6 +169,89 @@ bool readFile(const char* path, std::string& out) {
     }
 }
 
+// The fields of a line, split at blanks and tabs.
+std::vector<std::string_view> fieldsOf(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        const std::size_t start = line.find_first_not_of(" \t", pos);
+        if (start == std::string_view::npos) break;
+        const std::size_t end = std::min(line.find_first_of(" \t", start), line.size());
+        out.push_back(line.substr(start, end - start));
+        pos = end;
+    }
+    return out;
+}
+
+// The lines of a text, one at a time.
+bool nextLine(std::string_view& text, std::string_view& line) {
+    if (text.empty()) return false;
+    const std::size_t eol = std::min(text.find('\n'), text.size());
+    line = text.substr(0, eol);
+    text.remove_prefix(std::min(eol + 1, text.size()));
+    return true;
+}
+
+// Whether `word` is one of the comma-separated words of `list`.
+bool listHas(std::string_view list, std::string_view word) {
+    while (!list.empty()) {
+        const std::size_t comma = std::min(list.find(','), list.size());
+        if (list.substr(0, comma) == word) return true;
+        list.remove_prefix(std::min(comma + 1, list.size()));
+    }
+    return false;
+}
+
+// A path as mountinfo writes it: blank, tab, newline and backslash as \ooo.
+std::string unescaped(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' &&
+            s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
+            out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// An unsigned decimal that is the whole of `s`.
+bool wholeNumber(std::string_view s, unsigned long long& out) {
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return !s.empty() && ec == std::errc() && end == s.data() + s.size();
+}
+
+// The processors `quota` microseconds of every `period` give, rounded up;
+// 0 when either text is not a positive whole number (v1's -1, v2's "max").
+int processorsOf(std::string_view quota, std::string_view period) {
+    unsigned long long q = 0, p = 0;
+    if (!wholeNumber(quota, q) || !wholeNumber(period, p) || q == 0 || p == 0) return 0;
+    const unsigned long long n = q / p + (q % p != 0 ? 1 : 0);
+    return n > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : static_cast<int>(n);
+}
+
+// A file's text without the blanks and newlines at its end; false when it
+// cannot be read.
+bool readValue(const std::string& path, std::string& out) {
+    if (!readFile(path.c_str(), out)) return false;
+    out.erase(out.find_last_not_of(" \t\n") + 1);
+    return true;
+}
+
+// The processors the quota of one cgroup folder gives, 0 for none.
+int cgroupQuota(const std::string& dir, bool v2) {
+    std::string quota, period;
+    if (v2) {
+        if (!readValue(dir + "/cpu.max", quota)) return 0;
+        const std::vector<std::string_view> f = fieldsOf(quota);
+        return f.size() == 2 ? processorsOf(f[0], f[1]) : 0;
+    }
+    if (!readValue(dir + "/cpu.cfs_quota_us", quota) || !readValue(dir + "/cpu.cfs_period_us", period)) return 0;
+    return processorsOf(quota, period);
+}
+
 double ownCpuSeconds() {
     rusage u{};
     if (getrusage(RUSAGE_SELF, &u) != 0) return 0.0;
@@ -173,24 +259,28 @@ double ownCpuSeconds() {
            1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
-// The others' share of this process's CPUs, read at most every 100 ms: a
-// reading costs a few tens of microseconds, a loop is called for far more
-// often.
+// The others' share of this process's CPUs and the CPU quota, read at most
+// every 100 ms: a reading costs some 0.1 to 0.2 ms (mountinfo the most of
+// it), a loop is called for far more often. The quota is read again with
+// every reading, since it may be changed while the program runs.
 class Load {
 public:
-    // The CPUs this process may use and the processors others take.
-    void now(int& cpus, int& taken) {
+    // The CPUs this process may use, the processors others take and those
+    // its CPU quota allows (0: no quota).
+    void now(int& cpus, int& taken, int& quota) {
         std::lock_guard<std::mutex> lock(mutex_);
         const Clock::time_point t = Clock::now();
         if (!tried_ || t - at_ >= std::chrono::milliseconds(100)) update(t);
         cpus = cpus_;
         taken = taken_;
+        quota = quota_;
     }
 
 private:
     void update(Clock::time_point t) {
         at_ = t;
         tried_ = true;
+        quota_ = detail::quotaCpus("/");
         detail::CpuSet mask(detail::possibleCpus());
         if (!processCpus(mask)) return fail();
         cpus_ = CPU_COUNT_S(mask.size(), mask.get());
@@ -217,22 +307,79 @@ private:
     detail::OthersCount count_;
     int cpus_ = 0;
     int taken_ = 0;
+    int quota_ = 0;
 };
 
 } // namespace
 
+int detail::quotaCpus(const std::string& root) {
+    const std::string prefix = root.substr(0, root.find_last_not_of('/') + 1);
+    std::string cgroups, mounts;
+    if (!readFile((prefix + "/proc/self/cgroup").c_str(), cgroups) ||
+        !readFile((prefix + "/proc/self/mountinfo").c_str(), mounts))
+        return 0;
+    int tightest = 0;
+    std::string_view lines = cgroups, line;
+    while (nextLine(lines, line)) {
+        // hierarchy-ID:controller-list:cgroup-path; v2 is "0::path", and a
+        // v1 hierarchy counts where the cpu controller is on it.
+        const std::size_t first = line.find(':');
+        const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
+        if (second == std::string_view::npos) continue;
+        const std::string_view controllers = line.substr(first + 1, second - first - 1);
+        const std::string_view path = line.substr(second + 1);
+        const bool v2 = line.substr(0, first) == "0" && controllers.empty();
+        if ((!v2 && !listHas(controllers, "cpu")) || path.empty() || path[0] != '/') continue;
+        std::string_view mountLines = mounts, mount;
+        while (nextLine(mountLines, mount)) {
+            // id parent major:minor root mount-point options [optional
+            // fields] - type source super-options
+            const std::vector<std::string_view> f = fieldsOf(mount);
+            std::size_t dash = 6;
+            while (dash < f.size() && f[dash] != "-") ++dash;
+            if (dash + 3 >= f.size()) continue;
+            if (v2 ? f[dash + 1] != "cgroup2" : (f[dash + 1] != "cgroup" || !listHas(f[dash + 3], "cpu"))) continue;
+            // The mount shows the hierarchy from its root down: a
+            // container's own cgroup is the root of the container's mount.
+            const std::string mountRoot = unescaped(f[3]);
+            std::string below(path);
+            if (mountRoot != "/") {
+                if (below.compare(0, mountRoot.size(), mountRoot) != 0 ||
+                    (below.size() > mountRoot.size() && below[mountRoot.size()] != '/'))
+                    continue;
+                below.erase(0, mountRoot.size());
+            }
+            // The kernel takes a cgroup's time out of its parent's, so every
+            // quota up to the mount's root holds; above it nothing is shown.
+            const std::string top = prefix + unescaped(f[4]);
+            while (!below.empty() && below.back() == '/') below.pop_back();
+            for (;;) {
+                const int q = cgroupQuota(top + below, v2);
+                if (q > 0 && (tightest == 0 || q < tightest)) tightest = q;
+                if (below.empty()) break;
+                below.erase(below.rfind('/'));
+            }
+            break;
+        }
+    }
+    return tightest;
+}
+
 int detail::teamCpus() {
     detail::CpuSet mask(detail::possibleCpus());
-    return processCpus(mask) ? CPU_COUNT_S(mask.size(), mask.get()) : 0;
+    if (!processCpus(mask)) return 0;
+    const int cpus = CPU_COUNT_S(mask.size(), mask.get());
+    const int quota = quotaCpus("/");
+    return quota > 0 ? std::min(cpus, quota) : cpus;
 }
 
 int threadTeam() {
     const int asked = omp_get_max_threads();
     if (asked <= 1) return 1;
     static Load load;
-    int cpus = 0, taken = 0;
-    load.now(cpus, taken);
-    return detail::teamFor(asked, cpus, taken);
+    int cpus = 0, taken = 0, quota = 0;
+    load.now(cpus, taken, quota);
+    return detail::teamFor(asked, cpus, taken, quota);
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,9 +18,13 @@ namespace platform {
 // (omp_get_max_threads: OMP_NUM_THREADS, omp_set_num_threads), cut to the
 // CPUs this process was given (the calling thread's and those of the run
 // time's places: a binding leaves the initial thread one) less those the
-// others keep busy; on a machine the others leave alone it is the OpenMP
-// team, however large the user asked it. The others are counted at most
-// every 100 ms, as the smaller of two counts, each of which overstates them
+// others keep busy, and never more than the processors a CPU quota of its
+// cgroup allows (quotaCpus; neither the kernel's mask nor the OpenMP run
+// time shows a quota, and a team larger than it waits at the end of every
+// loop for threads the kernel holds back until the next period); on a
+// machine the others leave alone and without a quota it is the OpenMP
+// team, however large the user asked it. The quota is read again and the
+// others are counted at most every 100 ms, the others as the smaller of two counts, each of which overstates them
 // in its own way: the CPU time the others took of this process's CPUs
 // since the last reading, rounded up (stale after a load that ended;
 // rounded up because others that share the CPUs with this process's
@@ -64,10 +69,22 @@ double othersBusy(const ProcessorTicks& before, const ProcessorTicks& after, dou
 // runnable threads are the whole machine's.
 int othersTaken(double spent, const std::vector<int>& running);
 
-// The team for `asked` threads on `cpus` CPUs of which others take `taken`:
-// `asked` when none is taken, otherwise at most the free ones, never fewer
-// than one.
-int teamFor(int asked, int cpus, int taken);
+// The team for `asked` threads on `cpus` CPUs of which others take `taken`,
+// with a CPU quota worth `quota` processors (0: none): `asked` when none is
+// taken, otherwise at most the free ones, and never more than `quota`;
+// never fewer than one.
+int teamFor(int asked, int cpus, int taken, int quota);
+
+// The processors a CPU quota lets this process use: ceil(quota / period)
+// of the tightest quota on the path of its cgroup, from the cgroup itself
+// up to the root its mount shows, in the cgroup v2 hierarchy (cpu.max,
+// "max" for none) and the v1 one of the cpu controller
+// (cpu.cfs_quota_us, -1 for none, over cpu.cfs_period_us). 0 when no
+// quota is set; a file that cannot be read or says something else sets
+// none. `root` is the folder that holds proc/self/cgroup,
+// proc/self/mountinfo and the mount points those name: "/" for this
+// process.
+int quotaCpus(const std::string& root);
 
 // The count of others, reading by reading: the CPU time they took of this
 // process's CPUs since the previous reading and the threads runnable at the
@@ -97,7 +114,8 @@ private:
     int pending_ = -1;
 };
 
-// How many CPUs the rule counts as this process's (0 when it cannot tell).
+// How many CPUs the rule counts as this process's: those it was given, no
+// more than its quota allows (0 when it cannot tell).
 int teamCpus();
 
 } // namespace detail

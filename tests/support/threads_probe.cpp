@@ -1,16 +1,15 @@
-// A program that starts the way the application does and then says what it
-// became: its wait policy, its name, the CPUs it may run on, the CPUs of the
-// runtime's places, the CPUs each thread of a parallel loop is bound to and
-// the CPUs the thread team's rule counts. The thread team tests run it with
-// the user's OpenMP settings in its environment.
+// A program that says what the OpenMP run time and the thread team's rule
+// make of the way it was started: the CPUs it may run on, the CPUs of the
+// run time's places, the CPUs each thread of a parallel loop is bound to,
+// the CPUs the thread team's rule counts and the team of a first loop. The
+// thread team tests run it with a user's OpenMP settings in its
+// environment, on the CPUs and in the cgroup they give it.
 #include "platform/thread_team.hpp"
 
 #include <omp.h>
 #include <pthread.h>
 #include <sched.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -45,10 +44,9 @@ std::string ownCpus() {
 
 } // namespace
 
-int main(int, char** argv) {
-    const char* policy = std::getenv("OMP_WAIT_POLICY");
-    std::string comm;
-    std::getline(std::ifstream("/proc/self/comm"), comm);
+int main() {
+    // Before any loop of this program's own: the first reading.
+    const int team = platform::threadTeam();
     cpu_set_t all;
     CPU_ZERO(&all);
     sched_getaffinity(0, sizeof all, &all);
@@ -62,10 +60,9 @@ int main(int, char** argv) {
         if (!ids.empty()) omp_get_place_proc_ids(p, ids.data());
         placed.insert(ids.begin(), ids.end());
     }
-    std::cout << "argv0=" << argv[0] << "\npolicy=" << (policy ? policy : "unset") << "\ncomm=" << comm
-              << "\nallowed=" << CPU_COUNT(&all) << "\nplaces=" << omp_get_num_places()
+    std::cout << "allowed=" << CPU_COUNT(&all) << "\nplaces=" << omp_get_num_places()
               << "\nplace_cpus=" << placed.size() << "\nthreads=" << masks.size()
               << "\ndistinct_thread_masks=" << distinct.size() << "\nstatus_cpus=" << statusField("Cpus_allowed_list")
-              << "\nteam_cpus=" << platform::detail::teamCpus() << "\n";
+              << "\nteam_cpus=" << platform::detail::teamCpus() << "\nteam=" << team << "\n";
     return 0;
 }
