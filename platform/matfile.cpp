@@ -565,6 +565,41 @@ std::string headerRefusal(const std::filesystem::path& path, std::span<const uns
     return {};
 }
 
+// The message refusing the open file `fd` of `size` bytes by what can be
+// told without reading it whole: its header, and the tags of its top-level
+// elements, which must each be an array (plain or compressed) lying within
+// the file; empty where these pass. The whole check follows on the bytes
+// read; this only spares reading a file that cannot pass it.
+std::string outlineRefusal(const std::filesystem::path& path, int fd, std::uint64_t size) {
+    auto readAt = [fd](unsigned char* to, std::size_t n, std::uint64_t at) {
+        std::size_t done = 0;
+        while (done < n) {
+            const ssize_t got = ::pread(fd, to + done, n - done, static_cast<off_t>(at + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += static_cast<std::size_t>(got);
+        }
+        return done;
+    };
+    unsigned char head[128];
+    const std::size_t got = readAt(head, sizeof head, 0);
+    if (std::string refused = headerRefusal(path, std::span<const unsigned char>(head, got)); !refused.empty())
+        return refused;
+    const bool swap = head[126] == 'M' && head[127] == 'I';
+    try {
+        for (std::uint64_t at = 128; at < size;) {
+            unsigned char tag[8];
+            if (readAt(tag, sizeof tag, at) < sizeof tag) damaged("an element runs past the end of the file");
+            const Walk::Element e = Walk(tag, swap).element(0, static_cast<std::size_t>(size - at));
+            if (e.type != miMATRIX && e.type != miCOMPRESSED) damaged("the file holds an element that is no array");
+            at += e.next;
+        }
+    } catch (const Damage& d) {
+        return "The MAT-file '" + path.string() + (d.damage ? "' is damaged: " : "' ") + d.why + ".";
+    }
+    return {};
+}
+
 // Refuses a file that libmatio must not be handed: anything but a level-5
 // MAT-file whose elements are all whole. Gives the names of its variables,
 // in file order.
@@ -836,14 +871,15 @@ std::function<void(const std::filesystem::path&)>& afterCheck() {
 Checked openForRead(const std::filesystem::path& path) {
     // Anything but a regular file is refused here, with the system's reason
     // for a file that cannot be read.
-    std::string why, notMat;
-    // Its header is judged first, so that a large file of another kind is
+    std::string why, refused;
+    // Judged by its header and its top-level element tags first, read where
+    // they lie: a large file of another kind, or one damaged early, is
     // refused before the rest of it is read.
-    std::optional<std::string> file = readRegularFile(path, why, kMatFileBound, 128, [&](std::string_view head) {
-        notMat = headerRefusal(path, std::span(reinterpret_cast<const unsigned char*>(head.data()), head.size()));
-        return notMat.empty() ? std::string() : std::string("it is not a level-5 MAT-file");
+    std::optional<std::string> file = readRegularFile(path, why, kMatFileBound, [&](int fd, std::uint64_t size) {
+        refused = outlineRefusal(path, fd, size);
+        return refused.empty() ? std::string() : std::string("it is no whole level-5 MAT-file");
     });
-    if (!notMat.empty()) TOVRA_RAISE(notMat);
+    if (!refused.empty()) TOVRA_RAISE(refused);
     if (!file) TOVRA_RAISE("The file '" + path.string() + "' cannot be read: " + why + ".");
     // Viewed as bytes where they lie: a large project is not copied for the check.
     CheckedCopy copy(path);

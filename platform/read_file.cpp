@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -49,12 +48,11 @@ std::string refusal(const struct stat& st, SizeBound bound) {
 } // namespace
 
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::string& why, SizeBound bound) {
-    return readRegularFile(path, why, bound, 0, {});
+    return readRegularFile(path, why, bound, {});
 }
 
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::string& why, SizeBound bound,
-                                           std::size_t headBytes,
-                                           const std::function<std::string(std::string_view head)>& head) {
+                                           const std::function<std::string(int fd, std::uint64_t size)>& judge) {
     // By status first: opening a device can act on it, and a socket cannot
     // be opened at all (the open's reason would be "No such device or
     // address").
@@ -81,24 +79,16 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
     }
     if (why = refusal(st, bound); !why.empty()) return std::nullopt;
     try {
+        // Judged before the whole size is reserved: a file of another kind
+        // costs nothing, however large it says it is.
+        if (judge) {
+            if (why = judge(fd, static_cast<std::uint64_t>(st.st_size)); !why.empty()) return std::nullopt;
+        }
         std::string bytes;
-        // The head is judged before the whole size is reserved: a file of
-        // another kind costs nothing, however large it says it is.
-        bool judged = !head;
-        auto judge = [&] {
-            judged = true;
-            why = head(std::string_view(bytes).substr(0, headBytes));
-            return why.empty();
-        };
-        if (judged) bytes.reserve(static_cast<std::size_t>(st.st_size));
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
         char buf[65536];
         for (;;) {
-            if (!judged && bytes.size() >= headBytes) {
-                if (!judge()) return std::nullopt;
-                bytes.reserve(static_cast<std::size_t>(st.st_size));
-            }
-            const std::size_t want = judged ? sizeof buf : std::min(sizeof buf, headBytes - bytes.size());
-            const ssize_t n = ::read(fd, buf, want);
+            const ssize_t n = ::read(fd, buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 why = std::strerror(errno);
@@ -113,7 +103,6 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
             }
             bytes.append(buf, static_cast<std::size_t>(n));
         }
-        if (!judged && !judge()) return std::nullopt;
         return bytes;
     } catch (const std::bad_alloc&) {
         why = "there is not enough memory to read its " + sizeText(static_cast<std::uint64_t>(st.st_size));

@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace platform {
 
@@ -41,14 +40,13 @@ inline constexpr SizeBound kLayoutFileBound{16 * kMiB, "a layout or resource fil
 // could block the program or never end.
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::string& why, SizeBound bound);
 
-// The same, for a reader that can tell a file from its first bytes: `head`
-// judges the first `headBytes` bytes (the whole file when it is shorter),
-// read from the same open before anything else is read or reserved, and a
-// reason it gives is the refusal. A file of another kind is then refused at
-// once, however large.
+// The same, for a reader that can tell a file of its kind without reading
+// it whole: `judge` looks at the opened file (with pread, which leaves the
+// read offset as it is; `size` is its size) before anything is read or
+// reserved, and a reason it gives is the refusal. A large file of another
+// kind, or damaged early, is then refused having cost what was looked at.
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::string& why, SizeBound bound,
-                                           std::size_t headBytes,
-                                           const std::function<std::string(std::string_view head)>& head);
+                                           const std::function<std::string(int fd, std::uint64_t size)>& judge);
 
 // "a named pipe (FIFO)", "a character device", ...: what a name that is
 // neither a regular file nor a folder holds, for a message.

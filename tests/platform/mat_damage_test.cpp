@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../support/sparse_file.hpp"
 #include "../support/stream_deflater.hpp"
 
 #include <algorithm>
@@ -94,6 +95,21 @@ TEST_F(MatDamageTest, FilesCutShortAreRefused) {
         EXPECT_NE(error.find(part.size() < 128 ? "not a MAT-file" : "damaged"), std::string::npos) << "cut by " << cut;
         EXPECT_THROW((void)platform::loadMatVariable(dir / "cut.mat", "big"), platform::RuntimeError) << cut;
     }
+}
+
+// A whole file run on by zeros (a sync cut short over a file of holes):
+// refused by the tag after its last array, without reading the rest.
+TEST_F(MatDamageTest, AFileRunOnByZerosIsRefusedWithoutReadingTheRest) {
+    platform::saveMat(dir / "long.mat", {{"a", Value(1.0)}});
+    const std::uintmax_t whole = fs::file_size(dir / "long.mat");
+    ASSERT_EQ(::truncate((dir / "long.mat").c_str(), static_cast<off_t>(testsupport::kTwoGiB)), 0);
+    const std::uint64_t before = testsupport::bytesReadSoFar();
+    EXPECT_EQ(errorOf(dir / "long.mat"),
+              "The MAT-file '" + (dir / "long.mat").string() + "' is damaged: the file holds an element that is no array.");
+    EXPECT_LT(testsupport::bytesReadSoFar() - before, testsupport::kReadBeforeRefusal);
+    // Cut back to its arrays, it reads as saved.
+    ASSERT_EQ(::truncate((dir / "long.mat").c_str(), static_cast<off_t>(whole)), 0);
+    EXPECT_EQ(platform::loadMatVariable(dir / "long.mat", "a").scalar(), 1.0);
 }
 
 TEST_F(MatDamageTest, DataShorterThanTheDimensionsAreRefused) {

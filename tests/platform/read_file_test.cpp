@@ -24,7 +24,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -146,31 +145,30 @@ TEST_F(ReadRegularFile, AFileLargerThanItsBoundIsRefusedBeforeItIsRead) {
     EXPECT_LT(testsupport::bytesReadSoFar() - before, testsupport::kReadBeforeRefusal);
 }
 
-// A reader that tells its files by their first bytes refuses a large file of
-// another kind having read only those; one it takes is read whole.
-TEST_F(ReadRegularFile, AHeadThatIsRefusedStopsTheReadBeforeTheRest) {
+// A reader that can tell its files without reading them whole refuses a
+// large file of another kind having read only what it looked at; one it
+// takes is then read whole, from its start.
+TEST_F(ReadRegularFile, AFileItsJudgeRefusesIsNotRead) {
     ASSERT_TRUE(testsupport::makeSparseFile(dir / "huge.bin", testsupport::kTwoGiB));
-    std::string seen;
-    auto notZeros = [&seen](std::string_view head) {
-        seen = head;
-        return head.find_first_not_of('\0') == std::string_view::npos ? "it starts with zeros" : "";
+    std::uint64_t sizeSeen = 0;
+    auto notZeros = [&sizeSeen](int fd, std::uint64_t size) {
+        sizeSeen = size;
+        char head[4] = {1, 1, 1, 1};
+        const ssize_t got = ::pread(fd, head, sizeof head, 0);
+        return got == 4 && std::string_view(head, 4) == std::string_view("\0\0\0\0", 4) ? "it starts with zeros" : "";
     };
     const std::uint64_t before = testsupport::bytesReadSoFar();
     std::string why;
-    EXPECT_FALSE(platform::readRegularFile(dir / "huge.bin", why, {4096 * platform::kMiB, "a test file"}, 128, notZeros));
+    EXPECT_FALSE(platform::readRegularFile(dir / "huge.bin", why, {4096 * platform::kMiB, "a test file"}, notZeros));
     EXPECT_EQ(why, "it starts with zeros");
-    EXPECT_EQ(seen, std::string(128, '\0'));
+    EXPECT_EQ(sizeSeen, testsupport::kTwoGiB);
     EXPECT_LT(testsupport::bytesReadSoFar() - before, testsupport::kReadBeforeRefusal);
-    // A file shorter than the head is judged whole; one the head takes is read to its end.
-    std::ofstream(dir / "short.txt", std::ios::binary) << "ab";
-    std::ofstream(dir / "long.txt", std::ios::binary) << std::string(70000, 'x') << "end";
-    for (const auto& [file, head, text] : {std::tuple{"short.txt", "ab", "ab"},
-                                            std::tuple{"long.txt", "xxxx", "end"}}) {
-        const auto bytes = platform::readRegularFile(dir / file, why, kAnyFile, 4, notZeros);
-        ASSERT_TRUE(bytes) << file << ": " << why;
-        EXPECT_EQ(seen, head);
-        EXPECT_TRUE(bytes->ends_with(text)) << file;
-    }
+    std::ofstream(dir / "long.txt", std::ios::binary) << "abcd" << std::string(70000, 'x') << "end";
+    const auto bytes = platform::readRegularFile(dir / "long.txt", why, kAnyFile, notZeros);
+    ASSERT_TRUE(bytes) << why;
+    EXPECT_EQ(sizeSeen, 70007u);
+    EXPECT_EQ(bytes->size(), 70007u);
+    EXPECT_TRUE(bytes->starts_with("abcdx") && bytes->ends_with("xend"));
 }
 
 // The readers platform holds: a MAT-file (a project, the dialog icons) and a
