@@ -298,26 +298,32 @@ void replaceTextIn(const Folder& folder, const fs::path& dir, const std::string&
         [&](const fs::path& fresh) { proveText(fresh, text, fail); });
 }
 
+// Where a save onto `target` goes: a save through a link writes the file
+// it names, with the temporary beside that file; a rename over the link
+// would make the link a plain file and leave the linked one as it was.
+struct Destination {
+    explicit Destination(const fs::path& target)
+        : replaced(linkedFile(target)), shown{target.string(), replaced == target ? "" : replaced.string()},
+          dir(folderOf(replaced)), folder(dir, shown) {}
+    std::string leaf() const { return replaced.filename().string(); }
+
+    const fs::path replaced;
+    const Shown shown;
+    const fs::path dir;
+    const Folder folder;
+};
+
 } // namespace
 
 void replaceFile(const fs::path& target, const std::function<void(const fs::path&)>& write,
                  const std::function<void(const fs::path&)>& prove) {
-    // A save through a link writes the file it names, with the temporary
-    // beside that file; a rename over the link would make the link a plain
-    // file and leave the linked one as it was.
-    const fs::path replaced = linkedFile(target);
-    const Shown shown{target.string(), replaced == target ? "" : replaced.string()};
-    const fs::path dir = folderOf(replaced);
-    const Folder folder(dir, shown);
-    replaceIn(folder, dir, replaced.filename().string(), shown, write, prove);
+    const Destination to(target);
+    replaceIn(to.folder, to.dir, to.leaf(), to.shown, write, prove);
 }
 
 void replaceWithText(const fs::path& target, const std::string& text) {
-    const fs::path replaced = linkedFile(target);
-    const Shown shown{target.string(), replaced == target ? "" : replaced.string()};
-    const fs::path dir = folderOf(replaced);
-    const Folder folder(dir, shown);
-    replaceTextIn(folder, dir, replaced.filename().string(), shown, text);
+    const Destination to(target);
+    replaceTextIn(to.folder, to.dir, to.leaf(), to.shown, text);
 }
 
 void replaceWithTextIn(int folder, const std::string& file, const fs::path& shown, const std::string& text) {

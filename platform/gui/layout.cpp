@@ -284,11 +284,12 @@ int openClosedFolder(const std::filesystem::path& base, std::filesystem::path& r
     return fd;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 // Whether the name `path` still reaches the very file or folder open on `fd`.
 bool nameReaches(const std::filesystem::path& path, int fd) {
     struct stat named {}, held {};
-    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &held) == 0 && named.st_dev == held.st_dev &&
-           named.st_ino == held.st_ino;
+    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &held) == 0 && sameFile(named, held);
 }
 
 // A folder for copies: made fresh by mkdtemp (mode 0700) in a base folder
@@ -359,7 +360,7 @@ private:
         struct stat named {}, held {};
         const std::string leaf = folder.path.filename().string();
         if (::fstatat(folder.base, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(folder.fd, &held) == 0 &&
-            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            sameFile(named, held))
             ::unlinkat(folder.base, leaf.c_str(), AT_REMOVEDIR);
         ::close(folder.fd);
         ::close(folder.base);
@@ -416,7 +417,7 @@ std::filesystem::path resourceOnDisk(const std::string& name) {
     if (auto it = written.find(name); it != written.end()) {
         struct stat held {}, named {};
         if (::fstatat(it->second.folder, file.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(held.st_mode) &&
-            ::lstat(it->second.path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
+            ::lstat(it->second.path.c_str(), &named) == 0 && sameFile(named, held) &&
             nameReaches(it->second.path.parent_path(), it->second.folder))
             return it->second.path;
         written.erase(it);

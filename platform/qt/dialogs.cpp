@@ -259,6 +259,10 @@ void QtFrontend::Impl::raiseProgress() {
     }
 }
 
+bool QtFrontend::Impl::inputStaysRefused() const {
+    return progressOpen > 0 || (blockedFrom != 0 && g::callbackStack().size() >= blockedFrom);
+}
+
 void QtFrontend::Impl::progressGone() {
     if (progressOpen == 0 || --progressOpen > 0) return;
     computationMayBeOver();
@@ -270,8 +274,7 @@ void QtFrontend::Impl::progressGone() {
 // keeps it refused, and so does the rest of that callback (the result shown
 // with the event loop running).
 void QtFrontend::Impl::computationMayBeOver() {
-    if (!inputBlocker || releasing || progressOpen > 0) return;
-    if (blockedFrom != 0 && g::callbackStack().size() >= blockedFrom) return;
+    if (!inputBlocker || releasing || inputStaysRefused()) return;
     // With no window system's queue there is nothing left to take.
     if (!detail::windowSystemQueuesInput()) {
         inputBlocker.reset();
@@ -286,11 +289,10 @@ void QtFrontend::Impl::computationMayBeOver() {
 // a click would run its callback once the computation is over.
 void QtFrontend::Impl::releaseInput() {
     releasing = false;
-    if (!inputBlocker || progressOpen > 0) return;
-    if (blockedFrom != 0 && g::callbackStack().size() >= blockedFrom) return;
+    if (!inputBlocker || inputStaysRefused()) return;
     detail::drainWindowSystem();
     // A computation may have started in the meantime (a timer's callback).
-    if (progressOpen > 0 || (blockedFrom != 0 && g::callbackStack().size() >= blockedFrom)) return;
+    if (inputStaysRefused()) return;
     inputBlocker.reset();
 }
 

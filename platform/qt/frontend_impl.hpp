@@ -101,6 +101,9 @@ struct QtFrontend::Impl {
     bool computing() const { return inputBlocker != nullptr; }
     void progressShown();
     void progressGone();
+    // Whether the input must stay refused: a progress dialog is open, or the
+    // callback that started the computation has not returned.
+    bool inputStaysRefused() const;
     void computationMayBeOver();
     void releaseInput();
     // Marks a box (message, file request) the running computation raised:
