@@ -359,6 +359,7 @@ constexpr std::size_t kMaxInflationRatio = 64;
 constexpr std::size_t kMinInflationBudget = std::size_t{64} << 20;
 
 thread_local std::size_t inflatedBytes = 0;
+thread_local std::size_t copiedBytes = 0;
 
 class Inflater {
 public:
@@ -524,6 +525,7 @@ public:
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) fail();
             done += static_cast<std::size_t>(n);
+            copiedBytes += static_cast<std::size_t>(n);
         }
     }
 
@@ -1044,6 +1046,7 @@ void saveMat(const std::filesystem::path& path, const NamedValues& variables) {
 NamedValues loadMat(const std::filesystem::path& path) {
     silenceMatio();
     inflatedBytes = 0;
+    copiedBytes = 0;
     refusedAtBound = 0;
     try {
         return readAll(path);
@@ -1057,6 +1060,7 @@ NamedValues loadMat(const std::filesystem::path& path) {
 Value loadMatVariable(const std::filesystem::path& path, const std::string& name) {
     silenceMatio();
     inflatedBytes = 0;
+    copiedBytes = 0;
     refusedAtBound = 0;
     try {
         return readOne(path, name);
@@ -1068,6 +1072,8 @@ Value loadMatVariable(const std::filesystem::path& path, const std::string& name
 }
 
 std::size_t inflatedByLastLoad() { return inflatedBytes; }
+
+std::size_t copiedByLastLoad() { return copiedBytes; }
 
 void mat_hooks::setAfterCheck(std::function<void(const std::filesystem::path& file)> hook) {
     afterCheck() = std::move(hook);

@@ -37,6 +37,11 @@ Value loadMatVariable(const std::filesystem::path& path, const std::string& name
 // file cost before it was refused.
 std::size_t inflatedByLastLoad();
 
+// Bytes the last load on this thread wrote into the checked copy libmatio
+// reads (an in-memory file, shared memory outside the process's resident
+// set): what a figure of its peak memory must add to VmHWM.
+std::size_t copiedByLastLoad();
+
 namespace mat_hooks {
 // For tests: runs with the file's name once its bytes are checked and
 // before libmatio reads them, the moment another program could rename a
