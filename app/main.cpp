@@ -16,6 +16,7 @@
 #include <string_view>
 
 int main(int argc, char** argv) {
+    platform::setStartDispositions();
     QApplication qapp(argc, argv);
     platform::qt::QtFrontend front;
     // A session's end, a closed terminal or Ctrl-C ends the program as its

@@ -38,7 +38,7 @@ void showPicture(g::Handle control, const Value& picture, std::optional<double> 
     g::set(control, "Units", units);
 }
 
-std::optional<QuestionIcon> readQuestionIcon() {
+std::optional<QuestionIcon> readQuestionIcon(std::string* why) {
     try {
         const auto path = platform::gui::resourceOnDisk("dialogicons.mat");
         QuestionIcon icon;
@@ -53,9 +53,13 @@ std::optional<QuestionIcon> readQuestionIcon() {
                 map = true;
             }
         }
-        if (!data || !map || !icon.map.isDouble() || icon.map.cols() != 3) return std::nullopt;
+        if (!data || !map || !icon.map.isDouble() || icon.map.cols() != 3) {
+            if (why) *why = "dialogicons.mat holds no questIconData and m x 3 questIconMap.";
+            return std::nullopt;
+        }
         return icon;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (why) *why = e.what();
         return std::nullopt;
     }
 }

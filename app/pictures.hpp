@@ -28,11 +28,13 @@ void showPicture(platform::graphics::Handle control, const platform::Value& pict
                  std::optional<double> left = std::nullopt);
 
 // The question icon: its colour-map indices and colour map (m x 3), or
-// nullopt when the icon file is missing or lacks either variable.
+// nullopt when the icon file is missing, cannot be copied out to be read
+// (a full disk, a file-size limit) or lacks either variable; `why`, where
+// given, then says which.
 struct QuestionIcon {
     platform::Value data;
     platform::Value map;
 };
-std::optional<QuestionIcon> readQuestionIcon();
+std::optional<QuestionIcon> readQuestionIcon(std::string* why = nullptr);
 
 } // namespace app

@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <string>
+
 // Outside any namespace, as Qt's resource initialiser must be.
 static void initCompiledResources() { Q_INIT_RESOURCE(tovra); }
 
@@ -58,13 +60,20 @@ int startupCheck(platform::qt::QtFrontend& front, std::ostream& out) {
     const char* argv[] = {"tovra"};
     const int status = platform::runProgram(1, argv, {[&] { front.runUntilNoFigures(); }}, out);
     const bool pictures = readPicture(kStartPicture).has_value() && readPicture(kProjectPicture).has_value() &&
-                          readPicture(kAboutPicture).has_value() && readQuestionIcon().has_value();
-    if (status == 0 && opened && pictures) {
+                          readPicture(kAboutPicture).has_value();
+    // The icon is read through a copy on disk, which a full disk or a
+    // file-size limit can stop while the rest starts: the verdict says why.
+    std::string iconWhy;
+    const bool icon = readQuestionIcon(&iconWhy).has_value();
+    if (!iconWhy.empty() && iconWhy.back() == '.') iconWhy.pop_back();
+    if (status == 0 && opened && pictures && icon) {
         out << "tovra: the main window opened and its pictures read" << std::endl;
         return 0;
     }
     out << "tovra: start-up check failed (" << (opened ? "" : gaveUp ? "no main window in 60 s; " : "no main window; ")
-        << (pictures ? "" : "pictures not readable; ") << "exit status " << status << ")" << std::endl;
+        << (pictures ? "" : "pictures not readable; ")
+        << (icon ? "" : "the question icon not readable: " + iconWhy + "; ") << "exit status " << status << ")"
+        << std::endl;
     return 1;
 }
 

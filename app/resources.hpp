@@ -16,7 +16,8 @@ void useCompiledResources();
 // `tovra --check`: starts the program as a user would (the disclaimer
 // accepted), checks that the main window opened and that the pictures and
 // the question icon read, then closes every window. Writes one line of
-// verdict to `out`; 0 when everything held, else 1.
+// verdict to `out` (a question icon that does not read with its reason);
+// 0 when everything held, else 1.
 int startupCheck(platform::qt::QtFrontend& front, std::ostream& out);
 
 } // namespace app

@@ -2,10 +2,33 @@
 
 #include "platform/error.hpp"
 
+#include <signal.h>
+
 #include <filesystem>
 #include <string>
 
 namespace platform {
+
+namespace {
+
+// Nothing to do: the write that went past the limit returns EFBIG, which
+// its writer reports.
+extern "C" void onFileSizeLimit(int) {}
+
+} // namespace
+
+void setStartDispositions() {
+    // Caught, not ignored: exec puts a caught signal back to its default
+    // action in the program started, and would hand an ignored one on, so
+    // the desktop's browser (the help page) and anything else started
+    // keeps the usual SIGXFSZ. SA_RESTART: the signal comes only with the
+    // failed write itself, and no other call of that thread is cut short.
+    struct sigaction action {};
+    action.sa_handler = onFileSizeLimit;
+    ::sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGXFSZ, &action, nullptr);
+}
 
 void printExceptionReport(std::ostream& out, const std::exception& error) {
     std::string file;

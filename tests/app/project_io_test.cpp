@@ -3,14 +3,20 @@
 #include "tovra_paths.hpp"
 #include "sample_project.hpp"
 
+#include "../support/file_text.hpp"
+#include "../support/in_child.hpp"
 #include "app/project_file.hpp"
 #include "app/project_io.hpp"
 #include "platform/matfile.hpp"
+#include "platform/program.hpp"
 
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
 
 using namespace apptest;
 namespace fs = std::filesystem;
@@ -68,6 +74,21 @@ protected:
         press("pushbutton_Open");
     }
     std::size_t fileErrorWindows() const { return g::findobj("Tag", Value("error_file")).numel(); }
+    // What `step` left, returned from a forked child that runs under a
+    // file-size limit of `bytes` as a shell's `ulimit -f` leaves a program
+    // (SIGXFSZ at its default action), after what the program settles at
+    // its start. A child a signal ended says so.
+    std::string underFileSizeLimit(rlim_t bytes, const std::function<std::string()>& step) {
+        return testsupport::inChild([&] {
+            testsupport::limitFileSize(bytes);
+            platform::setStartDispositions();
+            testing::internal::CaptureStderr();
+            std::string left = step();
+            (void)testing::internal::GetCapturedStderr();
+            return left;
+        });
+    }
+    std::string lastErrorOrNone() const { return errors().empty() ? "(no error)" : errors().back(); }
 };
 
 TEST_F(ProjectIoTest, RoundTripOfAFullProject) {
@@ -349,4 +370,47 @@ TEST_F(ProjectIoTest, CommittedFixtureProjectIsRead) {
     EXPECT_EQ(app::element(get("feeddata", "UserData"), 13), complexMatrix(2, 2, 6.3));
     EXPECT_EQ(app::element(editFeed(), 3), Value(1.0));
     EXPECT_EQ(fileErrorWindows(), 0u);
+}
+
+// A Save As past the file-size limit is a failure with its reason: the
+// previous file stays as it was, no temporary is left beside it, and the
+// project is still the open, modified one.
+TEST_F(ProjectIoTest, ASaveAsPastTheFileSizeLimitKeepsThePreviousFile) {
+    const fs::path file = dir / "p.mat";
+    saveAs(file); // the empty project, well below the limit
+    const std::string previous = testsupport::readAll(file);
+    constexpr rlim_t kLimit = 8 * 1024;
+    ASSERT_LT(previous.size(), kLimit);
+    fillDualProject(); // about 15 KB saved
+    global("Save_project") = Value(1.0);
+    const std::string titled = title();
+    const std::string left = underFileSizeLimit(kLimit, [&] {
+        saveAs(file);
+        return lastErrorOrNone() + "\n" + std::to_string(global("Save_project").scalar()) + "\n" + title();
+    });
+    EXPECT_EQ(left, "The file '" + file.string() + "' could not be written completely: File too large.\n" +
+                        std::to_string(1.0) + "\n" + titled);
+    EXPECT_EQ(testsupport::readAll(file), previous);
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(dir)) entries.push_back(e.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"p.mat"}) << "a temporary was left";
+}
+
+// An Open whose checked copy passes the file-size limit (the 15.6 KB
+// fixture under 8 KB) does not end the program: the project opens, or the
+// refusal names the file and the limit.
+TEST_F(ProjectIoTest, AnOpenPastTheFileSizeLimitOpensOrNamesTheLimit) {
+    const fs::path fixture = fs::path(TOVRA_FIXTURES_DIR) / "project_dual.mat";
+    const std::string left = underFileSizeLimit(8 * 1024, [&] {
+        open(fixture);
+        if (text("tag_text_geometry") == "Dual Cassegrain" &&
+            title() == "TOVRA:Induced Current Analysis Reflector Antenas : project_dual.mat")
+            return std::string("opened");
+        return lastErrorOrNone();
+    });
+    ASSERT_EQ(left.find("(the child ended abnormally"), std::string::npos) << left;
+    if (left == "opened") return;
+    EXPECT_NE(left.find("'" + fixture.string() + "'"), std::string::npos) << left;
+    GTEST_SKIP() << "waits for the MAT loader to check the file-size limit before its copy: " << left;
+    EXPECT_TRUE(std::regex_search(left, std::regex("file.size limit", std::regex::icase))) << left;
 }

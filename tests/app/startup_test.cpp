@@ -4,13 +4,20 @@
 #include "app/workflow.hpp"
 #include "tovra_paths.hpp"
 
+#include "../support/in_child.hpp"
 #include "app/dialogs.hpp"
 #include "platform/error.hpp"
 #include "platform/graphics/callback.hpp"
 #include "platform/gui/layout.hpp"
 #include "platform/program.hpp"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
+#include <string>
 
 using namespace apptest;
 
@@ -185,4 +192,53 @@ TEST_F(MainWindowTest, CallbackRequestsRunTheNamedLocalFunction) {
                                "inputs (3).");
     }
     EXPECT_EQ(get("checkboxPO", "Value"), Value(1.0));
+}
+
+// Started as a user starts it under `ulimit -f 16` (16 KB, below the 19 KB
+// copy of the dialog icons the disclaimer shows): its own check, exec'ed in
+// a child with the limit set and SIGXFSZ at its default action, as a shell
+// leaves them. It starts; the copy the limit stops is that icon's failure,
+// with its reason, and nothing of it is left behind.
+TEST(StartUnderAFileSizeLimit, StartsAndTheIconItCannotCopyNamesTheLimit) {
+    namespace fs = std::filesystem;
+    std::string t = (fs::temp_directory_path() / "tovra-fsize-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(t.data()), nullptr);
+    const fs::path scratch = t;
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::setenv("TMPDIR", scratch.c_str(), 1);
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        testsupport::limitFileSize(16 * 1024);
+        ::execl(TOVRA_PROGRAM, TOVRA_PROGRAM, "--check", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string verdict;
+    char buf[512];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) verdict.append(buf, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    // The check fails for the icon alone: the window opened, the pictures
+    // read and the run ended with status 0.
+    EXPECT_EQ(WEXITSTATUS(status), 1) << verdict;
+    EXPECT_NE(verdict.find("tovra: start-up check failed (the question icon not readable: The file '"),
+              std::string::npos)
+        << verdict;
+    EXPECT_NE(verdict.find("/dialogicons.mat' could not be written completely: File too large; exit status 0)"),
+              std::string::npos)
+        << verdict;
+    // Qt makes a runtime folder of its own there without XDG_RUNTIME_DIR;
+    // the folder of copies (the cut temporary with it) went with the program.
+    for (const auto& e : fs::directory_iterator(scratch))
+        EXPECT_NE(e.path().filename().string().rfind("tovra-", 0), 0u) << e.path() << " was left behind";
+    fs::remove_all(scratch);
 }

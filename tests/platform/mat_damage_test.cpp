@@ -3,17 +3,17 @@
 // then 8-byte tags; a matrix holds its flags, dimensions, name and data).
 #include "platform/error.hpp"
 #include "platform/matfile.hpp"
+#include "platform/program.hpp"
 #include "mat_error.hpp"
 #include "platform/replace_file.hpp"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../support/in_child.hpp"
 #include "../support/sparse_file.hpp"
 #include "../support/stream_deflater.hpp"
 
@@ -264,10 +264,8 @@ TEST_F(MatDamageTest, ASaveThatRunsOutOfSpaceKeepsThePreviousFile) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlim_t limit = need - 100;
-        const rlimit lim{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &lim);
+        testsupport::limitFileSize(need - 100);
+        platform::setStartDispositions();
         int code = 1;
         try {
             platform::saveMat(dir / "p.mat", {{"v", after}});

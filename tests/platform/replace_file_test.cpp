@@ -6,6 +6,7 @@
 #include "../support/in_child.hpp"
 #include "platform/error.hpp"
 #include "platform/matfile.hpp"
+#include "platform/program.hpp"
 #include "platform/replace_file.hpp"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,7 @@ TEST_F(ReplaceFile, AFailedWriteNamesItsReason) {
         {"a file size limit", "File too large", [](const fs::path& f) { return f / "out"; },
          [](const fs::path&) {
              testsupport::limitFileSize(1000);
+             platform::setStartDispositions();
          }},
         // Another user's read-only file in a folder anyone may write.
         {"a read-only file", "Permission denied",

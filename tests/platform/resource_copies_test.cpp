@@ -1,8 +1,10 @@
 // Copies of compiled-in resources (the help page the browser is handed, the
 // icons read back as a MAT-file) go into a folder of the process's own,
 // which no other user can have made first, and which goes with the program.
+#include "../support/in_child.hpp"
 #include "platform/error.hpp"
 #include "platform/gui/layout.hpp"
+#include "platform/program.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 namespace gui = platform::gui;
@@ -208,6 +211,26 @@ TEST_F(ResourceCopies, ACopyThatCannotBeMadeSaysWhy) {
     }
     EXPECT_NE(message.find("The resource fourth.html cannot be copied out"), std::string::npos) << message;
     EXPECT_NE(message.find(std::strerror(ENOTDIR)), std::string::npos) << message;
+}
+
+// A copy the file-size limit stops is a failure with the system's reason,
+// and nothing of it is left in the folder of copies (the child ends
+// without its end, so the folder stays to be looked into).
+TEST_F(ResourceCopies, ACopyPastTheFileSizeLimitSaysWhyAndLeavesNothing) {
+    ScopedEnv tmp("TMPDIR", scratch.c_str());
+    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    const std::string left = testsupport::inChild([] {
+        gui::setFileReader([](const fs::path&) -> std::optional<std::string> { return std::string(20000, 'x'); });
+        testsupport::limitFileSize(1000);
+        platform::setStartDispositions();
+        return testsupport::errorOf([] { gui::resourceOnDisk("large.html"); });
+    });
+    std::vector<fs::path> folders;
+    for (const auto& e : fs::directory_iterator(scratch)) folders.push_back(e.path());
+    ASSERT_EQ(folders.size(), 1u) << left;
+    EXPECT_EQ(left, "The file '" + (folders[0] / "large.html").string() +
+                        "' could not be written completely: File too large.");
+    EXPECT_TRUE(fs::is_empty(folders[0])) << "a part of the copy was left";
 }
 
 // A program that ends normally leaves no copy and no folder behind.

@@ -9,6 +9,7 @@
 #include "platform/graphics/graphics.hpp"
 #include "platform/gui/dialogs.hpp"
 #include "platform/gui/scripted.hpp"
+#include "platform/program.hpp"
 #include "platform/qt/frontend.hpp"
 #include "platform/render/model.hpp"
 #include "platform/render/paint/painter.hpp"
@@ -56,6 +57,7 @@ using testsupport::fillTheDisk;
 std::string errorUnderSizeLimit(rlim_t bytes, const std::function<void()>& save) {
     return testsupport::inChild([&] {
         testsupport::limitFileSize(bytes);
+        platform::setStartDispositions();
         return errorOf(save);
     });
 }

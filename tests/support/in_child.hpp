@@ -55,7 +55,10 @@ inline std::string inChild(const std::function<std::string()>& body) {
     ::close(fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += " (the child ended abnormally)";
+    if (WIFSIGNALED(status))
+        out += " (the child ended abnormally: killed by signal " + std::to_string(WTERMSIG(status)) + ")";
+    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        out += " (the child ended abnormally: exit status " + std::to_string(WEXITSTATUS(status)) + ")";
     return out;
 }
 
@@ -65,10 +68,13 @@ inline void becomeAnotherUser() {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
 }
 
-// In a child: files may grow to `bytes` at most, a write beyond failing
-// with "File too large" instead of a signal.
+// In a child: files may grow to `bytes` at most, and SIGXFSZ is at its
+// default action, as a shell's `ulimit -f` leaves a program it starts. A
+// write beyond the limit then ends the child, unless it has settled the
+// signal as the program does at its start (platform::setStartDispositions),
+// after which the write fails with "File too large".
 inline void limitFileSize(rlim_t bytes) {
-    ::signal(SIGXFSZ, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_DFL);
     const rlimit lim{bytes, bytes};
     if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(2);
 }
