@@ -12,7 +12,6 @@
 #include "platform/program.hpp"
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -204,28 +203,13 @@ TEST(StartUnderAFileSizeLimit, StartsAndTheIconItCannotCopyNamesTheLimit) {
     std::string t = (fs::temp_directory_path() / "tovra-fsize-XXXXXX").string();
     ASSERT_NE(::mkdtemp(t.data()), nullptr);
     const fs::path scratch = t;
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
+    int status = 0;
+    const std::string verdict = testsupport::outputOfProgram({TOVRA_PROGRAM, "--check"}, [&] {
         ::setenv("TMPDIR", scratch.c_str(), 1);
         ::unsetenv("XDG_RUNTIME_DIR");
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         testsupport::limitFileSize(16 * 1024);
-        ::execl(TOVRA_PROGRAM, TOVRA_PROGRAM, "--check", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string verdict;
-    char buf[512];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) verdict.append(buf, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }, status);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     // The check fails for the icon alone: the window opened, the pictures
     // read and the run ended with status 0.

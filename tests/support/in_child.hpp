@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -34,9 +35,47 @@ inline std::string errorOf(const std::function<void()>& step) {
     return "(no error)";
 }
 
+// Everything a child writes into the pipe whose read end is `fd` (closed
+// here) until it ends, and its wait status in `status`.
+inline std::string readUntilItEnds(int fd, pid_t child, int& status) {
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    status = 0;
+    ::waitpid(child, &status, 0);
+    return out;
+}
+
+// What the program `argv[0]` writes on its standard output, started (fork
+// and exec) after `prepare` has run in the child; `status` is its wait
+// status (exit status 127 where it could not be started).
+inline std::string outputOfProgram(const std::vector<const char*>& argv, const std::function<void()>& prepare,
+                                   int& status) {
+    status = -1;
+    int fds[2];
+    if (::pipe(fds) != 0) return "(no pipe)";
+    const pid_t child = ::fork();
+    if (child < 0) return "(no fork)";
+    if (child == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        prepare();
+        std::vector<char*> args;
+        for (const char* a : argv) args.push_back(const_cast<char*>(a));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    return readUntilItEnds(fds[0], child, status);
+}
+
 // The text `body` returns, computed in a forked child. The child ends with
 // _exit, so neither the test's nor Qt's exit handlers run twice; a child that
-// ends otherwise adds " (the child ended abnormally)".
+// ends otherwise adds " (the child ended abnormally: ...)" with its signal
+// or exit status.
 inline std::string inChild(const std::function<std::string()>& body) {
     int fds[2];
     if (::pipe(fds) != 0) return "(no pipe)";
@@ -49,12 +88,8 @@ inline std::string inChild(const std::function<std::string()>& body) {
         ::_exit(0);
     }
     ::close(fds[1]);
-    std::string out;
-    char buf[512];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    std::string out = readUntilItEnds(fds[0], child, status);
     if (WIFSIGNALED(status))
         out += " (the child ended abnormally: killed by signal " + std::to_string(WTERMSIG(status)) + ")";
     else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
