@@ -76,16 +76,16 @@ std::vector<double> decimalNumbers(std::string_view line);
 // The lines of a file's text as a text-mode read gives them, viewed where
 // the text lies: LF ends a line, a CR just before it belongs to the line
 // end, the last line needs no end. `number()` is the 1-based number of the
-// line last given; a line given stays valid until the next call.
+// line last given.
 class TextLines {
 public:
     explicit TextLines(std::string_view text) : text_(text) {}
     // The lines of a text held in pieces (readTextFile's), each piece but
     // the last ending with a line end, walked as if they were one text. With
     // `release`, each piece's memory goes back as soon as its last line has
-    // been given, so that a reader that keeps what it parses never holds
-    // both the whole text and all it made of it; such pieces are walked
-    // once.
+    // been given (a line is then valid until the next call), so that a
+    // reader that keeps what it parses never holds both the whole text and
+    // all it made of it; such pieces are walked once.
     TextLines(std::vector<std::string>& pieces, bool release)
         : pieces_(&pieces), release_(release) {
         if (!pieces.empty()) text_ = pieces.front();

@@ -281,8 +281,7 @@ TEST_F(FeedfileWindow, AFileOfAnotherKindIsRefusedByItsHead) {
     for (const std::string& head : {std::string(), std::string(100000, '\n'), std::string("// a comment\nfeedfile\n")}) {
         SCOPED_TRACE(head.substr(0, 20));
         const auto big = dir / "big.txt";
-        ASSERT_TRUE(testsupport::makeSparseFile(big, 512 * platform::kMiB));
-        std::fstream(big, std::ios::binary | std::ios::in | std::ios::out) << head;
+        ASSERT_TRUE(testsupport::makeSparseFile(big, 512 * platform::kMiB, head));
         calls.clear();
         const std::size_t messages = errors().size();
         const std::uint64_t before = testsupport::bytesReadSoFar();

@@ -276,16 +276,6 @@ TEST(SurfaceFiles, ANodeFileWhoseRowsDoNotFitInMemoryIsSaidToBeOne) {
 #endif
 }
 
-namespace {
-
-// A file of `size` bytes, `head` and then holes (no disk used).
-void makeHeadedSparseFile(const std::filesystem::path& path, const std::string& head, std::uint64_t size) {
-    ASSERT_TRUE(testsupport::makeSparseFile(path, size));
-    std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << head;
-}
-
-} // namespace
-
 // A file within the bound but of another kind (a disk image of 512 MB, a
 // node file picked as triangles) is refused by its first line, read from
 // its head: the reader's own message, having read a few KB, not the file.
@@ -306,7 +296,7 @@ TEST(SurfaceFiles, AFileOfAnotherKindIsRefusedByItsHead) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.head);
         const auto path = dir / "big.txt";
-        makeHeadedSparseFile(path, c.head, 512 * platform::kMiB);
+        ASSERT_TRUE(testsupport::makeSparseFile(path, 512 * platform::kMiB, c.head));
         const std::uint64_t before = testsupport::bytesReadSoFar();
         try {
             geometry::readSurfaceFile(path, c.kind);

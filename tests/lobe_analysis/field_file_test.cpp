@@ -171,8 +171,7 @@ TEST_F(FieldFileTest, AFileOfAnotherKindIsRefusedByItsHead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.head.substr(0, 20));
-        ASSERT_TRUE(testsupport::makeSparseFile(big, 512 * platform::kMiB));
-        std::fstream(big, std::ios::binary | std::ios::in | std::ios::out) << c.head;
+        ASSERT_TRUE(testsupport::makeSparseFile(big, 512 * platform::kMiB, c.head));
         const std::size_t messages = errors().size();
         const std::uint64_t read = testsupport::bytesReadSoFar();
         frontend->answerFile(big);
