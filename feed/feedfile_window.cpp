@@ -113,15 +113,6 @@ double wavelength() {
     return lambda;
 }
 
-std::string readText(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) TOVRA_RAISE("'" + path.string() + "' is a folder, not a feed pattern file.");
-    std::string why;
-    auto text = platform::readRegularFile(path, why, kFeedPatternFileBound);
-    if (!text) TOVRA_RAISE("The file '" + path.string() + "' cannot be read: " + why + ".");
-    return std::move(*text);
-}
-
 void b_openfeedfile_Callback(const Args&) {
     const auto choice = gui::uigetfile({{"*.txt", "Text files"}}, "Pick a file");
     if (!choice) return;
@@ -135,7 +126,7 @@ void b_openfeedfile_Callback(const Args&) {
     };
     FeedPatternFile file;
     try {
-        file = read_feed_pattern(readText(choice->path()));
+        file = read_feed_pattern_file(choice->path());
     } catch (const platform::RuntimeError& e) {
         return refuse(e.what());
     } catch (const std::bad_alloc&) {

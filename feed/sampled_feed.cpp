@@ -1,6 +1,7 @@
 #include "feed/sampled_feed.hpp"
 
 #include "platform/error.hpp"
+#include "platform/read_file.hpp"
 #include "platform/text.hpp"
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <numbers>
 #include <sstream>
+#include <stdexcept>
+#include <system_error>
 #include <vector>
 
 namespace feed {
@@ -28,7 +31,8 @@ std::string lineLabel(std::size_t n) { return "line " + std::to_string(n); }
 // twice, cuts out of order) would be placed at angles it does not hold. Phi
 // is compared modulo a full turn ("-90" is 270), to a thousandth of the
 // step, so values rounded in the file still match.
-void checkCutAngles(const Eigen::MatrixXd& rows, const std::vector<std::size_t>& lineOf) {
+template <class LineOf>
+void checkCutAngles(const Eigen::MatrixXd& rows, LineOf lineOf) {
     const int nph = feed_grid(rows).nph;
     if (nph == 1) return; // a single cut serves every phi
     const double step = 360.0 / nph;
@@ -41,72 +45,120 @@ void checkCutAngles(const Eigen::MatrixXd& rows, const std::vector<std::size_t>&
         if (d > 180) d -= 360;
         if (d < -180) d += 360;
         if (std::abs(d) > 1e-3 * step)
-            TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(lineOf[static_cast<std::size_t>(r)]) +
+            TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(lineOf(r)) +
                         ": its " + std::to_string(nph) + " cuts lie every " + platform::shownNumber(step) +
                         " degrees from phi 0, so cut " + std::to_string(cut + 1) + " lies at phi " +
                         platform::shownNumber(expected) + ", not at " + platform::shownNumber(rows(r, 0)) + ".");
     }
 }
 
-} // namespace
+const std::string_view kHeader = "feedfile=";
 
-FeedPatternFile read_feed_pattern(std::string_view text) {
-    std::vector<std::string_view> lines;
-    // A final line end closes the last line; it opens no empty one.
-    for (std::size_t pos = 0; pos < text.size();) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == text.size()) break;
-        pos = end + 1;
-    }
-    std::size_t i = 0;
-    while (i < lines.size() && startsWith(lines[i], "//")) ++i;
-    if (i >= lines.size() || !startsWith(lines[i], "feedfile="))
-        TOVRA_RAISE("This is not a feed pattern file: its first line after the comments must begin with \"feedfile=\".");
-    ++i;
+[[noreturn]] void notAPattern() {
+    TOVRA_RAISE("This is not a feed pattern file: its first line after the comments must begin with \"feedfile=\".");
+}
+
+// The header, on the file's head before the rest is read. A header line
+// the head cuts is judged by its start: one that already differs from
+// "feedfile=" (and could not be a comment) is none. Comments that run past
+// the head leave it to the whole text.
+std::string judgeHead(std::string_view head, bool whole) {
+    platform::HeadLines lines(head, whole);
+    auto line = lines.next();
+    while (line && startsWith(*line, "//")) line = lines.next();
+    if (!line) return {};
+    if (lines.cut() && (platform::mayBegin(*line, "//") || platform::mayBegin(*line, kHeader))) return {};
+    if (!startsWith(*line, kHeader)) notAPattern();
+    return {};
+}
+
+// The lines after the header up to the end line (or the end of the text)
+// that are not comments: the rows of a sound file, counted before they are
+// read so that they are read into a matrix of their size. Each of them is a
+// row or the refusal.
+Eigen::Index dataLines(platform::TextLines lines) {
+    auto line = lines.next();
+    while (line && startsWith(*line, "//")) line = lines.next();
+    Eigen::Index n = 0;
+    if (line)
+        while ((line = lines.next()) && !startsWith(*line, "endfeedfile;")) n += startsWith(*line, "//") ? 0 : 1;
+    return n;
+}
+
+// The file `lines` walks; `counting` walks the same text first, to count
+// its rows.
+FeedPatternFile readPatternLines(platform::TextLines counting, platform::TextLines lines) {
+    auto line = lines.next();
+    while (line && startsWith(*line, "//")) line = lines.next();
+    if (!line || !startsWith(*line, kHeader)) notAPattern();
+    const int headerLine = lines.number();
     FeedPatternFile out;
-    std::vector<std::array<double, 6>> rows;
-    std::vector<std::size_t> lineOf; // the file line of every row
+    out.rows.resize(dataLines(counting), 6);
+    // The rows read before each comment among the data: with the header's
+    // line they give the line of any row, for a message, without a line
+    // number kept for every row.
+    std::vector<Eigen::Index> commentsAfter;
+    Eigen::Index count = 0;
     bool ended = false;
-    for (; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
-        if (startsWith(line, "endfeedfile;")) {
+    while ((line = lines.next())) {
+        if (startsWith(*line, "endfeedfile;")) {
             ended = true;
             break;
         }
-        if (startsWith(line, "//")) continue;
-        const std::vector<double> numbers = platform::decimalNumbers(line);
+        if (startsWith(*line, "//")) {
+            commentsAfter.push_back(count);
+            continue;
+        }
+        const std::size_t at = static_cast<std::size_t>(lines.number());
+        const std::vector<double> numbers = platform::decimalNumbers(*line);
         if (numbers.size() < 6)
-            TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(i + 1) +
+            TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(at) +
                         ": a data line holds six numbers (phi, theta, co-polar dB and phase, cross-polar dB and "
                         "phase).");
-        std::array<double, 6> r{};
-        for (std::size_t c = 0; c < 6; ++c) {
-            r[c] = numbers[c];
-            if (!std::isfinite(r[c]))
-                TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(i + 1) + ": a value is not finite.");
-        }
+        for (std::size_t c = 0; c < 6; ++c)
+            if (!std::isfinite(numbers[c]))
+                TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(at) + ": a value is not finite.");
         // A cut written from -90 to 90 would count its negative half as
         // negative power; such a cut is two cuts of this format.
-        if (r[1] < 0 || r[1] > 180)
-            TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(i + 1) + ": theta " +
-                        platform::shownNumber(r[1]) +
+        if (numbers[1] < 0 || numbers[1] > 180)
+            TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(at) + ": theta " +
+                        platform::shownNumber(numbers[1]) +
                         " lies outside 0 to 180 degrees. Write a cut from -90 to 90 degrees as two cuts, "
                         "phi and phi + 180, each from 0 to 90.");
         if (numbers.size() > 6) ++out.warnings;
-        lineOf.push_back(i + 1);
-        rows.push_back(r);
+        // Both walks see the same text, so every row has its place.
+        if (count == out.rows.rows()) throw std::logic_error("a feed pattern file has more rows than counted");
+        for (Eigen::Index c = 0; c < 6; ++c) out.rows(count, c) = numbers[static_cast<std::size_t>(c)];
+        ++count;
     }
     if (!ended) TOVRA_RAISE("The feed pattern file is damaged: its end line \"endfeedfile;\" is missing.");
-    if (rows.empty()) TOVRA_RAISE("The feed pattern file holds no data rows.");
-    out.rows.resize(static_cast<Eigen::Index>(rows.size()), 6);
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        for (std::size_t c = 0; c < 6; ++c) out.rows(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(c)) = rows[r][c];
-    checkCutAngles(out.rows, lineOf);
+    if (count == 0) TOVRA_RAISE("The feed pattern file holds no data rows.");
+    checkCutAngles(out.rows, [&](Eigen::Index r) {
+        const auto comments = std::upper_bound(commentsAfter.begin(), commentsAfter.end(), r) - commentsAfter.begin();
+        return static_cast<std::size_t>(headerLine + 1 + r + comments);
+    });
     return out;
+}
+
+} // namespace
+
+FeedPatternFile read_feed_pattern(std::string_view text) {
+    return readPatternLines(platform::TextLines(text), platform::TextLines(text));
+}
+
+FeedPatternFile read_feed_pattern_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) TOVRA_RAISE("'" + path.string() + "' is a folder, not a feed pattern file.");
+    std::string why;
+    try {
+        // A file of another kind is refused by its head; the rows of a
+        // pattern are read as its pieces are given back.
+        auto pieces = platform::readTextFile(path, why, kFeedPatternFileBound, judgeHead);
+        if (!pieces) TOVRA_RAISE("The file '" + path.string() + "' cannot be read: " + why + ".");
+        return readPatternLines(platform::TextLines(*pieces, false), platform::TextLines(*pieces, true));
+    } catch (const std::bad_alloc&) {
+        TOVRA_RAISE(platform::notEnoughMemory(path));
+    }
 }
 
 std::string feed_pattern_text(const Eigen::MatrixXd& rows, const std::string& comment) {

@@ -21,6 +21,7 @@
 
 #include <Eigen/Dense>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,15 @@ FeedPatternFile read_feed_pattern(std::string_view text);
 // measured patterns are sampled a degree or a quarter of one apart (a few
 // MB to 150 MB).
 inline constexpr platform::SizeBound kFeedPatternFileBound{1024 * platform::kMiB, "a feed pattern file"};
+
+// The same on the file at `path`, naming the file when it is a folder
+// ("'<path>' is a folder, not a feed pattern file."), cannot be read ("The
+// file '<path>' cannot be read: <reason>.") or does not fit in memory. A
+// file of another kind is refused by its head, whatever its size; a
+// pattern costs at most its rows (48 bytes a row, 4 times the file at the
+// narrowest rows) and the pieces of text not yet read into them, never
+// both whole.
+FeedPatternFile read_feed_pattern_file(const std::filesystem::path& path);
 
 // The text of a feed pattern file for those rows, numbers with round-trip
 // precision (the inverse of read_feed_pattern).

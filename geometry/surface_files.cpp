@@ -10,6 +10,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -57,19 +58,60 @@ std::string join(double a, double b, double c) { return exact(a) + " " + exact(b
 
 } // namespace
 
-SurfaceBlock readSurfaceText(std::string_view text, SurfaceFileKind kind) {
+namespace {
+
+[[noreturn]] void notOfTheKind(const Markers& m, int line) {
+    throw NotASurfaceFile("This is not a " + std::string(m.what) + ": line " + std::to_string(line) +
+                          " does not begin with \"" + std::string(m.start) + "\".");
+}
+
+// The first line after the comments, which must begin with the start
+// marker.
+void judgeStartLine(const Markers& m, std::string_view line, int number) {
+    if (line.size() < 2) refuse(m, number, "an empty or one-character line before the start marker.");
+    if (line.substr(0, m.start.size()) != m.start) notOfTheKind(m, number);
+}
+
+// The same on the file's head, before the rest is read. A start line the
+// head cuts is judged by its start once that is two characters or more:
+// one that already differs from the marker is not of the kind, whatever
+// follows. Comments that run past the head, or a start too short to tell,
+// leave it to the whole text.
+void judgeHead(const Markers& m, std::string_view head, bool whole) {
+    platform::HeadLines lines(head, whole);
+    auto line = lines.next();
+    while (line && isComment(*line)) line = lines.next();
+    if (!line) return;
+    if (!lines.cut()) return judgeStartLine(m, *line, lines.number());
+    if (line->size() >= 2 && !line->starts_with(m.start) && !platform::mayBegin(*line, m.start))
+        notOfTheKind(m, lines.number());
+}
+
+// The lines between the start line and the end line (or the end of the
+// text) that are not comments: the rows of a sound block, counted before
+// they are read so that they are read into a matrix of their size, without
+// a list of rows beside it. Each of them is a row or the refusal.
+Eigen::Index dataLines(platform::TextLines lines, const Markers& m) {
+    auto line = lines.next();
+    while (line && isComment(*line)) line = lines.next();
+    Eigen::Index n = 0;
+    if (line)
+        while ((line = lines.next()) && *line != m.end) n += isComment(*line) ? 0 : 1;
+    return n;
+}
+
+// The block of the text `lines` walks; `counting` walks the same text
+// first, to count its rows.
+SurfaceBlock readSurfaceLines(platform::TextLines counting, platform::TextLines lines, SurfaceFileKind kind) {
     const Markers m = markersOf(kind);
-    platform::TextLines lines(text);
     auto line = lines.next();
     while (line && isComment(*line)) line = lines.next();
     if (!line) TOVRA_RAISE(std::string("The ") + m.what + " ends before its \"" + std::string(m.start) + "\" line.");
-    if (line->size() < 2) refuse(m, lines.number(), "an empty or one-character line before the start marker.");
-    if (line->substr(0, m.start.size()) != m.start)
-        throw NotASurfaceFile("This is not a " + std::string(m.what) + ": line " + std::to_string(lines.number()) +
-                              " does not begin with \"" + std::string(m.start) + "\".");
+    judgeStartLine(m, *line, lines.number());
 
-    std::vector<std::array<double, 3>> rows;
     SurfaceBlock block;
+    block.rows.resize(dataLines(counting, m), 3);
+    Eigen::Index r = 0;
     for (;;) {
         line = lines.next();
         if (!line)
@@ -83,27 +125,37 @@ SurfaceBlock readSurfaceText(std::string_view text, SurfaceFileKind kind) {
                    v.empty() ? "not a list of numbers." : "holds " + std::to_string(v.size()) + " numbers; 3 are needed.");
         checkValues(m, kind, lines.number(), v);
         if (v.size() > 3) ++block.warnings;
-        rows.push_back({v[0], v[1], v[2]});
+        // Both walks see the same text, so every row has its place.
+        if (r == block.rows.rows()) throw std::logic_error("a node or triangle file has more rows than counted");
+        block.rows.row(r++) << v[0], v[1], v[2];
     }
-    if (rows.empty()) TOVRA_RAISE(std::string("The ") + m.what + " holds no data line.");
-    block.rows.resize(static_cast<Eigen::Index>(rows.size()), 3);
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < 3; ++c) block.rows(static_cast<Eigen::Index>(r), c) = rows[r][static_cast<std::size_t>(c)];
+    if (r == 0) TOVRA_RAISE(std::string("The ") + m.what + " holds no data line.");
     return block;
+}
+
+} // namespace
+
+SurfaceBlock readSurfaceText(std::string_view text, SurfaceFileKind kind) {
+    return readSurfaceLines(platform::TextLines(text), platform::TextLines(text), kind);
 }
 
 SurfaceBlock readSurfaceFile(const std::filesystem::path& path, SurfaceFileKind kind) {
     // A folder opens as a stream that reads nothing, which would read as a
     // file that ends before its marker.
+    const Markers m = markersOf(kind);
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        TOVRA_RAISE(path.string() + " is a folder, not a " + markersOf(kind).what + ".");
+    if (std::filesystem::is_directory(path, ec)) TOVRA_RAISE(path.string() + " is a folder, not a " + m.what + ".");
     std::string why;
     try {
-        const auto content =
-            platform::readRegularFile(path, why, kind == SurfaceFileKind::Node ? kNodeFileBound : kTriangleFileBound);
-        if (!content) TOVRA_RAISE("Cannot read the file " + path.string() + ": " + why + ".");
-        return readSurfaceText(*content, kind);
+        // A file of another kind is refused by its head; the rows of one of
+        // this kind are read as its pieces are given back.
+        auto pieces = platform::readTextFile(path, why, kind == SurfaceFileKind::Node ? kNodeFileBound : kTriangleFileBound,
+                                             [&](std::string_view head, bool whole) {
+                                                 judgeHead(m, head, whole);
+                                                 return std::string();
+                                             });
+        if (!pieces) TOVRA_RAISE("Cannot read the file " + path.string() + ": " + why + ".");
+        return readSurfaceLines(platform::TextLines(*pieces, false), platform::TextLines(*pieces, true), kind);
     } catch (const std::bad_alloc&) {
         TOVRA_RAISE(platform::notEnoughMemory(path));
     }

@@ -93,31 +93,79 @@ std::optional<std::array<double, 4>> fourNumbers(std::string_view line) {
     return out;
 }
 
-std::optional<FieldCurves> readFieldText(std::string_view text, std::string* why) {
-    auto fail = [why](const char* m) {
-        if (why) *why = m;
-        return std::nullopt;
-    };
-    platform::TextLines lines(text);
+namespace {
+
+std::nullopt_t failure(std::string* why, const std::string& message) {
+    if (why) *why = message;
+    return std::nullopt;
+}
+
+// The curves of the text `lines` walks, reserved once for `rowsAtMost`.
+std::optional<FieldCurves> readFieldLines(platform::TextLines lines, std::size_t rowsAtMost, std::string* why) {
     auto line = lines.next();
     while (line && line->substr(0, 2) == "//") line = lines.next();
-    if (!line) return fail("it has no header line.");
-    // The header, whatever it holds, is passed over. Every row is followed
-    // by a line end and takes at least 8 bytes ("0 0 0 0" and its LF), so
-    // the curves are reserved once, for no more rows than either allows.
-    const auto ends = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (!line) return failure(why, "it has no header line.");
+    // The header, whatever it holds, is passed over.
     FieldCurves curves;
-    curves.co.reserve(std::min(ends, text.size() / 8));
-    curves.cross.reserve(curves.co.capacity());
+    curves.co.reserve(rowsAtMost);
+    curves.cross.reserve(rowsAtMost);
     while ((line = lines.next())) {
         const auto row = fourNumbers(*line);
         if (!row) break;
         curves.co.push_back((*row)[0]);
         curves.cross.push_back((*row)[2]);
     }
-    if (!line) return fail("it ends without the line that closes the rows.");
-    if (curves.co.empty()) return fail("it holds no row of four numbers.");
+    if (!line) return failure(why, "it ends without the line that closes the rows.");
+    if (curves.co.empty()) return failure(why, "it holds no row of four numbers.");
     return curves;
+}
+
+// Every row is followed by a line end and takes at least 8 bytes ("0 0 0 0"
+// and its LF), so a text holds no more rows than either allows.
+std::size_t rowsAtMost(std::string_view text) {
+    return std::min(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), text.size() / 8);
+}
+
+// The header and the first row, on the file's head before the rest is
+// read. The header is passed over whatever it holds, but it is a line: one
+// that does not end within the head is no header. A first row the head
+// holds whole that is not four numbers ends the rows before any. Comments
+// that run past the head, or a first row the head cuts, leave it to the
+// whole text.
+std::string judgeHead(std::string_view head, bool whole) {
+    platform::HeadLines lines(head, whole);
+    auto line = lines.next();
+    while (line && line->substr(0, 2) == "//") line = lines.next();
+    if (!line) return {};
+    if (lines.cut()) {
+        if (platform::mayBegin(*line, "//")) return {};
+        return "its header line does not end within its first " + platform::sizeText(platform::kTextHeadBytes) + ".";
+    }
+    line = lines.next();
+    if (line && !lines.cut() && !fourNumbers(*line)) return "it holds no row of four numbers.";
+    return {};
+}
+
+} // namespace
+
+std::optional<FieldCurves> readFieldText(std::string_view text, std::string* why) {
+    return readFieldLines(platform::TextLines(text), rowsAtMost(text), why);
+}
+
+std::optional<FieldCurves> readFieldTextFile(const std::filesystem::path& path, std::string* why) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return failure(why, "it is a folder, not a file.");
+    std::string reason;
+    std::string ofTheHead;
+    auto pieces = platform::readTextFile(path, reason, kFieldTextFileBound, [&](std::string_view head, bool whole) {
+        return ofTheHead = judgeHead(head, whole);
+    });
+    // The head's reasons are the reader's own sentences; the system's and
+    // the bound's are closed here.
+    if (!pieces) return failure(why, ofTheHead.empty() ? reason + "." : ofTheHead);
+    std::size_t rows = 0;
+    for (const std::string& piece : *pieces) rows += rowsAtMost(piece);
+    return readFieldLines(platform::TextLines(*pieces, true), rows, why);
 }
 
 namespace detail {
@@ -127,15 +175,10 @@ void p_load_file_Callback(const Args&) {
     if (!first || !last) return;
     const auto choice = gui::uigetfile(textFilter(), "Pick a file");
     if (!choice) return;
-    std::error_code ec;
-    if (std::filesystem::is_directory(choice->path(), ec)) return malformed(choice->path(), "it is a folder, not a file.");
     std::string why;
     std::optional<FieldCurves> rows;
     try {
-        // The text goes as soon as its curves are read.
-        const auto text = platform::readRegularFile(choice->path(), why, kFieldTextFileBound);
-        if (!text) return malformed(choice->path(), why + ".");
-        rows = readFieldText(*text, &why);
+        rows = readFieldTextFile(choice->path(), &why);
     } catch (const std::bad_alloc&) {
         return fileError(platform::notEnoughMemory(choice->path()));
     }

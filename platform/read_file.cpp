@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -47,37 +48,80 @@ std::string refusal(const struct stat& st, SizeBound bound) {
 
 } // namespace
 
+namespace {
+
+// The file at `path` opened for reading and checked by its status before
+// and after the open; -1 with `why` set otherwise, `st` its status.
+int openRegularFile(const std::filesystem::path& path, std::string& why, SizeBound bound, struct stat& st) {
+    // By status first: opening a device can act on it, and a socket cannot
+    // be opened at all (the open's reason would be "No such device or
+    // address").
+    if (::stat(path.c_str(), &st) != 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    if (why = refusal(st, bound); !why.empty()) return -1;
+    // Not blocking: a pipe put at the name since would wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    // What was opened is what is read, whatever the name holds now.
+    if (::fstat(fd, &st) != 0) why = std::strerror(errno);
+    else why = refusal(st, bound);
+    if (why.empty()) return fd;
+    ::close(fd);
+    return -1;
+}
+
+struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+};
+
+// Reads what `fd` holds from its offset to its end, handing each block to
+// `take`; false with `why` set when a read fails or the file grows past
+// the bound.
+template <class Take>
+bool readAll(int fd, std::string& why, SizeBound bound, Take&& take) {
+    char buf[65536];
+    std::uint64_t total = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        if (n == 0) return true;
+        // A file that grows while it is read is held to the bound too.
+        if (total + static_cast<std::uint64_t>(n) > bound.bytes) {
+            why = "it grew while it was read to more than the " + sizeText(bound.bytes) + " " + bound.kind +
+                  " may hold";
+            return false;
+        }
+        total += static_cast<std::uint64_t>(n);
+        take(buf, static_cast<std::size_t>(n));
+    }
+}
+
+std::string noMemoryFor(const struct stat& st) {
+    return "there is not enough memory to read its " + sizeText(static_cast<std::uint64_t>(st.st_size));
+}
+
+} // namespace
+
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::string& why, SizeBound bound) {
     return readRegularFile(path, why, bound, {});
 }
 
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::string& why, SizeBound bound,
                                            const std::function<std::string(int fd, std::uint64_t size)>& judge) {
-    // By status first: opening a device can act on it, and a socket cannot
-    // be opened at all (the open's reason would be "No such device or
-    // address").
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        why = std::strerror(errno);
-        return std::nullopt;
-    }
-    if (why = refusal(st, bound); !why.empty()) return std::nullopt;
-    // Not blocking: a pipe put at the name since would wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return std::nullopt;
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    // What was opened is what is read, whatever the name holds now.
-    if (::fstat(fd, &st) != 0) {
-        why = std::strerror(errno);
-        return std::nullopt;
-    }
-    if (why = refusal(st, bound); !why.empty()) return std::nullopt;
+    const int fd = openRegularFile(path, why, bound, st);
+    if (fd < 0) return std::nullopt;
+    const Closer closer{fd};
     try {
         // Judged before the whole size is reserved: a file of another kind
         // costs nothing, however large it says it is.
@@ -86,26 +130,65 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
         }
         std::string bytes;
         bytes.reserve(static_cast<std::size_t>(st.st_size));
-        char buf[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                why = std::strerror(errno);
-                return std::nullopt;
-            }
-            if (n == 0) break;
-            // A file that grows while it is read is held to the bound too.
-            if (bytes.size() + static_cast<std::size_t>(n) > bound.bytes) {
-                why = "it grew while it was read to more than the " + sizeText(bound.bytes) + " " + bound.kind +
-                      " may hold";
-                return std::nullopt;
-            }
-            bytes.append(buf, static_cast<std::size_t>(n));
-        }
+        if (!readAll(fd, why, bound, [&](const char* p, std::size_t n) { bytes.append(p, n); })) return std::nullopt;
         return bytes;
     } catch (const std::bad_alloc&) {
-        why = "there is not enough memory to read its " + sizeText(static_cast<std::uint64_t>(st.st_size));
+        why = noMemoryFor(st);
+        return std::nullopt;
+    }
+}
+
+std::optional<TextPieces> readTextFile(const std::filesystem::path& path, std::string& why, SizeBound bound,
+                                       const std::function<std::string(std::string_view head, bool whole)>& judge) {
+    struct stat st {};
+    const int fd = openRegularFile(path, why, bound, st);
+    if (fd < 0) return std::nullopt;
+    const Closer closer{fd};
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    try {
+        if (judge) {
+            std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(size, kTextHeadBytes)), '\0');
+            std::size_t got = 0;
+            while (got < head.size()) {
+                const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) {
+                    why = std::strerror(errno);
+                    return std::nullopt;
+                }
+                if (n == 0) break;
+                got += static_cast<std::size_t>(n);
+            }
+            head.resize(got);
+            if (why = judge(head, got == size); !why.empty()) return std::nullopt;
+        }
+        // Each piece is reserved for what is left of the file, at most a
+        // piece and the block that ends it.
+        TextPieces pieces(1);
+        std::uint64_t left = size;
+        pieces.back().reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, kTextPieceBytes + 65536)));
+        const bool read = readAll(fd, why, bound, [&](const char* p, std::size_t n) {
+            left -= std::min<std::uint64_t>(left, n);
+            std::string& piece = pieces.back();
+            piece.append(p, n);
+            if (piece.size() < kTextPieceBytes) return;
+            // Cut after the block's last line end, so that what moves on
+            // to the next piece is less than a block; a block without one
+            // is part of a long line, which stays in this piece.
+            const void* nl = ::memrchr(p, '\n', n);
+            if (!nl) return;
+            const std::size_t cut = piece.size() - n + static_cast<std::size_t>(static_cast<const char*>(nl) - p) + 1;
+            std::string next;
+            next.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(left, kTextPieceBytes + 65536)) +
+                         (piece.size() - cut));
+            next.append(piece, cut);
+            piece.resize(cut);
+            pieces.push_back(std::move(next));
+        });
+        if (!read) return std::nullopt;
+        return pieces;
+    } catch (const std::bad_alloc&) {
+        why = noMemoryFor(st);
         return std::nullopt;
     }
 }

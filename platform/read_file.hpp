@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -47,6 +49,28 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
 // kind, or damaged early, is then refused having cost what was looked at.
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::string& why, SizeBound bound,
                                            const std::function<std::string(int fd, std::uint64_t size)>& judge);
+
+// How much of a text file a reader looks at before it reads the rest: its
+// first lines, by which a file of another kind shows itself.
+inline constexpr std::size_t kTextHeadBytes = 64 * 1024;
+
+// The pieces a text file is read in: each ends with a line end (but the
+// last), so that no line spans two, and each but the last holds some
+// kTextPieceBytes or one line longer than that. platform::TextLines walks
+// them as one text, and can give each back once it is walked.
+using TextPieces = std::vector<std::string>;
+inline constexpr std::size_t kTextPieceBytes = 32 * kMiB;
+
+// The text of a file of a kind told by its first lines: readRegularFile's
+// checks, then `judge` sees the file's head (its first kTextHeadBytes, the
+// whole file when it is shorter: `whole`; platform::HeadLines walks it)
+// before the rest is read or anything reserved for it; a reason it gives,
+// or what it throws, is the refusal. The text then comes in pieces, so that
+// a reader can give back what it has parsed: a reader holding the rows of
+// a file never holds all its bytes beside them. A file of another kind,
+// however large, is refused having cost its head.
+std::optional<TextPieces> readTextFile(const std::filesystem::path& path, std::string& why, SizeBound bound,
+                                       const std::function<std::string(std::string_view head, bool whole)>& judge);
 
 // "a named pipe (FIFO)", "a character device", ...: what a name that is
 // neither a regular file nor a folder holds, for a message.

@@ -517,4 +517,24 @@ done:
     return out;
 }
 
+HeadLines::HeadLines(std::string_view head, bool whole) : lines_(head), pending_(!whole) {
+    if (whole) return;
+    // The whole lines are those up to the head's last line end; what
+    // follows it is the start of the line the head cuts (empty when the
+    // head ends with a line end: the next line lies wholly beyond it).
+    const std::size_t nl = head.rfind('\n');
+    const std::size_t cut = nl == std::string_view::npos ? 0 : nl + 1;
+    lines_ = TextLines(head.substr(0, cut));
+    rest_ = head.substr(cut);
+    if (!rest_.empty() && rest_.back() == '\r') rest_.remove_suffix(1);
+}
+
+std::optional<std::string_view> HeadLines::next() {
+    if (auto line = lines_.next()) return line;
+    if (!pending_) return std::nullopt;
+    pending_ = false;
+    cut_ = true;
+    return rest_;
+}
+
 } // namespace platform

@@ -80,8 +80,19 @@ std::vector<double> decimalNumbers(std::string_view line);
 class TextLines {
 public:
     explicit TextLines(std::string_view text) : text_(text) {}
+    // The lines of a text held in pieces (readTextFile's), each piece but
+    // the last ending with a line end, walked as if they were one text. With
+    // `release`, each piece's memory goes back as soon as its last line has
+    // been given (a line is then valid until the next call), so that a
+    // reader that keeps what it parses never holds both the whole text and
+    // all it made of it; such pieces are walked once.
+    TextLines(std::vector<std::string>& pieces, bool release)
+        : pieces_(&pieces), release_(release) {
+        if (!pieces.empty()) text_ = pieces.front();
+    }
     std::optional<std::string_view> next() {
-        if (pos_ >= text_.size()) return std::nullopt;
+        while (pos_ >= text_.size())
+            if (!nextPiece()) return std::nullopt;
         const std::size_t nl = text_.find('\n', pos_);
         const std::size_t stop = nl == std::string_view::npos ? text_.size() : nl;
         std::string_view line = text_.substr(pos_, stop - pos_);
@@ -93,10 +104,48 @@ public:
     int number() const { return number_; }
 
 private:
+    bool nextPiece() {
+        if (!pieces_ || piece_ + 1 >= pieces_->size()) return false;
+        if (release_) std::string().swap((*pieces_)[piece_]);
+        text_ = (*pieces_)[++piece_];
+        pos_ = 0;
+        return true;
+    }
     std::string_view text_;
     std::size_t pos_ = 0;
     int number_ = 0;
+    std::vector<std::string>* pieces_ = nullptr;
+    std::size_t piece_ = 0;
+    bool release_ = false;
 };
+
+// The lines of the head of a text file (its first bytes, which a reader
+// judges before it reads the rest: readTextFile), as TextLines gives them,
+// up to the line the head's end cuts: that one comes last, as far as the
+// head holds it, with `cut()` true (a CR at the cut left off, since it may
+// belong to the line end). A reader judges a cut line only by what its
+// start already rules out. With `whole` (the head is all of the file) no
+// line is cut.
+class HeadLines {
+public:
+    HeadLines(std::string_view head, bool whole);
+    std::optional<std::string_view> next();
+    // Whether the line last given runs on past the head.
+    bool cut() const { return cut_; }
+    int number() const { return lines_.number() + (cut_ ? 1 : 0); }
+
+private:
+    TextLines lines_;
+    std::string_view rest_;
+    bool pending_; // the cut line is still to be given
+    bool cut_ = false;
+};
+
+// Whether a line that runs on past a head, of which the head holds `start`,
+// may still begin with `prefix`: `start` is shorter and begins it.
+inline bool mayBegin(std::string_view start, std::string_view prefix) {
+    return start.size() < prefix.size() && prefix.substr(0, start.size()) == start;
+}
 
 // printf-style formatting of doubles and texts, for the few fixed formats the
 // system writes ("%s", "%g", "%d", "%f" with flags, width and precision).

@@ -270,6 +270,31 @@ TEST_F(FeedfileWindow, AFileLargerThanAnyPatternIsRefusedAtOnce) {
     EXPECT_EQ(ftext("e_nameopenfeedfile"), "good.txt");
 }
 
+// A file within the bound but of another kind (a disk image of 512 MB, a
+// file of empty lines) is refused by its first line, read from its head:
+// the reader's own message through the file-error window, having read a
+// few KB, not the file; the window keeps the pattern it had.
+TEST_F(FeedfileWindow, AFileOfAnotherKindIsRefusedByItsHead) {
+    commitGeometry(1);
+    openFeedfile();
+    load(write("good.txt", feed::feed_pattern_text(cosqRows(6, 6))));
+    for (const std::string& head : {std::string(), std::string(100000, '\n'), std::string("// a comment\nfeedfile\n")}) {
+        SCOPED_TRACE(head.substr(0, 20));
+        const auto big = dir / "big.txt";
+        ASSERT_TRUE(testsupport::makeSparseFile(big, 512 * platform::kMiB, head));
+        calls.clear();
+        const std::size_t messages = errors().size();
+        const std::uint64_t before = testsupport::bytesReadSoFar();
+        load(big);
+        EXPECT_LT(testsupport::bytesReadSoFar() - before, testsupport::kReadBeforeRefusal);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "error_file"), 1);
+        ASSERT_EQ(errors().size(), messages + 1);
+        EXPECT_EQ(errors().back(), "This is not a feed pattern file: its first line after the comments must begin with "
+                                   "\"feedfile=\".");
+        EXPECT_EQ(ftext("e_nameopenfeedfile"), "good.txt");
+    }
+}
+
 TEST_F(FeedfileWindow, FieldsTakeNumbersAsWrittenOnly) {
     computedPatternInMillimetres();
     ASSERT_EQ(ftext("e_feedfrequency"), "10");

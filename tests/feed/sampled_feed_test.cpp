@@ -7,6 +7,7 @@
 #include "tovra_paths.hpp"
 
 #include "../support/comma_locale.hpp"
+#include "../support/in_child.hpp"
 
 #include <gtest/gtest.h>
 
@@ -373,3 +374,34 @@ TEST(FeedPatternFile, FixtureFileGivesItsClosedFormGain) {
 }
 
 } // namespace
+
+// A pattern's rows go straight into their matrix: a file of the narrowest
+// rows ("0 0 0 0 0 0", 12 bytes a row for 48 bytes of matrix) reads in an
+// address space of four times its text and 100 MB, the text included, and
+// a comment among the data still names the line of a cut that disagrees.
+// The sanitizers reserve terabytes of address space, so only the plain
+// build can set such a limit.
+TEST(FeedPatternFile, TheRowsFitInFourTimesTheText) {
+    EXPECT_EQ(testsupport::errorOf([] {
+                  feed::read_feed_pattern("feedfile=\n0 0 0 0 0 0\n// c\n0 1 0 0 0 0\n//\n//\n90 0 0 0 0 0\nendfeedfile;\n");
+              }),
+              "The feed pattern file is damaged at line 7: its 2 cuts lie every 180 degrees from phi 0, so cut 2 lies "
+              "at phi 180, not at 90.");
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+    constexpr std::size_t kRows = (std::size_t{32} << 20) / 12;
+    std::string text = "feedfile=\n";
+    text.reserve(kRows * 12 + 32);
+    for (std::size_t r = 0; r < kRows; ++r) text += "0 0 0 0 0 0\n";
+    text += "endfeedfile;\n";
+    const std::string got = testsupport::inChild([&] {
+        if (!testsupport::limitAddressSpace(3 * text.size() + 100 * platform::kMiB)) return std::string("(no limit)");
+        return testsupport::errorOf([&] {
+            const feed::FeedPatternFile f = feed::read_feed_pattern(text);
+            if (static_cast<std::size_t>(f.rows.rows()) != kRows) TOVRA_RAISE("wrong rows");
+        });
+    });
+    EXPECT_EQ(got, "(no error)");
+#endif
+}

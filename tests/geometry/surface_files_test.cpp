@@ -275,3 +275,74 @@ TEST(SurfaceFiles, ANodeFileWhoseRowsDoNotFitInMemoryIsSaidToBeOne) {
     std::filesystem::remove_all(dir);
 #endif
 }
+
+// A file within the bound but of another kind (a disk image of 512 MB, a
+// node file picked as triangles) is refused by its first line, read from
+// its head: the reader's own message, having read a few KB, not the file.
+TEST(SurfaceFiles, AFileOfAnotherKindIsRefusedByItsHead) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tovra_surface_head_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const struct {
+        const char* head;
+        SurfaceFileKind kind;
+        const char* message;
+    } cases[] = {
+        {"", kNode, "This is not a node file: line 1 does not begin with \"node=\"."},
+        {"", kTri, "This is not a triangle file: line 1 does not begin with \"triangle=\"."},
+        {"//a\n//b\nnode\n", kNode, "This is not a node file: line 3 does not begin with \"node=\"."},
+        {"node=\n1 2 3\n", kTri, "This is not a triangle file: line 1 does not begin with \"triangle=\"."},
+        {"//x\n\n", kNode, "Line 2 of the node file: an empty or one-character line before the start marker."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.head);
+        const auto path = dir / "big.txt";
+        ASSERT_TRUE(testsupport::makeSparseFile(path, 512 * platform::kMiB, c.head));
+        const std::uint64_t before = testsupport::bytesReadSoFar();
+        try {
+            geometry::readSurfaceFile(path, c.kind);
+            ADD_FAILURE() << "a file of another kind was read";
+        } catch (const platform::RuntimeError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(dynamic_cast<const NotASurfaceFile*>(&e) != nullptr,
+                      std::string_view(c.message).starts_with("This is not"));
+        }
+        EXPECT_LT(testsupport::bytesReadSoFar() - before, testsupport::kReadBeforeRefusal);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The rows go straight into their matrix: a node file of the narrowest rows
+// ("1 2 3", 6 bytes a row for 24 bytes of matrix) reads in an address space
+// of four times the file and 100 MB, the file's bytes included. The
+// sanitizers reserve terabytes of address space, so only the plain build
+// can set such a limit.
+TEST(SurfaceFiles, TheRowsOfANodeFileFitInFourTimesItsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+    const auto dir = std::filesystem::temp_directory_path() / ("tovra_surface_rows_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "nodes.txt";
+    constexpr std::size_t kRows = (std::size_t{32} << 20) / 6;
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "node=\n";
+        std::string block;
+        for (int i = 0; i < 4096; ++i) block += "1 2 3\n";
+        for (std::size_t r = 0; r < kRows; r += 4096) out.write(block.data(), static_cast<std::streamsize>(6 * std::min<std::size_t>(4096, kRows - r)));
+        out << "endnode;";
+    }
+    const std::uint64_t size = std::filesystem::file_size(path);
+    const std::string got = testsupport::inChild([&] {
+        if (!testsupport::limitAddressSpace(4 * size + 100 * platform::kMiB)) return std::string("(no limit)");
+        const std::string message = testsupport::errorOf([&] {
+            const geometry::SurfaceBlock b = geometry::readSurfaceFile(path, kNode);
+            if (static_cast<std::size_t>(b.rows.rows()) != kRows || b.rows.row(kRows / 2) != Eigen::RowVector3d(1, 2, 3))
+                TOVRA_RAISE("wrong rows");
+        });
+        return message;
+    });
+    EXPECT_EQ(got, "(no error)");
+    std::filesystem::remove_all(dir);
+#endif
+}

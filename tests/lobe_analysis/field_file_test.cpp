@@ -152,6 +152,38 @@ TEST_F(FieldFileTest, AFileLargerThanAnyAnalysisIsRefusedAtOnce) {
     EXPECT_TRUE(drawn.empty());
 }
 
+// A file within the bound but of another kind (a disk image of 512 MB, a
+// file whose first row is no row) is refused by its head, having read a
+// few KB, not the file: its header, passed over whatever it holds, is a
+// line, and one that does not end within the head is none.
+TEST_F(FieldFileTest, AFileOfAnotherKindIsRefusedByItsHead) {
+    open();
+    const Value before = get("a_lobe", "UserData");
+    const fs::path big = dir / "big.txt";
+    const struct {
+        std::string head;
+        const char* reason;
+    } cases[] = {
+        {"", "its header line does not end within its first 65536 bytes."},
+        {"// comment\nEfar=" + std::string(70000, ' '), "its header line does not end within its first 65536 bytes."},
+        {"Efar=\n1 2 3\n", "it holds no row of four numbers."},
+        {"//\nnode=\n1 2 3\n", "it holds no row of four numbers."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.head.substr(0, 20));
+        ASSERT_TRUE(testsupport::makeSparseFile(big, 512 * platform::kMiB, c.head));
+        const std::size_t messages = errors().size();
+        const std::uint64_t read = testsupport::bytesReadSoFar();
+        frontend->answerFile(big);
+        ASSERT_TRUE(press("p_load_file"));
+        EXPECT_LT(testsupport::bytesReadSoFar() - read, testsupport::kReadBeforeRefusal);
+        ASSERT_EQ(errors().size(), messages + 1);
+        EXPECT_EQ(errors().back().info.message, "The field text file '" + big.string() + "' cannot be read: " + c.reason);
+    }
+    EXPECT_EQ(get("a_lobe", "UserData"), before);
+    EXPECT_TRUE(drawn.empty());
+}
+
 TEST_F(FieldFileTest, RangeEditsKeepOneNumber) {
     open();
     for (const auto& c : std::vector<RangeEntry>{{"e_l_anle_min", "abc", "0"},

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -169,6 +170,75 @@ TEST_F(ReadRegularFile, AFileItsJudgeRefusesIsNotRead) {
     EXPECT_EQ(sizeSeen, 70007u);
     EXPECT_EQ(bytes->size(), 70007u);
     EXPECT_TRUE(bytes->starts_with("abcdx") && bytes->ends_with("xend"));
+}
+
+// A text file comes in pieces that each end with a line end and join to
+// its bytes, a line longer than a piece whole in one; the judge sees its
+// first kTextHeadBytes, or all of a shorter file, before the rest is read.
+TEST_F(ReadRegularFile, ATextFileComesInPiecesOfWholeLines) {
+    const std::size_t piece = platform::kTextPieceBytes;
+    std::string text;
+    for (int i = 0; text.size() < piece + piece / 2; ++i) text += "row " + std::to_string(i) + "\n";
+    text += std::string(piece + 1000, 'x') + "\n" + "last line, no line end";
+    std::ofstream(dir / "long.txt", std::ios::binary) << text;
+    std::ofstream(dir / "short.txt", std::ios::binary) << "a\nb";
+    const platform::SizeBound bound{4 * piece, "a test file"};
+    std::string seen;
+    bool wholeSeen = false;
+    auto judge = [&](std::string_view head, bool whole) {
+        seen = head;
+        wholeSeen = whole;
+        return std::string();
+    };
+    std::string why;
+    const auto pieces = platform::readTextFile(dir / "long.txt", why, bound, judge);
+    ASSERT_TRUE(pieces) << why;
+    EXPECT_EQ(seen, text.substr(0, platform::kTextHeadBytes));
+    EXPECT_FALSE(wholeSeen);
+    ASSERT_GE(pieces->size(), 3u);
+    std::string joined;
+    for (std::size_t k = 0; k < pieces->size(); ++k) {
+        if (k + 1 < pieces->size()) {
+            EXPECT_TRUE((*pieces)[k].ends_with('\n')) << k;
+        }
+        // The long line lies in one piece.
+        EXPECT_TRUE((*pieces)[k].find('x') == std::string::npos ||
+                    (*pieces)[k].find(std::string(piece + 1000, 'x')) != std::string::npos)
+            << k;
+        joined += (*pieces)[k];
+    }
+    EXPECT_TRUE(joined == text);
+    const auto small = platform::readTextFile(dir / "short.txt", why, bound, judge);
+    ASSERT_TRUE(small) << why;
+    EXPECT_EQ(*small, platform::TextPieces{"a\nb"});
+    EXPECT_EQ(seen, "a\nb");
+    EXPECT_TRUE(wholeSeen);
+}
+
+// A file the judge refuses by its head is not read further: a sparse file
+// within its bound costs the head, and the judge's reason (or what it
+// throws) is the refusal; the checks of every read come first.
+TEST_F(ReadRegularFile, ATextFileItsHeadRefusesIsNotRead) {
+    ASSERT_TRUE(testsupport::makeSparseFile(dir / "holes.txt", 512 * platform::kMiB));
+    const platform::SizeBound bound{1024 * platform::kMiB, "a test file"};
+    std::size_t headSize = 0;
+    auto judge = [&](std::string_view head, bool whole) {
+        headSize = head.size();
+        return whole || head.find('\n') != std::string_view::npos ? std::string() : std::string("no line end");
+    };
+    const std::uint64_t before = testsupport::bytesReadSoFar();
+    std::string why;
+    EXPECT_FALSE(platform::readTextFile(dir / "holes.txt", why, bound, judge));
+    EXPECT_EQ(why, "no line end");
+    EXPECT_EQ(headSize, platform::kTextHeadBytes);
+    EXPECT_THROW(platform::readTextFile(dir / "holes.txt", why, bound,
+                                        [](std::string_view, bool) -> std::string { throw std::runtime_error("x"); }),
+                 std::runtime_error);
+    EXPECT_LT(testsupport::bytesReadSoFar() - before, testsupport::kReadBeforeRefusal);
+    EXPECT_FALSE(platform::readTextFile(dir / "missing.txt", why, bound, judge));
+    EXPECT_EQ(why, "No such file or directory");
+    EXPECT_FALSE(platform::readTextFile(dir / "holes.txt", why, {platform::kMiB, "a test file"}, judge));
+    EXPECT_EQ(why, "it holds 512 MB (536870912 bytes), more than the 1 MB (1048576 bytes) a test file may hold");
 }
 
 // The readers platform holds: a MAT-file (a project, the dialog icons) and a

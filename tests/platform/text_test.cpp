@@ -215,3 +215,78 @@ TEST(Sprintf, FixedFormats) {
     EXPECT_EQ(sprintf("%g", {Value(0.5)}), "0.5");
     EXPECT_EQ(sprintf("a%%b", {}), "a%b");
 }
+
+namespace {
+
+// The lines a walker gives, each with its number.
+template <class Lines>
+std::vector<std::string> linesOf(Lines& lines) {
+    std::vector<std::string> out;
+    while (auto line = lines.next()) out.push_back(std::to_string(lines.number()) + ":" + std::string(*line));
+    return out;
+}
+
+} // namespace
+
+// A text in pieces, each but the last ending with a line end, gives the
+// lines of the text they join to, numbered on; walked with release, each
+// piece is emptied once its lines are given, and the lines are the same.
+TEST(TextLines, PiecesWalkAsTheTextTheyJoinTo) {
+    const std::vector<std::vector<std::string>> cases{
+        {"a\nb\r\n", "c\n", "\n", "d"},
+        {"", "x\n", "", "", "y\r\nz\n"},
+        {"only\n"},
+        {"", ""},
+        {},
+    };
+    for (const auto& pieces : cases) {
+        std::string joined;
+        for (const std::string& p : pieces) joined += p;
+        SCOPED_TRACE(joined);
+        platform::TextLines whole(joined);
+        const std::vector<std::string> expected = linesOf(whole);
+        for (bool release : {false, true}) {
+            std::vector<std::string> held = pieces;
+            platform::TextLines walk(held, release);
+            EXPECT_EQ(linesOf(walk), expected) << release;
+            if (release) {
+                for (std::size_t k = 0; k + 1 < held.size(); ++k) EXPECT_EQ(held[k].capacity(), std::string().capacity());
+            } else {
+                EXPECT_EQ(held, pieces);
+            }
+        }
+    }
+}
+
+// The head of a file: its whole lines as TextLines gives them, then the
+// start of the line its end cuts, marked as cut, a CR at the cut left off
+// (it may be the line end's); a head that is the whole file cuts nothing.
+TEST(HeadLines, WholeLinesThenTheStartOfTheCutOne) {
+    const struct {
+        const char* head;
+        bool whole;
+        std::vector<std::string> lines; // "n:text", a cut line "n:text (cut)"
+    } cases[] = {
+        {"a\nb\r\nc", true, {"1:a", "2:b", "3:c"}},
+        {"a\nb\r\nc", false, {"1:a", "2:b", "3:c (cut)"}},
+        {"a\nbc\r", false, {"1:a", "2:bc (cut)"}},
+        {"a\n", false, {"1:a", "2: (cut)"}},
+        {"a\n", true, {"1:a"}},
+        {"no line end", false, {"1:no line end (cut)"}},
+        {"", false, {"1: (cut)"}},
+        {"", true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.head) + (c.whole ? " (whole)" : ""));
+        platform::HeadLines lines(c.head, c.whole);
+        std::vector<std::string> got;
+        while (auto line = lines.next())
+            got.push_back(std::to_string(lines.number()) + ":" + std::string(*line) + (lines.cut() ? " (cut)" : ""));
+        EXPECT_EQ(got, c.lines);
+        EXPECT_FALSE(lines.next());
+    }
+    EXPECT_TRUE(platform::mayBegin("no", "node="));
+    EXPECT_TRUE(platform::mayBegin("", "//"));
+    EXPECT_FALSE(platform::mayBegin("node=", "node="));
+    EXPECT_FALSE(platform::mayBegin("nx", "node="));
+}

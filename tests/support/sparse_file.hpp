@@ -10,17 +10,19 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 namespace testsupport {
 
 inline constexpr std::uint64_t kTwoGiB = std::uint64_t{2} << 30;
 
-// A file of `size` zero bytes, none of them on disk; false where the file
-// system cannot hold one.
-inline bool makeSparseFile(const std::filesystem::path& path, std::uint64_t size) {
+// A file of `size` bytes, `head` and then zeros, none of them on disk; false
+// where the file system cannot hold one.
+inline bool makeSparseFile(const std::filesystem::path& path, std::uint64_t size, std::string_view head = {}) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    const bool made = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    const bool made = ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+                      ::pwrite(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size());
     ::close(fd);
     return made;
 }
