@@ -9,6 +9,7 @@
 // (bench/forked_case.hpp): peak_MB is the rise of the child's VmHWM
 // (resident_MB) and the checked copy the loader holds in memory beside it
 // (copy_MB), which VmHWM leaves out.
+#include "bench_files.hpp"
 #include "forked_case.hpp"
 
 #include "platform/matfile.hpp"
@@ -35,24 +36,12 @@ using platform::Value;
 
 namespace {
 
-fs::path folder() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("tovra_bench_matfile_" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
+const fs::path& folder() { return benchfiles::folder(); }
 
-// A file made once per name and kept for the run.
+// A file made once per name (bench/bench_files.hpp).
 template <class Make>
 fs::path file(const std::string& name, Make make) {
-    static std::map<std::string, fs::path> made;
-    auto it = made.find(name);
-    if (it != made.end()) return it->second;
-    const fs::path p = folder() / name;
-    make(p);
-    return made[name] = p;
+    return benchfiles::made(name, make);
 }
 
 // The MB one load takes at its peak, its checked copy counted, run in a
@@ -337,6 +326,6 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    fs::remove_all(folder());
+    benchfiles::removeUnlessKept();
     return 0;
 }

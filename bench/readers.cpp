@@ -9,6 +9,7 @@
 // holds, each read once in a forked child (bench/forked_case.hpp) for its
 // time and peak memory: 256 MB of empty lines picked as a feed pattern, 64
 // MB of short node rows, a 512 MB file of holes picked as a node file.
+#include "bench_files.hpp"
 #include "forked_case.hpp"
 
 #include "feed/sampled_feed.hpp"
@@ -256,15 +257,13 @@ BENCHMARK(BM_RefuseHugeFile_Project)->Unit(benchmark::kMicrosecond);
 
 // A file of `bytes` bytes made once for the run: `line` over and over
 // between `head` and `tail`, or holes where `line` is empty.
-const fs::path& textFile(const std::string& name, const std::string& head, const std::string& line,
-                         const std::string& tail, std::uint64_t bytes) {
-    static std::map<std::string, fs::path> made;
-    if (auto it = made.find(name); it != made.end()) return it->second;
-    const fs::path p = fs::temp_directory_path() / ("tovra_bench_" + name + "_" + std::to_string(::getpid()) + ".txt");
-    madeFiles().push_back(p);
-    if (line.empty()) {
-        if (!testsupport::makeSparseFile(p, bytes)) std::abort();
-    } else {
+fs::path textFile(const std::string& name, const std::string& head, const std::string& line,
+                  const std::string& tail, std::uint64_t bytes) {
+    return benchfiles::made(name + ".txt", [&](const fs::path& p) {
+        if (line.empty()) {
+            if (!testsupport::makeSparseFile(p, bytes)) std::abort();
+            return;
+        }
         std::string block;
         while (block.size() < (std::size_t{1} << 20)) block += line;
         std::ofstream out(p, std::ios::binary);
@@ -272,8 +271,7 @@ const fs::path& textFile(const std::string& name, const std::string& head, const
         std::uint64_t left = bytes - head.size() - tail.size();
         for (; left >= block.size(); left -= block.size()) out << block;
         out << block.substr(0, left / line.size() * line.size()) << tail;
-    }
-    return made[name] = p;
+    });
 }
 
 // The readers as the windows call them on the file the user picked.
@@ -287,7 +285,7 @@ void readAsNodeFile(const fs::path& p) { (void)geometry::readSurfaceFile(p, geom
 
 // 256 MiB of empty lines picked as a feed pattern (no header line).
 void BM_ReadEmptyLinesAsFeedPattern(benchmark::State& state) {
-    const fs::path& p = textFile("empty_lines", "", "\n", "", 256 * platform::kMiB);
+    const fs::path p = textFile("empty_lines", "", "\n", "", 256 * platform::kMiB);
     benchcase::report(state, [&p] { readAsFeedPattern(p); }, false);
     state.counters["file_MB"] = static_cast<double>(fs::file_size(p)) / benchcase::kMB;
 }
@@ -295,7 +293,7 @@ BENCHMARK(BM_ReadEmptyLinesAsFeedPattern)->Unit(benchmark::kMillisecond)->Iterat
 
 // A node file of 64 MiB of "1 2 3" rows, read.
 void BM_ReadNodeRows(benchmark::State& state) {
-    const fs::path& p = textFile("node_rows", "node=\n", "1 2 3\n", "endnode;\n", 64 * platform::kMiB);
+    const fs::path p = textFile("node_rows", "node=\n", "1 2 3\n", "endnode;\n", 64 * platform::kMiB);
     benchcase::report(state, [&p] { readAsNodeFile(p); }, false);
     state.counters["file_MB"] = static_cast<double>(fs::file_size(p)) / benchcase::kMB;
 }
@@ -303,7 +301,7 @@ BENCHMARK(BM_ReadNodeRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseMan
 
 // A 512 MiB file of holes (the node file's bound) picked as a node file.
 void BM_ReadZerosAsNodeFile(benchmark::State& state) {
-    const fs::path& p = textFile("zeros", "", "", "", 512 * platform::kMiB);
+    const fs::path p = textFile("zeros", "", "", "", 512 * platform::kMiB);
     benchcase::report(state, [&p] { readAsNodeFile(p); }, false);
     state.counters["file_MB"] = static_cast<double>(fs::file_size(p)) / benchcase::kMB;
 }
@@ -317,5 +315,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (const fs::path& p : madeFiles()) fs::remove(p);
+    benchfiles::removeUnlessKept();
     return 0;
 }
