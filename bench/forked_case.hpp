@@ -90,6 +90,9 @@ inline Outcome runForked(const std::function<void()>& load, bool matFile) {
     if (child < 0) return out;
     if (child == 0) {
         ::close(fds[0]);
+        // Heap pages the parent freed but kept would be reused unseen, and
+        // the peak inherited from it would hide the load's: both are given
+        // back and cleared ("5" resets the peak resident set).
         ::malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
         const char* cgroup = std::getenv("TOVRA_BENCH_CGROUP");

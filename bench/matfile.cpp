@@ -22,12 +22,10 @@
 
 #include <matio.h>
 
-#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <filesystem>
 #include <iterator>
-#include <map>
 #include <string>
 
 namespace fs = std::filesystem;
