@@ -1,28 +1,31 @@
 // Loading MAT-files: the cost of each array and of each variable libmatio
 // reads, the refusal of a file whose structure names millions of fields,
-// the files whose values are widened once read (bytes to doubles), and the
+// the files whose values are widened once read (bytes to doubles), the
 // save and the opening of a project of n sources and r held results, laid
-// out as the far-field computation records them, saved and compressed.
-// Memory is the peak a load adds to the resident set of a forked child
-// (VmHWM less VmRSS before it), reported as peak_MB.
+// out as the far-field computation records them, saved and compressed, and
+// files that cost more than they hold: compressed cells of padded arrays,
+// bare top-level tags, a sound head over a body of gigabytes of zeros.
+// A load measured for its memory runs once in a forked child
+// (bench/forked_case.hpp): peak_MB is the rise of the child's VmHWM
+// (resident_MB) and the checked copy the loader holds in memory beside it
+// (copy_MB), which VmHWM leaves out.
+#include "bench_files.hpp"
+#include "forked_case.hpp"
+
 #include "platform/matfile.hpp"
 
 #include "tests/platform/mat_bytes.hpp"
 #include "tests/platform/project_value.hpp"
+#include "tests/support/sparse_file.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <matio.h>
 
-#include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <filesystem>
-#include <map>
+#include <iterator>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -31,88 +34,25 @@ using platform::Value;
 
 namespace {
 
-fs::path folder() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("tovra_bench_matfile_" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
+const fs::path& folder() { return benchfiles::folder(); }
 
-// A file made once per name and kept for the run.
+// A file made once per name (bench/bench_files.hpp).
 template <class Make>
 fs::path file(const std::string& name, Make make) {
-    static std::map<std::string, fs::path> made;
-    auto it = made.find(name);
-    if (it != made.end()) return it->second;
-    const fs::path p = folder() / name;
-    make(p);
-    return made[name] = p;
+    return benchfiles::made(name, make);
 }
 
-// kB of the resident set of this process: its peak (VmHWM) or now (VmRSS).
-double residentKB(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == key) {
-            double kb = 0;
-            status >> kb;
-            return kb;
-        }
-    return -1;
-}
+// The MB one load takes at its peak, its checked copy counted, run in a
+// forked child.
+double peakMB(const std::function<void()>& load) { return benchcase::runForked(load, true).peakMB(); }
 
-// The MB `load` adds to the resident set at its peak, run once in a forked
-// child, so that neither the benchmark's own allocations nor an earlier
-// load's peak count.
-double peakMB(const std::function<void()>& load) {
-    int fds[2];
-    if (::pipe(fds) != 0) return -1;
-    const pid_t child = ::fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        ::close(fds[0]);
-        // Heap pages the parent freed but kept would be reused unseen, and
-        // the peak inherited from it would hide the load's: both are given
-        // back and cleared ("5" resets the peak resident set).
-        ::malloc_trim(0);
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const double before = residentKB("VmRSS:");
-        try {
-            load();
-        } catch (const std::exception&) {
-        }
-        const double added = (residentKB("VmHWM:") - before) / 1024.0;
-        (void)!::write(fds[1], &added, sizeof added);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    double added = -1;
-    if (::read(fds[0], &added, sizeof added) != sizeof added) added = -1;
-    ::close(fds[0]);
-    ::waitpid(child, nullptr, 0);
-    return added;
-}
-
-// Loads every variable of `p` (a refusal too) as many times as the
-// benchmark asks, then reports the peak memory of one load, whether it was
-// refused, the file's size and what its compressed elements inflated to
-// while checked.
+// Loads every variable of `p` (a refusal too) once in a forked child and
+// reports its time, its peak memory with the copy, whether it was refused,
+// the file's size and what its compressed elements inflated to while
+// checked.
 void loadWhole(benchmark::State& state, const fs::path& p) {
-    double refused = 0;
-    for (auto _ : state) {
-        try {
-            benchmark::DoNotOptimize(platform::loadMat(p));
-        } catch (const std::exception&) {
-            refused = 1;
-        }
-    }
-    state.counters["refused"] = refused;
-    state.counters["inflated_MB"] = static_cast<double>(platform::inflatedByLastLoad()) / 1e6;
+    benchcase::report(state, [&p] { (void)platform::loadMat(p); }, true);
     state.counters["file_MB"] = static_cast<double>(fs::file_size(p)) / 1e6;
-    state.counters["peak_MB"] = peakMB([&p] { (void)platform::loadMat(p); });
 }
 
 // Seconds for each of `count` things a load reads.
@@ -218,7 +158,7 @@ void BM_LoadWidened(benchmark::State& state) {
 BENCHMARK(BM_LoadWidened)
     ->Args({0, 60000000, 0})->Args({1, 60000000, 0})->Args({2, 60000000, 0})->Args({3, 30000000, 0})
     ->Args({0, 250000000, 1})->Args({1, 250000000, 1})->Args({2, 250000000, 1})->Args({3, 125000000, 1})
-    ->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // Files of 4 MB held outside compressed elements: the numbers alone, and
 // beside them a compressed cell of as many empty doubles as the bound on
@@ -244,7 +184,7 @@ void BM_LoadFourMegabytes(benchmark::State& state) {
     state.SetLabel(kinds[kind]);
     loadWhole(state, p);
 }
-BENCHMARK(BM_LoadFourMegabytes)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadFourMegabytes)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_SaveProject(benchmark::State& state) {
     const Value p = projectValue(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
@@ -274,17 +214,10 @@ fs::path compressedProject(std::size_t n, std::size_t r) {
     });
 }
 
+// Opens the project as Open Project does, once in a forked child.
 void openProject(benchmark::State& state, const fs::path& f) {
-    for (auto _ : state) {
-        try {
-            benchmark::DoNotOptimize(platform::loadMatVariable(f, "project_data"));
-        } catch (const std::exception& e) {
-            state.SkipWithError(e.what());
-            return;
-        }
-    }
-    state.counters["MB"] = static_cast<double>(fs::file_size(f)) / 1e6;
-    state.counters["peak_MB"] = peakMB([&f] { (void)platform::loadMatVariable(f, "project_data"); });
+    benchcase::report(state, [&f] { (void)platform::loadMatVariable(f, "project_data"); }, true);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(f)) / 1e6;
 }
 
 void BM_OpenProject(benchmark::State& state) {
@@ -301,9 +234,88 @@ void BM_OpenCompressedProject(benchmark::State& state) {
 BENCHMARK(BM_SaveProject)->Args({64, 100})->Args({16, 500})->Args({64, 500})->Args({64, 1000})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenProject)->Args({64, 100})->Args({64, 150})->Args({16, 500})->Args({64, 500})->Args({64, 1000})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 // 64 x 150 holds 101 005 arrays, 64 x 1000 some 654 000.
-BENCHMARK(BM_OpenCompressedProject)->Args({64, 150})->Args({64, 1000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCompressedProject)->Args({64, 150})->Args({64, 1000})->Unit(benchmark::kMillisecond)
+    ->Iterations(1)->UseManualTime();
+
+// The saved project with each top-level element deflated by zlib on its
+// own (the bytes as saved, no writer's re-encoding between).
+void BM_OpenProjectDeflated(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0)), r = static_cast<std::size_t>(state.range(1));
+    const fs::path saved = savedProject(n, r);
+    openProject(state, file("deflated_project" + std::to_string(n) + "x" + std::to_string(r) + ".mat",
+                            [&saved](const fs::path& p) {
+                                std::ifstream in(saved, std::ios::binary);
+                                const Bytes bytes{std::istreambuf_iterator<char>(in), {}};
+                                const Bytes packed = compressEachElement(bytes);
+                                std::ofstream(p, std::ios::binary)
+                                    .write(reinterpret_cast<const char*>(packed.data()),
+                                           static_cast<std::streamsize>(packed.size()));
+                            }));
+}
+BENCHMARK(BM_OpenProjectDeflated)->Args({64, 1000})->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// A compressed 1 x n cell of 1 x 1 doubles of 128 bytes each (padded by
+// data slack, a long name or 18 dimensions of 1), the numbers counting up
+// so that the file packs some 2 bytes an array, as a few megabytes that
+// inflate to hundreds do: 1 843 750 arrays are 236 MB inflated, 2^23 are
+// 1 GiB.
+void BM_LoadPaddedCell(benchmark::State& state) {
+    const auto how = static_cast<Padding>(state.range(0));
+    const auto n = static_cast<std::uint32_t>(state.range(1));
+    const fs::path p = file("padded" + std::to_string(state.range(0)) + "_" + std::to_string(n) + ".mat",
+                            [how, n](const fs::path& f) {
+                                writeFile(f, {compressedCellOf(n, [how](std::uint32_t i) {
+                                              return paddedScalar(how, static_cast<double>(i & 0xff));
+                                          })});
+                            });
+    loadWhole(state, p);
+}
+BENCHMARK(BM_LoadPaddedCell)->ArgNames({"padding", "arrays"})
+    ->Args({0, 1843750})->Args({1, 1843750})->Args({2, 1843750})->Args({0, 8388608})
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// 64 MiB after the header: bare top-level matrix tags (8 bytes each, no
+// contents), and for comparison one plain double array of random numbers.
+void BM_LoadTopLevelTags(benchmark::State& state) {
+    const bool tags = state.range(0) == 0;
+    constexpr std::uint32_t kBody = 64u << 20;
+    const fs::path p = file(tags ? "tags.mat" : "plain_doubles.mat", [tags](const fs::path& f) {
+        if (tags) {
+            Bytes file = header();
+            const Bytes tag = bareTag();
+            file.reserve(file.size() + kBody);
+            for (std::uint32_t i = 0; i < kBody / tag.size(); ++i) append(file, tag);
+            std::ofstream(f, std::ios::binary)
+                .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        } else {
+            // The array's own 56 bytes of tags and header in the 64 MiB.
+            writeFile(f, {randomDoubles((kBody - 56) / 8)});
+        }
+    });
+    loadWhole(state, p);
+}
+BENCHMARK(BM_LoadTopLevelTags)->ArgName("plain")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->UseManualTime();
+
+// A sound 128-byte header and one sound top-level tag (a matrix, or a
+// compressed element) declaring the rest of a 2 GiB file, whose body is
+// zeros held as holes (no disk used).
+void BM_LoadSoundTagOverZeros(benchmark::State& state) {
+    const auto type = static_cast<std::uint32_t>(state.range(0));
+    const fs::path p = file("sound_tag_" + std::to_string(type) + ".mat", [type](const fs::path& f) {
+        if (!testsupport::makeSparseFile(f, testsupport::kTwoGiB)) std::abort();
+        Bytes head = header();
+        put(head, type);
+        put(head, static_cast<std::uint32_t>(testsupport::kTwoGiB - 136));
+        std::fstream(f, std::ios::binary | std::ios::in | std::ios::out)
+            .write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    });
+    loadWhole(state, p);
+}
+BENCHMARK(BM_LoadSoundTagOverZeros)->ArgName("type")->Arg(miMATRIX)->Arg(miCOMPRESSED)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 } // namespace
 
@@ -312,6 +324,6 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    fs::remove_all(folder());
+    benchfiles::removeUnlessKept();
     return 0;
 }

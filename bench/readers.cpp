@@ -5,7 +5,13 @@
 // field export writes them, read as the window reads them now (the levels
 // parsed where the text lies, moved into the record) and as it read them
 // before (a stream, a string per line, a vector per row, the levels copied
-// into the record), side by side.
+// into the record), side by side. And files whose text costs more than it
+// holds, each read once in a forked child (bench/forked_case.hpp) for its
+// time and peak memory: 256 MB of empty lines picked as a feed pattern, 64
+// MB of short node rows, a 512 MB file of holes picked as a node file.
+#include "bench_files.hpp"
+#include "forked_case.hpp"
+
 #include "feed/sampled_feed.hpp"
 #include "geometry/surface_files.hpp"
 #include "graphics/records.hpp"
@@ -14,6 +20,8 @@
 #include "platform/read_file.hpp"
 #include "platform/text.hpp"
 #include "platform/value.hpp"
+
+#include "tests/support/sparse_file.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -247,6 +255,58 @@ BENCHMARK(BM_RefuseHugeFile_FeedPattern)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefuseHugeFile_FieldText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefuseHugeFile_Project)->Unit(benchmark::kMicrosecond);
 
+// A file of `bytes` bytes made once for the run: `line` over and over
+// between `head` and `tail`, or holes where `line` is empty.
+fs::path textFile(const std::string& name, const std::string& head, const std::string& line,
+                  const std::string& tail, std::uint64_t bytes) {
+    return benchfiles::made(name + ".txt", [&](const fs::path& p) {
+        if (line.empty()) {
+            if (!testsupport::makeSparseFile(p, bytes)) std::abort();
+            return;
+        }
+        std::string block;
+        while (block.size() < (std::size_t{1} << 20)) block += line;
+        std::ofstream out(p, std::ios::binary);
+        out << head;
+        std::uint64_t left = bytes - head.size() - tail.size();
+        for (; left >= block.size(); left -= block.size()) out << block;
+        out << block.substr(0, left / line.size() * line.size()) << tail;
+    });
+}
+
+// The readers as the windows call them on the file the user picked.
+void readAsFeedPattern(const fs::path& p) {
+    std::string why;
+    auto text = platform::readRegularFile(p, why, feed::kFeedPatternFileBound);
+    if (!text) throw std::runtime_error(why);
+    (void)feed::read_feed_pattern(*text);
+}
+void readAsNodeFile(const fs::path& p) { (void)geometry::readSurfaceFile(p, geometry::SurfaceFileKind::Node); }
+
+// 256 MiB of empty lines picked as a feed pattern (no header line).
+void BM_ReadEmptyLinesAsFeedPattern(benchmark::State& state) {
+    const fs::path p = textFile("empty_lines", "", "\n", "", 256 * platform::kMiB);
+    benchcase::report(state, [&p] { readAsFeedPattern(p); }, false);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(p)) / benchcase::kMB;
+}
+BENCHMARK(BM_ReadEmptyLinesAsFeedPattern)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// A node file of 64 MiB of "1 2 3" rows, read.
+void BM_ReadNodeRows(benchmark::State& state) {
+    const fs::path p = textFile("node_rows", "node=\n", "1 2 3\n", "endnode;\n", 64 * platform::kMiB);
+    benchcase::report(state, [&p] { readAsNodeFile(p); }, false);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(p)) / benchcase::kMB;
+}
+BENCHMARK(BM_ReadNodeRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// A 512 MiB file of holes (the node file's bound) picked as a node file.
+void BM_ReadZerosAsNodeFile(benchmark::State& state) {
+    const fs::path p = textFile("zeros", "", "", "", 512 * platform::kMiB);
+    benchcase::report(state, [&p] { readAsNodeFile(p); }, false);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(p)) / benchcase::kMB;
+}
+BENCHMARK(BM_ReadZerosAsNodeFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -255,5 +315,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (const fs::path& p : madeFiles()) fs::remove(p);
+    benchfiles::removeUnlessKept();
     return 0;
 }

@@ -152,6 +152,62 @@ inline Bytes compressedCell(const Bytes& unit, std::uint32_t n) {
     return compressed(cellHead(n, unit.size(), 'x'), unit, n);
 }
 
+// How a 1 x 1 double is padded to 128 bytes, as the format lets a writer:
+// its data element holding 64 bytes beyond the number; a name of 64
+// characters (arrays in a cell have none, but may); 18 dimensions of 1.
+enum class Padding { DataSlack, LongName, Dimensions };
+
+// A 1 x 1 double of 128 bytes holding x, padded `how`.
+inline Bytes paddedScalar(Padding how, double x) {
+    Bytes body;
+    put(body, miUINT32); put(body, 8); put(body, kDouble); put(body, 0);
+    const std::uint32_t dims = how == Padding::Dimensions ? 18 : 2;
+    put(body, miINT32); put(body, 4 * dims);
+    for (std::uint32_t d = 0; d < dims; ++d) put(body, 1);
+    append(body, nameElement(how == Padding::LongName ? std::string(64, 'n') : std::string()));
+    put(body, miDOUBLE);
+    put(body, how == Padding::DataSlack ? 72 : 8);
+    const auto* p = reinterpret_cast<const unsigned char*>(&x);
+    body.insert(body.end(), p, p + 8);
+    if (how == Padding::DataSlack) body.resize(body.size() + 64, 0);
+    return matrix(body);
+}
+
+// A compressed 1 x n cell, the variable x, whose array i is what `unit(i)`
+// returns (every one of the same size), deflated as they are made.
+template <class Unit>
+Bytes compressedCellOf(std::uint32_t n, Unit unit) {
+    const std::size_t size = n ? unit(0).size() : 0;
+    testsupport::StreamDeflater z;
+    z.feed(cellHead(n, size, 'x'));
+    Bytes block;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        append(block, unit(i));
+        if (block.size() >= (std::size_t{1} << 20) || i + 1 == n) {
+            z.feed(block);
+            block.clear();
+        }
+    }
+    return compressedElement(z.finish());
+}
+
+// The bytes of a MAT-file with each top-level element deflated into a
+// compressed element of its own, as a level-5 writer that compresses lays
+// out a file it would otherwise write plainly.
+inline Bytes compressEachElement(const Bytes& file) {
+    Bytes out(file.begin(), file.begin() + std::min<std::size_t>(128, file.size()));
+    for (std::size_t at = 128; at + 8 <= file.size();) {
+        std::uint32_t size = 0;
+        std::memcpy(&size, file.data() + at + 4, 4);
+        const std::size_t end = std::min(file.size(), at + 8 + (std::size_t{size} + 7) / 8 * 8);
+        testsupport::StreamDeflater z;
+        z.feed(file.data() + at, end - at);
+        append(out, compressedElement(z.finish()));
+        at = end;
+    }
+    return out;
+}
+
 // An uncompressed 1 x n double of random numbers, which no compression
 // would shrink: they raise the file's inflation budget.
 inline Bytes randomDoubles(std::uint32_t n, char name = 'r') {
