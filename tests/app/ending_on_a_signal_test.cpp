@@ -179,6 +179,8 @@ TEST_P(TwoEndingSignals, LeaveNoFolderOfCopies) {
         const int status = waitForEnd();
         EXPECT_EQ(shellStatus(status), 128 + c.signal);
         expectNothingLeft(c.what);
+        // Each run is judged on what it left.
+        for (const auto& e : fs::directory_iterator(scratch)) fs::remove_all(e.path());
     }
 }
 
