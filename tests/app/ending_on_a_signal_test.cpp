@@ -12,10 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -163,6 +165,11 @@ struct TwoSignals {
     int gapMs;        // from the first to the second
 };
 
+void PrintTo(const TwoSignals& c, std::ostream* out) {
+    *out << c.what << " (" << sigabbrev_np(c.signal) << " at " << c.firstAfterMs << " ms, then after " << c.gapMs
+         << " ms)";
+}
+
 class TwoEndingSignals : public ProgramInAChild, public ::testing::WithParamInterface<TwoSignals> {};
 
 TEST_P(TwoEndingSignals, LeaveNoFolderOfCopies) {
@@ -194,6 +201,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TwoSignals{"the second during the end", SIGTERM, 1500, 15},
                       TwoSignals{"the second late in the end", SIGHUP, 1500, 40},
                       TwoSignals{"the second during the end of a start", SIGTERM, 600, 20}),
-    [](const ::testing::TestParamInfo<TwoSignals>& info) { return "case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<TwoSignals>& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "feed/f_cosq.hpp"
 #include "feed/solve_integral.hpp"
 #include "platform/error.hpp"
+#include "platform/progress.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -33,6 +35,33 @@ TEST(MutualPowerIntegral, QuadratureOfUnitIntensity) {
     EXPECT_NEAR(A(0, 0).real(), 12.58382391, 5e-9);
     EXPECT_NEAR(A(0, 0).real() / (4 * std::numbers::pi * 721.0 / 720.0), 1.0, 1e-10);
     EXPECT_EQ(A(0, 0).imag(), 0.0);
+}
+
+// A computation abandoned at one of the integral's progress moves (the
+// program is ending) cannot leave the parallel region by its exception:
+// the rows left are skipped and the abandonment comes out after it.
+TEST(MutualPowerIntegral, AnAbandonedComputationStopsAtAMoveAndLeaves) {
+    std::atomic<long> directions{0};
+    const auto isotropic = [&directions](int, const Eigen::Vector3d&) {
+        ++directions;
+        return Eigen::Vector3cd(1.0, 0.0, 0.0);
+    };
+    int moves = 0;
+    const auto abandonAtTheThirdMove = [&moves](double) {
+        if (++moves == 3) platform::abandonComputations(true);
+        platform::leaveIfAbandoned();
+    };
+    bool abandoned = false;
+    try {
+        (void)feed::mutual_power(isotropic, {O, O}, 1.0, abandonAtTheThirdMove);
+    } catch (const platform::ComputationAbandoned&) {
+        abandoned = true;
+    }
+    platform::abandonComputations(false);
+    EXPECT_TRUE(abandoned);
+    // Only the rows under way when it came are finished (one a thread).
+    const long all = 2L * feed::sphere::kTheta * feed::sphere::kPhi;
+    EXPECT_LT(directions.load(), all / 2) << "of " << all;
 }
 
 TEST(MutualPowerIntegral, PublishedValues) {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,6 +30,8 @@ struct Signals {
     int signal;
     int count;
 };
+
+void PrintTo(const Signals& c, std::ostream* out) { *out << c.count << " " << sigabbrev_np(c.signal); }
 
 class EndingAComputation : public ::testing::TestWithParam<Signals> {
 protected:
