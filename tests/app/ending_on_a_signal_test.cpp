@@ -157,31 +157,53 @@ INSTANTIATE_TEST_SUITE_P(EachSignal, EndingOnASignal, ::testing::Values(SIGTERM,
 // desktop logouts send), at moments spread over the program's start, its
 // idle wait and its end, on one CPU: the second came after the handlers
 // had been taken back and before the folder of copies was removed in 2 to
-// 4 of 30 to 40 starts, and killed the program with the folder left.
+// 4 of 30 to 40 starts, and killed the program with the folder left. The
+// moments are parts of the time this build takes to start (until its
+// copies are made) and to end (from a signal), measured first, so that
+// they fall where they are meant to in a sanitizer build as in a fast one.
 struct TwoSignals {
     const char* what;
     int signal;
-    int firstAfterMs; // after the start
-    int gapMs;        // from the first to the second
+    double first; // from the start, in start times
+    double gap;   // from the first to the second, in end times
 };
 
 void PrintTo(const TwoSignals& c, std::ostream* out) {
-    *out << c.what << " (" << sigabbrev_np(c.signal) << " at " << c.firstAfterMs << " ms, then after " << c.gapMs
-         << " ms)";
+    *out << c.what << " (" << sigabbrev_np(c.signal) << " at " << c.first << " start times, the second "
+         << c.gap << " end times later)";
 }
 
-class TwoEndingSignals : public ProgramInAChild, public ::testing::WithParamInterface<TwoSignals> {};
+class TwoEndingSignals : public ProgramInAChild, public ::testing::WithParamInterface<TwoSignals> {
+protected:
+    using Clock = std::chrono::steady_clock;
+    // How long the program takes to start and to end, on one CPU.
+    void measure(Clock::duration& up, Clock::duration& end) {
+        ASSERT_NO_FATAL_FAILURE(start(0, true));
+        const auto started = Clock::now();
+        while (copiesIn(scratch).empty() && Clock::now() - started < std::chrono::minutes(1))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        up = Clock::now() - started;
+        ASSERT_FALSE(copiesIn(scratch).empty()) << "the program did not come up";
+        const auto signalled = Clock::now();
+        ASSERT_EQ(::kill(child, SIGTERM), 0);
+        waitForEnd();
+        end = Clock::now() - signalled;
+        for (const auto& e : fs::directory_iterator(scratch)) fs::remove_all(e.path());
+    }
+};
 
 TEST_P(TwoEndingSignals, LeaveNoFolderOfCopies) {
     const TwoSignals& c = GetParam();
+    Clock::duration up{}, end{};
+    ASSERT_NO_FATAL_FAILURE(measure(up, end));
     for (int run = 0; run < 6; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         ASSERT_NO_FATAL_FAILURE(start(0, true));
-        // Spread within the case's moment, so that the runs do not all hit
+        // Spread about the case's moment, so that the runs do not all hit
         // the same instant of the start or of the end.
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.firstAfterMs + 7 * run));
+        std::this_thread::sleep_for(std::chrono::duration_cast<Clock::duration>(up * (c.first + 0.03 * run)));
         ASSERT_EQ(::kill(child, c.signal), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.gapMs + 3 * run));
+        std::this_thread::sleep_for(std::chrono::duration_cast<Clock::duration>(end * (c.gap + 0.08 * run)));
         ::kill(child, c.signal); // the program may be gone already
         const int status = waitForEnd();
         EXPECT_EQ(shellStatus(status), 128 + c.signal);
@@ -193,14 +215,14 @@ TEST_P(TwoEndingSignals, LeaveNoFolderOfCopies) {
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, TwoEndingSignals,
-    ::testing::Values(TwoSignals{"in a row, early in the start", SIGTERM, 100, 0},
-                      TwoSignals{"in a row, in the start", SIGTERM, 250, 0},
-                      TwoSignals{"in a row, later in the start", SIGTERM, 450, 0},
-                      TwoSignals{"in a row, at the end of the start", SIGTERM, 700, 0},
-                      TwoSignals{"in a row, while it waits", SIGINT, 1500, 0},
-                      TwoSignals{"the second during the end", SIGTERM, 1500, 15},
-                      TwoSignals{"the second late in the end", SIGHUP, 1500, 40},
-                      TwoSignals{"the second during the end of a start", SIGTERM, 600, 20}),
+    ::testing::Values(TwoSignals{"in a row, early in the start", SIGTERM, 0.3, 0},
+                      TwoSignals{"in a row, in the start", SIGTERM, 0.6, 0},
+                      TwoSignals{"in a row, as the start ends", SIGTERM, 0.9, 0},
+                      TwoSignals{"in a row, while it waits", SIGINT, 2, 0},
+                      TwoSignals{"the second early in the end", SIGTERM, 2, 0.1},
+                      TwoSignals{"the second during the end", SIGHUP, 2, 0.35},
+                      TwoSignals{"the second late in the end", SIGTERM, 2, 0.6},
+                      TwoSignals{"the second in the end of a start", SIGTERM, 0.8, 0.35}),
     [](const ::testing::TestParamInfo<TwoSignals>& info) {
         std::string name = info.param.what;
         for (char& ch : name)
