@@ -10,6 +10,10 @@
 #include <complex>
 #include <numbers>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 namespace {
 
 using cd = std::complex<double>;
@@ -39,8 +43,13 @@ TEST(MutualPowerIntegral, QuadratureOfUnitIntensity) {
 
 // A computation abandoned at one of the integral's progress moves (the
 // program is ending) cannot leave the parallel region by its exception:
-// the rows left are skipped and the abandonment comes out after it.
+// the rows left are skipped and the abandonment comes out after it. On one
+// thread, a move after each row: the third move is the last row computed.
 TEST(MutualPowerIntegral, AnAbandonedComputationStopsAtAMoveAndLeaves) {
+#ifdef _OPENMP
+    const int team = omp_get_max_threads();
+    omp_set_num_threads(1);
+#endif
     std::atomic<long> directions{0};
     const auto isotropic = [&directions](int, const Eigen::Vector3d&) {
         ++directions;
@@ -58,10 +67,12 @@ TEST(MutualPowerIntegral, AnAbandonedComputationStopsAtAMoveAndLeaves) {
         abandoned = true;
     }
     platform::abandonComputations(false);
+#ifdef _OPENMP
+    omp_set_num_threads(team);
+#endif
     EXPECT_TRUE(abandoned);
-    // Only the rows under way when it came are finished (one a thread).
-    const long all = 2L * feed::sphere::kTheta * feed::sphere::kPhi;
-    EXPECT_LT(directions.load(), all / 2) << "of " << all;
+    // Three rows of directions for each of the two sources.
+    EXPECT_EQ(directions.load(), 3L * feed::sphere::kPhi * 2);
 }
 
 TEST(MutualPowerIntegral, PublishedValues) {
