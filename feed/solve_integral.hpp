@@ -24,6 +24,7 @@
 #pragma once
 
 #include "feed/f_cosq.hpp"
+#include "platform/progress.hpp"
 #include "platform/thread_team.hpp"
 
 #include <Eigen/Dense>
@@ -60,7 +61,9 @@ const Grid& grid();
 // direction, from several threads at once, and must not throw.
 // `positions[e]` is source e's phase centre, in the length unit of `lambda`.
 // `progress(fraction)` is called on the calling thread as rows complete; the
-// last call is with 1.
+// last call is with 1. A computation abandoned at one of those moves
+// (platform::ComputationAbandoned, which cannot leave the parallel region)
+// skips the rows left and raises it once the region is over.
 template <class Pattern, class Progress>
 Eigen::MatrixXcd mutual_power(const Pattern& pattern, const std::vector<Eigen::Vector3d>& positions, double lambda,
                               Progress&& progress) {
@@ -83,6 +86,7 @@ Eigen::MatrixXcd mutual_power(const Pattern& pattern, const std::vector<Eigen::V
             phc(n * stride), phs(n * stride);
 #pragma omp for schedule(dynamic, 1)
         for (int t = 0; t < kTheta; ++t) {
+            if (platform::computationsAbandoned()) continue;
             const double cth = g.cth[t], sth = g.sth[t];
             for (int e = 0; e < n; ++e) {
                 const Eigen::Vector3d& r = positions[static_cast<std::size_t>(e)];
@@ -150,6 +154,7 @@ Eigen::MatrixXcd mutual_power(const Pattern& pattern, const std::vector<Eigen::V
         }
     }
 
+    platform::leaveIfAbandoned();
     Eigen::MatrixXcd A(n, n);
     int pair = 0;
     for (int i = 0; i < n; ++i)
@@ -165,6 +170,7 @@ Eigen::MatrixXcd mutual_power(const Pattern& pattern, const std::vector<Eigen::V
         progress(1.0);
     } catch (...) {
     }
+    platform::leaveIfAbandoned();
     return A;
 }
 

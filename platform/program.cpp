@@ -1,6 +1,7 @@
 #include "platform/program.hpp"
 
 #include "platform/error.hpp"
+#include "platform/progress.hpp"
 
 #include <signal.h>
 
@@ -53,6 +54,8 @@ int runProgram(int argc, const char* const* argv, const ProgramHooks& hooks, std
         // The main window's handle is its result; a normal run still ends
         // with status 0 whatever that handle is.
         (void)functions().call("tovra", 1, args);
+    } catch (const ComputationAbandoned&) {
+        // Ended during its start; the end decides the status.
     } catch (const std::exception& e) {
         printExceptionReport(report, e);
         status = 1;
@@ -60,6 +63,7 @@ int runProgram(int argc, const char* const* argv, const ProgramHooks& hooks, std
     if (hooks.waitForFiguresToDie) {
         try {
             hooks.waitForFiguresToDie();
+        } catch (const ComputationAbandoned&) {
         } catch (const std::exception& e) {
             printExceptionReport(report, e);
             status = 1;

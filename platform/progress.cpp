@@ -1,5 +1,7 @@
 #include "platform/progress.hpp"
 
+#include <atomic>
+
 namespace platform {
 
 namespace {
@@ -13,6 +15,9 @@ public:
 
 SilentProgress silent;
 ProgressReporter* current = &silent;
+// Set from the event loop (the program's end), read by the computation on
+// the same thread or, after a parallel region, on the thread that ran it.
+std::atomic<bool> abandoned{false};
 
 } // namespace
 
@@ -23,5 +28,9 @@ ProgressReporter* setProgress(ProgressReporter* reporter) {
     current = reporter ? reporter : &silent;
     return previous;
 }
+
+void abandonComputations(bool abandon) { abandoned = abandon; }
+
+bool computationsAbandoned() { return abandoned; }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/error.hpp"
 #include "platform/graphics/detail.hpp"
 #include "platform/program.hpp"
+#include "platform/progress.hpp"
 #include "platform/registry.hpp"
 #include "platform/text.hpp"
 
@@ -213,6 +214,10 @@ bool dispatchCallback(Handle h, std::string_view property) {
     try {
         runCallback(h, property);
         return true;
+    } catch (const ComputationAbandoned&) {
+        // The program is ending: the callback stops where it is, with what
+        // it changed put back by its own tidying, and nobody is told.
+        return false;
     } catch (const std::exception& e) {
         auto& handler = detail::state().errorHandler;
         if (handler) {

@@ -8,7 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -292,6 +294,38 @@ bool nameReaches(const std::filesystem::path& path, int fd) {
     return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &held) == 0 && sameFile(named, held);
 }
 
+// The folders of copies as a signal handler that ends the program at once
+// finds them: each one's descriptors and name written here when it is made,
+// before `held` is set, and `held` cleared before its descriptors close, so
+// a handler interrupting either sees a whole entry or none. More folders
+// than places (each a folder for temporary files the process used, or one
+// moved away) are removed by the normal end only.
+struct HeldFolder {
+    std::atomic<bool> held{false};
+    int fd = -1;
+    int base = -1;
+    char leaf[NAME_MAX + 1] = {};
+};
+HeldFolder heldFolders[16];
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler reads it");
+
+void holdForSignals(int fd, int base, const std::string& leaf) {
+    if (leaf.size() > NAME_MAX) return;
+    for (HeldFolder& h : heldFolders) {
+        if (h.held.load()) continue;
+        h.fd = fd;
+        h.base = base;
+        std::memcpy(h.leaf, leaf.c_str(), leaf.size() + 1);
+        h.held.store(true);
+        return;
+    }
+}
+
+void releaseForSignals(int fd) {
+    for (HeldFolder& h : heldFolders)
+        if (h.held.load() && h.fd == fd) h.held.store(false);
+}
+
 // A folder for copies: made fresh by mkdtemp (mode 0700) in a base folder
 // held open, and itself held open. The copies are written, found and
 // removed through the descriptor; the name is handed on only while it still
@@ -343,6 +377,7 @@ public:
             ::close(baseFd);
             return nullptr;
         }
+        holdForSignals(folder.fd, folder.base, folder.path.filename().string());
         return &(made_[base] = folder);
     }
 
@@ -362,6 +397,7 @@ private:
         if (::fstatat(folder.base, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(folder.fd, &held) == 0 &&
             sameFile(named, held))
             ::unlinkat(folder.base, leaf.c_str(), AT_REMOVEDIR);
+        releaseForSignals(folder.fd);
         ::close(folder.fd);
         ::close(folder.base);
     }
@@ -396,6 +432,32 @@ const CopyFolder& copyFolder(const std::string& name) {
 }
 
 } // namespace
+
+void removeResourceCopiesAtOnce() noexcept {
+    for (HeldFolder& h : heldFolders) {
+        if (!h.held.load()) continue;
+        // A listing of its own: the folder's descriptor shares its offset
+        // with the listing the normal end may be in the middle of.
+        const int listing = ::openat(h.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (listing >= 0) {
+            alignas(dirent64) char buf[4096];
+            for (ssize_t n; (n = ::getdents64(listing, buf, sizeof buf)) > 0;) {
+                for (ssize_t at = 0; at < n;) {
+                    const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+                    at += e->d_reclen;
+                    const char* name = e->d_name;
+                    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+                    ::unlinkat(h.fd, name, 0);
+                }
+            }
+            ::close(listing);
+        }
+        struct stat named {}, held {};
+        if (::fstatat(h.base, h.leaf, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(h.fd, &held) == 0 &&
+            sameFile(named, held))
+            ::unlinkat(h.base, h.leaf, AT_REMOVEDIR);
+    }
+}
 
 bool ownPrivateFolder(const std::filesystem::path& folder) {
     struct stat st {};

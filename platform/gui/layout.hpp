@@ -35,6 +35,11 @@ std::optional<std::string> readFile(const std::filesystem::path& path);
 // or along its path, else under /tmp), which goes when the program ends.
 // Raises when it cannot be read or written.
 std::filesystem::path resourceOnDisk(const std::string& name);
+// Removes the folders of copies made so far with what they hold, by the
+// descriptors held open on them, calling only what a signal handler may
+// (openat, getdents64, unlinkat, fstatat): for a handler that ends the
+// program at once, so that no folder of copies is left behind.
+void removeResourceCopiesAtOnce() noexcept;
 // True when `folder` is a folder itself (not a link), this user's, and
 // closed to everyone else.
 bool ownPrivateFolder(const std::filesystem::path& folder);

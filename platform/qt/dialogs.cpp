@@ -274,6 +274,12 @@ void QtFrontend::Impl::progressGone() {
 // keeps it refused, and so does the rest of that callback (the result shown
 // with the event loop running).
 void QtFrontend::Impl::computationMayBeOver() {
+    if (endAfterComputation && !inputStaysRefused()) {
+        // From the event loop: the callback's caller (a widget's handler)
+        // may still use its window.
+        endAfterComputation = false;
+        QTimer::singleShot(0, &context, [this] { endNow(); });
+    }
     if (!inputBlocker || releasing || inputStaysRefused()) return;
     // With no window system's queue there is nothing left to take.
     if (!detail::windowSystemQueuesInput()) {

@@ -1,6 +1,7 @@
 #include "platform/qt/ending_signals.hpp"
 
 #include "platform/error.hpp"
+#include "platform/gui/layout.hpp"
 
 #include <QSocketNotifier>
 
@@ -8,8 +9,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <iterator>
 #include <utility>
 
 namespace platform::qt {
@@ -18,57 +19,89 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// The pipe's write end, for the handler. A plain int set before the
-// handlers are installed and cleared after they are taken back.
-volatile sig_atomic_t writeEnd = -1;
+// The pipe to the event loop, made once and kept for the process: a handler
+// may still hold its write end after an EndingSignals has gone, and must
+// not write into a descriptor that has been closed and given to a file.
+int pipeEnds[2] = {-1, -1};
 
-struct sigaction previous[std::size(kSignals)];
+// Whether the handler hands a first signal to a loop (an EndingSignals
+// exists), and the first signal since it was made. Lock-free, so the
+// handler may read and change them.
+std::atomic<bool> handing{false};
+std::atomic<int> first{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 extern "C" void onEndingSignal(int signal) {
     const int saved = errno;
-    const unsigned char number = static_cast<unsigned char>(signal);
-    // A full pipe already holds a request to end; this one may go.
-    if (writeEnd >= 0) (void)!::write(writeEnd, &number, 1);
-    errno = saved;
+    int none = 0;
+    if (handing.load() && first.compare_exchange_strong(none, signal)) {
+        const unsigned char number = static_cast<unsigned char>(signal);
+        // A full pipe already holds a request to end.
+        (void)!::write(pipeEnds[1], &number, 1);
+        errno = saved;
+        return;
+    }
+    // A second signal (the first one's end is under way, or stuck in a long
+    // step), or one with no loop left to hear it (the program past its
+    // end): the program ends now, as a shell expects of it, and what its
+    // normal end would remove is removed here.
+    gui::removeResourceCopiesAtOnce();
+    ::_exit(128 + signal);
 }
 
 } // namespace
 
 EndingSignals::EndingSignals(std::function<void()> end) : end_(std::move(end)) {
-    if (writeEnd >= 0) TOVRA_RAISE("The ending signals are already handed to an event loop.");
+    if (handing.load()) TOVRA_RAISE("The ending signals are already handed to an event loop.");
     // Without a pipe (no descriptor left) the signals keep their usual
     // action rather than keep the program from starting.
-    if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        pipe_[0] = pipe_[1] = -1;
+    if (pipeEnds[0] < 0 && ::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        pipeEnds[0] = pipeEnds[1] = -1;
         return;
     }
-    notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
+    // What an earlier one left unread is not this one's.
+    unsigned char stale[16];
+    while (::read(pipeEnds[0], stale, sizeof stale) > 0) {
+    }
+    pipe_ = pipeEnds[0];
+    notifier_ = std::make_unique<QSocketNotifier>(pipe_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { readSignals(); });
-    writeEnd = pipe_[1];
+    first.store(0);
+    handing.store(true);
     struct sigaction action {};
     action.sa_handler = onEndingSignal;
     sigemptyset(&action.sa_mask);
+    // One handler at a time on a thread: a second signal ends the program
+    // after the first has been handed on.
+    for (const int s : kSignals) sigaddset(&action.sa_mask, s);
     // Calls the signal interrupts go on; the loop hears of it from the pipe.
     action.sa_flags = SA_RESTART;
-    for (std::size_t k = 0; k < std::size(kSignals); ++k) ::sigaction(kSignals[k], &action, &previous[k]);
+    for (const int s : kSignals) {
+        // A signal ignored when the program started stays ignored: that is
+        // how nohup and a shell's background jobs keep a program running
+        // when its terminal closes or a Ctrl-C is meant for the shell.
+        struct sigaction before {};
+        if (::sigaction(s, nullptr, &before) == 0 && !(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(s, &action, nullptr);
+    }
 }
 
 EndingSignals::~EndingSignals() {
-    if (pipe_[0] < 0) return;
-    for (std::size_t k = 0; k < std::size(kSignals); ++k) ::sigaction(kSignals[k], &previous[k], nullptr);
-    writeEnd = -1;
+    if (pipe_ < 0) return;
+    // The handlers stay: the program's end (its static destructors remove
+    // the folder of resource copies) is still to come, and a signal in the
+    // middle of it now ends the program at once, that folder removed.
+    handing.store(false);
     notifier_.reset();
-    ::close(pipe_[0]);
-    ::close(pipe_[1]);
 }
+
+int EndingSignals::received() const { return first.load(); }
 
 void EndingSignals::readSignals() {
     unsigned char numbers[16];
     bool any = false;
-    for (ssize_t n; (n = ::read(pipe_[0], numbers, sizeof numbers)) > 0;) {
-        if (received_ == 0) received_ = numbers[0];
-        any = true;
-    }
+    for (ssize_t n; (n = ::read(pipe_, numbers, sizeof numbers)) > 0;) any = true;
     if (any && end_) end_();
 }
 

@@ -14,8 +14,12 @@ namespace platform::qt {
 // While one exists (one at a time, after the QApplication), the three
 // signals run `end` from the event loop: the handler only writes the
 // signal's number into a pipe, which is all a signal handler may safely
-// do, and the loop reads it. The previous handlers are put back when it
-// goes. Where no pipe can be made the signals keep their usual action.
+// do, and the loop reads it. A second signal, or a signal once it has gone
+// (the program on its way out), ends the program at once with 128 + the
+// signal, the folder of resource copies removed first: the handlers stay
+// installed for the rest of the process. A signal that was ignored when it
+// was made stays ignored. Where no pipe can be made the signals keep their
+// usual action.
 class EndingSignals {
 public:
     explicit EndingSignals(std::function<void()> end);
@@ -24,16 +28,15 @@ public:
     EndingSignals& operator=(const EndingSignals&) = delete;
 
     // The first signal that asked the program to end, 0 while none did.
-    int received() const { return received_; }
+    int received() const;
     // The exit status of a run that returned `status`: 128 + the signal
     // where one ended it, as a shell reports a program a signal ended.
-    int exitStatus(int status) const { return received_ ? 128 + received_ : status; }
+    int exitStatus(int status) const { return received() ? 128 + received() : status; }
 
 private:
     void readSignals();
     std::function<void()> end_;
-    int received_ = 0;
-    int pipe_[2] = {-1, -1};
+    int pipe_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 

@@ -865,6 +865,8 @@ QtFrontend::QtFrontend() : d_(std::make_unique<Impl>()) {
 }
 
 QtFrontend::~QtFrontend() {
+    // The end it asked for is over with it.
+    if (d_->ending) abandonComputations(false);
     g::removeObserver(this);
     g::setCallbackReturnObserver(std::move(d_->previousReturnObserver));
     setProgress(d_->previousProgress);
@@ -885,6 +887,10 @@ void QtFrontend::runUntilNoFigures() {
 
 void QtFrontend::endProgram() {
     d_->ending = true;
+    // A running computation ends at its next progress move, quietly; its
+    // figures must stay until then, or it would go on into deleted handles
+    // and end on an error.
+    abandonComputations(true);
     // A file dialog runs a loop of its own; the figures' windows and the
     // platform's dialogs go with their figures (closing a figure's window
     // would ask its close request's questions).
@@ -896,9 +902,18 @@ void QtFrontend::endProgram() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible() && !platformDialog(dialog))
             dialog->reject();
+    if (d_->computing() && d_->inputStaysRefused()) {
+        d_->endAfterComputation = true;
+        return;
+    }
+    d_->endNow();
+}
+
+void QtFrontend::Impl::endNow() {
+    endAfterComputation = false;
     for (const Handle f : g::figures())
         if (g::isHandle(f)) g::deleteObject(f);
-    if (d_->mainLoop) d_->mainLoop->quit();
+    if (mainLoop) mainLoop->quit();
 }
 
 QWidget* QtFrontend::window(Handle figure) const { return d_->window(figure); }

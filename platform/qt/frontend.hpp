@@ -41,7 +41,10 @@ public:
     // Ends the program as its Exit does, asking nothing: every Qt dialog
     // dismissed, every figure deleted (which ends the waits on them), the
     // event loop left once the running callbacks return; waits, pauses and
-    // file requests after that return at once, as if cancelled.
+    // file requests after that return at once, as if cancelled. A running
+    // computation is abandoned at its next progress move, with no error
+    // (platform::abandonComputations), and the figures go once the
+    // callback that started it has returned.
     void endProgram();
 
     // The window of a figure (nullptr while it has none: hidden so far, or a

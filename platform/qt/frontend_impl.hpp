@@ -30,11 +30,13 @@ namespace detail {
 class FigureView;
 
 // Qt must never see an exception leave an event handler; the callbacks
-// themselves are already guarded, this catches the model's own refusals.
+// themselves are already guarded, this catches the model's own refusals
+// (and a computation abandoned outside a callback, which is no error).
 template <typename F>
 void guarded(F&& f) {
     try {
         f();
+    } catch (const ComputationAbandoned&) {
     } catch (const std::exception& e) {
         printExceptionReport(std::cerr, e);
     }
@@ -81,6 +83,9 @@ struct QtFrontend::Impl {
     gui::Frontend* previousFrontend = nullptr;
     QEventLoop* mainLoop = nullptr;
     bool ending = false; // endProgram: nothing waits or asks any more
+    // endProgram during a computation: the figures go once it has been
+    // abandoned and the callback that started it has returned.
+    bool endAfterComputation = false;
     QObject context;
     int syncing = 0; // model -> widgets in progress: widget notices are ours
     // A computation runs inside a callback while a progress dialog is open;
@@ -114,6 +119,8 @@ struct QtFrontend::Impl {
     void overProgress(QWidget* box) const;
     void raiseProgress();
     void closeLater(Handle fig);
+    // The rest of endProgram: every figure deleted, the event loop left.
+    void endNow();
 
     detail::FigureView* view(Handle fig) const {
         auto it = views.find(fig);

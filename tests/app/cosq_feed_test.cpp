@@ -101,6 +101,38 @@ TEST_F(CosqFeedFromMainWindow, AGeometryChangeReopensTheStoredArray) {
     EXPECT_EQ(text("af_nsources"), "3");
 }
 
+// The program ending during the power integral of the feed's OK (what an
+// ending signal does at a progress move): the computation stops at that
+// move, inside the integral's parallel region, and ends the callback with
+// no error shown; the currents are not marked computed, nothing of the new
+// feed is stored, and no progress dialog is left open.
+TEST_F(CosqFeedFromMainWindow, AnOkAbandonedAtAProgressMoveEndsQuietly) {
+    choose("popupmenu_choosefeed", 4);
+    pressIn("array_addnew");
+    const Value storedFeed = get("feeddata", "UserData");
+    // The program's end is asked for at the second move.
+    struct EndingAtAMove final : platform::ProgressReporter {
+        platform::ProgressReporter* inner = nullptr;
+        int moves = 0;
+        void open(const std::string& m, double f) override { inner->open(m, f); }
+        void update(double f) override {
+            inner->update(f);
+            if (++moves == 2) platform::abandonComputations(true);
+        }
+        void close() override { inner->close(); }
+    } ending;
+    ending.inner = &progress;
+    platform::setProgress(&ending);
+    pressIn("array_ok");
+    platform::abandonComputations(false);
+    platform::setProgress(&progress);
+    EXPECT_GE(ending.moves, 2);
+    EXPECT_TRUE(errors().empty()) << errors()[0];
+    EXPECT_TRUE(gui::openWaitbars().empty());
+    EXPECT_EQ(get("edit_feed", "UserData").cell(3), Value(0.0)) << "currents marked computed";
+    EXPECT_EQ(get("feeddata", "UserData"), storedFeed);
+}
+
 // Row 1 of the stored geometry: the surface the feed illuminates.
 Value rowOne(const Value& surfacedata, std::size_t column) { return surfacedata.cell(1).cell(1, column); }
 

@@ -1,12 +1,18 @@
 #include "feed/f_cosq.hpp"
 #include "feed/solve_integral.hpp"
 #include "platform/error.hpp"
+#include "platform/progress.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <numbers>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 namespace {
 
@@ -33,6 +39,40 @@ TEST(MutualPowerIntegral, QuadratureOfUnitIntensity) {
     EXPECT_NEAR(A(0, 0).real(), 12.58382391, 5e-9);
     EXPECT_NEAR(A(0, 0).real() / (4 * std::numbers::pi * 721.0 / 720.0), 1.0, 1e-10);
     EXPECT_EQ(A(0, 0).imag(), 0.0);
+}
+
+// A computation abandoned at one of the integral's progress moves (the
+// program is ending) cannot leave the parallel region by its exception:
+// the rows left are skipped and the abandonment comes out after it. On one
+// thread, a move after each row: the third move is the last row computed.
+TEST(MutualPowerIntegral, AnAbandonedComputationStopsAtAMoveAndLeaves) {
+#ifdef _OPENMP
+    const int team = omp_get_max_threads();
+    omp_set_num_threads(1);
+#endif
+    std::atomic<long> directions{0};
+    const auto isotropic = [&directions](int, const Eigen::Vector3d&) {
+        ++directions;
+        return Eigen::Vector3cd(1.0, 0.0, 0.0);
+    };
+    int moves = 0;
+    const auto abandonAtTheThirdMove = [&moves](double) {
+        if (++moves == 3) platform::abandonComputations(true);
+        platform::leaveIfAbandoned();
+    };
+    bool abandoned = false;
+    try {
+        (void)feed::mutual_power(isotropic, {O, O}, 1.0, abandonAtTheThirdMove);
+    } catch (const platform::ComputationAbandoned&) {
+        abandoned = true;
+    }
+    platform::abandonComputations(false);
+#ifdef _OPENMP
+    omp_set_num_threads(team);
+#endif
+    EXPECT_TRUE(abandoned);
+    // Three rows of directions for each of the two sources.
+    EXPECT_EQ(directions.load(), 3L * feed::sphere::kPhi * 2);
 }
 
 TEST(MutualPowerIntegral, PublishedValues) {

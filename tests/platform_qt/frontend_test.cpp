@@ -682,16 +682,18 @@ TEST_F(QtFront, EndingTheProgramAsksNothing) {
 }
 
 // The ending signals reach the event loop through a pipe: the program's
-// end runs once the loop reads it, the exit status names the signal, and
-// the handlers the process had come back after.
+// end runs once the loop reads it, and the exit status names the signal.
+// The handler stays after it goes: the program's end is still to come, and
+// a signal then ends the program at once (the program itself shows that).
 TEST_F(QtFront, TheEndingSignalsRunTheEndFromTheEventLoop) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
-        struct sigaction before {};
-        ::sigaction(signal, nullptr, &before);
+        struct sigaction during {};
         int ends = 0;
         {
             qt::EndingSignals ending([&ends] { ++ends; });
+            ::sigaction(signal, nullptr, &during);
+            EXPECT_NE(during.sa_handler, SIG_DFL);
             EXPECT_EQ(ending.exitStatus(0), 0);
             ASSERT_EQ(std::raise(signal), 0);
             EXPECT_EQ(ends, 0) << "the end ran inside the signal handler";
@@ -702,8 +704,51 @@ TEST_F(QtFront, TheEndingSignalsRunTheEndFromTheEventLoop) {
         }
         struct sigaction after {};
         ::sigaction(signal, nullptr, &after);
-        EXPECT_EQ(after.sa_handler, before.sa_handler);
+        EXPECT_EQ(after.sa_handler, during.sa_handler);
     }
+}
+
+// A signal during a computation under a progress dialog: the computation
+// ends at its next move as if cancelled, with no error raised, reported or
+// shown (it went on into the deleted windows and ended on "Invalid handle
+// object."), and then the program, every figure gone and the loop left.
+TEST_F(QtFront, ASignalDuringAComputationAbandonsItAtItsNextMove) {
+    const g::Handle fig = openDemo();
+    const g::Handle entry = tag(fig, "entry");
+    qt::EndingSignals ending([this] { front->endProgram(); });
+    int signalledAt = 0, lastMove = 0;
+    bool finished = false;
+    platform::functions().add(platform::FunctionEntry{"qt_long", platform::kVarargs, 0, [&](int, const platform::Args&) {
+                                                          platform::ProgressScope scope("Calculating PO fields");
+                                                          for (int i = 1; i <= 8; ++i) {
+                                                              if (i == 3) {
+                                                                  signalledAt = i;
+                                                                  std::raise(SIGTERM);
+                                                              }
+                                                              scope.update(i / 8.0);
+                                                              lastMove = i;
+                                                              // What a computation reads of its window.
+                                                              g::set(entry, "String", Value(std::to_string(i)));
+                                                          }
+                                                          finished = true;
+                                                          return platform::Results{};
+                                                      }});
+    g::set(tag(fig, "ok"), "Callback", Value("qt_long"));
+    int errorsShown = 0;
+    g::setCallbackErrorHandler([&](const std::exception&, g::Handle, const std::string&) { ++errorsShown; });
+    ::testing::internal::CaptureStderr();
+    click(widget<QPushButton>(tag(fig, "ok")));
+    front->runUntilNoFigures();
+    const std::string reported = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(signalledAt, 3);
+    EXPECT_EQ(lastMove, signalledAt - 1) << "the move after the signal returned";
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(errorsShown, 0);
+    // The offscreen platform's own notes go there too.
+    EXPECT_EQ(reported.find("Exception"), std::string::npos) << reported;
+    EXPECT_EQ(reported.find("Invalid handle object."), std::string::npos) << reported;
+    EXPECT_TRUE(g::figures().empty()) << "the program did not end";
+    EXPECT_EQ(ending.exitStatus(0), 128 + SIGTERM);
 }
 
 TEST_F(QtFront, ASaveDialogAddsTheFiltersExtension) {
