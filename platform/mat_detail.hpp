@@ -171,6 +171,13 @@ public:
     // The contents of one miMATRIX element.
     void matrix(const Element& m, int depth) const;
 
+    // The head of an array element of `size` data bytes, of which the first
+    // `have` are held: refuses what the walk of the whole element would
+    // refuse in them (no flags, no dimensions, a cell holding something
+    // other than an array), and a numeric, char or logical array larger than
+    // its tags and data can be; what lies past `have` is left to the walk.
+    void head(std::size_t have, std::size_t size, int depth) const;
+
     // The name of a miMATRIX element that matrix() passed, as libmatio reads
     // it (to its first zero byte); empty for an array with no contents.
     std::string name(const Element& m) const;
@@ -255,10 +262,7 @@ private:
 std::string headerRefusal(const std::filesystem::path& path, std::span<const unsigned char> bytes);
 
 // The message refusing the open file `fd` of `size` bytes by what can be
-// told without reading it whole: its header, and the tags of its top-level
-// elements, which must each be an array (plain or compressed) lying within
-// the file; empty where these pass. The whole check follows on the bytes
-// read; this only spares reading a file that cannot pass it.
+// told without reading it whole (mat_outline.cpp); empty where it passes.
 std::string outlineRefusal(const std::filesystem::path& path, int fd, std::uint64_t size);
 
 // Refuses a file that libmatio must not be handed: anything but a level-5

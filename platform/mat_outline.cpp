@@ -2,6 +2,7 @@
 // judged on the opened file before the rest is read.
 #include "platform/mat_detail.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -22,35 +23,148 @@ std::string headerRefusal(const std::filesystem::path& path, std::span<const uns
     return {};
 }
 
-// The message refusing the open file `fd` of `size` bytes by what can be
-// told without reading it whole: its header, and the tags of its top-level
-// elements, which must each be an array (plain or compressed) lying within
-// the file; empty where these pass. The whole check follows on the bytes
-// read; this only spares reading a file that cannot pass it.
-std::string outlineRefusal(const std::filesystem::path& path, int fd, std::uint64_t size) {
-    auto readAt = [fd](unsigned char* to, std::size_t n, std::uint64_t at) {
-        std::size_t done = 0;
-        while (done < n) {
-            const ssize_t got = ::pread(fd, to + done, n - done, static_cast<off_t>(at + done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            done += static_cast<std::size_t>(got);
+namespace {
+
+// The outline reads the file in blocks of this size, and the head of each
+// top-level element (its first kHead data bytes, or as many inflated) before
+// its body.
+constexpr std::size_t kBlock = std::size_t{64} << 10;
+constexpr std::size_t kHead = 4096;
+
+std::size_t readAt(int fd, unsigned char* to, std::size_t n, std::uint64_t at) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, to + done, n - done, static_cast<off_t>(at + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+// The open file seen through one block of it: an 8-byte read for each
+// top-level tag once cost a call for every element, 800 000 calls for a
+// 6 MB file of bare tags.
+class Window {
+public:
+    Window(int fd, std::uint64_t size) : fd_(fd), size_(size), block_(kBlock) {}
+
+    // The `n` bytes at `at` (at most a block), reading from there `ahead`
+    // bytes (at least `n`, at most a block) where they are not held; null
+    // where the file ends before them.
+    const unsigned char* view(std::uint64_t at, std::size_t n, std::uint64_t ahead) {
+        if (at >= start_ && at - start_ <= held_ && held_ - (at - start_) >= n) return block_.data() + (at - start_);
+        if (at > size_ || size_ - at < n) return nullptr;
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>({std::max<std::uint64_t>(ahead, n), kBlock, size_ - at}));
+        start_ = at;
+        held_ = readAt(fd_, block_.data(), want, at);
+        return held_ >= n ? block_.data() : nullptr;
+    }
+
+private:
+    int fd_;
+    std::uint64_t size_;
+    std::vector<unsigned char> block_;
+    std::uint64_t start_ = 0;
+    std::size_t held_ = 0;
+};
+
+// The first bytes a compressed element inflates to, its compressed bytes
+// read from the window a block at a time: one stream for every element,
+// reset between them.
+class HeadInflater {
+public:
+    HeadInflater() {
+        if (inflateInit(&z_) != Z_OK) damaged("a compressed element cannot be read");
+    }
+    HeadInflater(const HeadInflater&) = delete;
+    HeadInflater& operator=(const HeadInflater&) = delete;
+    ~HeadInflater() { inflateEnd(&z_); }
+
+    // Up to `want` bytes of the stream of `size` bytes at `at`; fewer where
+    // the stream ends first. A stream that is corrupt or cut before them is
+    // refused, as the walk refuses it.
+    const std::vector<unsigned char>& head(Window& file, std::uint64_t at, std::uint64_t size, std::size_t want) {
+        if (inflateReset(&z_) != Z_OK) damaged("a compressed element cannot be read");
+        out_.assign(want, 0);
+        z_.next_out = out_.data();
+        z_.avail_out = static_cast<uInt>(want);
+        std::uint64_t fed = 0;
+        while (z_.avail_out > 0) {
+            if (fed == size) damaged("a compressed element is cut or corrupt");
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size - fed, kBlock));
+            const unsigned char* in = file.view(at + fed, n, n);
+            if (!in) damaged("a compressed element is cut or corrupt");
+            z_.next_in = const_cast<unsigned char*>(in);
+            z_.avail_in = static_cast<uInt>(n);
+            const int rc = inflate(&z_, Z_NO_FLUSH);
+            fed += n - z_.avail_in;
+            if (rc == Z_STREAM_END) break;
+            if (rc != Z_OK && rc != Z_BUF_ERROR) damaged("a compressed element is cut or corrupt");
+            if (rc == Z_BUF_ERROR && z_.avail_in > 0) damaged("a compressed element is cut or corrupt");
         }
-        return done;
-    };
+        out_.resize(want - z_.avail_out);
+        inflatedBytes += out_.size();
+        return out_;
+    }
+
+private:
+    z_stream z_{};
+    std::vector<unsigned char> out_;
+};
+
+} // namespace
+
+// The message refusing the open file `fd` of `size` bytes by what can be
+// told without reading it whole: its header; the tags of its top-level
+// elements, which must each be an array (plain or compressed) lying within
+// the file, and whose count must fit the bound on arrays; and the head of
+// each (Walk::head), a compressed one's first inflated bytes, where a tag
+// over a body of holes or of another kind shows. Empty where these pass.
+// The whole check follows on the bytes read; this spares reading a file
+// that cannot pass it.
+std::string outlineRefusal(const std::filesystem::path& path, int fd, std::uint64_t size) {
     unsigned char head[128];
-    const std::size_t got = readAt(head, sizeof head, 0);
+    const std::size_t got = readAt(fd, head, sizeof head, 0);
     if (std::string refused = headerRefusal(path, std::span<const unsigned char>(head, got)); !refused.empty())
         return refused;
     const bool swap = head[126] == 'M' && head[127] == 'I';
     try {
+        Window file(fd, size);
+        HeadInflater inflater;
+        std::size_t count = 0;
+        std::uint64_t packed = 0, inflatedSize = 0;
         for (std::uint64_t at = 128; at < size;) {
-            unsigned char tag[8];
-            if (readAt(tag, sizeof tag, at) < sizeof tag) damaged("an element runs past the end of the file");
+            const unsigned char* tag = file.view(at, 8, kBlock);
+            if (!tag) damaged("an element runs past the end of the file");
             const Walk::Element e = Walk(tag, swap).element(0, static_cast<std::size_t>(size - at));
             if (e.type != miMATRIX && e.type != miCOMPRESSED) damaged("the file holds an element that is no array");
+            ++count;
+            if (e.type == miMATRIX) {
+                // Read on to the next tag, which a small element's block holds.
+                const std::size_t have = std::min(e.size, kHead);
+                const unsigned char* body = file.view(at + e.begin, have, e.next - e.begin + 8);
+                if (!body) damaged("an element runs past the end of the file");
+                Walk(body, swap).head(have, e.size, 0);
+            } else {
+                packed += e.size;
+                const std::vector<unsigned char>& inner = inflater.head(file, at + e.begin, e.size, 8 + kHead);
+                if (inner.size() < 8) damaged("a compressed element is cut or corrupt");
+                const Walk array(inner.data(), swap);
+                if (array.u32(0) != miMATRIX) damaged("a compressed element holds no array");
+                const std::size_t declared = std::size_t{8} + array.u32(4);
+                inflatedSize += declared;
+                if (inner.size() > (declared + 7) / 8 * 8) damaged("a compressed element inflates to more than it declares");
+                // No deflate stream of n bytes takes more than some n + n / 1000
+                // (zlib's own), and none twice them: the rest is no array's.
+                if (e.size > 2 * declared + kHead)
+                    damaged("a compressed element holds more bytes than its array can take compressed");
+                Walk(inner.data() + 8, swap).head(std::min(inner.size(), declared) - 8, declared - 8, 0);
+            }
             at += e.next;
         }
+        Tally(static_cast<std::size_t>(size - packed), static_cast<std::size_t>(inflatedSize)).expect(count);
     } catch (const Damage& d) {
         return "The MAT-file '" + path.string() + (d.damage ? "' is damaged: " : "' ") + d.why + ".";
     }

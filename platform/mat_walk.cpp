@@ -187,6 +187,84 @@ void Walk::matrix(const Element& m, int depth) const {
     }
 }
 
+// The most bytes an array of `n` elements (two parts where complex) may
+// take after its name: each part a tag and n elements of 8 bytes at most,
+// padded to 8. Real writers write exact sizes; this bound is what no data
+// type can exceed.
+std::size_t mostData(std::size_t n, bool complex) {
+    if (n > (SIZE_MAX / 4 - 64) / 8) return SIZE_MAX;
+    return (complex ? 2 : 1) * (8 + (8 * n + 7) / 8 * 8);
+}
+
+void Walk::head(std::size_t have, std::size_t size, int depth) const {
+    if (depth > kMaxDepth) damaged("cells are nested too deeply");
+    // A tag read only where it is held: the walk of the whole element
+    // judges the rest.
+    auto held = [have](std::size_t at, std::size_t bytes) { return at <= have && have - at >= bytes; };
+    if (size == 0 || !held(0, 16)) return;
+    const Element flags = element(0, size);
+    if (flags.type != miUINT32 || flags.size != 8) damaged("an array has no flags");
+    const std::uint32_t word = u32(flags.begin);
+    const unsigned cls = word & 0xff;
+    const bool complex = word & 0x800, logical = word & 0x200;
+    if (!held(flags.next, 8)) return;
+    const Element dims = element(flags.next, size);
+    if (!held(dims.begin, dims.size)) {
+        if (dims.type != miINT32) damaged("an array has no dimensions");
+        return;
+    }
+    const std::size_t n = elementCount(dims);
+    // Every element of any class takes at least one byte.
+    if (n > size - dims.next) damaged("an array declares more elements than the file holds");
+    if (!held(dims.next, 8)) return;
+    const Element name = element(dims.next, size);
+    if (name.type != miINT8) damaged("an array has no name");
+    const std::size_t at = name.next;
+    // The first array a cell or structure holds, judged as this one.
+    auto first = [&](std::size_t from, const char* what) {
+        if (!held(from, 8)) return;
+        const Element e = element(from, size);
+        if (e.type != miMATRIX) damaged(what);
+        if (e.begin <= have) Walk(data_ + e.begin, swap_).head(std::min(have - e.begin, e.size), e.size, depth + 1);
+    };
+    switch (cls) {
+    case 0:
+        if (n) damaged("an array of no class has elements");
+        return;
+    case 1:
+        if (n > (size - std::min(at, size)) / 8) damaged("an array declares more elements than the file holds");
+        if (n) first(at, "a cell holds something other than an array");
+        return;
+    case 2: {
+        if (!held(at, 16)) return;
+        const Element len = element(at, size);
+        if (len.type != miINT32 || len.size != 4) damaged("a structure has no field name length");
+        const std::size_t width = u32(len.begin);
+        if (!held(len.next, 8)) return;
+        const Element names = element(len.next, size);
+        if (names.type != miINT8) damaged("a structure has no field names");
+        if (width == 0 ? names.size != 0 : names.size % width) damaged("the field names of a structure are cut");
+        if (n && width && names.size) first(names.next, "a structure holds something other than an array");
+        return;
+    }
+    case 4: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15:
+        if (cls == 4 && (complex || logical)) damaged("a text is flagged complex or logical");
+        if (complex && logical) damaged("an array is flagged both logical and complex");
+        if (size > at && size - at > mostData(n, complex))
+            damaged("an array declares more bytes than its data can take");
+        if (held(at, 8) || (n && at >= size)) {
+            const Element e = element(at, size);
+            std::size_t unit = numericSize(e.type);
+            if (cls == 4 && e.type == miUTF8) unit = 1;
+            if (cls == 4 && e.type == miUTF16) unit = 2;
+            if (!unit) damaged("an array holds data of an unknown type");
+            if (n > e.size / unit) damaged("an array holds fewer data than its dimensions need");
+        }
+        return;
+    default: throw Damage{"holds a value of an unsupported class", false};
+    }
+}
+
 // The name of a miMATRIX element that matrix() passed, as libmatio reads
 // it (to its first zero byte); empty for an array with no contents.
 std::string Walk::name(const Element& m) const {
@@ -225,15 +303,22 @@ std::vector<std::string> checkLevel5(const std::filesystem::path& path, std::spa
         // Only compressed bytes raise the inflation budget: numbers stored
         // plainly beside a compressed element inflate to nothing.
         std::size_t budget = std::max(kMinInflationBudget, kMaxInflationRatio * packed);
-        copy.append(bytes.data(), 128);
+        // Plain elements are copied as they lie, the header and every run of
+        // them between compressed elements in one write.
+        std::size_t plainFrom = 0;
+        auto copyPlain = [&](std::size_t to) {
+            copy.append(bytes.data() + plainFrom, to - plainFrom);
+            plainFrom = to;
+        };
         const Walk walk(bytes.data(), swap, &arrays);
         for (std::size_t at = 128; at < bytes.size();) {
             const Walk::Element e = walk.element(at, bytes.size());
             if (e.type == miMATRIX) {
                 walk.matrix(e, 0);
                 names.push_back(walk.name(e));
-                copy.append(bytes.data() + at, e.next - at);
             } else if (e.type == miCOMPRESSED) {
+                copyPlain(at);
+                plainFrom = e.next;
                 std::vector<unsigned char> inner = inflated(bytes.data() + e.begin, e.size, swap, budget, arrays);
                 const Walk innerWalk(inner.data(), swap, &arrays);
                 const Walk::Element m = innerWalk.element(0, inner.size());
@@ -247,6 +332,7 @@ std::vector<std::string> checkLevel5(const std::filesystem::path& path, std::spa
             }
             at = e.next;
         }
+        copyPlain(bytes.size());
     } catch (const Damage& d) {
         TOVRA_RAISE("The MAT-file '" + path.string() + (d.damage ? "' is damaged: " : "' ") + d.why + ".");
     }
