@@ -69,15 +69,34 @@ std::size_t arrayBound(std::size_t plain, std::size_t inflated);
 // for every kNameBytesPerArray begun.
 std::size_t nameCount(std::size_t fields, std::size_t width);
 
-// Integer, char and logical data are widened once read (a byte to a
-// double, a char to a 16-bit unit), so what a file's values take in memory
-// is bounded, not only its bytes: libmatio's copy of each array's data and
-// the program's value together may take three times what the file holds
-// once inflated, and 64 MB more. A file of doubles takes twice what it
-// holds; a compressed file of millions of zero bytes is refused before its
-// data are inflated.
-constexpr std::size_t kValueBytesPerByte = 3;
-constexpr std::size_t kMinValueBytes = std::size_t{64} << 20;
+// What a file costs once read is bounded, not only its bytes: the checked
+// copy libmatio reads (what the file holds once inflated), what each array
+// costs beyond its data (kArrayBytes and more) and its data, widened once
+// read (a byte to a double, a char to a 16-bit unit: libmatio's copy of
+// each array's data and the program's value) together may take four times
+// what the file holds once inflated, and 100 MB more. A file of doubles in
+// large arrays takes three times what it holds; a compressed file of
+// millions of zero bytes, or of a cell of millions of small arrays, is
+// refused before its data are inflated.
+constexpr std::size_t kValueBytesPerByte = 4;
+constexpr std::size_t kMinValueBytes = std::size_t{100} << 20;
+
+// What an array costs once read beyond its data, measured
+// (platform/README.md): libmatio's variable (its matvar_t, internal part,
+// dimensions and data block) and the program's value (its shared payload),
+// 400 bytes, and 16 for each dimension and its name as stored (libmatio's
+// copy of it). The least an array costs is that of an unnamed 2-D one.
+constexpr std::size_t kArrayBytes = 400;
+constexpr std::size_t kDimensionBytes = 16;
+std::size_t arrayBytes(std::size_t rank, std::size_t nameBytes);
+
+// The most bytes an array of `n` elements (two parts where complex) may
+// take after its name: each part a tag and n elements of 8 bytes at most,
+// padded to 8. Real writers write exact sizes; an array larger than this
+// is no array of its class (slack in each of a cell's arrays would price
+// them below what they cost).
+std::size_t mostData(std::size_t n, bool complex);
+inline constexpr std::size_t kLeastArrayBytes = kArrayBytes + 2 * kDimensionBytes;
 
 // "58 MB": a size for a message, in megabytes begun.
 std::string megabytes(std::size_t bytes);
@@ -93,6 +112,7 @@ std::size_t valueBytes(unsigned cls, bool complex, bool logical, std::size_t n, 
 // The bound of the last refusal for the count on this thread, 0 when the
 // last load was not refused for it: a save tells its own message.
 extern thread_local std::size_t refusedAtBound;
+extern thread_local std::size_t refusedAtBytes;
 
 // The arrays, field names and value bytes met so far, against the file's
 // bounds.
@@ -105,8 +125,11 @@ public:
     void expect(std::size_t more) const;
     void add(std::size_t more = 1);
 
-    // The same for the bytes values take once read.
+    // The same for the bytes values take once read (the copy is charged
+    // from the start).
     void expectBytes(std::size_t more) const;
+    // Both for `arrays` arrays of kLeastArrayBytes each, none read yet.
+    void expectArrays(std::size_t arrays) const;
     void addBytes(std::size_t more);
 
 private:
@@ -114,7 +137,7 @@ private:
     std::size_t holds_;
     std::size_t valueBound_;
     std::size_t met_ = 0;
-    std::size_t bytes_ = 0;
+    std::size_t bytes_;
 };
 
 // The bytes of one element of a numeric data type; 0 for any other type.

@@ -77,6 +77,7 @@ void expectStructure(Inflater& z, std::vector<unsigned char>& out, std::size_t d
     arrays.expect(names + 1); // below 2^59: fields < 2^32, each at most 2^26
     if (fields && n > (SIZE_MAX - names - 1) / fields) damaged("a structure is too large");
     arrays.expect(names + 1 + n * fields);
+    arrays.expectArrays(1 + n * fields);
 }
 
 } // namespace
@@ -125,7 +126,19 @@ std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size,
         // The values' cost, before their data are inflated (a text at one
         // byte a character, the least it may be stored in).
         arrays.expectBytes(valueBytes(cls, word & 0x800, word & 0x200, n, 1));
-        if (cls == 1) arrays.expect(n + 1);
+        if (cls == 1) {
+            arrays.expectArrays(n + 1);
+            // Each byte of an array beyond the least (64: a 1 x 1 double
+            // unnamed) is a name's, a dimension's or data, each of which
+            // costs at least as much again once read; half of it is charged
+            // here, before the cell's arrays are inflated.
+            if (dims.next + 8 <= out.size()) {
+                const Walk::Element name = header.element(dims.next, declared);
+                const std::size_t held = declared - std::min(declared, name.next);
+                if (held / 64 > n)
+                    arrays.expectBytes((n + 1) * kLeastArrayBytes + (held - 64 * n) / 2);
+            }
+        }
         if (cls == 2) expectStructure(z, out, declared, swap, dims.next, n, arrays);
     }
     // A stream that goes on past the declared bytes (and the padding to 8)

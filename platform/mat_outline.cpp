@@ -164,7 +164,7 @@ std::string outlineRefusal(const std::filesystem::path& path, int fd, std::uint6
             }
             at += e.next;
         }
-        Tally(static_cast<std::size_t>(size - packed), static_cast<std::size_t>(inflatedSize)).expect(count);
+        Tally(static_cast<std::size_t>(size - packed), static_cast<std::size_t>(inflatedSize)).expectArrays(count);
     } catch (const Damage& d) {
         return "The MAT-file '" + path.string() + (d.damage ? "' is damaged: " : "' ") + d.why + ".";
     }

@@ -52,11 +52,18 @@ std::size_t valueBytes(unsigned cls, bool complex, bool logical, std::size_t n, 
 // last load was not refused for it: a save tells its own message.
 thread_local std::size_t refusedAtBound = 0;
 
+std::size_t arrayBytes(std::size_t rank, std::size_t nameBytes) {
+    return kArrayBytes + kDimensionBytes * rank + (nameBytes + 15) / 16 * 16;
+}
+
+thread_local std::size_t refusedAtBytes = 0;
+
 Tally::Tally(std::size_t plain, std::size_t inflated)
     : bound_(arrayBound(plain, inflated)), holds_(plain + inflated),
       valueBound_(holds_ > (SIZE_MAX - kMinValueBytes) / kValueBytesPerByte
                       ? SIZE_MAX
-                      : kValueBytesPerByte * holds_ + kMinValueBytes) {}
+                      : kValueBytesPerByte * holds_ + kMinValueBytes),
+      bytes_(std::min(holds_, valueBound_)) {}
 
 void Tally::expect(std::size_t more) const {
     if (more > bound_ - met_) {
@@ -76,11 +83,18 @@ void Tally::add(std::size_t more) {
 }
 
 void Tally::expectBytes(std::size_t more) const {
-    if (more > valueBound_ - bytes_)
+    if (more > valueBound_ - bytes_) {
+        refusedAtBytes = valueBound_;
         throw Damage{"holds values that would take more than " + megabytes(valueBound_) +
-                         " once read (numbers widened to doubles, characters to 16 bits): more than three "
-                         "times the " + megabytes(holds_) + " it holds once inflated, and 64 MB, and is not read",
+                         " once read (numbers widened to doubles, characters to 16 bits): more than four "
+                         "times the " + megabytes(holds_) + " it holds once inflated, and 100 MB, and is not read",
                      false};
+    }
+}
+
+void Tally::expectArrays(std::size_t arrays) const {
+    expect(arrays);
+    expectBytes(arrays > SIZE_MAX / kLeastArrayBytes ? SIZE_MAX : arrays * kLeastArrayBytes);
 }
 
 void Tally::addBytes(std::size_t more) {
@@ -102,7 +116,10 @@ std::size_t numericSize(std::uint32_t type) {
 void Walk::matrix(const Element& m, int depth) const {
     if (depth > kMaxDepth) damaged("cells are nested too deeply");
     if (arrays_) arrays_->add();
-    if (m.size == 0) return; // an empty array
+    if (m.size == 0) { // an empty array
+        if (arrays_) arrays_->addBytes(kLeastArrayBytes);
+        return;
+    }
     const std::size_t end = m.begin + m.size;
     const Element flags = element(m.begin, end);
     if (flags.type != miUINT32 || flags.size != 8) damaged("an array has no flags");
@@ -113,6 +130,7 @@ void Walk::matrix(const Element& m, int depth) const {
     const std::size_t n = elementCount(dims);
     const Element name = element(dims.next, end);
     if (name.type != miINT8) damaged("an array has no name");
+    if (arrays_) arrays_->addBytes(arrayBytes(dims.size / 4, name.size));
     std::size_t at = name.next;
     // Every element needs at least its 8-byte tag, which bounds each count
     // by the bytes left before anything is allocated for it.
@@ -140,7 +158,7 @@ void Walk::matrix(const Element& m, int depth) const {
         return;
     case 1: // cell
         fits(n);
-        if (arrays_) arrays_->expect(n);
+        if (arrays_) arrays_->expectArrays(n);
         for (std::size_t i = 0; i < n; ++i) {
             const Element e = element(at, end);
             if (e.type != miMATRIX) damaged("a cell holds something other than an array");
@@ -161,7 +179,9 @@ void Walk::matrix(const Element& m, int depth) const {
         fits(n * fields);
         if (arrays_) {
             arrays_->add(nameCount(fields, width));
-            arrays_->expect(n * fields);
+            // libmatio's copy of each name and the program's.
+            arrays_->addBytes(fields * (48 + 2 * width));
+            arrays_->expectArrays(n * fields);
         }
         for (std::size_t i = 0; i < n * fields; ++i) {
             const Element e = element(at, end);
@@ -173,12 +193,14 @@ void Walk::matrix(const Element& m, int depth) const {
     }
     case 4: // char
         if (complex || logical) damaged("a text is flagged complex or logical");
+        if (end - at > mostData(n, false)) damaged("an array declares more bytes than its data can take");
         if (at < end || n) charge(data(true));
         return;
     case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15:
         // A logical array has one part; reading it as split real and
         // imaginary parts reads memory that is not there.
         if (complex && logical) damaged("an array is flagged both logical and complex");
+        if (end - at > mostData(n, complex)) damaged("an array declares more bytes than its data can take");
         if (at < end || n) data(false);
         if (complex) data(false);
         charge(0);
@@ -187,10 +209,6 @@ void Walk::matrix(const Element& m, int depth) const {
     }
 }
 
-// The most bytes an array of `n` elements (two parts where complex) may
-// take after its name: each part a tag and n elements of 8 bytes at most,
-// padded to 8. Real writers write exact sizes; this bound is what no data
-// type can exceed.
 std::size_t mostData(std::size_t n, bool complex) {
     if (n > (SIZE_MAX / 4 - 64) / 8) return SIZE_MAX;
     return (complex ? 2 : 1) * (8 + (8 * n + 7) / 8 * 8);

@@ -169,8 +169,16 @@ Value fromVar(matvar_t* var, const std::string& file, int depth = 0) {
     case MAT_C_EMPTY: return Value::zeros(dims);
     case MAT_C_CELL: {
         Value c = Value::cellArray(dims);
-        for (std::size_t i = 0; i < n; ++i)
+        // Each array libmatio read is freed once converted, so that its
+        // variables and the values made of them are not all held at once.
+        auto** cells = static_cast<matvar_t**>(var->data);
+        for (std::size_t i = 0; i < n; ++i) {
             c.setCell(i + 1, fromVar(Mat_VarGetCell(var, static_cast<int>(i)), file, depth + 1));
+            if (cells) {
+                Mat_VarFree(cells[i]);
+                cells[i] = nullptr;
+            }
+        }
         return c;
     }
     case MAT_C_STRUCT: {
@@ -184,6 +192,10 @@ Value fromVar(matvar_t* var, const std::string& file, int depth = 0) {
             for (unsigned f = 0; f < nf; ++f) {
                 matvar_t* fv = Mat_VarGetStructFieldByIndex(var, f, e);
                 values.push_back(fv ? fromVar(fv, file, depth + 1) : Value());
+                if (fv) {
+                    Mat_VarFree(fv);
+                    static_cast<matvar_t**>(var->data)[e * nf + f] = nullptr;
+                }
             }
         return Value::structArray(dims, std::move(fields), std::move(values));
     }
@@ -298,23 +310,27 @@ bool isVariableName(const std::string& name) {
 // name passes over every variable before it, and reading a variable's
 // information first reads it twice.
 NamedValues readAll(const std::filesystem::path& path) {
-    const Checked file = openForRead(path);
+    Checked file = openForRead(path);
     NamedValues out;
     out.reserve(file.names.size());
     for (const std::string& name : file.names) {
         VarPtr var(Mat_VarReadNext(file.mat.get()));
         if (!var) TOVRA_RAISE("The MAT-file '" + path.string() + "' is damaged: '" + name + "' cannot be read.");
+        // The copy is given back before the last variable is converted:
+        // it and the values made of it are not held at once.
+        if (out.size() + 1 == file.names.size()) file.mat.reset();
         out.emplace_back(name, fromVar(var.get(), path.string()));
     }
     return out;
 }
 
 Value readOne(const std::filesystem::path& path, const std::string& name) {
-    const Checked file = openForRead(path);
+    Checked file = openForRead(path);
     if (std::find(file.names.begin(), file.names.end(), name) == file.names.end())
         TOVRA_RAISE("The MAT-file '" + path.string() + "' has no variable '" + name + "'.");
     VarPtr var(Mat_VarRead(file.mat.get(), name.c_str()));
     if (!var) TOVRA_RAISE("The MAT-file '" + path.string() + "' is damaged: '" + name + "' cannot be read.");
+    file.mat.reset();
     return fromVar(var.get(), path.string());
 }
 
@@ -418,6 +434,11 @@ void saveMat(const std::filesystem::path& path, const NamedValues& variables) {
                 TOVRA_RAISE("The file '" + path.string() + "' is not written: it would hold more arrays and field names "
                             "than the " + std::to_string(bound) + " a file of its size may hold, and could not be "
                             "opened again.");
+            // A cell of a great many small arrays may cost more, read, than
+            // four times what it takes in the file.
+            if (const std::size_t bound = refusedAtBytes)
+                TOVRA_RAISE("The file '" + path.string() + "' is not written: it would hold values that would take "
+                            "more than " + megabytes(bound) + " once read, and could not be opened again.");
             const std::string why = writeFailure(fresh);
             TOVRA_RAISE("The file '" + path.string() + "' could not be written completely" +
                         (why.empty() ? std::string(" (the disk may be full)") : ": " + why) + ".");
@@ -435,6 +456,7 @@ NamedValues loadMat(const std::filesystem::path& path) {
     inflatedBytes = 0;
     copiedBytes = 0;
     refusedAtBound = 0;
+    refusedAtBytes = 0;
     try {
         return readAll(path);
     } catch (const std::bad_alloc&) {
@@ -449,6 +471,7 @@ Value loadMatVariable(const std::filesystem::path& path, const std::string& name
     inflatedBytes = 0;
     copiedBytes = 0;
     refusedAtBound = 0;
+    refusedAtBytes = 0;
     try {
         return readOne(path, name);
     } catch (const std::bad_alloc&) {
