@@ -268,6 +268,9 @@ public:
     CheckedCopy& operator=(const CheckedCopy&) = delete;
     ~CheckedCopy();
 
+    // Refuses a copy of `bytes` that would pass the file-size limit, before
+    // any of it is written.
+    void expect(std::size_t bytes);
     void append(const unsigned char* data, std::size_t size);
 
     // Seals the copy and opens it for libmatio through the descriptor's own name.
@@ -275,10 +278,16 @@ public:
 
 private:
     [[noreturn]] void fail() const;
+    [[noreturn]] void tooLarge(std::size_t bytes, std::uint64_t limit) const;
 
     std::string file_;
     int fd_ = -1;
+    bool sealable_ = true;
+    std::size_t needs_ = 0;
 };
+
+// Whether the copy is made with memfd_create (the test hook's setting).
+extern bool copyInMemory;
 
 // The message refusing a file whose 128-byte header is not a level-5
 // MAT-file's; empty for one that is.

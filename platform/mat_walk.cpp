@@ -308,15 +308,20 @@ std::vector<std::string> checkLevel5(const std::filesystem::path& path, std::spa
         // top-level elements are passed over first, each compressed one
         // inflated as far as the size its array declares (an element that
         // inflates to anything else is refused when it is inflated).
-        std::size_t packed = 0, inflatedSize = 0;
+        std::size_t packed = 0, inflatedSize = 0, copySize = 128;
         for (std::size_t at = 128; at < bytes.size();) {
             const Walk::Element e = Walk(bytes.data(), swap).element(at, bytes.size());
             if (e.type == miCOMPRESSED) {
                 packed += e.size;
-                inflatedSize += declaredSize(bytes.data() + e.begin, e.size, swap);
+                const std::size_t declared = declaredSize(bytes.data() + e.begin, e.size, swap);
+                inflatedSize += declared;
+                copySize += (declared + 7) / 8 * 8;
+            } else {
+                copySize += e.next - at;
             }
             at = e.next;
         }
+        copy.expect(copySize);
         Tally arrays(bytes.size() - packed, inflatedSize);
         // Only compressed bytes raise the inflation budget: numbers stored
         // plainly beside a compressed element inflate to nothing.

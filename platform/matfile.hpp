@@ -47,6 +47,11 @@ namespace mat_hooks {
 // before libmatio reads them, the moment another program could rename a
 // file over that name. An empty function (the default) runs nothing.
 void setAfterCheck(std::function<void(const std::filesystem::path& file)> hook);
+
+// For tests only: false makes the checked copy take the way it takes where
+// memfd_create is refused (an unnamed private file in the folder for
+// temporary files), as in sandboxes that filter it.
+void setCopyInMemory(bool inMemory);
 } // namespace mat_hooks
 
 } // namespace platform
