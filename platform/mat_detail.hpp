@@ -71,7 +71,7 @@ std::size_t nameCount(std::size_t fields, std::size_t width);
 
 // What a file costs once read is bounded, not only its bytes: the checked
 // copy libmatio reads (what the file holds once inflated), what each array
-// costs beyond its data (kArrayBytes and more) and its data, widened once
+// costs beyond its data (arrayBytes) and its data, widened once
 // read (a byte to a double, a char to a 16-bit unit: libmatio's copy of
 // each array's data and the program's value) together may take four times
 // what the file holds once inflated, and 100 MB more. A file of doubles in
@@ -82,13 +82,17 @@ constexpr std::size_t kValueBytesPerByte = 4;
 constexpr std::size_t kMinValueBytes = std::size_t{100} << 20;
 
 // What an array costs once read beyond its data, measured
-// (platform/README.md): libmatio's variable (its matvar_t, internal part,
-// dimensions and data block) and the program's value (its shared payload),
-// 400 bytes, and 16 for each dimension and its name as stored (libmatio's
-// copy of it). The least an array costs is that of an unnamed 2-D one.
-constexpr std::size_t kArrayBytes = 400;
-constexpr std::size_t kDimensionBytes = 16;
-std::size_t arrayBytes(std::size_t rank, std::size_t nameBytes);
+// (platform/README.md): libmatio's variable (its matvar_t, internal part
+// and dimensions), 272 bytes and 8 a dimension, and the program's value
+// (its shared payload and dimensions), 208 bytes and 8 a dimension, and its
+// name as stored (libmatio's copy of it). An empty 0 x 0 number shares the
+// one empty payload and costs libmatio's part alone, the least an array
+// costs.
+constexpr std::size_t kVariableBytes = 272;
+constexpr std::size_t kValueArrayBytes = 208;
+constexpr std::size_t kDimensionBytes = 8;
+std::size_t arrayBytes(std::size_t rank, std::size_t nameBytes, bool sharedEmpty);
+inline constexpr std::size_t kLeastArrayBytes = kVariableBytes + 2 * kDimensionBytes;
 
 // The most bytes an array of `n` elements (two parts where complex) may
 // take after its name: each part a tag and n elements of 8 bytes at most,
@@ -96,7 +100,6 @@ std::size_t arrayBytes(std::size_t rank, std::size_t nameBytes);
 // is no array of its class (slack in each of a cell's arrays would price
 // them below what they cost).
 std::size_t mostData(std::size_t n, bool complex);
-inline constexpr std::size_t kLeastArrayBytes = kArrayBytes + 2 * kDimensionBytes;
 
 // "58 MB": a size for a message, in megabytes begun.
 std::string megabytes(std::size_t bytes);

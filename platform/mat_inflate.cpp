@@ -128,15 +128,14 @@ std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size,
         arrays.expectBytes(valueBytes(cls, word & 0x800, word & 0x200, n, 1));
         if (cls == 1) {
             arrays.expectArrays(n + 1);
-            // Each byte of an array beyond the least (64: a 1 x 1 double
-            // unnamed) is a name's, a dimension's or data, each of which
-            // costs at least as much again once read; half of it is charged
-            // here, before the cell's arrays are inflated.
+            // Each byte of an array beyond the least (56: an empty 0 x 0
+            // number, unnamed) is a name's, a dimension's, a structure's or
+            // data, each of which costs at least as much again once read:
+            // charged here, before the cell's arrays are inflated.
             if (dims.next + 8 <= out.size()) {
                 const Walk::Element name = header.element(dims.next, declared);
                 const std::size_t held = declared - std::min(declared, name.next);
-                if (held / 64 > n)
-                    arrays.expectBytes((n + 1) * kLeastArrayBytes + (held - 64 * n) / 2);
+                if (held / 56 > n) arrays.expectBytes((n + 1) * kLeastArrayBytes + (held - 56 * n));
             }
         }
         if (cls == 2) expectStructure(z, out, declared, swap, dims.next, n, arrays);

@@ -52,8 +52,9 @@ std::size_t valueBytes(unsigned cls, bool complex, bool logical, std::size_t n, 
 // last load was not refused for it: a save tells its own message.
 thread_local std::size_t refusedAtBound = 0;
 
-std::size_t arrayBytes(std::size_t rank, std::size_t nameBytes) {
-    return kArrayBytes + kDimensionBytes * rank + (nameBytes + 15) / 16 * 16;
+std::size_t arrayBytes(std::size_t rank, std::size_t nameBytes, bool sharedEmpty) {
+    const std::size_t variable = kVariableBytes + kDimensionBytes * rank + (nameBytes + 15) / 16 * 16;
+    return sharedEmpty ? variable : variable + kValueArrayBytes + kDimensionBytes * rank;
 }
 
 thread_local std::size_t refusedAtBytes = 0;
@@ -130,7 +131,12 @@ void Walk::matrix(const Element& m, int depth) const {
     const std::size_t n = elementCount(dims);
     const Element name = element(dims.next, end);
     if (name.type != miINT8) damaged("an array has no name");
-    if (arrays_) arrays_->addBytes(arrayBytes(dims.size / 4, name.size));
+    if (arrays_) {
+        // An empty 0 x 0 array of no class or a number's is the shared empty value.
+        const bool sharedEmpty = dims.size == 8 && u32(dims.begin) == 0 && u32(dims.begin + 4) == 0 &&
+                                 (cls == 0 || (cls >= 6 && cls <= 15 && !logical));
+        arrays_->addBytes(arrayBytes(dims.size / 4, name.size, sharedEmpty));
+    }
     std::size_t at = name.next;
     // Every element needs at least its 8-byte tag, which bounds each count
     // by the bytes left before anything is allocated for it.

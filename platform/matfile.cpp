@@ -165,8 +165,12 @@ Value fromVar(matvar_t* var, const std::string& file, int depth = 0) {
         if (n && (!unit || var->nbytes / unit < n))
             refuse(file, "is damaged: an array holds fewer data than its dimensions need.");
     };
+    // An empty 0 x 0 number, most of a project's unit-field cells, shares
+    // the one empty payload every default value has (a value of its own
+    // costs some 250 bytes more).
+    const bool empty = dims.size() == 2 && dims[0] == 0 && dims[1] == 0;
     switch (var->class_type) {
-    case MAT_C_EMPTY: return Value::zeros(dims);
+    case MAT_C_EMPTY: return empty ? Value() : Value::zeros(dims);
     case MAT_C_CELL: {
         Value c = Value::cellArray(dims);
         // Each array libmatio read is freed once converted, so that its
@@ -240,6 +244,7 @@ Value fromVar(matvar_t* var, const std::string& file, int depth = 0) {
             refuse(file, "is damaged: an array is flagged both logical and complex.");
         holds(Mat_SizeOf(var->data_type));
         if (var->isLogical) return Value::logicalArray(dims, logicalData(file, var->data_type, var->data, n));
+        if (empty) return Value();
         std::vector<double> re, im;
         if (var->isComplex) {
             auto* z = static_cast<mat_complex_split_t*>(var->data);

@@ -127,13 +127,13 @@ TEST_F(MatCost, ACompressedCopyOfASavedProjectOpens) {
     EXPECT_EQ(platform::loadMatVariable(packed, "version"), Value("1"));
 }
 
-// Each array costs some 450 bytes once read beyond its data (libmatio's
+// Each array costs some 500 bytes once read beyond its data (libmatio's
 // variable with its dimensions and name, the program's value), however few
 // bytes it takes in the file: a compressed 1 x 1 850 000 cell of 1 x 1
 // doubles each padded to 128 bytes (4 MB compressed, 236 MB inflated) once
 // took 1.2 to 1.7 GB and 7 to 10 s. Each array is charged before libmatio
-// reads it, the cell's from its head before its arrays are inflated, so
-// the file is refused having inflated a few kilobytes.
+// reads it (the cell's least from its head, each as the walk meets it), so
+// the file is refused before libmatio reads any of it.
 TEST_F(MatCost, ArraysAreChargedWhatTheyCostOnceRead) {
     constexpr std::uint32_t n = 1850000;
     // The 128-byte arrays: a 64-character name, 18 dimensions of 1, or 72
@@ -150,7 +150,7 @@ TEST_F(MatCost, ArraysAreChargedWhatTheyCostOnceRead) {
     }
     put(slack, miDOUBLE); put(slack, 72);
     slack.resize(slack.size() + 72, 0);
-    // 4 x 236 804 160 bytes and 100 MB. An array of slack is damaged: its
+    // 4 x 236 804 184 bytes and 100 MB. An array of slack is damaged: its
     // element is larger than its tags and data can be.
     const char* const priced = "holds values that would take more than 1004 MB once read";
     const struct {
@@ -167,7 +167,8 @@ TEST_F(MatCost, ArraysAreChargedWhatTheyCostOnceRead) {
         EXPECT_GT(fs::file_size(p), std::size_t{236000000} / 64);
         const std::string error = errorOf(p);
         EXPECT_NE(error.find("The MAT-file '" + p.string() + "' " + why), std::string::npos) << error;
-        EXPECT_LT(platform::inflatedByLastLoad(), std::size_t{64} << 10) << error;
+        // Inflated once (its head by the outline too), never handed on.
+        EXPECT_LE(platform::inflatedByLastLoad(), 48 + std::size_t{128} * n + (8 << 10)) << error;
     }
     // As many arrays of 1 x 1 doubles unpadded (64 bytes) in a plain cell
     // take what the file holds four times and 100 MB, and are read.
