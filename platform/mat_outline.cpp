@@ -82,37 +82,64 @@ public:
     HeadInflater& operator=(const HeadInflater&) = delete;
     ~HeadInflater() { inflateEnd(&z_); }
 
-    // Up to `want` bytes of the stream of `size` bytes at `at`; fewer where
-    // the stream ends first. A stream that is corrupt or cut before them is
-    // refused, as the walk refuses it.
-    const std::vector<unsigned char>& head(Window& file, std::uint64_t at, std::uint64_t size, std::size_t want) {
+    // Begins the stream of `size` bytes at `at`.
+    void start(Window& file, std::uint64_t at, std::uint64_t size) {
         if (inflateReset(&z_) != Z_OK) damaged("a compressed element cannot be read");
-        out_.assign(want, 0);
-        z_.next_out = out_.data();
-        z_.avail_out = static_cast<uInt>(want);
-        std::uint64_t fed = 0;
+        z_.next_in = nullptr;
+        z_.avail_in = 0;
+        file_ = &file;
+        at_ = at;
+        size_ = size;
+        fed_ = 0;
+        ended_ = false;
+        out_.clear();
+    }
+
+    // The stream inflated on until it holds `want` bytes; fewer where the
+    // stream ends first. A stream that is corrupt or cut before them is
+    // refused, as the walk refuses it.
+    const std::vector<unsigned char>& fill(std::size_t want) {
+        const std::size_t have = out_.size();
+        if (ended_ || want <= have) return out_;
+        out_.resize(want);
+        z_.next_out = out_.data() + have;
+        z_.avail_out = static_cast<uInt>(want - have);
         while (z_.avail_out > 0) {
-            if (fed == size) damaged("a compressed element is cut or corrupt");
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size - fed, kBlock));
-            const unsigned char* in = file.view(at + fed, n, n);
-            if (!in) damaged("a compressed element is cut or corrupt");
-            z_.next_in = const_cast<unsigned char*>(in);
-            z_.avail_in = static_cast<uInt>(n);
+            if (z_.avail_in == 0 && fed_ < size_) {
+                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size_ - fed_, kBlock));
+                const unsigned char* in = file_->view(at_ + fed_, n, n);
+                if (!in) damaged("a compressed element is cut or corrupt");
+                z_.next_in = const_cast<unsigned char*>(in);
+                z_.avail_in = static_cast<uInt>(n);
+                fed_ += n;
+            }
+            const uInt in = z_.avail_in, out = z_.avail_out;
             const int rc = inflate(&z_, Z_NO_FLUSH);
-            fed += n - z_.avail_in;
-            if (rc == Z_STREAM_END) break;
-            if (rc != Z_OK && rc != Z_BUF_ERROR) damaged("a compressed element is cut or corrupt");
-            if (rc == Z_BUF_ERROR && z_.avail_in > 0) damaged("a compressed element is cut or corrupt");
+            if (rc == Z_STREAM_END) {
+                ended_ = true;
+                break;
+            }
+            // Z_BUF_ERROR, or no progress: the stream ended early.
+            if ((rc != Z_OK && rc != Z_BUF_ERROR) || (z_.avail_in == in && z_.avail_out == out && fed_ == size_))
+                damaged("a compressed element is cut or corrupt");
         }
         out_.resize(want - z_.avail_out);
-        inflatedBytes += out_.size();
+        inflatedBytes += out_.size() - have;
         return out_;
     }
 
 private:
     z_stream z_{};
+    Window* file_ = nullptr;
+    std::uint64_t at_ = 0, size_ = 0, fed_ = 0;
+    bool ended_ = false;
     std::vector<unsigned char> out_;
 };
+
+// The outline inflates the heads of compressed elements while they take no
+// more than this all together: beyond it they are left to the walk, which
+// holds each element to the file's inflation budget.
+constexpr std::size_t kHeadsInflated = std::size_t{16} << 20;
 
 } // namespace
 
@@ -133,7 +160,8 @@ std::string outlineRefusal(const std::filesystem::path& path, int fd, std::uint6
     try {
         Window file(fd, size);
         HeadInflater inflater;
-        std::size_t count = 0;
+        std::size_t count = 0, headsInflated = 0;
+        bool sized = true; // every compressed element's declared size is known
         std::uint64_t packed = 0, inflatedSize = 0;
         for (std::uint64_t at = 128; at < size;) {
             const unsigned char* tag = file.view(at, 8, kBlock);
@@ -149,11 +177,20 @@ std::string outlineRefusal(const std::filesystem::path& path, int fd, std::uint6
                 Walk(body, swap).head(have, e.size, 0);
             } else {
                 packed += e.size;
-                const std::vector<unsigned char>& inner = inflater.head(file, at + e.begin, e.size, 8 + kHead);
-                if (inner.size() < 8) damaged("a compressed element is cut or corrupt");
+                if (headsInflated > kHeadsInflated) {
+                    sized = false;
+                    at += e.next;
+                    continue;
+                }
+                inflater.start(file, at + e.begin, e.size);
+                if (inflater.fill(8).size() < 8) damaged("a compressed element is cut or corrupt");
+                const std::size_t declared = std::size_t{8} + Walk(inflater.fill(8).data(), swap).u32(4);
+                // As far as the head, or the declared bytes and one more.
+                const std::vector<unsigned char>& inner =
+                    inflater.fill(std::min(8 + kHead, (declared + 7) / 8 * 8 + 1));
+                headsInflated += inner.size();
                 const Walk array(inner.data(), swap);
                 if (array.u32(0) != miMATRIX) damaged("a compressed element holds no array");
-                const std::size_t declared = std::size_t{8} + array.u32(4);
                 inflatedSize += declared;
                 if (inner.size() > (declared + 7) / 8 * 8) damaged("a compressed element inflates to more than it declares");
                 // No deflate stream of n bytes takes more than some n + n / 1000
@@ -164,7 +201,8 @@ std::string outlineRefusal(const std::filesystem::path& path, int fd, std::uint6
             }
             at += e.next;
         }
-        Tally(static_cast<std::size_t>(size - packed), static_cast<std::size_t>(inflatedSize)).expectArrays(count);
+        if (sized)
+            Tally(static_cast<std::size_t>(size - packed), static_cast<std::size_t>(inflatedSize)).expectArrays(count);
     } catch (const Damage& d) {
         return "The MAT-file '" + path.string() + (d.damage ? "' is damaged: " : "' ") + d.why + ".";
     }
