@@ -69,30 +69,44 @@ std::size_t arrayBound(std::size_t plain, std::size_t inflated);
 // for every kNameBytesPerArray begun.
 std::size_t nameCount(std::size_t fields, std::size_t width);
 
-// What a file costs once read is bounded, not only its bytes: the checked
-// copy libmatio reads (what the file holds once inflated), what each array
-// costs beyond its data (arrayBytes) and its data, widened once
-// read (a byte to a double, a char to a 16-bit unit: libmatio's copy of
-// each array's data and the program's value) together may take four times
-// what the file holds once inflated, and 100 MB more. A file of doubles in
-// large arrays takes three times what it holds; a compressed file of
-// millions of zero bytes, or of a cell of millions of small arrays, is
-// refused before its data are inflated.
+// What a file costs once read is bounded, not only its bytes: its peak,
+// the checked copy libmatio reads counted, may take four times what the
+// file holds once inflated, and 100 MB more. libmatio reads one top-level
+// variable whole (a variable of its own for every array inside, and their
+// data), which the program converts into values, freeing libmatio's arrays
+// as it goes and all of them before the next variable is read; the copy is
+// held until the last variable is read and given back before it is
+// converted. So the peak is the larger of the copy with the values of the
+// variables before and libmatio's part of the largest variable, and of the
+// values of all with libmatio's part of the last (Tally). A compressed
+// file of millions of zero bytes, or of a cell of millions of small arrays,
+// is refused before its data are inflated.
 constexpr std::size_t kValueBytesPerByte = 4;
 constexpr std::size_t kMinValueBytes = std::size_t{100} << 20;
 
+// What reading an array costs: libmatio's part (its variable and its copy
+// of the data) and the program's (the value it becomes).
+struct Cost {
+    std::size_t variable = 0;
+    std::size_t value = 0;
+};
+
 // What an array costs once read beyond its data, measured
 // (platform/README.md): libmatio's variable (its matvar_t, internal part
-// and dimensions), 272 bytes and 8 a dimension, and the program's value
-// (its shared payload and dimensions), 208 bytes and 8 a dimension, and its
-// name as stored (libmatio's copy of it). An empty 0 x 0 number shares the
-// one empty payload and costs libmatio's part alone, the least an array
-// costs.
+// and dimensions), 272 bytes and 8 a dimension, and its name as stored
+// (libmatio's copy of it); the program's value (its shared payload and
+// dimensions), 208 bytes and 8 a dimension. An empty 0 x 0 number shares
+// the one empty payload and costs libmatio's part alone, the least an
+// array costs.
 constexpr std::size_t kVariableBytes = 272;
 constexpr std::size_t kValueArrayBytes = 208;
 constexpr std::size_t kDimensionBytes = 8;
-std::size_t arrayBytes(std::size_t rank, std::size_t nameBytes, bool sharedEmpty);
+Cost arrayBytes(std::size_t rank, std::size_t nameBytes, bool sharedEmpty);
 inline constexpr std::size_t kLeastArrayBytes = kVariableBytes + 2 * kDimensionBytes;
+
+// What a top-level variable costs the program besides its value: its name
+// and its place among the named values.
+constexpr std::size_t kNamedValueBytes = 64;
 
 // The most bytes an array of `n` elements (two parts where complex) may
 // take after its name: each part a tag and n elements of 8 bytes at most,
@@ -104,21 +118,20 @@ std::size_t mostData(std::size_t n, bool complex);
 // "58 MB": a size for a message, in megabytes begun.
 std::string megabytes(std::size_t bytes);
 
-// What an array of `n` elements of class `cls` (the flags' low byte) costs
-// once read: libmatio converts numeric data to the class's type, keeps a
-// text as stored (`stored` bytes a character) and the program widens every
-// number to a double, a logical to a byte and a character to a 16-bit unit
-// (held twice while the text is built). Zero for cells, structures and
-// classes the walk refuses.
-std::size_t valueBytes(unsigned cls, bool complex, bool logical, std::size_t n, std::size_t stored);
+// What the data of an array of `n` elements of class `cls` (the flags'
+// low byte) cost once read: libmatio converts numeric data to the class's
+// type and keeps a text as stored (`stored` bytes a character); the
+// program widens every number to a double, a logical to a byte and a
+// character to a 16-bit unit (held three times while the text is built and
+// shaped). Zero for cells, structures and classes the walk refuses.
+Cost dataBytes(unsigned cls, bool complex, bool logical, std::size_t n, std::size_t stored);
 
 // The bound of the last refusal for the count on this thread, 0 when the
 // last load was not refused for it: a save tells its own message.
 extern thread_local std::size_t refusedAtBound;
 extern thread_local std::size_t refusedAtBytes;
 
-// The arrays, field names and value bytes met so far, against the file's
-// bounds.
+// The arrays, field names and bytes met so far, against the file's bounds.
 class Tally {
 public:
     Tally(std::size_t plain, std::size_t inflated);
@@ -128,19 +141,27 @@ public:
     void expect(std::size_t more) const;
     void add(std::size_t more = 1);
 
-    // The same for the bytes values take once read (the copy is charged
-    // from the start).
-    void expectBytes(std::size_t more) const;
-    // Both for `arrays` arrays of kLeastArrayBytes each, none read yet.
+    // The same for what the file costs once read, with `more` of the
+    // variable walked now.
+    void expectBytes(Cost more) const;
+    void addBytes(Cost more);
+    // Both for `arrays` arrays of the least cost each, none read yet.
     void expectArrays(std::size_t arrays) const;
-    void addBytes(std::size_t more);
+
+    // A top-level variable begins: the one before is read and converted.
+    void nextVariable();
 
 private:
+    // The peak with `more` of the variable walked now.
+    std::size_t peak(Cost more) const;
+
     std::size_t bound_;
     std::size_t holds_;
     std::size_t valueBound_;
     std::size_t met_ = 0;
-    std::size_t bytes_;
+    Cost now_;                      // the variable walked now
+    std::size_t valuesBefore_ = 0;  // the values of the variables before it
+    std::size_t largestBefore_ = 0; // libmatio's part of the largest of them
 };
 
 // The bytes of one element of a numeric data type; 0 for any other type.

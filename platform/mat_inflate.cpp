@@ -125,7 +125,7 @@ std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size,
         const unsigned cls = word & 0xff;
         // The values' cost, before their data are inflated (a text at one
         // byte a character, the least it may be stored in).
-        arrays.expectBytes(valueBytes(cls, word & 0x800, word & 0x200, n, 1));
+        arrays.expectBytes(dataBytes(cls, word & 0x800, word & 0x200, n, 1));
         if (cls == 1) {
             arrays.expectArrays(n + 1);
             // Each byte of an array beyond the least (56: an empty 0 x 0
@@ -135,7 +135,7 @@ std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size,
             if (dims.next + 8 <= out.size()) {
                 const Walk::Element name = header.element(dims.next, declared);
                 const std::size_t held = declared - std::min(declared, name.next);
-                if (held / 56 > n) arrays.expectBytes((n + 1) * kLeastArrayBytes + (held - 56 * n));
+                if (held / 56 > n) arrays.expectBytes({(n + 1) * kLeastArrayBytes + (held - 56 * n), 0});
             }
         }
         if (cls == 2) expectStructure(z, out, declared, swap, dims.next, n, arrays);

@@ -202,7 +202,7 @@ std::string outlineRefusal(const std::filesystem::path& path, int fd, std::uint6
             at += e.next;
         }
         if (sized)
-            Tally(static_cast<std::size_t>(size - packed), static_cast<std::size_t>(inflatedSize)).expectArrays(count);
+            Tally(static_cast<std::size_t>(size - packed), static_cast<std::size_t>(inflatedSize)).expect(count);
     } catch (const Damage& d) {
         return "The MAT-file '" + path.string() + (d.damage ? "' is damaged: " : "' ") + d.why + ".";
     }

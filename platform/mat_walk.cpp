@@ -33,38 +33,49 @@ std::string megabytes(std::size_t bytes) {
 // number to a double, a logical to a byte and a character to a 16-bit unit
 // (held twice while the text is built). Zero for cells, structures and
 // classes the walk refuses.
-std::size_t valueBytes(unsigned cls, bool complex, bool logical, std::size_t n, std::size_t stored) {
-    std::size_t unit = 0;
+Cost dataBytes(unsigned cls, bool complex, bool logical, std::size_t n, std::size_t stored) {
+    std::size_t matio = 0, program = 0;
     switch (cls) {
-    case 4: unit = stored + 4; break;
-    case 6: case 14: case 15: unit = 8; break;
-    case 7: case 12: case 13: unit = 4; break;
-    case 8: case 9: unit = 1; break;
-    case 10: case 11: unit = 2; break;
-    default: return 0;
+    case 4: matio = stored; program = 6; break;
+    case 6: case 14: case 15: matio = 8; break;
+    case 7: case 12: case 13: matio = 4; break;
+    case 8: case 9: matio = 1; break;
+    case 10: case 11: matio = 2; break;
+    default: return {};
     }
-    if (cls != 4) unit += logical ? 1 : 8;
-    if (complex) unit *= 2;
-    return n > SIZE_MAX / unit ? SIZE_MAX : n * unit;
+    if (cls != 4) program = logical ? 1 : 8;
+    if (complex) {
+        matio *= 2;
+        program *= 2;
+    }
+    auto times = [n](std::size_t unit) { return unit && n > SIZE_MAX / unit ? SIZE_MAX : n * unit; };
+    return {times(matio), times(program)};
 }
 
 // The bound of the last refusal for the count on this thread, 0 when the
 // last load was not refused for it: a save tells its own message.
 thread_local std::size_t refusedAtBound = 0;
 
-std::size_t arrayBytes(std::size_t rank, std::size_t nameBytes, bool sharedEmpty) {
-    const std::size_t variable = kVariableBytes + kDimensionBytes * rank + (nameBytes + 15) / 16 * 16;
-    return sharedEmpty ? variable : variable + kValueArrayBytes + kDimensionBytes * rank;
+Cost arrayBytes(std::size_t rank, std::size_t nameBytes, bool sharedEmpty) {
+    const std::size_t dims = rank > SIZE_MAX / 64 ? SIZE_MAX / 8 : kDimensionBytes * rank;
+    Cost c{kVariableBytes + dims + (nameBytes + 15) / 16 * 16, 0};
+    if (!sharedEmpty) c.value = kValueArrayBytes + dims;
+    return c;
 }
 
 thread_local std::size_t refusedAtBytes = 0;
+
+namespace {
+
+std::size_t plus(std::size_t a, std::size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + b; }
+
+} // namespace
 
 Tally::Tally(std::size_t plain, std::size_t inflated)
     : bound_(arrayBound(plain, inflated)), holds_(plain + inflated),
       valueBound_(holds_ > (SIZE_MAX - kMinValueBytes) / kValueBytesPerByte
                       ? SIZE_MAX
-                      : kValueBytesPerByte * holds_ + kMinValueBytes),
-      bytes_(std::min(holds_, valueBound_)) {}
+                      : kValueBytesPerByte * holds_ + kMinValueBytes) {}
 
 void Tally::expect(std::size_t more) const {
     if (more > bound_ - met_) {
@@ -83,8 +94,17 @@ void Tally::add(std::size_t more) {
     met_ += more;
 }
 
-void Tally::expectBytes(std::size_t more) const {
-    if (more > valueBound_ - bytes_) {
+std::size_t Tally::peak(Cost more) const {
+    const std::size_t variable = plus(now_.variable, more.variable), value = plus(now_.value, more.value);
+    // The copy is held while any variable but the last is converted, and
+    // while the last is read; the last is converted without it.
+    const std::size_t withCopy = plus(plus(holds_, valuesBefore_), std::max(largestBefore_, variable));
+    const std::size_t last = plus(plus(variable, valuesBefore_), value);
+    return std::max(withCopy, last);
+}
+
+void Tally::expectBytes(Cost more) const {
+    if (peak(more) > valueBound_) {
         refusedAtBytes = valueBound_;
         throw Damage{"holds values that would take more than " + megabytes(valueBound_) +
                          " once read (numbers widened to doubles, characters to 16 bits): more than four "
@@ -93,14 +113,21 @@ void Tally::expectBytes(std::size_t more) const {
     }
 }
 
-void Tally::expectArrays(std::size_t arrays) const {
-    expect(arrays);
-    expectBytes(arrays > SIZE_MAX / kLeastArrayBytes ? SIZE_MAX : arrays * kLeastArrayBytes);
+void Tally::addBytes(Cost more) {
+    expectBytes(more);
+    now_.variable = plus(now_.variable, more.variable);
+    now_.value = plus(now_.value, more.value);
 }
 
-void Tally::addBytes(std::size_t more) {
-    expectBytes(more);
-    bytes_ += more;
+void Tally::expectArrays(std::size_t arrays) const {
+    expect(arrays);
+    expectBytes({arrays > SIZE_MAX / kLeastArrayBytes ? SIZE_MAX : arrays * kLeastArrayBytes, 0});
+}
+
+void Tally::nextVariable() {
+    valuesBefore_ = plus(valuesBefore_, now_.value);
+    largestBefore_ = std::max(largestBefore_, now_.variable);
+    now_ = {};
 }
 
 std::size_t numericSize(std::uint32_t type) {
@@ -118,7 +145,7 @@ void Walk::matrix(const Element& m, int depth) const {
     if (depth > kMaxDepth) damaged("cells are nested too deeply");
     if (arrays_) arrays_->add();
     if (m.size == 0) { // an empty array
-        if (arrays_) arrays_->addBytes(kLeastArrayBytes);
+        if (arrays_) arrays_->addBytes({kLeastArrayBytes, depth == 0 ? kNamedValueBytes : 0});
         return;
     }
     const std::size_t end = m.begin + m.size;
@@ -135,7 +162,9 @@ void Walk::matrix(const Element& m, int depth) const {
         // An empty 0 x 0 array of no class or a number's is the shared empty value.
         const bool sharedEmpty = dims.size == 8 && u32(dims.begin) == 0 && u32(dims.begin + 4) == 0 &&
                                  (cls == 0 || (cls >= 6 && cls <= 15 && !logical));
-        arrays_->addBytes(arrayBytes(dims.size / 4, name.size, sharedEmpty));
+        Cost cost = arrayBytes(dims.size / 4, name.size, sharedEmpty);
+        if (depth == 0) cost.value += kNamedValueBytes + name.size;
+        arrays_->addBytes(cost);
     }
     std::size_t at = name.next;
     // Every element needs at least its 8-byte tag, which bounds each count
@@ -156,7 +185,7 @@ void Walk::matrix(const Element& m, int depth) const {
     };
     // What the values take once read, charged before libmatio reads any.
     auto charge = [&](std::size_t stored) {
-        if (arrays_) arrays_->addBytes(valueBytes(cls, complex, logical, n, stored));
+        if (arrays_) arrays_->addBytes(dataBytes(cls, complex, logical, n, stored));
     };
     switch (cls) {
     case 0: // empty
@@ -186,7 +215,7 @@ void Walk::matrix(const Element& m, int depth) const {
         if (arrays_) {
             arrays_->add(nameCount(fields, width));
             // libmatio's copy of each name and the program's.
-            arrays_->addBytes(fields * (48 + 2 * width));
+            arrays_->addBytes({fields * (16 + width), fields * (32 + width)});
             arrays_->expectArrays(n * fields);
         }
         for (std::size_t i = 0; i < n * fields; ++i) {
@@ -342,6 +371,7 @@ std::vector<std::string> checkLevel5(const std::filesystem::path& path, std::spa
         const Walk walk(bytes.data(), swap, &arrays);
         for (std::size_t at = 128; at < bytes.size();) {
             const Walk::Element e = walk.element(at, bytes.size());
+            arrays.nextVariable();
             if (e.type == miMATRIX) {
                 walk.matrix(e, 0);
                 names.push_back(walk.name(e));

@@ -220,6 +220,7 @@ Value fromVar(matvar_t* var, const std::string& file, int depth = 0) {
             case MAT_T_INT8: {
                 holds(1);
                 auto p = static_cast<const std::uint8_t*>(var->data);
+                units.reserve(n);
                 for (std::size_t i = 0; i < n; ++i) units.push_back(static_cast<char16_t>(p[i]));
                 break;
             }
