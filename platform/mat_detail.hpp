@@ -51,11 +51,11 @@ struct Damage {
 // bounded before libmatio reads any of them: by one for every 24 bytes the
 // file holds outside compressed elements or, where that is more, by
 // 100 000 and one more for every 128 bytes its compressed elements inflate
-// to. Every array a save writes takes at least 48 bytes, so every file the
-// program writes is read again; a project compressed by another writer
-// holds some 70 to 260 bytes an array beyond the 100 000, and what a read
-// array costs (some 500 bytes) stays within four times what the file
-// inflates to (platform/README.md measures both).
+// to. Every array a save writes takes at least 48 bytes, so the count
+// refuses no file the program writes; a project compressed by another
+// writer holds some 70 to 260 bytes an array beyond the 100 000. What the
+// arrays cost once read is the Tally's bytes (platform/README.md measures
+// both).
 constexpr std::size_t kMinArrays = 100000;
 constexpr std::size_t kPlainBytesPerArray = 24;
 constexpr std::size_t kInflatedBytesPerArray = 128;

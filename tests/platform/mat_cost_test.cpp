@@ -180,3 +180,25 @@ TEST_F(MatCost, ArraysAreChargedWhatTheyCostOnceRead) {
     ASSERT_EQ(v.numel(), 200000u);
     EXPECT_EQ(v.cells()[199999], Value(0.5));
 }
+
+// A save the loader would refuse for what it costs once read is not
+// written: a cell of 400 000 numbers (26 MB, some 200 MB once read, more
+// than the 198 MB four times its bytes and 100 MB allow) keeps the previous
+// file and says why.
+TEST_F(MatCost, ASaveThatWouldCostTooMuchToReadKeepsThePreviousFile) {
+    const fs::path p = dir / "p.mat";
+    platform::saveMat(p, {{"v", Value(1.0)}});
+    Value many = Value::cellArray(1, 400000);
+    for (std::size_t i = 1; i <= many.numel(); ++i) many.setCell(i, Value(0.5));
+    std::string error = "(no error)";
+    try {
+        platform::saveMat(p, {{"v", many}});
+    } catch (const platform::RuntimeError& e) {
+        error = e.what();
+    }
+    EXPECT_NE(error.find("The file '" + p.string() + "' is not written: it would hold values that would take more "
+                         "than 198 MB once read"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(platform::loadMatVariable(p, "v"), Value(1.0));
+}
