@@ -23,10 +23,11 @@ void saveMat(const std::filesystem::path& path, const NamedValues& variables);
 // is not a MAT-file or is damaged raises RuntimeError with a clear message;
 // so does one holding more arrays and structure field names than 100 000
 // (or one for every 24 bytes outside compressed elements) and one for every
-// 128 bytes its compressed elements inflate to, or values that would take
-// more than three times what it holds once inflated and 64 MB
-// (platform/README.md), before libmatio reads it. libmatio reads the bytes
-// that were checked, never the file's name again.
+// 128 bytes its compressed elements inflate to, or arrays and values that
+// would take more than four times what it holds once inflated and 100 MB,
+// its checked copy counted (platform/README.md), before libmatio reads it;
+// and one whose copy would pass the file-size limit, naming the limit.
+// libmatio reads the bytes that were checked, never the file's name again.
 NamedValues loadMat(const std::filesystem::path& path);
 
 // One variable; raises RuntimeError when the file lacks it.
@@ -47,6 +48,11 @@ namespace mat_hooks {
 // before libmatio reads them, the moment another program could rename a
 // file over that name. An empty function (the default) runs nothing.
 void setAfterCheck(std::function<void(const std::filesystem::path& file)> hook);
+
+// For tests only: false makes the checked copy take the way it takes where
+// memfd_create is refused (an unnamed private file in the folder for
+// temporary files), as in sandboxes that filter it.
+void setCopyInMemory(bool inMemory);
 } // namespace mat_hooks
 
 } // namespace platform

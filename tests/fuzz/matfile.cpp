@@ -51,9 +51,11 @@ std::size_t arraysOf(const platform::Value& v) {
 
 TOVRA_FUZZ_TARGET(matfile) {
     const std::filesystem::path file = tovra_fuzz::writeInput("input.mat", data, size);
-    // The budget, and the tag of each compressed element inflated once
-    // more to learn the size it declares (each takes 8 bytes of the file).
-    const std::size_t budget = std::max<std::size_t>(std::size_t{64} << 20, 64 * size) + size;
+    // The budget, the tag of each compressed element inflated once more to
+    // learn the size it declares (each takes 8 bytes of the file), and the
+    // heads the outline inflates (16 MB at most, and the last head).
+    const std::size_t budget =
+        std::max<std::size_t>(std::size_t{64} << 20, 64 * size) + size + (std::size_t{16} << 20) + 8 + 4096;
     platform::NamedValues values;
     try {
         values = platform::loadMat(file);

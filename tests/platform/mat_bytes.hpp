@@ -208,6 +208,17 @@ inline Bytes compressEachElement(const Bytes& file) {
     return out;
 }
 
+// A compressed 1 x n cell of copies of `unit`, the variable x, whose last 8
+// bytes (a double's data) hold 0, 1, 2, ... in turn: numbered, the copies
+// compress some 60-fold, as a file's own numbers might, not thousandfold.
+inline Bytes compressedNumberedCell(Bytes unit, std::uint32_t n) {
+    return compressedCellOf(n, [&unit](std::uint32_t i) {
+        const double x = i;
+        std::memcpy(unit.data() + unit.size() - 8, &x, 8);
+        return unit;
+    });
+}
+
 // An uncompressed 1 x n double of random numbers, which no compression
 // would shrink: they raise the file's inflation budget.
 inline Bytes randomDoubles(std::uint32_t n, char name = 'r') {

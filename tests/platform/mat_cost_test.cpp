@@ -42,9 +42,9 @@ protected:
 } // namespace
 
 // Compressed arrays of zeros, 58 KB files inflating to 60 MB, which cost
-// 0.4 to 0.6 GB once read: libmatio's copy and the program's value may take
-// three times what the file holds once inflated (here 60 000 192 bytes)
-// and 64 MB more, 236 MB. uint8 and char data (9 and 5 bytes an element)
+// 0.4 to 0.6 GB once read: the copy, libmatio's data and the program's
+// value may take four times what the file holds once inflated (here
+// 60 000 328 bytes with the header and the tag) and 100 MB more, 329 MB. uint8 and char data (9 and 5 bytes an element)
 // and complex int8 (18 bytes for two) are refused from the array's header,
 // before their data are inflated; a logical array takes 2 bytes an element
 // and is read. With 4 MB of random numbers stored plainly beside them,
@@ -56,7 +56,7 @@ TEST_F(MatCost, WidenedValuesAreChargedBeforeTheyAreRead) {
         std::vector<Bytes> elements;
         const char* why; // "" where the file is read
     };
-    const char* const widened = "holds values that would take more than 236 MB once read";
+    const char* const widened = "holds values that would take more than 329 MB once read";
     const char* const inflation = "more than the 64 MB this file may inflate to";
     const Case cases[] = {
         {"1 x 6e7 uint8", {compressedZeros(kUint8, 0, miUINT8, 1, 1, 60000000)}, widened},
@@ -125,4 +125,80 @@ TEST_F(MatCost, ACompressedCopyOfASavedProjectOpens) {
     ASSERT_LT(fs::file_size(packed), fs::file_size(plain));
     EXPECT_EQ(platform::loadMat(packed), saved);
     EXPECT_EQ(platform::loadMatVariable(packed, "version"), Value("1"));
+}
+
+// Each array costs some 500 bytes once read beyond its data (libmatio's
+// variable with its dimensions and name, the program's value), however few
+// bytes it takes in the file: a compressed 1 x 1 850 000 cell of 1 x 1
+// doubles each padded to 128 bytes (4 MB compressed, 236 MB inflated) once
+// took 1.2 to 1.7 GB and 7 to 10 s. Each array is charged before libmatio
+// reads it (the cell's least from its head, each as the walk meets it), so
+// the file is refused before libmatio reads any of it.
+TEST_F(MatCost, ArraysAreChargedWhatTheyCostOnceRead) {
+    constexpr std::uint32_t n = 1850000;
+    // The 128-byte arrays: a 64-character name, 18 dimensions of 1, or 72
+    // bytes of slack before the number.
+    Bytes named = arrayHeader(kDouble, 1, 1, std::string(64, 'a'));
+    Bytes dims;
+    put(dims, miUINT32); put(dims, 8); put(dims, kDouble); put(dims, 0);
+    put(dims, miINT32); put(dims, 72);
+    for (int i = 0; i < 18; ++i) put(dims, 1);
+    put(dims, miINT8); put(dims, 0);
+    Bytes slack = arrayHeader(kDouble, 1, 1);
+    for (Bytes* b : {&named, &dims}) {
+        put(*b, miDOUBLE); put(*b, 8); put(*b, 0); put(*b, 0x3ff00000);
+    }
+    put(slack, miDOUBLE); put(slack, 72);
+    slack.resize(slack.size() + 72, 0);
+    // 4 x 236 804 184 bytes and 100 MB. An array of slack is damaged: its
+    // element is larger than its tags and data can be.
+    const char* const priced = "holds values that would take more than 1004 MB once read";
+    const struct {
+        const char* what;
+        Bytes unit;
+        const char* why;
+    } cases[] = {{"a 64-character name", matrix(named), priced},
+                 {"18 dimensions", matrix(dims), priced},
+                 {"72 bytes of slack", matrix(slack), "is damaged: an array declares more bytes than its data can take"}};
+    for (const auto& [what, unit, why] : cases) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(unit.size(), 128u);
+        const fs::path p = write("cells.mat", {compressedNumberedCell(unit, n)});
+        EXPECT_GT(fs::file_size(p), std::size_t{236000000} / 64);
+        const std::string error = errorOf(p);
+        EXPECT_NE(error.find("The MAT-file '" + p.string() + "' " + why), std::string::npos) << error;
+        // Inflated once (its head by the outline too), never handed on.
+        EXPECT_LE(platform::inflatedByLastLoad(), 48 + std::size_t{128} * n + (8 << 10)) << error;
+    }
+    // As many arrays of 1 x 1 doubles unpadded (64 bytes) in a plain cell
+    // take what the file holds four times and 100 MB, and are read.
+    const Bytes unit = scalar("", 0.5);
+    Bytes cell = cellHead(200000, unit.size(), 'x');
+    for (int i = 0; i < 200000; ++i) append(cell, unit);
+    const fs::path fits = write("fits.mat", {cell});
+    const Value v = platform::loadMatVariable(fits, "x");
+    ASSERT_EQ(v.numel(), 200000u);
+    EXPECT_EQ(v.cells()[199999], Value(0.5));
+}
+
+// A save the loader would refuse for what it costs once read is not
+// written: a cell of 400 000 numbers (26 MB, some 200 MB once read, more
+// than the 198 MB four times its bytes and 100 MB allow) keeps the previous
+// file and says why.
+TEST_F(MatCost, ASaveThatWouldCostTooMuchToReadKeepsThePreviousFile) {
+    const fs::path p = dir / "p.mat";
+    platform::saveMat(p, {{"v", Value(1.0)}});
+    Value many = Value::cellArray(1, 400000);
+    for (std::size_t i = 1; i <= many.numel(); ++i) many.setCell(i, Value(0.5));
+    std::string error = "(no error)";
+    try {
+        platform::saveMat(p, {{"v", many}});
+    } catch (const platform::RuntimeError& e) {
+        error = e.what();
+    }
+    EXPECT_NE(error.find("The file '" + p.string() + "' is not written: it would hold values that would take more "
+                         "than 198 MB once read"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(platform::loadMatVariable(p, "v"), Value(1.0));
 }

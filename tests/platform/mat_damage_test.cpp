@@ -234,14 +234,15 @@ TEST_F(MatDamageTest, CompressedElementsAreBoundedBeforeTheyAreInflated) {
         EXPECT_LT(platform::inflatedByLastLoad(), std::size_t{64} << 10);
     }
 
-    // A whole compressed element is read as the value it holds: its tag is
-    // inflated twice (first for the size it declares, which the file's
-    // bounds count), then the 64 bytes of the array.
+    // A whole compressed element is read as the value it holds: its head is
+    // inflated by the outline (here the whole 64 bytes), its tag for the
+    // size it declares, which the file's bounds count, then the 64 bytes of
+    // the array.
     writeBytes(dir / "ok.mat", compressedFile(scalar, element, 0));
     const auto back = platform::loadMat(dir / "ok.mat");
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].second, Value(2.5));
-    EXPECT_EQ(platform::inflatedByLastLoad(), 72u);
+    EXPECT_EQ(platform::inflatedByLastLoad(), 64u + 8u + 64u);
 }
 
 TEST_F(MatDamageTest, HdfBasedFilesAreRefusedByName) {

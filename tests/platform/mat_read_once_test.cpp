@@ -76,8 +76,9 @@ std::size_t onePass(const fs::path& p) {
 // on 850): every variable is read, in file order, with its value, and the
 // bytes read for each variable do not grow with their count, where looking
 // each name up from the first variable reads four times as much for each
-// of four times as many. The whole costs the structure check's reading of
-// the file and one pass of libmatio.
+// of four times as many. The whole costs the outline's reading of the file
+// (in blocks, the head of every element), the structure check's reading of
+// it and one pass of libmatio.
 TEST_F(MatReadOnce, EveryVariableIsReadOnceInFileOrder) {
     double perVariable[2] = {};
     const int counts[2] = {500, 2000};
@@ -93,7 +94,7 @@ TEST_F(MatReadOnce, EveryVariableIsReadOnceInFileOrder) {
             EXPECT_EQ(values[static_cast<std::size_t>(i)].first, 'v' + std::to_string(i));
             EXPECT_EQ(values[static_cast<std::size_t>(i)].second, Value(0.5 * i));
         }
-        EXPECT_LE(bytes, fs::file_size(p) + onePass(p) + (64 << 10));
+        EXPECT_LE(bytes, 2 * fs::file_size(p) + onePass(p) + (64 << 10));
         perVariable[k] = static_cast<double>(bytes) / n;
     }
     EXPECT_LT(perVariable[1], 1.5 * perVariable[0]);

@@ -1,0 +1,330 @@
+// What the loader's steps share: a MAT-file is judged by its outline
+// (mat_outline.cpp), walked with its bounds (mat_walk.cpp), its compressed
+// elements inflated (mat_inflate.cpp) and what was checked written into the
+// copy libmatio reads (mat_copy.cpp); matfile.cpp converts what libmatio
+// read. Private to those files.
+#pragma once
+
+#include <matio.h>
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform::mat_detail {
+
+// --- the file's structure, checked before libmatio reads it ----------------
+//
+// libmatio trusts the sizes a file declares: a short data element is read
+// with a short read and reported as success, and counts drive allocation
+// before anything is checked. So every element is walked first, and a file
+// is read only when each element lies inside its parent, each count fits
+// the bytes that are there, and each array's data hold what its dimensions
+// need.
+
+constexpr std::uint32_t miINT8 = 1, miUINT8 = 2, miINT16 = 3, miUINT16 = 4, miINT32 = 5, miUINT32 = 6,
+                        miSINGLE = 7, miDOUBLE = 9, miINT64 = 12, miUINT64 = 13, miMATRIX = 14,
+                        miCOMPRESSED = 15, miUTF8 = 16, miUTF16 = 17;
+constexpr int kMaxDepth = 64;
+
+// `why` completes "The MAT-file '<name>' is damaged: "; a refusal that is
+// no damage (`damage` false) completes "The MAT-file '<name>' " instead.
+struct Damage {
+    std::string why;
+    bool damage = true;
+};
+
+[[noreturn]] inline void damaged(std::string why) { throw Damage{std::move(why)}; }
+
+// Each array libmatio reads becomes a variable of its own (some 200 bytes
+// before any data, and as much again once converted), and each field name
+// of a structure an allocation of its own and a text, so a small compressed
+// file of empty arrays or of a structure naming millions of fields would
+// cost gigabytes however few bytes it inflates to. Arrays and field names
+// are counted together (a name one for every 64 bytes of width begun) and
+// bounded before libmatio reads any of them: by one for every 24 bytes the
+// file holds outside compressed elements or, where that is more, by
+// 100 000 and one more for every 128 bytes its compressed elements inflate
+// to. Every array a save writes takes at least 48 bytes, so the count
+// refuses no file the program writes; a project compressed by another
+// writer holds some 70 to 260 bytes an array beyond the 100 000. What the
+// arrays cost once read is the Tally's bytes (platform/README.md measures
+// both).
+constexpr std::size_t kMinArrays = 100000;
+constexpr std::size_t kPlainBytesPerArray = 24;
+constexpr std::size_t kInflatedBytesPerArray = 128;
+constexpr std::size_t kNameBytesPerArray = 64;
+
+// The count a file of `plain` bytes outside compressed elements and
+// `inflated` bytes inflated from them may hold.
+std::size_t arrayBound(std::size_t plain, std::size_t inflated);
+
+// What a structure's field names count: a name of `width` bytes counts one
+// for every kNameBytesPerArray begun.
+std::size_t nameCount(std::size_t fields, std::size_t width);
+
+// What a file costs once read is bounded, not only its bytes: its peak,
+// the checked copy libmatio reads counted, may take four times what the
+// file holds once inflated, and 100 MB more. libmatio reads one top-level
+// variable whole (a variable of its own for every array inside, and their
+// data), which the program converts into values, freeing libmatio's arrays
+// as it goes and all of them before the next variable is read; the copy is
+// held until the last variable is read and given back before it is
+// converted. So the peak is the larger of the copy with the values of the
+// variables before and libmatio's part of the largest variable, and of the
+// values of all with libmatio's part of the last (Tally). A compressed
+// file of millions of zero bytes, or of a cell of millions of small arrays,
+// is refused before its data are inflated.
+constexpr std::size_t kValueBytesPerByte = 4;
+constexpr std::size_t kMinValueBytes = std::size_t{100} << 20;
+
+// What reading an array costs: libmatio's part (its variable and its copy
+// of the data) and the program's (the value it becomes).
+struct Cost {
+    std::size_t variable = 0;
+    std::size_t value = 0;
+};
+
+// What an array costs once read beyond its data, measured
+// (platform/README.md): libmatio's variable (its matvar_t, internal part
+// and dimensions), 272 bytes and 8 a dimension, and its name as stored
+// (libmatio's copy of it); the program's value (its shared payload and
+// dimensions), 208 bytes and 8 a dimension. An empty 0 x 0 number shares
+// the one empty payload and costs libmatio's part alone, the least an
+// array costs.
+constexpr std::size_t kVariableBytes = 272;
+constexpr std::size_t kValueArrayBytes = 208;
+constexpr std::size_t kDimensionBytes = 8;
+Cost arrayBytes(std::size_t rank, std::size_t nameBytes, bool sharedEmpty);
+inline constexpr std::size_t kLeastArrayBytes = kVariableBytes + 2 * kDimensionBytes;
+
+// What a top-level variable costs the program besides its value: its name
+// and its place among the named values.
+constexpr std::size_t kNamedValueBytes = 64;
+
+// The most bytes an array of `n` elements (two parts where complex) may
+// take after its name: each part a tag and n elements of 8 bytes at most,
+// padded to 8. Real writers write exact sizes; an array larger than this
+// is no array of its class (slack in each of a cell's arrays would price
+// them below what they cost).
+std::size_t mostData(std::size_t n, bool complex);
+
+// "58 MB": a size for a message, in megabytes begun.
+std::string megabytes(std::size_t bytes);
+
+// What the data of an array of `n` elements of class `cls` (the flags'
+// low byte) cost once read: libmatio converts numeric data to the class's
+// type and keeps a text as stored (`stored` bytes a character); the
+// program widens every number to a double, a logical to a byte and a
+// character to a 16-bit unit (held three times while the text is built and
+// shaped). Zero for cells, structures and classes the walk refuses.
+Cost dataBytes(unsigned cls, bool complex, bool logical, std::size_t n, std::size_t stored);
+
+// The bound of the last refusal for the count on this thread, 0 when the
+// last load was not refused for it: a save tells its own message.
+extern thread_local std::size_t refusedAtBound;
+extern thread_local std::size_t refusedAtBytes;
+
+// The arrays, field names and bytes met so far, against the file's bounds.
+class Tally {
+public:
+    Tally(std::size_t plain, std::size_t inflated);
+
+    // Refuses a file once `more` arrays or names beyond those already met
+    // would pass the bound, before any of them is read.
+    void expect(std::size_t more) const;
+    void add(std::size_t more = 1);
+
+    // The same for what the file costs once read, with `more` of the
+    // variable walked now.
+    void expectBytes(Cost more) const;
+    void addBytes(Cost more);
+    // Both for `arrays` arrays of the least cost each, none read yet.
+    void expectArrays(std::size_t arrays) const;
+
+    // A top-level variable begins: the one before is read and converted.
+    void nextVariable();
+
+private:
+    // The peak with `more` of the variable walked now.
+    std::size_t peak(Cost more) const;
+
+    std::size_t bound_;
+    std::size_t holds_;
+    std::size_t valueBound_;
+    std::size_t met_ = 0;
+    Cost now_;                      // the variable walked now
+    std::size_t valuesBefore_ = 0;  // the values of the variables before it
+    std::size_t largestBefore_ = 0; // libmatio's part of the largest of them
+};
+
+// The bytes of one element of a numeric data type; 0 for any other type.
+std::size_t numericSize(std::uint32_t type);
+
+class Walk {
+public:
+    Walk(const unsigned char* data, bool swap, Tally* arrays = nullptr)
+        : data_(data), swap_(swap), arrays_(arrays) {}
+
+    struct Element {
+        std::uint32_t type;
+        std::size_t begin; // first data byte
+        std::size_t size;  // data bytes
+        std::size_t next;  // where the following element starts
+    };
+
+    std::uint32_t u32(std::size_t at) const {
+        std::uint32_t v;
+        std::memcpy(&v, data_ + at, 4);
+        return swap_ ? __builtin_bswap32(v) : v;
+    }
+
+    // The element at `at`, which must lie wholly before `end`.
+    Element element(std::size_t at, std::size_t end) const {
+        if (end < at || end - at < 8) damaged("an element runs past the end of the file");
+        const std::uint32_t first = u32(at);
+        if (first >> 16) { // the small format: type, byte count and data in 8 bytes
+            const std::size_t size = first >> 16;
+            if (size > 4) damaged("a small element declares more than 4 bytes");
+            return {first & 0xffff, at + 4, size, at + 8};
+        }
+        const std::size_t size = u32(at + 4);
+        if (size > end - at - 8) damaged("an element runs past the end of the file");
+        const std::size_t padded = first == miCOMPRESSED ? size : (size + 7) / 8 * 8;
+        if (padded > end - at - 8) damaged("an element runs past the end of the file");
+        return {first, at + 8, size, at + 8 + padded};
+    }
+
+    // The number of elements an array's dimensions element gives, refused
+    // when it is no dimensions element or the product overflows.
+    std::size_t elementCount(const Element& dims) const {
+        if (dims.type != miINT32 || dims.size < 8 || dims.size % 4) damaged("an array has no dimensions");
+        std::size_t n = 1;
+        for (std::size_t at = dims.begin; at < dims.begin + dims.size; at += 4) {
+            const auto d = static_cast<std::int32_t>(u32(at));
+            if (d < 0) damaged("an array has a negative dimension");
+            if (d != 0 && n > SIZE_MAX / static_cast<std::size_t>(d)) damaged("an array is too large");
+            n *= static_cast<std::size_t>(d);
+        }
+        return n;
+    }
+
+    // The contents of one miMATRIX element.
+    void matrix(const Element& m, int depth) const;
+
+    // The head of an array element of `size` data bytes, of which the first
+    // `have` are held: refuses what the walk of the whole element would
+    // refuse in them (no flags, no dimensions, a cell holding something
+    // other than an array), and a numeric, char or logical array larger than
+    // its tags and data can be; what lies past `have` is left to the walk.
+    void head(std::size_t have, std::size_t size, int depth) const;
+
+    // The name of a miMATRIX element that matrix() passed, as libmatio reads
+    // it (to its first zero byte); empty for an array with no contents.
+    std::string name(const Element& m) const;
+
+private:
+    const unsigned char* data_;
+    bool swap_;
+    Tally* arrays_;
+};
+
+// A compressed element is inflated only as far as the bytes it declares,
+// and only while the file's inflation budget lasts: a few hundred kilobytes
+// of a repeated byte inflate to gigabytes. The budget grows with the
+// compressed bytes (data that compress more than kMaxInflationRatio-fold
+// are no computed result; bytes stored plainly beside them inflate to
+// nothing) and never falls below kMinInflationBudget, which every small
+// file may use.
+constexpr std::size_t kMaxInflationRatio = 64;
+constexpr std::size_t kMinInflationBudget = std::size_t{64} << 20;
+
+// Bytes inflated and bytes written into the checked copy by the last load
+// on this thread.
+extern thread_local std::size_t inflatedBytes;
+extern thread_local std::size_t copiedBytes;
+
+class Inflater {
+public:
+    Inflater(const unsigned char* data, std::size_t size);
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    ~Inflater();
+
+    // Inflates until `out` holds `want` bytes or the stream ends.
+    void fill(std::vector<unsigned char>& out, std::size_t want);
+    bool ended() const { return ended_; }
+
+private:
+    z_stream z_{};
+    bool ended_ = false;
+};
+
+// The bytes a compressed element declares it inflates to (its array's tag
+// and contents); 0 for one whose first 8 bytes do not inflate.
+std::size_t declaredSize(const unsigned char* data, std::size_t size, bool swap);
+
+// The one array a compressed element holds, inflated. Its tag and array
+// header are read first and held to the limits of an uncompressed element
+// (the dimensions must fit the bytes declared) and to what is left of
+// `budget`; then no more than the declared bytes are inflated.
+std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size, bool swap, std::size_t& budget,
+                                    const Tally& arrays);
+
+// What libmatio reads: a sealed in-memory file, written as the structure
+// check passes each element, with every compressed element replaced by the
+// array it inflated to. Opened again by the file's name, whatever was
+// renamed over it or written into it since the check would reach
+// libmatio, which trusts the sizes a file declares; and libmatio inflates
+// nothing the check did not see inflated (its own inflation, some 2 us an
+// array more, is not paid either). Sealed, the copy can no longer change,
+// even through another process's view of /proc.
+class CheckedCopy {
+public:
+    explicit CheckedCopy(const std::filesystem::path& file);
+    CheckedCopy(const CheckedCopy&) = delete;
+    CheckedCopy& operator=(const CheckedCopy&) = delete;
+    ~CheckedCopy();
+
+    // Refuses a copy of `bytes` that would pass the file-size limit, before
+    // any of it is written.
+    void expect(std::size_t bytes);
+    void append(const unsigned char* data, std::size_t size);
+
+    // Seals the copy and opens it for libmatio through the descriptor's own name.
+    mat_t* open() const;
+
+private:
+    [[noreturn]] void fail() const;
+    [[noreturn]] void tooLarge(std::size_t bytes, std::uint64_t limit) const;
+
+    std::string file_;
+    int fd_ = -1;
+    bool sealable_ = true;
+    std::size_t needs_ = 0;
+};
+
+// Whether the copy is made with memfd_create (the test hook's setting).
+extern bool copyInMemory;
+
+// The message refusing a file whose 128-byte header is not a level-5
+// MAT-file's; empty for one that is.
+std::string headerRefusal(const std::filesystem::path& path, std::span<const unsigned char> bytes);
+
+// The message refusing the open file `fd` of `size` bytes by what can be
+// told without reading it whole (mat_outline.cpp); empty where it passes.
+std::string outlineRefusal(const std::filesystem::path& path, int fd, std::uint64_t size);
+
+// Refuses a file that libmatio must not be handed: anything but a level-5
+// MAT-file whose elements are all whole. Gives the names of its variables,
+// in file order.
+std::vector<std::string> checkLevel5(const std::filesystem::path& path, std::span<const unsigned char> bytes,
+                                     CheckedCopy& copy);
+
+} // namespace platform::mat_detail

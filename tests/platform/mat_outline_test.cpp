@@ -1,0 +1,175 @@
+// A MAT-file's outline, judged on the opened file before it is read whole:
+// the tags of its top-level elements read in blocks and counted against the
+// bound on arrays, and the head of each element (flags, dimensions, the
+// first inflated bytes of a compressed one) before its body. What the
+// loader asks of the system is counted in a forked child (/proc/self/io),
+// never timed.
+#include "platform/error.hpp"
+#include "platform/matfile.hpp"
+#include "mat_error.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "mat_bytes.hpp"
+#include "mat_folder.hpp"
+#include "../support/in_child.hpp"
+#include "../support/sparse_file.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace matbytes;
+using mattest::errorOf;
+
+class MatOutline : public mattest::MatFolder {
+protected:
+    MatOutline() : MatFolder("tovra_matoutline_") {}
+};
+
+// The read and write calls this process has made so far (the "syscr" and
+// "syscw" lines of /proc/self/io).
+std::uint64_t callsSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0, calls = 0;
+    while (io >> key >> value)
+        if (key == "syscr:" || key == "syscw:") calls += value;
+    return calls;
+}
+
+// The calls the loader makes to check `p` and write its checked copy (up to
+// the moment libmatio is handed the copy, or to the refusal), counted in a
+// child.
+std::uint64_t callsToCheck(const fs::path& p) {
+    const std::string out = testsupport::inChild([&p] {
+        std::uint64_t atCheck = 0;
+        platform::mat_hooks::setAfterCheck([&atCheck](const fs::path&) { atCheck = callsSoFar(); });
+        const std::uint64_t before = callsSoFar();
+        (void)testsupport::errorOf([&p] { (void)platform::loadMat(p); });
+        const std::uint64_t end = atCheck ? atCheck : callsSoFar();
+        return std::to_string(end - before);
+    });
+    return std::stoull(out);
+}
+
+// The i-th of the names "a000" to "z999" and on in letters and digits: four
+// characters, the name element's small format, so that a 1 x 1 double takes
+// 64 bytes.
+std::string shortName(std::uint32_t i) {
+    const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string name(1, static_cast<char>('a' + i / (36 * 36 * 36) % 26));
+    for (std::uint32_t unit = 36 * 36; unit > 0; unit /= 36) name += digits[i / unit % 36];
+    return name;
+}
+
+Bytes fileOf(const std::vector<Bytes>& elements) {
+    Bytes file = header();
+    for (const Bytes& e : elements) append(file, e);
+    return file;
+}
+
+void writeBytes(const fs::path& p, const Bytes& b) {
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+} // namespace
+
+// 8 MB of top-level elements: a million bare array tags (refused by their
+// count, one array for every 24 bytes) and 131 072 named 1 x 1 doubles of
+// 64 bytes (read). Each element once took its own 8-byte read and its own
+// write into the copy; the outline reads in blocks and the copy takes
+// neighbouring plain elements in one write, so the calls are some
+// thousands, not hundreds of thousands.
+TEST_F(MatOutline, TopLevelElementsAreReadAndCopiedInBlocks) {
+    const std::uint64_t mb = 8;
+    std::vector<Bytes> tags(mb << 17, bareTag());
+    const fs::path bare = write("bare.mat", tags);
+    EXPECT_NE(errorOf(bare).find("holds more than 349530 arrays and field names"), std::string::npos)
+        << errorOf(bare);
+    std::vector<Bytes> scalars;
+    for (std::uint32_t i = 0; i < (mb << 14); ++i) scalars.push_back(scalar(shortName(i), i));
+    const fs::path named = write("named.mat", scalars);
+    ASSERT_EQ(fs::file_size(named), 128 + (mb << 20));
+    for (const fs::path& p : {bare, named}) {
+        SCOPED_TRACE(p.filename().string());
+        // A 64 KB block is 16 calls a megabyte to read; the file is read
+        // twice (its outline, then whole) and the copy written once.
+        EXPECT_LT(callsToCheck(p), 64 * mb + 64);
+    }
+    const auto values = platform::loadMat(named);
+    ASSERT_EQ(values.size(), mb << 14);
+    EXPECT_EQ(values.back().first, shortName((mb << 14) - 1));
+    EXPECT_EQ(values.back().second.scalar(), static_cast<double>((mb << 14) - 1));
+}
+
+// A sound header and a sound top-level tag over 2 GB of holes (a sync cut
+// short, a file of another kind under a MAT-file's head): the head of the
+// element shows it is no array, or that its body cannot be what it
+// declares, before the body is read. Each case reads a few kilobytes.
+TEST_F(MatOutline, ASoundTagOverAnAbsurdBodyIsRefusedByItsHead) {
+    // The data bytes a top-level element declares, to the end of 2 GB.
+    const std::uint32_t body = static_cast<std::uint32_t>(testsupport::kTwoGiB - 128 - 8);
+    auto tag = [body](std::uint32_t type) {
+        Bytes b;
+        put(b, type);
+        put(b, body);
+        return b;
+    };
+    // A sound 1 x 1 double's head (flags, dimensions, name, data tag) in an
+    // element of 2 GB, which no double's data can fill.
+    Bytes scalarHead = arrayHeader(kDouble, 1, 1, 'x');
+    put(scalarHead, miDOUBLE);
+    put(scalarHead, 8);
+    // A cell whose first array's tag is a hole.
+    const Bytes cellHeadOnly = arrayHeader(kCell, 1, 1, 'x');
+    // A compressed 1 x 1 double, whole, in an element run on by holes.
+    const Bytes packedScalar = compressed(scalar("x", 2.5), {}, 0);
+    const Bytes packedBody(packedScalar.begin() + 8, packedScalar.end());
+    struct Case {
+        const char* what;
+        Bytes head;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a miMATRIX tag", tag(miMATRIX), "is damaged: an array has no flags"},
+        {"a miCOMPRESSED tag", tag(miCOMPRESSED), "is damaged: a compressed element is cut or corrupt"},
+        {"a 1 x 1 double of 2 GB", [&] { Bytes b = tag(miMATRIX); append(b, scalarHead); return b; }(),
+         "is damaged: an array declares more bytes than its data can take"},
+        {"a 1 x 1 cell of holes", [&] { Bytes b = tag(miMATRIX); append(b, cellHeadOnly); return b; }(),
+         "is damaged: a cell holds something other than an array"},
+        {"a compressed double of 2 GB", [&] { Bytes b = tag(miCOMPRESSED); append(b, packedBody); return b; }(),
+         "is damaged: a compressed element holds more bytes than its array can take compressed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path p = dir / "holes.mat";
+        writeBytes(p, fileOf({c.head}));
+        ASSERT_EQ(::truncate(p.c_str(), static_cast<off_t>(testsupport::kTwoGiB)), 0);
+        const std::uint64_t before = testsupport::bytesReadSoFar();
+        const std::string error = errorOf(p);
+        EXPECT_NE(error.find("The MAT-file '" + p.string() + "' " + c.why), std::string::npos) << error;
+        EXPECT_LT(testsupport::bytesReadSoFar() - before, testsupport::kReadBeforeRefusal);
+    }
+}
+
+// What the heads let through reads as before: arrays whose elements are
+// as large as their data need, a compressed array and plain ones beside it.
+TEST_F(MatOutline, SoundHeadsAreRead) {
+    const fs::path p = write("sound.mat", {scalar("a", 1.5), compressed(scalar("b", 2.5), {}, 0),
+                                           randomDoubles(1000, 'r'), emptyDouble('e')});
+    const auto values = platform::loadMat(p);
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_EQ(values[0].second.scalar(), 1.5);
+    EXPECT_EQ(values[1].second.scalar(), 2.5);
+    EXPECT_EQ(values[2].second.numel(), 1000u);
+    EXPECT_TRUE(values[3].second.isEmpty());
+}
