@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -156,6 +157,32 @@ private:
     bool readable_ = true;
 };
 
+// The fresh files being written, as a signal handler that ends the program
+// at once finds them: each one's folder and name written here once it is
+// created, before `held` is set, and `held` cleared before the folder's
+// descriptor can close, so a handler interrupting either sees a whole entry
+// or none. A save cut short by such a signal leaves the previous file as it
+// was; what it leaves beside it goes with it.
+struct FileInProgress {
+    std::atomic<bool> held{false};
+    int folder = -1;
+    char name[NAME_MAX + 1] = {};
+};
+FileInProgress filesInProgress[4];
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler reads it");
+
+FileInProgress* holdForSignals(int folder, const std::string& name) {
+    if (name.size() > NAME_MAX) return nullptr;
+    for (FileInProgress& f : filesInProgress) {
+        if (f.held.load()) continue;
+        f.folder = folder;
+        std::memcpy(f.name, name.c_str(), name.size() + 1);
+        f.held.store(true);
+        return &f;
+    }
+    return nullptr;
+}
+
 class FreshFile {
 public:
     FreshFile(const Folder& folder, const fs::path& dir, const fs::path& replaced, const Shown& shown)
@@ -166,6 +193,7 @@ public:
             if (fd_ < 0 && errno != EEXIST) break;
         }
         if (fd_ < 0) shown.cannotBeWritten(errno);
+        held_ = holdForSignals(folder.fd(), name_);
         path_ = dir / name_;
     }
     FreshFile(const FreshFile&) = delete;
@@ -173,12 +201,17 @@ public:
     ~FreshFile() {
         if (fd_ >= 0) ::close(fd_);
         if (!kept_) ::unlinkat(folder_.fd(), name_.c_str(), 0);
+        if (held_) held_->held.store(false);
     }
     int fd() const { return fd_; }
     // The name in the folder, and the whole path for those that need one.
     const std::string& name() const { return name_; }
     const fs::path& path() const { return path_; }
-    void keep() { kept_ = true; }
+    void keep() {
+        kept_ = true;
+        if (held_) held_->held.store(false);
+        held_ = nullptr;
+    }
 
 private:
     const Folder& folder_;
@@ -186,6 +219,7 @@ private:
     std::string name_;
     fs::path path_;
     bool kept_ = false;
+    FileInProgress* held_ = nullptr;
 };
 
 // The name under /proc (or /dev/fd) that opens the descriptor's file itself;
@@ -328,6 +362,13 @@ void replaceWithText(const fs::path& target, const std::string& text) {
 
 void replaceWithTextIn(int folder, const std::string& file, const fs::path& shown, const std::string& text) {
     replaceTextIn(Folder(folder), shown.parent_path(), file, Shown{shown.string(), ""}, text);
+}
+
+void removeFilesInProgressAtOnce() noexcept {
+    // A name already renamed over its target names nothing any more: the
+    // names are fresh, so no other file can be reached through one.
+    for (FileInProgress& f : filesInProgress)
+        if (f.held.load()) ::unlinkat(f.folder, f.name, 0);
 }
 
 } // namespace platform

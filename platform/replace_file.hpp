@@ -30,6 +30,11 @@ void replaceWithText(const std::filesystem::path& target, const std::string& tex
 void replaceWithTextIn(int folder, const std::string& file, const std::filesystem::path& shown,
                        const std::string& text);
 
+// Removes the fresh files of the writes under way, for a signal handler
+// that ends the program at once: async-signal-safe (unlinkat through the
+// folders' descriptors, nothing allocated). The targets stay as they were.
+void removeFilesInProgressAtOnce() noexcept;
+
 namespace replace_hooks {
 // For tests: runs with the fresh file's name after it is created and before
 // it is written, the moment another process could swap a link in at that

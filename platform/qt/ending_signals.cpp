@@ -2,6 +2,7 @@
 
 #include "platform/error.hpp"
 #include "platform/gui/layout.hpp"
+#include "platform/replace_file.hpp"
 
 #include <QSocketNotifier>
 
@@ -44,7 +45,9 @@ extern "C" void onEndingSignal(int signal) {
     // A second signal (the first one's end is under way, or stuck in a long
     // step), or one with no loop left to hear it (the program past its
     // end): the program ends now, as a shell expects of it, and what its
-    // normal end would remove is removed here.
+    // normal end would remove is removed here, and so is the fresh file of
+    // a save it cuts short (the saved file stays as it was).
+    removeFilesInProgressAtOnce();
     gui::removeResourceCopiesAtOnce();
     ::_exit(128 + signal);
 }

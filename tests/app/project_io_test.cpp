@@ -411,6 +411,5 @@ TEST_F(ProjectIoTest, AnOpenPastTheFileSizeLimitOpensOrNamesTheLimit) {
     ASSERT_EQ(left.find("(the child ended abnormally"), std::string::npos) << left;
     if (left == "opened") return;
     EXPECT_NE(left.find('\'' + fixture.string() + '\''), std::string::npos) << left;
-    GTEST_SKIP() << "waits for the MAT loader to check the file-size limit before its copy: " << left;
     EXPECT_TRUE(std::regex_search(left, std::regex("file.size limit", std::regex::icase))) << left;
 }

@@ -4,7 +4,8 @@
 // progress move ends the computation at the next move, with no error
 // raised or reported, and then the program, removing its folder of copies;
 // a second signal during that step ends the program at once, the folder
-// still removed.
+// still removed, and where the step is a save, the previous file kept and
+// nothing left beside it.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -29,6 +30,7 @@ struct Signals {
     const char* what;
     int signal;
     int count;
+    bool save = false; // the step is a save held up after its fresh file is made
 };
 
 void PrintTo(const Signals& c, std::ostream* out) { *out << c.count << " " << sigabbrev_np(c.signal); }
@@ -57,6 +59,13 @@ bool readLine(FILE* in, std::string& line) {
 TEST_P(EndingAComputation, EndsItQuietlyAndLeavesNoCopies) {
     const Signals& c = GetParam();
     const fs::path errors = scratch / "stderr.txt";
+    const fs::path savedIn = scratch / "saved";
+    const fs::path target = savedIn / "field.txt";
+    fs::create_directory(savedIn);
+    {
+        std::ofstream previous(target);
+        previous << "previous\n";
+    }
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
     const pid_t child = ::fork();
@@ -70,7 +79,8 @@ TEST_P(EndingAComputation, EndsItQuietlyAndLeavesNoCopies) {
         ::unsetenv("XDG_RUNTIME_DIR");
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         // Long enough for both signals to come within the step.
-        ::execl(TOVRA_ENDING_PROBE, TOVRA_ENDING_PROBE, "4", static_cast<char*>(nullptr));
+        ::execl(TOVRA_ENDING_PROBE, TOVRA_ENDING_PROBE, "4", c.save ? target.c_str() : static_cast<char*>(nullptr),
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(out[1]);
@@ -114,11 +124,18 @@ TEST_P(EndingAComputation, EndsItQuietlyAndLeavesNoCopies) {
     EXPECT_EQ(text.str().find("Invalid handle object."), std::string::npos) << text.str();
     ASSERT_FALSE(copy.empty()) << said;
     EXPECT_FALSE(fs::exists(copy.parent_path())) << "the folder of copies was left behind";
+    std::ifstream kept(target);
+    std::stringstream held;
+    held << kept.rdbuf();
+    EXPECT_EQ(held.str(), "previous\n");
+    for (const auto& e : fs::directory_iterator(savedIn))
+        EXPECT_EQ(e.path(), target) << e.path() << " was left beside the saved file";
 }
 
 INSTANTIATE_TEST_SUITE_P(DuringAStepWithNoMove, EndingAComputation,
                          ::testing::Values(Signals{"one", SIGTERM, 1}, Signals{"two", SIGTERM, 2},
-                                           Signals{"two_interrupts", SIGINT, 2}),
+                                           Signals{"two_interrupts", SIGINT, 2},
+                                           Signals{"two_during_a_save", SIGTERM, 2, true}),
                          [](const ::testing::TestParamInfo<Signals>& info) { return std::string(info.param.what); });
 
 } // namespace
