@@ -1,10 +1,12 @@
 // The checked copy libmatio reads is a file of its own (in memory where the
 // system allows): its writes count against a file-size limit, and where no
 // in-memory file may be made the copy is an unnamed private file instead.
-// Limits are set in a forked child; SIGXFSZ is ignored there as the program
-// ignores it from its start, so a write past the limit fails with EFBIG.
+// Limits are set in a forked child, whose SIGXFSZ is then caught as the
+// program catches it from its start, so a write past the limit fails with
+// EFBIG.
 #include "platform/error.hpp"
 #include "platform/matfile.hpp"
+#include "platform/program.hpp"
 #include "platform/value.hpp"
 #include "tovra_paths.hpp"
 
@@ -15,6 +17,7 @@
 
 #include "../support/in_child.hpp"
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -28,9 +31,8 @@ const fs::path kProject = fs::path(TOVRA_FIXTURES_DIR) / "project_dual.mat";
 // `bytes`, "(no error)" where it loads.
 std::string loadUnder(rlim_t bytes) {
     return testsupport::inChild([bytes] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit lim{bytes, RLIM_INFINITY};
-        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return std::string("(no limit)");
+        testsupport::limitFileSize(bytes);
+        platform::setStartDispositions();
         return testsupport::errorOf([] { (void)platform::loadMat(kProject); });
     });
 }
@@ -55,12 +57,18 @@ TEST(MatCopy, AFileSizeLimitBelowTheCopyIsNamed) {
 TEST(MatCopy, WithoutAnInMemoryFileTheCopyIsAPrivateFile) {
     const std::string out = testsupport::inChild([] {
         platform::mat_hooks::setCopyInMemory(false);
-        const fs::path tmp = fs::temp_directory_path();
+        // A folder for temporary files of its own: other tests make and
+        // remove files in the shared one meanwhile.
+        std::string folder = (fs::temp_directory_path() / "tovra-copy-XXXXXX").string();
+        if (!::mkdtemp(folder.data())) return std::string("(no folder)");
+        ::setenv("TMPDIR", folder.c_str(), 1);
+        const fs::path tmp = folder;
         std::size_t before = 0, after = 0;
         for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp)) ++before;
         platform::NamedValues values;
         const std::string error = testsupport::errorOf([&values] { values = platform::loadMat(kProject); });
         for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp)) ++after;
+        fs::remove_all(tmp);
         if (error != "(no error)") return error;
         if (values.empty() || values[0].first != "project_data") return std::string("(wrong values)");
         return std::string(platform::copiedByLastLoad() > 0 ? "copied" : "(no copy)") +
@@ -69,9 +77,8 @@ TEST(MatCopy, WithoutAnInMemoryFileTheCopyIsAPrivateFile) {
     EXPECT_EQ(out, "copied");
     EXPECT_EQ(testsupport::inChild([] {
                   platform::mat_hooks::setCopyInMemory(false);
-                  const rlimit lim{8192, RLIM_INFINITY};
-                  ::signal(SIGXFSZ, SIG_IGN);
-                  if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return std::string("(no limit)");
+                  testsupport::limitFileSize(8192);
+                  platform::setStartDispositions();
                   const std::string e = testsupport::errorOf([] { (void)platform::loadMat(kProject); });
                   return std::string(e.find("file-size limit") != std::string::npos ? "named" : e);
               }),
