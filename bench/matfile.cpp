@@ -12,6 +12,7 @@
 #include "bench_files.hpp"
 #include "forked_case.hpp"
 
+#include "platform/error.hpp"
 #include "platform/matfile.hpp"
 
 #include "tests/platform/mat_bytes.hpp"
@@ -55,6 +56,20 @@ void loadWhole(benchmark::State& state, const fs::path& p) {
     state.counters["file_MB"] = static_cast<double>(fs::file_size(p)) / 1e6;
 }
 
+// Times loads of the variable x of `p` in the benchmark's own loop; a file
+// the loader refuses is timed refusing, and the label says which.
+void loadInLoop(benchmark::State& state, const fs::path& p) {
+    std::string refused;
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(platform::loadMatVariable(p, "x"));
+        } catch (const platform::RuntimeError& e) {
+            refused = e.what();
+        }
+    }
+    state.SetLabel(refused.empty() ? "read" : "refused: " + refused.substr(0, 60));
+}
+
 // Seconds for each of `count` things a load reads.
 benchmark::Counter perEach(double count) {
     return benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -69,7 +84,7 @@ void BM_LoadCellOfNumbers(benchmark::State& state) {
         for (std::uint32_t i = 0; i < n; ++i) append(cell, unit);
         writeFile(f, {cell});
     });
-    for (auto _ : state) benchmark::DoNotOptimize(platform::loadMatVariable(p, "x"));
+    loadInLoop(state, p);
     state.counters["per_array"] = perEach(n + 1.0);
     const double mb = static_cast<double>(fs::file_size(p)) / 1e6;
     state.counters["per_MB"] = perEach(mb);
@@ -87,7 +102,7 @@ void BM_LoadCellOfEmpties(benchmark::State& state) {
         for (std::uint32_t i = 0; i < n; ++i) append(cell, unit);
         writeFile(f, {cell});
     });
-    for (auto _ : state) benchmark::DoNotOptimize(platform::loadMatVariable(p, "x"));
+    loadInLoop(state, p);
     const double mb = static_cast<double>(fs::file_size(p)) / 1e6;
     state.counters["per_MB"] = perEach(mb);
     state.counters["peak_MB_per_MB"] = peakMB([&p] { (void)platform::loadMatVariable(p, "x"); }) / mb;
@@ -99,7 +114,7 @@ void BM_LoadCompressedCell(benchmark::State& state) {
     const auto n = static_cast<std::uint32_t>(state.range(0));
     const fs::path p = file("packed" + std::to_string(n) + ".mat",
                             [n](const fs::path& f) { writeFile(f, {compressedCell(scalar("", 1.5), n)}); });
-    for (auto _ : state) benchmark::DoNotOptimize(platform::loadMatVariable(p, "x"));
+    loadInLoop(state, p);
     state.counters["per_array"] = perEach(n + 1.0);
 }
 BENCHMARK(BM_LoadCompressedCell)->Arg(99999)->Unit(benchmark::kMillisecond);
