@@ -275,12 +275,7 @@ fs::path textFile(const std::string& name, const std::string& head, const std::s
 }
 
 // The readers as the windows call them on the file the user picked.
-void readAsFeedPattern(const fs::path& p) {
-    std::string why;
-    auto text = platform::readRegularFile(p, why, feed::kFeedPatternFileBound);
-    if (!text) throw std::runtime_error(why);
-    (void)feed::read_feed_pattern(*text);
-}
+void readAsFeedPattern(const fs::path& p) { (void)feed::read_feed_pattern_file(p); }
 void readAsNodeFile(const fs::path& p) { (void)geometry::readSurfaceFile(p, geometry::SurfaceFileKind::Node); }
 
 // 256 MiB of empty lines picked as a feed pattern (no header line).
