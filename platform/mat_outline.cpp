@@ -1,10 +1,9 @@
 // A MAT-file's outline: its header and the tags of its top-level elements,
 // judged on the opened file before the rest is read.
 #include "platform/mat_detail.hpp"
+#include "platform/read_file.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <unistd.h>
 
 namespace platform::mat_detail {
 
@@ -31,15 +30,11 @@ namespace {
 constexpr std::size_t kBlock = std::size_t{64} << 10;
 constexpr std::size_t kHead = 4096;
 
-std::size_t readAt(int fd, unsigned char* to, std::size_t n, std::uint64_t at) {
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(fd, to + done, n - done, static_cast<off_t>(at + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
+// What `platform::readAt` read, a failed read counting as the file's end:
+// the walk then refuses the file where its bytes stop.
+std::size_t readHeld(int fd, unsigned char* to, std::size_t n, std::uint64_t at) {
+    const ssize_t got = readAt(fd, to, n, at);
+    return got < 0 ? 0 : static_cast<std::size_t>(got);
 }
 
 // The open file seen through one block of it: an 8-byte read for each
@@ -58,7 +53,7 @@ public:
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>({std::max<std::uint64_t>(ahead, n), kBlock, size_ - at}));
         start_ = at;
-        held_ = readAt(fd_, block_.data(), want, at);
+        held_ = readHeld(fd_, block_.data(), want, at);
         return held_ >= n ? block_.data() : nullptr;
     }
 
@@ -153,7 +148,7 @@ constexpr std::size_t kHeadsInflated = std::size_t{16} << 20;
 // that cannot pass it.
 std::string outlineRefusal(const std::filesystem::path& path, int fd, std::uint64_t size) {
     unsigned char head[128];
-    const std::size_t got = readAt(fd, head, sizeof head, 0);
+    const std::size_t got = readHeld(fd, head, sizeof head, 0);
     if (std::string refused = headerRefusal(path, std::span<const unsigned char>(head, got)); !refused.empty())
         return refused;
     const bool swap = head[126] == 'M' && head[127] == 'I';

@@ -112,6 +112,18 @@ std::string noMemoryFor(const struct stat& st) {
 
 } // namespace
 
+ssize_t readAt(int fd, void* to, std::size_t n, std::uint64_t at) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, static_cast<char*>(to) + done, n - done, static_cast<off_t>(at + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::string& why, SizeBound bound) {
     return readRegularFile(path, why, bound, {});
 }
@@ -148,17 +160,12 @@ std::optional<TextPieces> readTextFile(const std::filesystem::path& path, std::s
     try {
         if (judge) {
             std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(size, kTextHeadBytes)), '\0');
-            std::size_t got = 0;
-            while (got < head.size()) {
-                const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) {
-                    why = std::strerror(errno);
-                    return std::nullopt;
-                }
-                if (n == 0) break;
-                got += static_cast<std::size_t>(n);
+            const ssize_t read = readAt(fd, head.data(), head.size(), 0);
+            if (read < 0) {
+                why = std::strerror(errno);
+                return std::nullopt;
             }
+            const auto got = static_cast<std::size_t>(read);
             head.resize(got);
             if (why = judge(head, got == size); !why.empty()) return std::nullopt;
         }

@@ -50,6 +50,12 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::string& why, SizeBound bound,
                                            const std::function<std::string(int fd, std::uint64_t size)>& judge);
 
+// Up to `n` bytes at offset `at` of the open file `fd`, read with pread (the
+// read offset left where it is; an interrupted call goes on): how many were
+// read, fewer only where the file ends; -1 with errno set where a read
+// fails.
+ssize_t readAt(int fd, void* to, std::size_t n, std::uint64_t at);
+
 // How much of a text file a reader looks at before it reads the rest: its
 // first lines, by which a file of another kind shows itself.
 inline constexpr std::size_t kTextHeadBytes = 64 * 1024;
