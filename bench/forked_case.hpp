@@ -65,6 +65,7 @@ inline double cgroupBytes(const std::string& dir, const char* file) {
 struct Outcome {
     double seconds = 0, cpuSeconds = 0;
     double residentMB = 0; // the rise of VmHWM
+    double addressMB = 0;  // the rise of VmPeak: address space reserved, touched or not
     double copyMB = 0;     // the checked copy, for a MAT-file
     double inflatedMB = 0; // what the check inflated, for a MAT-file
     double cgroupMB = -1;  // the cgroup's peak, where TOVRA_BENCH_CGROUP names one
@@ -121,6 +122,9 @@ inline Outcome runForked(const std::function<void()>& load, bool matFile) {
         out.seconds = std::chrono::duration<double>(t1 - t0).count();
         out.cpuSeconds = static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) + 1e-9 * static_cast<double>(cpu1.tv_nsec - cpu0.tv_nsec);
         out.residentMB = (statusKB("VmHWM:") - before) / 1024.0;
+        // The peak the child inherited counts too: true where the parent
+        // never mapped more than it does now (a run of these cases alone).
+        out.addressMB = (statusKB("VmPeak:") - sizeKB) / 1024.0;
         if (matFile) {
             out.copyMB = static_cast<double>(platform::copiedByLastLoad()) / kMB;
             out.inflatedMB = static_cast<double>(platform::inflatedByLastLoad()) / kMB;
@@ -181,6 +185,7 @@ inline void report(benchmark::State& state, const std::function<void()>& load, b
     }
     state.counters["peak_MB"] = worst.peakMB();
     state.counters["resident_MB"] = worst.residentMB;
+    state.counters["address_MB"] = worst.addressMB;
     if (matFile) {
         state.counters["copy_MB"] = worst.copyMB;
         state.counters["inflated_MB"] = worst.inflatedMB;

@@ -8,7 +8,10 @@
 // into the record), side by side. And files whose text costs more than it
 // holds, each read once in a forked child (bench/forked_case.hpp) for its
 // time and peak memory: 256 MB of empty lines picked as a feed pattern, 64
-// MB of short node rows, a 512 MB file of holes picked as a node file.
+// MB of short node rows, a 512 MB file of holes picked as a node file;
+// what lies among the rows: empty lines after `node=` or `feedfile=`, one
+// line of many numbers, comment lines among a pattern's rows, and comments
+// before the start line that pass a piece of text.
 #include "bench_files.hpp"
 #include "forked_case.hpp"
 
@@ -301,6 +304,49 @@ void BM_ReadZerosAsNodeFile(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>(fs::file_size(p)) / benchcase::kMB;
 }
 BENCHMARK(BM_ReadZerosAsNodeFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// 256 MiB of empty lines after `node=`.
+void BM_ReadEmptyLinesAsNodeRows(benchmark::State& state) {
+    const fs::path p = textFile("node_empty_lines", "node=\n", "\n", "endnode;\n", 256 * platform::kMiB);
+    benchcase::report(state, [&p] { readAsNodeFile(p); }, false);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(p)) / benchcase::kMB;
+}
+BENCHMARK(BM_ReadEmptyLinesAsNodeRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// 128 MiB of empty lines after `feedfile=` (a larger file would reserve more
+// than the guard allows where the rows are reserved for every line).
+void BM_ReadEmptyLinesAsPatternRows(benchmark::State& state) {
+    const fs::path p = textFile("feed_empty_lines", "feedfile=\n", "\n", "endfeedfile;\n", 128 * platform::kMiB);
+    benchcase::report(state, [&p] { readAsFeedPattern(p); }, false);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(p)) / benchcase::kMB;
+}
+BENCHMARK(BM_ReadEmptyLinesAsPatternRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// A node file of one row of 64 million numbers ("1 1 1 ...", 128 MiB).
+void BM_ReadOneLongNodeRow(benchmark::State& state) {
+    const fs::path p = textFile("node_long_row", "node=\n", "1 ", "\nendnode;\n", 128 * platform::kMiB);
+    benchcase::report(state, [&p] { readAsNodeFile(p); }, false);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(p)) / benchcase::kMB;
+}
+BENCHMARK(BM_ReadOneLongNodeRow)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// 256 MiB of comment lines ("//") after `feedfile=`, then its end line.
+void BM_ReadCommentLinesAmongPatternRows(benchmark::State& state) {
+    const fs::path p = textFile("feed_comment_lines", "feedfile=\n", "//\n", "endfeedfile;\n", 256 * platform::kMiB);
+    benchcase::report(state, [&p] { readAsFeedPattern(p); }, false);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(p)) / benchcase::kMB;
+}
+BENCHMARK(BM_ReadCommentLinesAmongPatternRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// 40 MiB of comments before `node=` and three rows: past the first piece of
+// text.
+void BM_ReadCommentsBeforeTheNodes(benchmark::State& state) {
+    const fs::path p = textFile("node_comments_first", "", "// a comment line of a measured file\n",
+                                "node=\n0 0 0\n1 0 0\n0 1 0\nendnode;\n", 40 * platform::kMiB);
+    benchcase::report(state, [&p] { readAsNodeFile(p); }, false);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(p)) / benchcase::kMB;
+}
+BENCHMARK(BM_ReadCommentsBeforeTheNodes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 } // namespace
 

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <sstream>
-#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -72,51 +72,84 @@ std::string judgeHead(std::string_view head, bool whole) {
     return {};
 }
 
-// The lines after the header up to the end line (or the end of the text)
-// that are not comments: the rows of a sound file, counted before they are
-// read so that they are read into a matrix of their size. Each of them is a
-// row or the refusal.
-Eigen::Index dataLines(platform::TextLines lines) {
+// No row is shorter than six one-digit numbers and their separators
+// ("0 0 0 0 0 0").
+constexpr std::size_t kShortestRow = 11;
+
+bool isComment(std::string_view line) { return startsWith(line, "//"); }
+bool isEnd(std::string_view line) { return startsWith(line, "endfeedfile;"); }
+
+// Walks `lines` over the comments and the header line; false where the text
+// has no line after its comments.
+bool pastTheHeader(platform::TextLines& lines) {
     auto line = lines.next();
-    while (line && startsWith(*line, "//")) line = lines.next();
+    while (line && isComment(*line)) line = lines.next();
+    return line.has_value();
+}
+
+// The rows of the file as a walk of its own counts them, before they are
+// read, so that they are read into a matrix of their size: the lines after
+// the header that are not comments, up to the end line (or the end of the
+// text) or to the first line that cannot be a row, being shorter than the
+// shortest one. That line refuses the file where it stands, so nothing is
+// reserved for the lines after it; each line counted is a row or the
+// refusal.
+Eigen::Index rowsToRead(platform::TextLines lines) {
     Eigen::Index n = 0;
-    if (line)
-        while ((line = lines.next()) && !startsWith(*line, "endfeedfile;")) n += startsWith(*line, "//") ? 0 : 1;
+    if (!pastTheHeader(lines)) return 0;
+    while (const auto line = lines.next()) {
+        if (isEnd(*line)) break;
+        if (isComment(*line)) continue;
+        if (line->size() < kShortestRow) break;
+        ++n;
+    }
     return n;
 }
 
-// The file `lines` walks; `counting` walks the same text first, to count
-// its rows.
-FeedPatternFile readPatternLines(platform::TextLines counting, platform::TextLines lines) {
+// The line of row `r` (from 0), for a message: found by a walk of its own,
+// so that no line number is kept for the rows, nor a place for the comments
+// among them.
+std::size_t lineOfRow(platform::TextLines lines, Eigen::Index r) {
+    pastTheHeader(lines);
+    Eigen::Index row = -1;
+    while (const auto line = lines.next())
+        if (!isComment(*line) && ++row == r) break;
+    return static_cast<std::size_t>(lines.number());
+}
+
+[[noreturn]] void changedWhileRead() {
+    TOVRA_RAISE("The feed pattern file changed while it was read; read it again once it is written.");
+}
+
+// The file each call of `walk` walks from its start: one walk reads the
+// rows, another counts them first, and a third finds the line of a row
+// that a message names.
+FeedPatternFile readPatternLines(const std::function<platform::TextLines()>& walk) {
+    platform::TextLines lines = walk();
     auto line = lines.next();
-    while (line && startsWith(*line, "//")) line = lines.next();
+    while (line && isComment(*line)) line = lines.next();
     if (!line || !startsWith(*line, kHeader)) notAPattern();
-    const int headerLine = lines.number();
     FeedPatternFile out;
-    out.rows.resize(dataLines(counting), 6);
-    // The rows read before each comment among the data: with the header's
-    // line they give the line of any row, for a message, without a line
-    // number kept for every row.
-    std::vector<Eigen::Index> commentsAfter;
+    out.rows.resize(rowsToRead(walk()), 6);
     Eigen::Index count = 0;
     bool ended = false;
     while ((line = lines.next())) {
-        if (startsWith(*line, "endfeedfile;")) {
+        if (isEnd(*line)) {
             ended = true;
             break;
         }
-        if (startsWith(*line, "//")) {
-            commentsAfter.push_back(count);
-            continue;
-        }
+        if (isComment(*line)) continue;
         const std::size_t at = static_cast<std::size_t>(lines.number());
-        const std::vector<double> numbers = platform::decimalNumbers(*line);
-        if (numbers.size() < 6)
+        // The numbers a row needs; any more are only counted, for the
+        // warning.
+        std::array<double, 6> numbers{};
+        const std::optional<std::size_t> held = platform::leadingNumbers(*line, numbers);
+        if (!held || *held < 6)
             TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(at) +
                         ": a data line holds six numbers (phi, theta, co-polar dB and phase, cross-polar dB and "
                         "phase).");
-        for (std::size_t c = 0; c < 6; ++c)
-            if (!std::isfinite(numbers[c]))
+        for (const double x : numbers)
+            if (!std::isfinite(x))
                 TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(at) + ": a value is not finite.");
         // A cut written from -90 to 90 would count its negative half as
         // negative power; such a cut is two cuts of this format.
@@ -125,25 +158,24 @@ FeedPatternFile readPatternLines(platform::TextLines counting, platform::TextLin
                         platform::shownNumber(numbers[1]) +
                         " lies outside 0 to 180 degrees. Write a cut from -90 to 90 degrees as two cuts, "
                         "phi and phi + 180, each from 0 to 90.");
-        if (numbers.size() > 6) ++out.warnings;
-        // Both walks see the same text, so every row has its place.
-        if (count == out.rows.rows()) throw std::logic_error("a feed pattern file has more rows than counted");
+        if (*held > 6) ++out.warnings;
+        // The two walks see the same text unless the file changed between
+        // them.
+        if (count == out.rows.rows()) changedWhileRead();
         for (Eigen::Index c = 0; c < 6; ++c) out.rows(count, c) = numbers[static_cast<std::size_t>(c)];
         ++count;
     }
     if (!ended) TOVRA_RAISE("The feed pattern file is damaged: its end line \"endfeedfile;\" is missing.");
     if (count == 0) TOVRA_RAISE("The feed pattern file holds no data rows.");
-    checkCutAngles(out.rows, [&](Eigen::Index r) {
-        const auto comments = std::upper_bound(commentsAfter.begin(), commentsAfter.end(), r) - commentsAfter.begin();
-        return static_cast<std::size_t>(headerLine + 1 + r + comments);
-    });
+    if (count != out.rows.rows()) changedWhileRead();
+    checkCutAngles(out.rows, [&](Eigen::Index r) { return lineOfRow(walk(), r); });
     return out;
 }
 
 } // namespace
 
 FeedPatternFile read_feed_pattern(std::string_view text) {
-    return readPatternLines(platform::TextLines(text), platform::TextLines(text));
+    return readPatternLines([text] { return platform::TextLines(text); });
 }
 
 FeedPatternFile read_feed_pattern_file(const std::filesystem::path& path) {
@@ -152,10 +184,12 @@ FeedPatternFile read_feed_pattern_file(const std::filesystem::path& path) {
     std::string why;
     try {
         // A file of another kind is refused by its head; the rows of a
-        // pattern are read as its pieces are given back.
-        auto pieces = platform::readTextFile(path, why, kFeedPatternFileBound, judgeHead);
-        if (!pieces) TOVRA_RAISE("The file '" + path.string() + "' cannot be read: " + why + ".");
-        return readPatternLines(platform::TextLines(*pieces, false), platform::TextLines(*pieces, true));
+        // pattern are read from the open file a piece at a time.
+        const auto file = platform::openTextFile(path, why, kFeedPatternFileBound, judgeHead);
+        if (!file) TOVRA_RAISE("The file '" + path.string() + "' cannot be read: " + why + ".");
+        return readPatternLines([&] { return file->lines(); });
+    } catch (const platform::TextFileError& e) {
+        TOVRA_RAISE("The file '" + path.string() + "' cannot be read: " + e.what() + ".");
     } catch (const std::bad_alloc&) {
         TOVRA_RAISE(platform::notEnoughMemory(path));
     }

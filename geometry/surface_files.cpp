@@ -7,10 +7,10 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <new>
 #include <optional>
-#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -35,7 +35,7 @@ bool isComment(std::string_view line) { return line.size() >= 2 && line.substr(0
     TOVRA_RAISE("Line " + std::to_string(line) + " of the " + m.what + ": " + why);
 }
 
-void checkValues(const Markers& m, SurfaceFileKind kind, int line, const std::vector<double>& v) {
+void checkValues(const Markers& m, SurfaceFileKind kind, int line, const std::array<double, 3>& v) {
     for (std::size_t c = 0; c < 3; ++c) {
         const double x = v[c];
         if (kind == SurfaceFileKind::Node) {
@@ -87,30 +87,46 @@ void judgeHead(const Markers& m, std::string_view head, bool whole) {
         notOfTheKind(m, lines.number());
 }
 
-// The lines between the start line and the end line (or the end of the
-// text) that are not comments: the rows of a sound block, counted before
-// they are read so that they are read into a matrix of their size, without
-// a list of rows beside it. Each of them is a row or the refusal.
-Eigen::Index dataLines(platform::TextLines lines, const Markers& m) {
+// No row is shorter than three one-digit numbers and their separators
+// ("1 1 1").
+constexpr std::size_t kShortestRow = 5;
+
+// The rows of the block as a walk of its own counts them, before they are
+// read, so that they are read into a matrix of their size without a list
+// of rows beside it: the lines after the start line that are not comments,
+// up to the end line (or the end of the text) or to the first line that
+// cannot be a row, being shorter than the shortest one. That line refuses
+// the file where it stands, so nothing is reserved for the lines after it;
+// each line counted is a row or the refusal.
+Eigen::Index rowsToRead(platform::TextLines lines, const Markers& m) {
     auto line = lines.next();
     while (line && isComment(*line)) line = lines.next();
     Eigen::Index n = 0;
     if (line)
-        while ((line = lines.next()) && *line != m.end) n += isComment(*line) ? 0 : 1;
+        while ((line = lines.next()) && *line != m.end) {
+            if (isComment(*line)) continue;
+            if (line->size() < kShortestRow) break;
+            ++n;
+        }
     return n;
 }
 
-// The block of the text `lines` walks; `counting` walks the same text
-// first, to count its rows.
-SurfaceBlock readSurfaceLines(platform::TextLines counting, platform::TextLines lines, SurfaceFileKind kind) {
+[[noreturn]] void changedWhileRead(const Markers& m) {
+    TOVRA_RAISE(std::string("The ") + m.what + " changed while it was read; read it again once it is written.");
+}
+
+// The block of the text each call of `walk` walks from its start: one walk
+// reads the rows, another counts them first.
+SurfaceBlock readSurfaceLines(const std::function<platform::TextLines()>& walk, SurfaceFileKind kind) {
     const Markers m = markersOf(kind);
+    platform::TextLines lines = walk();
     auto line = lines.next();
     while (line && isComment(*line)) line = lines.next();
     if (!line) TOVRA_RAISE(std::string("The ") + m.what + " ends before its \"" + std::string(m.start) + "\" line.");
     judgeStartLine(m, *line, lines.number());
 
     SurfaceBlock block;
-    block.rows.resize(dataLines(counting, m), 3);
+    block.rows.resize(rowsToRead(walk(), m), 3);
     Eigen::Index r = 0;
     for (;;) {
         line = lines.next();
@@ -119,24 +135,30 @@ SurfaceBlock readSurfaceLines(platform::TextLines counting, platform::TextLines 
         if (*line == m.end) break;
         if (line->size() < 2) refuse(m, lines.number(), "an empty or one-character line among the data.");
         if (isComment(*line)) continue;
-        const std::vector<double> v = platform::decimalNumbers(*line);
-        if (v.size() < 3)
+        // The numbers a row needs; any more are only counted, for the
+        // warning.
+        std::array<double, 3> v{};
+        const std::optional<std::size_t> count = platform::leadingNumbers(*line, v);
+        if (!count || *count < 3)
             refuse(m, lines.number(),
-                   v.empty() ? "not a list of numbers." : "holds " + std::to_string(v.size()) + " numbers; 3 are needed.");
+                   !count || *count == 0 ? "not a list of numbers."
+                                         : "holds " + std::to_string(*count) + " numbers; 3 are needed.");
         checkValues(m, kind, lines.number(), v);
-        if (v.size() > 3) ++block.warnings;
-        // Both walks see the same text, so every row has its place.
-        if (r == block.rows.rows()) throw std::logic_error("a node or triangle file has more rows than counted");
+        if (*count > 3) ++block.warnings;
+        // The two walks see the same text unless the file changed between
+        // them.
+        if (r == block.rows.rows()) changedWhileRead(m);
         block.rows.row(r++) << v[0], v[1], v[2];
     }
     if (r == 0) TOVRA_RAISE(std::string("The ") + m.what + " holds no data line.");
+    if (r != block.rows.rows()) changedWhileRead(m);
     return block;
 }
 
 } // namespace
 
 SurfaceBlock readSurfaceText(std::string_view text, SurfaceFileKind kind) {
-    return readSurfaceLines(platform::TextLines(text), platform::TextLines(text), kind);
+    return readSurfaceLines([text] { return platform::TextLines(text); }, kind);
 }
 
 SurfaceBlock readSurfaceFile(const std::filesystem::path& path, SurfaceFileKind kind) {
@@ -148,14 +170,16 @@ SurfaceBlock readSurfaceFile(const std::filesystem::path& path, SurfaceFileKind 
     std::string why;
     try {
         // A file of another kind is refused by its head; the rows of one of
-        // this kind are read as its pieces are given back.
-        auto pieces = platform::readTextFile(path, why, kind == SurfaceFileKind::Node ? kNodeFileBound : kTriangleFileBound,
-                                             [&](std::string_view head, bool whole) {
-                                                 judgeHead(m, head, whole);
-                                                 return std::string();
-                                             });
-        if (!pieces) TOVRA_RAISE("Cannot read the file " + path.string() + ": " + why + ".");
-        return readSurfaceLines(platform::TextLines(*pieces, false), platform::TextLines(*pieces, true), kind);
+        // this kind are read from the open file a piece at a time.
+        const auto file = platform::openTextFile(path, why, kind == SurfaceFileKind::Node ? kNodeFileBound : kTriangleFileBound,
+                                                 [&](std::string_view head, bool whole) {
+                                                     judgeHead(m, head, whole);
+                                                     return std::string();
+                                                 });
+        if (!file) TOVRA_RAISE("Cannot read the file " + path.string() + ": " + why + ".");
+        return readSurfaceLines([&] { return file->lines(); }, kind);
+    } catch (const platform::TextFileError& e) {
+        TOVRA_RAISE("Cannot read the file " + path.string() + ": " + e.what() + ".");
     } catch (const std::bad_alloc&) {
         TOVRA_RAISE(platform::notEnoughMemory(path));
     }

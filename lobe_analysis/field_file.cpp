@@ -157,15 +157,21 @@ std::optional<FieldCurves> readFieldTextFile(const std::filesystem::path& path, 
     if (std::filesystem::is_directory(path, ec)) return failure(why, "it is a folder, not a file.");
     std::string reason;
     std::string ofTheHead;
-    auto pieces = platform::readTextFile(path, reason, kFieldTextFileBound, [&](std::string_view head, bool whole) {
-        return ofTheHead = judgeHead(head, whole);
-    });
-    // The head's reasons are the reader's own sentences; the system's and
-    // the bound's are closed here.
-    if (!pieces) return failure(why, ofTheHead.empty() ? reason + "." : ofTheHead);
-    std::size_t rows = 0;
-    for (const std::string& piece : *pieces) rows += rowsAtMost(piece);
-    return readFieldLines(platform::TextLines(*pieces, true), rows, why);
+    try {
+        const auto file = platform::openTextFile(path, reason, kFieldTextFileBound, [&](std::string_view head, bool whole) {
+            return ofTheHead = judgeHead(head, whole);
+        });
+        // The head's reasons are the reader's own sentences; the system's and
+        // the bound's are closed here.
+        if (!file) return failure(why, ofTheHead.empty() ? reason + "." : ofTheHead);
+        // Its lines, counted by a walk of their own, bound its rows, which
+        // are then reserved once (the file's text is not held beside them).
+        std::size_t lines = 0;
+        for (platform::TextLines walk = file->lines(); walk.next();) ++lines;
+        return readFieldLines(file->lines(), std::min<std::uint64_t>(lines, file->size() / 8), why);
+    } catch (const platform::TextFileError& e) {
+        return failure(why, std::string(e.what()) + ".");
+    }
 }
 
 namespace detail {

@@ -150,54 +150,98 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
     }
 }
 
-std::optional<TextPieces> readTextFile(const std::filesystem::path& path, std::string& why, SizeBound bound,
-                                       const std::function<std::string(std::string_view head, bool whole)>& judge) {
+namespace {
+
+std::size_t& pieceBytesSetting() {
+    static std::size_t bytes = 0;
+    return bytes;
+}
+
+std::size_t pieceBytes() { return pieceBytesSetting() ? pieceBytesSetting() : kTextPieceBytes; }
+
+} // namespace
+
+void text_hooks::setPieceBytes(std::size_t bytes) { pieceBytesSetting() = bytes; }
+
+struct TextFile::Open {
+    Open(int fd, std::uint64_t size, SizeBound bound) : fd(fd), size(size), bound(bound) {}
+    Open(const Open&) = delete;
+    Open& operator=(const Open&) = delete;
+    ~Open() { ::close(fd); }
+    const int fd;
+    const std::uint64_t size;
+    const SizeBound bound;
+
+    // The piece after the text up to `at` into `piece`, `carry` being the
+    // start of the line the last piece cut; false at the end of the file.
+    // The piece is read in blocks until it holds a piece's bytes, and cut
+    // after the last line end of its last block, so that what is carried
+    // to the next is less than a block; a block without one is part of a
+    // long line, which goes on in this piece.
+    bool nextPiece(std::string& piece, std::uint64_t& at, std::string& carry) const {
+        const std::size_t target = pieceBytes();
+        const std::size_t block = std::min<std::size_t>(65536, target);
+        if (piece.capacity() < target + block) {
+            const std::uint64_t left = size > at ? size - at : 0;
+            piece.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(left + carry.size(), target + block)));
+        }
+        piece.assign(carry);
+        carry.clear();
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = readAt(fd, buf, block, at);
+            if (n < 0) throw TextFileError(std::strerror(errno));
+            if (n == 0) return !piece.empty();
+            // A file that grows while it is read is held to the bound too.
+            if (at + static_cast<std::uint64_t>(n) > bound.bytes)
+                throw TextFileError("it grew while it was read to more than the " + sizeText(bound.bytes) + " " +
+                                    bound.kind + " may hold");
+            at += static_cast<std::uint64_t>(n);
+            const auto got = static_cast<std::size_t>(n);
+            piece.append(buf, got);
+            if (piece.size() < target) continue;
+            const void* nl = ::memrchr(buf, '\n', got);
+            if (!nl) continue;
+            const std::size_t cut = piece.size() - got + static_cast<std::size_t>(static_cast<const char*>(nl) - buf) + 1;
+            carry.assign(piece, cut);
+            piece.resize(cut);
+            return true;
+        }
+    }
+};
+
+TextLines TextFile::lines() const {
+    return TextLines([file = file_, at = std::uint64_t{0}, carry = std::string()](std::string& piece) mutable {
+        return file->nextPiece(piece, at, carry);
+    });
+}
+
+std::uint64_t TextFile::size() const { return file_->size; }
+
+std::optional<TextFile> openTextFile(const std::filesystem::path& path, std::string& why, SizeBound bound,
+                                     const std::function<std::string(std::string_view head, bool whole)>& judge) {
     struct stat st {};
     const int fd = openRegularFile(path, why, bound, st);
     if (fd < 0) return std::nullopt;
-    const Closer closer{fd};
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+    std::shared_ptr<const TextFile::Open> file;
     try {
-        if (judge) {
-            std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(size, kTextHeadBytes)), '\0');
-            const ssize_t read = readAt(fd, head.data(), head.size(), 0);
-            if (read < 0) {
-                why = std::strerror(errno);
-                return std::nullopt;
-            }
-            const auto got = static_cast<std::size_t>(read);
-            head.resize(got);
-            if (why = judge(head, got == size); !why.empty()) return std::nullopt;
-        }
-        // Each piece is reserved for what is left of the file, at most a
-        // piece and the block that ends it.
-        TextPieces pieces(1);
-        std::uint64_t left = size;
-        pieces.back().reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, kTextPieceBytes + 65536)));
-        const bool read = readAll(fd, why, bound, [&](const char* p, std::size_t n) {
-            left -= std::min<std::uint64_t>(left, n);
-            std::string& piece = pieces.back();
-            piece.append(p, n);
-            if (piece.size() < kTextPieceBytes) return;
-            // Cut after the block's last line end, so that what moves on
-            // to the next piece is less than a block; a block without one
-            // is part of a long line, which stays in this piece.
-            const void* nl = ::memrchr(p, '\n', n);
-            if (!nl) return;
-            const std::size_t cut = piece.size() - n + static_cast<std::size_t>(static_cast<const char*>(nl) - p) + 1;
-            std::string next;
-            next.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(left, kTextPieceBytes + 65536)) +
-                         (piece.size() - cut));
-            next.append(piece, cut);
-            piece.resize(cut);
-            pieces.push_back(std::move(next));
-        });
-        if (!read) return std::nullopt;
-        return pieces;
-    } catch (const std::bad_alloc&) {
-        why = noMemoryFor(st);
-        return std::nullopt;
+        file = std::make_shared<const TextFile::Open>(fd, static_cast<std::uint64_t>(st.st_size), bound);
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
+    if (judge) {
+        std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(file->size, kTextHeadBytes)), '\0');
+        const ssize_t read = readAt(fd, head.data(), head.size(), 0);
+        if (read < 0) {
+            why = std::strerror(errno);
+            return std::nullopt;
+        }
+        const auto got = static_cast<std::size_t>(read);
+        head.resize(got);
+        if (why = judge(head, got == file->size); !why.empty()) return std::nullopt;
+    }
+    return TextFile(std::move(file));
 }
 
 } // namespace platform

@@ -2,12 +2,16 @@
 // cannot be read.
 #pragma once
 
+#include "platform/text.hpp"
+
 #include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,23 +64,52 @@ ssize_t readAt(int fd, void* to, std::size_t n, std::uint64_t at);
 // first lines, by which a file of another kind shows itself.
 inline constexpr std::size_t kTextHeadBytes = 64 * 1024;
 
-// The pieces a text file is read in: each ends with a line end (but the
+// The pieces a text file is walked in: each ends with a line end (but the
 // last), so that no line spans two, and each but the last holds some
-// kTextPieceBytes or one line longer than that. platform::TextLines walks
-// them as one text, and can give each back once it is walked.
-using TextPieces = std::vector<std::string>;
+// kTextPieceBytes or one line longer than that.
 inline constexpr std::size_t kTextPieceBytes = 32 * kMiB;
 
-// The text of a file of a kind told by its first lines: readRegularFile's
-// checks, then `judge` sees the file's head (its first kTextHeadBytes, the
-// whole file when it is shorter: `whole`; platform::HeadLines walks it)
-// before the rest is read or anything reserved for it; a reason it gives,
-// or what it throws, is the refusal. The text then comes in pieces, so that
-// a reader can give back what it has parsed: a reader holding the rows of
-// a file never holds all its bytes beside them. A file of another kind,
-// however large, is refused having cost its head.
-std::optional<TextPieces> readTextFile(const std::filesystem::path& path, std::string& why, SizeBound bound,
-                                       const std::function<std::string(std::string_view head, bool whole)>& judge);
+// Why a walk of a TextFile could not go on: the system's reason for a read
+// that failed, or the file grew past its bound while it was walked.
+struct TextFileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A text file opened by openTextFile, its head judged. Its text is not held:
+// each walk reads it from the open file a piece at a time and holds only
+// the piece it is in, so that a reader holding the rows of a file holds
+// one piece of its text beside them, never all of it.
+class TextFile {
+public:
+    // The file's lines from its start (platform::TextLines). Each walk reads
+    // the file again and keeps its own piece: walks are independent of each
+    // other and of this object's life. One that cannot go on throws
+    // TextFileError.
+    TextLines lines() const;
+    // The size the file had when it was opened.
+    std::uint64_t size() const;
+
+    struct Open;
+    explicit TextFile(std::shared_ptr<const Open> file) : file_(std::move(file)) {}
+
+private:
+    std::shared_ptr<const Open> file_;
+};
+
+// A text file of a kind told by its first lines: readRegularFile's checks,
+// then `judge` sees the file's head (its first kTextHeadBytes, the whole
+// file when it is shorter: `whole`; platform::HeadLines walks it) before
+// the rest is read or anything reserved for it; a reason it gives, or what
+// it throws, is the refusal. A file of another kind, however large, is
+// refused having cost its head.
+std::optional<TextFile> openTextFile(const std::filesystem::path& path, std::string& why, SizeBound bound,
+                                     const std::function<std::string(std::string_view head, bool whole)>& judge);
+
+namespace text_hooks {
+// For tests only: the size of the pieces walks read (kTextPieceBytes when 0,
+// the default), so that a test passes pieces with a small file.
+void setPieceBytes(std::size_t bytes);
+} // namespace text_hooks
 
 // "a named pipe (FIFO)", "a character device", ...: what a name that is
 // neither a regular file nor a folder holds, for a message.

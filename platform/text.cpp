@@ -362,9 +362,13 @@ std::optional<double> decimalNumber(std::string_view token) {
     return sign * *x;
 }
 
-std::vector<double> decimalNumbers(std::string_view line) {
+namespace {
+
+// Calls `take` with each number of a data line in turn; false where a text
+// between its separators is no number.
+template <class Take>
+bool eachDecimal(std::string_view line, Take&& take) {
     auto isSeparator = [](char c) { return c == ' ' || c == '\t' || c == ','; };
-    std::vector<double> out;
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && isSeparator(line[i])) ++i;
@@ -372,11 +376,29 @@ std::vector<double> decimalNumbers(std::string_view line) {
         std::size_t j = i;
         while (j < line.size() && !isSeparator(line[j])) ++j;
         const auto x = decimalNumber(line.substr(i, j - i));
-        if (!x) return {};
-        out.push_back(*x);
+        if (!x) return false;
+        take(*x);
         i = j;
     }
+    return true;
+}
+
+} // namespace
+
+std::vector<double> decimalNumbers(std::string_view line) {
+    std::vector<double> out;
+    if (!eachDecimal(line, [&](double x) { out.push_back(x); })) return {};
     return out;
+}
+
+std::optional<std::size_t> leadingNumbers(std::string_view line, std::span<double> first) {
+    std::size_t n = 0;
+    if (!eachDecimal(line, [&](double x) {
+            if (n < first.size()) first[n] = x;
+            ++n;
+        }))
+        return std::nullopt;
+    return n;
 }
 
 Value str2num(std::string_view text) {

@@ -5,7 +5,9 @@
 
 #include "platform/value.hpp"
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +75,14 @@ std::optional<double> decimalNumber(std::string_view token);
 // numbers at all.
 std::vector<double> decimalNumbers(std::string_view line);
 
+// The same rule for a data line of which a reader needs the first
+// `first.size()` numbers: those are put in `first`, the ones after them are
+// read (any other text on the line still makes it no list of numbers) and
+// counted, not kept, so that a line of many numbers costs nothing beyond
+// its text. How many numbers the line holds; nullopt where it holds other
+// text.
+std::optional<std::size_t> leadingNumbers(std::string_view line, std::span<double> first);
+
 // The lines of a file's text as a text-mode read gives them, viewed where
 // the text lies: LF ends a line, a CR just before it belongs to the line
 // end, the last line needs no end. `number()` is the 1-based number of the
@@ -80,23 +90,21 @@ std::vector<double> decimalNumbers(std::string_view line);
 class TextLines {
 public:
     explicit TextLines(std::string_view text) : text_(text) {}
-    // The lines of a text held in pieces (readTextFile's), each piece but
-    // the last ending with a line end, walked as if they were one text. With
-    // `release`, each piece's memory goes back as soon as its last line has
-    // been given (a line is then valid until the next call), so that a
-    // reader that keeps what it parses never holds both the whole text and
-    // all it made of it; such pieces are walked once.
-    TextLines(std::vector<std::string>& pieces, bool release)
-        : pieces_(&pieces), release_(release) {
-        if (!pieces.empty()) text_ = pieces.front();
-    }
+    // The lines of a text that `more` hands over in pieces, each but the
+    // last ending with a line end, walked as if they were one text: `more`
+    // puts the next piece in place of the one it is given (whose memory it
+    // may reuse) and says false once the text has ended. One piece is held
+    // at a time, so a line is valid until the next call.
+    using PieceSource = std::function<bool(std::string& piece)>;
+    explicit TextLines(PieceSource more) : more_(std::move(more)), held_(true) {}
     std::optional<std::string_view> next() {
-        while (pos_ >= text_.size())
+        while (pos_ >= text().size())
             if (!nextPiece()) return std::nullopt;
-        const std::size_t nl = text_.find('\n', pos_);
-        const std::size_t stop = nl == std::string_view::npos ? text_.size() : nl;
-        std::string_view line = text_.substr(pos_, stop - pos_);
-        pos_ = nl == std::string_view::npos ? text_.size() : nl + 1;
+        const std::string_view text = this->text();
+        const std::size_t nl = text.find('\n', pos_);
+        const std::size_t stop = nl == std::string_view::npos ? text.size() : nl;
+        std::string_view line = text.substr(pos_, stop - pos_);
+        pos_ = nl == std::string_view::npos ? text.size() : nl + 1;
         ++number_;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         return line;
@@ -104,19 +112,22 @@ public:
     int number() const { return number_; }
 
 private:
+    std::string_view text() const { return held_ ? std::string_view(piece_) : text_; }
     bool nextPiece() {
-        if (!pieces_ || piece_ + 1 >= pieces_->size()) return false;
-        if (release_) std::string().swap((*pieces_)[piece_]);
-        text_ = (*pieces_)[++piece_];
+        if (!more_) return false;
         pos_ = 0;
-        return true;
+        if (more_(piece_)) return true;
+        // The walk has ended: its piece goes back.
+        more_ = nullptr;
+        std::string().swap(piece_);
+        return false;
     }
     std::string_view text_;
     std::size_t pos_ = 0;
     int number_ = 0;
-    std::vector<std::string>* pieces_ = nullptr;
-    std::size_t piece_ = 0;
-    bool release_ = false;
+    PieceSource more_;
+    std::string piece_;
+    bool held_ = false;
 };
 
 // The lines of the head of a text file (its first bytes, which a reader

@@ -8,15 +8,20 @@
 
 #include "../support/comma_locale.hpp"
 #include "../support/in_child.hpp"
+#include "../support/text_pieces.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <numbers>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -403,5 +408,87 @@ TEST(FeedPatternFile, TheRowsFitInFourTimesTheText) {
         });
     });
     EXPECT_EQ(got, "(no error)");
+#endif
+}
+
+// Comments that run past a piece of text (before the header, or among the
+// rows) are walked over like any other: the rows are those of the file,
+// however long the comments, and no walk looks at text given back (with
+// pieces of 4 KB, the comments pass several). A cut that disagrees is named
+// by its line past them.
+TEST(FeedPatternFile, CommentsLongerThanAPieceOfTextAreWalkedOver) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tovra_feed_comments_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const testsupport::SmallTextPieces small(4096);
+    const std::string past = testsupport::commentLines(5 * 4096 + 100);
+    const std::size_t pastLines = static_cast<std::size_t>(std::count(past.begin(), past.end(), '\n'));
+    const std::string rows = "0 0 0 0 -30 0\n0 90 -3 0 -33 0\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"rows after the comments", past + "feedfile=\n" + rows + "endfeedfile;\n"},
+        {"comments among the rows", "feedfile=\n0 0 0 0 -30 0\n" + past + "0 90 -3 0 -33 0\nendfeedfile;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / "pattern.txt";
+        std::ofstream(path, std::ios::binary) << c.text;
+        const feed::FeedPatternFile f = feed::read_feed_pattern_file(path);
+        EXPECT_EQ(f.rows, feed::read_feed_pattern("feedfile=\n" + rows + "endfeedfile;").rows);
+        EXPECT_EQ(f.rows.rows(), 2);
+    }
+    const auto path = dir / "pattern.txt";
+    std::ofstream(path, std::ios::binary) << past << "feedfile=\n0 0 0 0 -30 0\n" << past
+                                          << "0 90 -3 0 -33 0\n90 0 0 0 0 0\n" << past << "90 90 0 0 0 0\nendfeedfile;\n";
+    EXPECT_EQ(testsupport::errorOf([&] { feed::read_feed_pattern_file(path); }),
+              "The feed pattern file is damaged at line " + std::to_string(2 * pastLines + 4) +
+                  ": its 2 cuts lie every 180 degrees from phi 0, so cut 2 lies at phi 180, not at 90.");
+    std::filesystem::remove_all(dir);
+}
+
+// A pattern file holds no more than four times its size and 100 MB, the
+// text included, whatever lies among its rows: 8 MB of empty lines after
+// the header are refused for line 2 before anything is reserved for them
+// (their count would reserve 384 MB of rows), and 64 MB of comment lines
+// among the data cost no entry each (8 bytes a line would be 180 MB, and
+// twice that while the list grows). The sanitizers reserve terabytes of
+// address space, so only the plain build can set such a limit.
+TEST(FeedPatternFile, WhatLiesAmongTheRowsCostsNoMoreThanTheBound) {
+    EXPECT_EQ(testsupport::errorOf([] {
+                  feed::read_feed_pattern("feedfile=\n0 0 0 0 0 0\n0 x 0 0 0 0\n\n0 1 0 0 0 0\nendfeedfile;\n");
+              }),
+              "The feed pattern file is damaged at line 3: a data line holds six numbers (phi, theta, co-polar dB and "
+              "phase, cross-polar dB and phase).");
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+    const auto dir = std::filesystem::temp_directory_path() / ("tovra_feed_bound_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "pattern.txt";
+    std::string commentLines;
+    commentLines.reserve(64 * platform::kMiB);
+    while (commentLines.size() < 64 * platform::kMiB) commentLines += "//\n";
+    const struct {
+        const char* name;
+        std::string among;
+        const char* message;
+    } cases[] = {
+        {"empty lines", std::string(8 * platform::kMiB, '\n'),
+         "The feed pattern file is damaged at line 2: a data line holds six numbers (phi, theta, co-polar dB and "
+         "phase, cross-polar dB and phase)."},
+        {"comment lines", commentLines, "The feed pattern file holds no data rows."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary) << "feedfile=\n" << c.among << "endfeedfile;\n";
+        const std::uint64_t size = std::filesystem::file_size(path);
+        const std::string message = testsupport::inChild([&] {
+            if (!testsupport::limitAddressSpace(4 * size + 100 * platform::kMiB)) return std::string("(no limit)");
+            return testsupport::errorOf([&] { feed::read_feed_pattern_file(path); });
+        });
+        EXPECT_EQ(message, c.message);
+    }
+    std::filesystem::remove_all(dir);
 #endif
 }

@@ -6,6 +6,7 @@
 
 #include "../support/in_child.hpp"
 #include "../support/sparse_file.hpp"
+#include "../support/text_pieces.hpp"
 
 #include <gtest/gtest.h>
 
@@ -311,15 +312,17 @@ TEST(SurfaceFiles, AFileOfAnotherKindIsRefusedByItsHead) {
     std::filesystem::remove_all(dir);
 }
 
-// The rows go straight into their matrix: a node file of the narrowest rows
-// ("1 2 3", 6 bytes a row for 24 bytes of matrix) reads in an address space
-// of four times the file and 100 MB, the file's bytes included. The
-// sanitizers reserve terabytes of address space, so only the plain build
-// can set such a limit.
+// The rows go straight into their matrix, and the file's text is not held
+// beside them: a node file of the narrowest rows ("1 2 3", 6 bytes a row
+// for 24 bytes of matrix) reads in an address space of four times the file
+// and 16 MB, with pieces of 64 KB (holding the text beside the matrix would
+// take five times the file). The sanitizers reserve terabytes of address
+// space, so only the plain build can set such a limit.
 TEST(SurfaceFiles, TheRowsOfANodeFileFitInFourTimesItsSize) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
 #else
+    const testsupport::SmallTextPieces small(64 * 1024);
     const auto dir = std::filesystem::temp_directory_path() / ("tovra_surface_rows_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto path = dir / "nodes.txt";
@@ -334,7 +337,7 @@ TEST(SurfaceFiles, TheRowsOfANodeFileFitInFourTimesItsSize) {
     }
     const std::uint64_t size = std::filesystem::file_size(path);
     const std::string got = testsupport::inChild([&] {
-        if (!testsupport::limitAddressSpace(4 * size + 100 * platform::kMiB)) return std::string("(no limit)");
+        if (!testsupport::limitAddressSpace(4 * size + 16 * platform::kMiB)) return std::string("(no limit)");
         const std::string message = testsupport::errorOf([&] {
             const geometry::SurfaceBlock b = geometry::readSurfaceFile(path, kNode);
             if (static_cast<std::size_t>(b.rows.rows()) != kRows || b.rows.row(kRows / 2) != Eigen::RowVector3d(1, 2, 3))
@@ -343,6 +346,89 @@ TEST(SurfaceFiles, TheRowsOfANodeFileFitInFourTimesItsSize) {
         return message;
     });
     EXPECT_EQ(got, "(no error)");
+    std::filesystem::remove_all(dir);
+#endif
+}
+
+// Comments that run past a piece of text (before the start line, or among
+// the rows) are walked over like any other: the rows are those of the
+// block, however long the comments, and no walk looks at text given back.
+// With pieces of 4 KB, the comments pass several; one file passes the
+// program's own first piece.
+TEST(SurfaceFiles, CommentsLongerThanAPieceOfTextAreWalkedOver) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tovra_surface_comments_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "surface.txt";
+    {
+        std::ofstream(path, std::ios::binary) << testsupport::commentLines(platform::kTextPieceBytes + 4096)
+                                              << "node=\n0 0 0\n1 0 0\nendnode;";
+        EXPECT_EQ(geometry::readSurfaceFile(path, kNode).rows, (Eigen::MatrixXd(2, 3) << 0, 0, 0, 1, 0, 0).finished());
+    }
+    const testsupport::SmallTextPieces small(4096);
+    const std::string past = testsupport::commentLines(5 * 4096 + 100);
+    const struct {
+        const char* name;
+        SurfaceFileKind kind;
+        std::string text;
+        Eigen::MatrixXd rows;
+    } cases[] = {
+        {"nodes after the comments", kNode, past + "node=\n0 0 0\n1 0 0\n0 1 0\nendnode;",
+         (Eigen::MatrixXd(3, 3) << 0, 0, 0, 1, 0, 0, 0, 1, 0).finished()},
+        {"comments among the nodes", kNode, "node=\n0 0 0\n" + past + "1 0 0\n0 1 0\nendnode;\n",
+         (Eigen::MatrixXd(3, 3) << 0, 0, 0, 1, 0, 0, 0, 1, 0).finished()},
+        {"triangles after the comments", kTri, past + "triangle=\n1 2 3\n2 3 4\nendtriangle;\n",
+         (Eigen::MatrixXd(2, 3) << 1, 2, 3, 2, 3, 4).finished()},
+        {"comments among the triangles", kTri, "triangle=\n1 2 3\n" + past + "2 3 4\nendtriangle;",
+         (Eigen::MatrixXd(2, 3) << 1, 2, 3, 2, 3, 4).finished()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary) << c.text;
+        EXPECT_EQ(geometry::readSurfaceFile(path, c.kind).rows, c.rows);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A line that cannot be a row (empty, or shorter than three numbers) is
+// refused where it stands, before anything is reserved for the lines after
+// it: `node=` and 8 MB of empty lines is refused for its line 2 within four
+// times the file and 100 MB (the count of the lines below it would reserve
+// 192 MB). The first line that is no row is the one named, also where a
+// line above it is a row that only its numbers rule out. The sanitizers
+// reserve terabytes of address space, so only the plain build can set such
+// a limit.
+TEST(SurfaceFiles, ALineThatCannotBeARowIsRefusedBeforeTheRowsAreReserved) {
+    EXPECT_EQ(refusal("node=\n0 0 0\n1 x 0\n\n1 1 1\nendnode;", kNode), "Line 3 of the node file: not a list of numbers.");
+    EXPECT_EQ(refusal("node=\n0 0 0\n1 1e999 0\n7\nendnode;", kNode),
+              "Line 3 of the node file: a coordinate is not a finite number.");
+    EXPECT_EQ(refusal("triangle=\n1 2 3\n1 2 0\n\nendtriangle;", kTri),
+              "Line 3 of the triangle file: node numbers must be whole numbers from 1 up.");
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+    const auto dir = std::filesystem::temp_directory_path() / ("tovra_surface_empty_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "surface.txt";
+    const struct {
+        SurfaceFileKind kind;
+        const char* start;
+        const char* end;
+        const char* message;
+    } cases[] = {
+        {kNode, "node=\n", "endnode;", "Line 2 of the node file: an empty or one-character line among the data."},
+        {kTri, "triangle=\n", "endtriangle;",
+         "Line 2 of the triangle file: an empty or one-character line among the data."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        std::ofstream(path, std::ios::binary) << c.start << std::string(8 * platform::kMiB, '\n') << c.end;
+        const std::uint64_t size = std::filesystem::file_size(path);
+        const std::string message = testsupport::inChild([&] {
+            if (!testsupport::limitAddressSpace(4 * size + 100 * platform::kMiB)) return std::string("(no limit)");
+            return testsupport::errorOf([&] { geometry::readSurfaceFile(path, c.kind); });
+        });
+        EXPECT_EQ(message, c.message);
+    }
     std::filesystem::remove_all(dir);
 #endif
 }

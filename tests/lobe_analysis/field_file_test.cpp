@@ -5,9 +5,12 @@
 #include "../support/comma_locale.hpp"
 #include "../support/file_text.hpp"
 #include "../support/sparse_file.hpp"
+#include "../support/text_pieces.hpp"
 
 #include <filesystem>
 #include <fstream>
+
+#include <unistd.h>
 
 using namespace lobetest;
 namespace fs = std::filesystem;
@@ -284,3 +287,20 @@ TEST_F(FieldFileTest, UnderACommaLocaleExportedFilesLoadBackAsTheSameCurves) {
 }
 
 } // namespace
+
+// Comments that run past a piece of text before the header are walked over
+// like any other: the rows are those of the file, however long the
+// comments (with pieces of 4 KB, they pass several).
+TEST(FieldText, CommentsLongerThanAPieceOfTextAreWalkedOver) {
+    const auto dir = fs::temp_directory_path() / ("lobe_field_comments_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const testsupport::SmallTextPieces small(4096);
+    const std::string text = testsupport::commentLines(5 * 4096 + 100) + "Efar=\n1 2 3 4\n-5 6 -7 8\nendEfar;\n";
+    std::ofstream(dir / "field.txt", std::ios::binary) << text;
+    std::string why;
+    const auto rows = lobe_analysis::readFieldTextFile(dir / "field.txt", &why);
+    ASSERT_TRUE(rows) << why;
+    EXPECT_EQ(rows->co, (std::vector<double>{1, -5}));
+    EXPECT_EQ(rows->cross, (std::vector<double>{3, -7}));
+    fs::remove_all(dir);
+}

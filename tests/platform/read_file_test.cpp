@@ -3,6 +3,7 @@
 // that user, since the tests run as root, whom no mode bit stops.
 #include "../support/in_child.hpp"
 #include "../support/sparse_file.hpp"
+#include "../support/text_pieces.hpp"
 #include "platform/gui/layout.hpp"
 #include "platform/matfile.hpp"
 #include "platform/read_file.hpp"
@@ -25,6 +26,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -172,17 +174,30 @@ TEST_F(ReadRegularFile, AFileItsJudgeRefusesIsNotRead) {
     EXPECT_TRUE(bytes->starts_with("abcdx") && bytes->ends_with("xend"));
 }
 
-// A text file comes in pieces that each end with a line end and join to
-// its bytes, a line longer than a piece whole in one; the judge sees its
-// first kTextHeadBytes, or all of a shorter file, before the rest is read.
-TEST_F(ReadRegularFile, ATextFileComesInPiecesOfWholeLines) {
-    const std::size_t piece = platform::kTextPieceBytes;
+namespace {
+
+// The lines a walk gives, each with its number.
+std::vector<std::string> linesOf(platform::TextLines lines) {
+    std::vector<std::string> out;
+    while (auto line = lines.next()) out.push_back(std::to_string(lines.number()) + ":" + std::string(*line));
+    return out;
+}
+
+} // namespace
+
+// A text file is walked in pieces read from the open file: its lines are
+// those of its text, a line longer than a piece whole, each walk on its
+// own (two at once give the same lines, and a walk goes on once the file
+// object is gone); the judge sees its first kTextHeadBytes, or all of a
+// shorter file, before the rest is read.
+TEST_F(ReadRegularFile, ATextFileIsWalkedInPiecesOfWholeLines) {
+    const testsupport::SmallTextPieces small(4096);
     std::string text;
-    for (int i = 0; text.size() < piece + piece / 2; ++i) text += "row " + std::to_string(i) + "\n";
-    text += std::string(piece + 1000, 'x') + "\n" + "last line, no line end";
+    for (int i = 0; text.size() < 3 * platform::kTextHeadBytes; ++i) text += "row " + std::to_string(i) + "\n";
+    text += std::string(5 * 4096 + 1000, 'x') + "\r\n" + "\n\nlast line, no line end";
     std::ofstream(dir / "long.txt", std::ios::binary) << text;
     std::ofstream(dir / "short.txt", std::ios::binary) << "a\nb";
-    const platform::SizeBound bound{4 * piece, "a test file"};
+    const platform::SizeBound bound{4 * platform::kMiB, "a test file"};
     std::string seen;
     bool wholeSeen = false;
     auto judge = [&](std::string_view head, bool whole) {
@@ -191,28 +206,43 @@ TEST_F(ReadRegularFile, ATextFileComesInPiecesOfWholeLines) {
         return std::string();
     };
     std::string why;
-    const auto pieces = platform::readTextFile(dir / "long.txt", why, bound, judge);
-    ASSERT_TRUE(pieces) << why;
+    auto file = platform::openTextFile(dir / "long.txt", why, bound, judge);
+    ASSERT_TRUE(file) << why;
     EXPECT_EQ(seen, text.substr(0, platform::kTextHeadBytes));
     EXPECT_FALSE(wholeSeen);
-    ASSERT_GE(pieces->size(), 3u);
-    std::string joined;
-    for (std::size_t k = 0; k < pieces->size(); ++k) {
-        if (k + 1 < pieces->size()) {
-            EXPECT_TRUE((*pieces)[k].ends_with('\n')) << k;
-        }
-        // The long line lies in one piece.
-        EXPECT_TRUE((*pieces)[k].find('x') == std::string::npos ||
-                    (*pieces)[k].find(std::string(piece + 1000, 'x')) != std::string::npos)
-            << k;
-        joined += (*pieces)[k];
+    EXPECT_EQ(file->size(), text.size());
+    const std::vector<std::string> expected = linesOf(platform::TextLines(text));
+    EXPECT_EQ(linesOf(file->lines()), expected);
+    platform::TextLines first = file->lines(), second = file->lines();
+    file.reset();
+    for (const std::string& line : expected) {
+        const auto a = first.next(), b = second.next();
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(std::to_string(first.number()) + ":" + std::string(*a), line);
+        EXPECT_EQ(*a, *b);
     }
-    EXPECT_TRUE(joined == text);
-    const auto small = platform::readTextFile(dir / "short.txt", why, bound, judge);
-    ASSERT_TRUE(small) << why;
-    EXPECT_EQ(*small, platform::TextPieces{"a\nb"});
+    EXPECT_FALSE(first.next());
+    const auto shortFile = platform::openTextFile(dir / "short.txt", why, bound, judge);
+    ASSERT_TRUE(shortFile) << why;
+    EXPECT_EQ(linesOf(shortFile->lines()), (std::vector<std::string>{"1:a", "2:b"}));
     EXPECT_EQ(seen, "a\nb");
     EXPECT_TRUE(wholeSeen);
+}
+
+// A file that grows past its bound between its opening and a walk is held
+// to the bound: the walk ends with the reason, not with more text.
+TEST_F(ReadRegularFile, AWalkOfATextFileThatGrewPastItsBoundEnds) {
+    std::ofstream(dir / "growing.txt", std::ios::binary) << "a\nb\n";
+    std::string why;
+    const auto file = platform::openTextFile(dir / "growing.txt", why, {1000, "a test file"}, {});
+    ASSERT_TRUE(file) << why;
+    std::ofstream(dir / "growing.txt", std::ios::binary | std::ios::app) << std::string(2000, 'c');
+    try {
+        linesOf(file->lines());
+        ADD_FAILURE() << "a file past its bound was walked";
+    } catch (const platform::TextFileError& e) {
+        EXPECT_EQ(std::string(e.what()), "it grew while it was read to more than the 1000 bytes a test file may hold");
+    }
 }
 
 // A file the judge refuses by its head is not read further: a sparse file
@@ -228,16 +258,16 @@ TEST_F(ReadRegularFile, ATextFileItsHeadRefusesIsNotRead) {
     };
     const std::uint64_t before = testsupport::bytesReadSoFar();
     std::string why;
-    EXPECT_FALSE(platform::readTextFile(dir / "holes.txt", why, bound, judge));
+    EXPECT_FALSE(platform::openTextFile(dir / "holes.txt", why, bound, judge));
     EXPECT_EQ(why, "no line end");
     EXPECT_EQ(headSize, platform::kTextHeadBytes);
-    EXPECT_THROW(platform::readTextFile(dir / "holes.txt", why, bound,
+    EXPECT_THROW(platform::openTextFile(dir / "holes.txt", why, bound,
                                         [](std::string_view, bool) -> std::string { throw std::runtime_error("x"); }),
                  std::runtime_error);
     EXPECT_LT(testsupport::bytesReadSoFar() - before, testsupport::kReadBeforeRefusal);
-    EXPECT_FALSE(platform::readTextFile(dir / "missing.txt", why, bound, judge));
+    EXPECT_FALSE(platform::openTextFile(dir / "missing.txt", why, bound, judge));
     EXPECT_EQ(why, "No such file or directory");
-    EXPECT_FALSE(platform::readTextFile(dir / "holes.txt", why, {platform::kMiB, "a test file"}, judge));
+    EXPECT_FALSE(platform::openTextFile(dir / "holes.txt", why, {platform::kMiB, "a test file"}, judge));
     EXPECT_EQ(why, "it holds 512 MB (536870912 bytes), more than the 1 MB (1048576 bytes) a test file may hold");
 }
 

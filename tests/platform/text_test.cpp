@@ -228,9 +228,10 @@ std::vector<std::string> linesOf(Lines& lines) {
 
 } // namespace
 
-// A text in pieces, each but the last ending with a line end, gives the
-// lines of the text they join to, numbered on; walked with release, each
-// piece is emptied once its lines are given, and the lines are the same.
+// A text handed over in pieces, each but the last ending with a line end,
+// gives the lines of the text they join to, numbered on; the next piece is
+// asked for only once the lines of the one held are given, and nothing
+// once the source has said the text ended.
 TEST(TextLines, PiecesWalkAsTheTextTheyJoinTo) {
     const std::vector<std::vector<std::string>> cases{
         {"a\nb\r\n", "c\n", "\n", "d"},
@@ -245,16 +246,24 @@ TEST(TextLines, PiecesWalkAsTheTextTheyJoinTo) {
         SCOPED_TRACE(joined);
         platform::TextLines whole(joined);
         const std::vector<std::string> expected = linesOf(whole);
-        for (bool release : {false, true}) {
-            std::vector<std::string> held = pieces;
-            platform::TextLines walk(held, release);
-            EXPECT_EQ(linesOf(walk), expected) << release;
-            if (release) {
-                for (std::size_t k = 0; k + 1 < held.size(); ++k) EXPECT_EQ(held[k].capacity(), std::string().capacity());
-            } else {
-                EXPECT_EQ(held, pieces);
-            }
+        std::size_t asked = 0;
+        platform::TextLines walk([&](std::string& piece) {
+            if (asked++ == pieces.size()) return false;
+            piece = pieces[asked - 1];
+            return true;
+        });
+        std::vector<std::string> got;
+        std::size_t piecesGiven = 0;
+        while (auto line = walk.next()) {
+            got.push_back(std::to_string(walk.number()) + ":" + std::string(*line));
+            // The line lies in the piece last asked for.
+            piecesGiven = asked;
+            EXPECT_NE(pieces[piecesGiven - 1].find(std::string(*line)), std::string::npos);
         }
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(asked, pieces.size() + 1);
+        EXPECT_FALSE(walk.next());
+        EXPECT_EQ(asked, pieces.size() + 1);
     }
 }
 
