@@ -8,7 +8,8 @@
 // into the record), side by side. And files whose text costs more than it
 // holds, each read once in a forked child (bench/forked_case.hpp) for its
 // time and peak memory: 256 MB of empty lines picked as a feed pattern, 64
-// MB of short node rows, a 512 MB file of holes picked as a node file;
+// MB of short node, pattern and field rows, a 512 MB file of holes picked
+// as a node file;
 // what lies among the rows: empty lines after `node=` or `feedfile=`, one
 // line of many numbers, comment lines among a pattern's rows, and comments
 // before the start line that pass a piece of text.
@@ -296,6 +297,26 @@ void BM_ReadNodeRows(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>(fs::file_size(p)) / benchcase::kMB;
 }
 BENCHMARK(BM_ReadNodeRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// A feed pattern of 64 MiB of "0 0 0 0 0 0" rows, read.
+void BM_ReadPatternRows(benchmark::State& state) {
+    const fs::path p = textFile("pattern_rows", "feedfile=\n", "0 0 0 0 0 0\n", "endfeedfile;\n", 64 * platform::kMiB);
+    benchcase::report(state, [&p] { readAsFeedPattern(p); }, false);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(p)) / benchcase::kMB;
+}
+BENCHMARK(BM_ReadPatternRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// A field text file of 64 MiB of "1 2 3 4" rows, read as the lobe window
+// reads it.
+void BM_ReadFieldRows(benchmark::State& state) {
+    const fs::path p = textFile("field_rows", "Efar=\n", "1 2 3 4\n", "endEfar;\n", 64 * platform::kMiB);
+    benchcase::report(state, [&p] {
+        std::string why;
+        if (!lobe_analysis::readFieldTextFile(p, &why)) throw std::runtime_error(why);
+    }, false);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(p)) / benchcase::kMB;
+}
+BENCHMARK(BM_ReadFieldRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // A 512 MiB file of holes (the node file's bound) picked as a node file.
 void BM_ReadZerosAsNodeFile(benchmark::State& state) {

@@ -79,24 +79,23 @@ constexpr std::size_t kShortestRow = 11;
 bool isComment(std::string_view line) { return startsWith(line, "//"); }
 bool isEnd(std::string_view line) { return startsWith(line, "endfeedfile;"); }
 
-// Walks `lines` over the comments and the header line; false where the text
-// has no line after its comments.
-bool pastTheHeader(platform::TextLines& lines) {
+// Walks `lines` over the comments and the header line, which must be one.
+void toTheHeader(platform::TextLines& lines) {
     auto line = lines.next();
     while (line && isComment(*line)) line = lines.next();
-    return line.has_value();
+    if (!line || !startsWith(*line, kHeader)) notAPattern();
 }
 
-// The rows of the file as a walk of its own counts them, before they are
-// read, so that they are read into a matrix of their size: the lines after
-// the header that are not comments, up to the end line (or the end of the
-// text) or to the first line that cannot be a row, being shorter than the
-// shortest one. That line refuses the file where it stands, so nothing is
-// reserved for the lines after it; each line counted is a row or the
-// refusal.
+// The rows of the file as a walk of its own counts them, to its end before
+// the rows are read (so that no two walks are under way at once), so that
+// they are read into a matrix of their size: the lines after the header
+// that are not comments, up to the end line (or the end of the text) or to
+// the first line that cannot be a row, being shorter than the shortest
+// one. That line refuses the file where it stands, so nothing is reserved
+// for the lines after it; each line counted is a row or the refusal.
 Eigen::Index rowsToRead(platform::TextLines lines) {
+    toTheHeader(lines);
     Eigen::Index n = 0;
-    if (!pastTheHeader(lines)) return 0;
     while (const auto line = lines.next()) {
         if (isEnd(*line)) break;
         if (isComment(*line)) continue;
@@ -110,7 +109,7 @@ Eigen::Index rowsToRead(platform::TextLines lines) {
 // so that no line number is kept for the rows, nor a place for the comments
 // among them.
 std::size_t lineOfRow(platform::TextLines lines, Eigen::Index r) {
-    pastTheHeader(lines);
+    toTheHeader(lines);
     Eigen::Index row = -1;
     while (const auto line = lines.next())
         if (!isComment(*line) && ++row == r) break;
@@ -121,49 +120,49 @@ std::size_t lineOfRow(platform::TextLines lines, Eigen::Index r) {
     TOVRA_RAISE("The feed pattern file changed while it was read; read it again once it is written.");
 }
 
-// The file each call of `walk` walks from its start: one walk reads the
-// rows, another counts them first, and a third finds the line of a row
-// that a message names.
+// The file each call of `walk` walks from its start: one walk counts the
+// rows, then another reads them, and one more finds the line of a row that
+// a message names; each has ended before the next begins.
 FeedPatternFile readPatternLines(const std::function<platform::TextLines()>& walk) {
-    platform::TextLines lines = walk();
-    auto line = lines.next();
-    while (line && isComment(*line)) line = lines.next();
-    if (!line || !startsWith(*line, kHeader)) notAPattern();
     FeedPatternFile out;
     out.rows.resize(rowsToRead(walk()), 6);
     Eigen::Index count = 0;
     bool ended = false;
-    while ((line = lines.next())) {
-        if (isEnd(*line)) {
-            ended = true;
-            break;
+    {
+        platform::TextLines lines = walk();
+        toTheHeader(lines);
+        while (const auto line = lines.next()) {
+            if (isEnd(*line)) {
+                ended = true;
+                break;
+            }
+            if (isComment(*line)) continue;
+            const std::size_t at = static_cast<std::size_t>(lines.number());
+            // The numbers a row needs; any more are only counted, for the
+            // warning.
+            std::array<double, 6> numbers{};
+            const std::optional<std::size_t> held = platform::leadingNumbers(*line, numbers);
+            if (!held || *held < 6)
+                TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(at) +
+                            ": a data line holds six numbers (phi, theta, co-polar dB and phase, cross-polar dB and "
+                            "phase).");
+            for (const double x : numbers)
+                if (!std::isfinite(x))
+                    TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(at) + ": a value is not finite.");
+            // A cut written from -90 to 90 would count its negative half as
+            // negative power; such a cut is two cuts of this format.
+            if (numbers[1] < 0 || numbers[1] > 180)
+                TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(at) + ": theta " +
+                            platform::shownNumber(numbers[1]) +
+                            " lies outside 0 to 180 degrees. Write a cut from -90 to 90 degrees as two cuts, "
+                            "phi and phi + 180, each from 0 to 90.");
+            if (*held > 6) ++out.warnings;
+            // The two walks see the same text unless the file changed
+            // between them.
+            if (count == out.rows.rows()) changedWhileRead();
+            for (Eigen::Index c = 0; c < 6; ++c) out.rows(count, c) = numbers[static_cast<std::size_t>(c)];
+            ++count;
         }
-        if (isComment(*line)) continue;
-        const std::size_t at = static_cast<std::size_t>(lines.number());
-        // The numbers a row needs; any more are only counted, for the
-        // warning.
-        std::array<double, 6> numbers{};
-        const std::optional<std::size_t> held = platform::leadingNumbers(*line, numbers);
-        if (!held || *held < 6)
-            TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(at) +
-                        ": a data line holds six numbers (phi, theta, co-polar dB and phase, cross-polar dB and "
-                        "phase).");
-        for (const double x : numbers)
-            if (!std::isfinite(x))
-                TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(at) + ": a value is not finite.");
-        // A cut written from -90 to 90 would count its negative half as
-        // negative power; such a cut is two cuts of this format.
-        if (numbers[1] < 0 || numbers[1] > 180)
-            TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(at) + ": theta " +
-                        platform::shownNumber(numbers[1]) +
-                        " lies outside 0 to 180 degrees. Write a cut from -90 to 90 degrees as two cuts, "
-                        "phi and phi + 180, each from 0 to 90.");
-        if (*held > 6) ++out.warnings;
-        // The two walks see the same text unless the file changed between
-        // them.
-        if (count == out.rows.rows()) changedWhileRead();
-        for (Eigen::Index c = 0; c < 6; ++c) out.rows(count, c) = numbers[static_cast<std::size_t>(c)];
-        ++count;
     }
     if (!ended) TOVRA_RAISE("The feed pattern file is damaged: its end line \"endfeedfile;\" is missing.");
     if (count == 0) TOVRA_RAISE("The feed pattern file holds no data rows.");

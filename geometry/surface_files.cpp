@@ -91,23 +91,31 @@ void judgeHead(const Markers& m, std::string_view head, bool whole) {
 // ("1 1 1").
 constexpr std::size_t kShortestRow = 5;
 
-// The rows of the block as a walk of its own counts them, before they are
-// read, so that they are read into a matrix of their size without a list
-// of rows beside it: the lines after the start line that are not comments,
-// up to the end line (or the end of the text) or to the first line that
-// cannot be a row, being shorter than the shortest one. That line refuses
-// the file where it stands, so nothing is reserved for the lines after it;
-// each line counted is a row or the refusal.
-Eigen::Index rowsToRead(platform::TextLines lines, const Markers& m) {
+// The start line, after the comments, judged.
+void toTheStartLine(platform::TextLines& lines, const Markers& m) {
     auto line = lines.next();
     while (line && isComment(*line)) line = lines.next();
+    if (!line) TOVRA_RAISE(std::string("The ") + m.what + " ends before its \"" + std::string(m.start) + "\" line.");
+    judgeStartLine(m, *line, lines.number());
+}
+
+// The rows of the block as a walk of its own counts them, to its end before
+// the rows are read (so that no two walks are under way at once), so that
+// they are read into a matrix of their size without a list of rows beside
+// it: the lines after the start line that are not comments, up to the end
+// line (or the end of the text) or to the first line that cannot be a row,
+// being shorter than the shortest one. That line refuses the file where it
+// stands, so nothing is reserved for the lines after it; each line counted
+// is a row or the refusal.
+Eigen::Index rowsToRead(platform::TextLines lines, const Markers& m) {
+    toTheStartLine(lines, m);
     Eigen::Index n = 0;
-    if (line)
-        while ((line = lines.next()) && *line != m.end) {
-            if (isComment(*line)) continue;
-            if (line->size() < kShortestRow) break;
-            ++n;
-        }
+    while (const auto line = lines.next()) {
+        if (*line == m.end) break;
+        if (isComment(*line)) continue;
+        if (line->size() < kShortestRow) break;
+        ++n;
+    }
     return n;
 }
 
@@ -116,20 +124,16 @@ Eigen::Index rowsToRead(platform::TextLines lines, const Markers& m) {
 }
 
 // The block of the text each call of `walk` walks from its start: one walk
-// reads the rows, another counts them first.
+// counts the rows, then another reads them.
 SurfaceBlock readSurfaceLines(const std::function<platform::TextLines()>& walk, SurfaceFileKind kind) {
     const Markers m = markersOf(kind);
-    platform::TextLines lines = walk();
-    auto line = lines.next();
-    while (line && isComment(*line)) line = lines.next();
-    if (!line) TOVRA_RAISE(std::string("The ") + m.what + " ends before its \"" + std::string(m.start) + "\" line.");
-    judgeStartLine(m, *line, lines.number());
-
     SurfaceBlock block;
     block.rows.resize(rowsToRead(walk(), m), 3);
+    platform::TextLines lines = walk();
+    toTheStartLine(lines, m);
     Eigen::Index r = 0;
     for (;;) {
-        line = lines.next();
+        const auto line = lines.next();
         if (!line)
             TOVRA_RAISE(std::string("The ") + m.what + " ends before its \"" + std::string(m.end) + "\" line.");
         if (*line == m.end) break;

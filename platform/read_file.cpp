@@ -198,6 +198,15 @@ struct TextFile::Open {
                                     bound.kind + " may hold");
             at += static_cast<std::uint64_t>(n);
             const auto got = static_cast<std::size_t>(n);
+            // A line longer than a piece grows it, to twice its room at a
+            // time but never past what the file holds after it, so that a
+            // file of one long line is held once, not twice.
+            if (piece.size() + got > piece.capacity()) {
+                const std::uint64_t rest = size > at ? size - at : 0;
+                piece.reserve(static_cast<std::size_t>(
+                    std::max<std::uint64_t>(piece.size() + got,
+                                            std::min<std::uint64_t>(2 * std::uint64_t{piece.capacity()}, piece.size() + got + rest))));
+            }
             piece.append(buf, got);
             if (piece.size() < target) continue;
             const void* nl = ::memrchr(buf, '\n', got);

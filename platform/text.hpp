@@ -131,7 +131,7 @@ private:
 };
 
 // The lines of the head of a text file (its first bytes, which a reader
-// judges before it reads the rest: readTextFile), as TextLines gives them,
+// judges before it reads the rest: openTextFile), as TextLines gives them,
 // up to the line the head's end cuts: that one comes last, as far as the
 // head holds it, with `cut()` true (a CR at the cut left off, since it may
 // belong to the line end). A reader judges a cut line only by what its

@@ -83,6 +83,7 @@ TEST(FeedPatternFile, RefusesDamagedFiles) {
         // Numbers as written: names, arithmetic and run-together columns
         // are refused, not read as something else.
         {"feedfile=\n0 0 0 pi 0 0\nendfeedfile;\n", "damaged at line 2"},
+        {"feedfile=\n0 0 0 0 0 0 7 pi\nendfeedfile;\n", "damaged at line 2"},
         {"feedfile=\n// c\n0 0 1+2 0 0 0\nendfeedfile;\n", "damaged at line 3"},
         {"feedfile=\n0 10 -3.500-0.200 -30 0 0\nendfeedfile;\n", "damaged at line 2"},
         {"feedfile=\n0 0 0 0 1e999 0\nendfeedfile;\n", "line 2: a value is not finite"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -204,6 +205,46 @@ TEST(DecimalNumbers, ListsOfDecimalsOnly) {
     EXPECT_FALSE(platform::decimalNumber(" 1").has_value());
     EXPECT_EQ(platform::decimalNumber("1."), std::optional<double>(1.0));
     EXPECT_FALSE(platform::decimalNumber(".").has_value());
+}
+
+// The first numbers of a line that a reader needs are kept, the rest read
+// by the same rule and counted: a line of more is the count, and text that
+// is no number anywhere on it, after the needed ones too, makes it none.
+TEST(DecimalNumbers, TheNumbersARowNeedsAndTheCountOfTheRest) {
+    const struct {
+        const char* line;
+        std::optional<std::size_t> count;
+        std::array<double, 3> first;
+    } cases[] = {
+        {"1 2 3", 3, {1, 2, 3}},
+        {"1,-2.5\t3e2 4 5 6", 6, {1, -2.5, 300}},
+        {"7 8", 2, {7, 8, 0}},
+        {"", 0, {0, 0, 0}},
+        {"  ,  ", 0, {0, 0, 0}},
+        {"1 2 3 x", std::nullopt, {}},
+        {"1 2 3 4 5 pi", std::nullopt, {}},
+        {"1 2 3 4 1+2", std::nullopt, {}},
+        {"x 1 2 3", std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::array<double, 3> first{};
+        const auto count = platform::leadingNumbers(c.line, first);
+        EXPECT_EQ(count, c.count);
+        if (count) {
+            EXPECT_EQ(first, c.first);
+        }
+        // The same numbers as the list of all of them.
+        const std::vector<double> all = platform::decimalNumbers(c.line);
+        EXPECT_EQ(all.size(), count.value_or(0));
+    }
+    // A line of 200 000 numbers keeps the first three.
+    std::string longLine = "0 1 2";
+    longLine.resize(2 * 200000, ' ');
+    for (std::size_t i = 6; i < longLine.size(); i += 2) longLine[i] = '7';
+    std::array<double, 3> first{};
+    EXPECT_EQ(platform::leadingNumbers(longLine, first), std::optional<std::size_t>(200000));
+    EXPECT_EQ(first, (std::array<double, 3>{0, 1, 2}));
 }
 
 TEST(Sprintf, FixedFormats) {
