@@ -199,13 +199,15 @@ struct TextFile::Open {
             at += static_cast<std::uint64_t>(n);
             const auto got = static_cast<std::size_t>(n);
             // A line longer than a piece grows it, to twice its room at a
-            // time but never past what the file holds after it, so that a
-            // file of one long line is held once, not twice.
+            // time but not past what the file held after it when it was
+            // opened, so that the piece of one long line is not much
+            // larger than the line (past that size, a file that grew goes
+            // on doubling).
             if (piece.size() + got > piece.capacity()) {
+                const std::uint64_t needed = piece.size() + got, doubled = 2 * std::uint64_t{piece.capacity()};
                 const std::uint64_t rest = size > at ? size - at : 0;
                 piece.reserve(static_cast<std::size_t>(
-                    std::max<std::uint64_t>(piece.size() + got,
-                                            std::min<std::uint64_t>(2 * std::uint64_t{piece.capacity()}, piece.size() + got + rest))));
+                    std::max(needed, rest > 0 ? std::min(doubled, needed + rest) : doubled)));
             }
             piece.append(buf, got);
             if (piece.size() < target) continue;

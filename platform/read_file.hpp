@@ -89,6 +89,7 @@ public:
     // The size the file had when it was opened.
     std::uint64_t size() const;
 
+    // The open file and its bound, shared by the walks (read_file.cpp).
     struct Open;
     explicit TextFile(std::shared_ptr<const Open> file) : file_(std::move(file)) {}
 
