@@ -202,3 +202,20 @@ TEST_F(MatCost, ASaveThatWouldCostTooMuchToReadKeepsThePreviousFile) {
         << error;
     EXPECT_EQ(platform::loadMatVariable(p, "v"), Value(1.0));
 }
+
+// A genuine compressed file beyond the inflation bound, as a level-5
+// writer that compresses writes zeros(1, 4e7) (a 311 KB file of 320 MB of
+// zeros), is refused by that bound, with its figures and why it exists, not
+// called damaged: nothing in it is.
+TEST_F(MatCost, AGenuineFileCompressedPastTheInflationBoundIsRefusedNotDamaged) {
+    const fs::path p = write("zeros.mat", {compressedZeros(kDouble, 0, miDOUBLE, 8, 1, 40000000)});
+    EXPECT_LT(fs::file_size(p), std::size_t{400} << 10);
+    const std::string error = errorOf(p);
+    EXPECT_NE(error.find("The MAT-file '" + p.string() +
+                         "' is refused: a compressed element declares 306 MB of data, more than the 64 MB this "
+                         "file may inflate to ("),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(error.find("damaged"), std::string::npos) << error;
+    EXPECT_LT(platform::inflatedByLastLoad(), std::size_t{64} << 10);
+}
