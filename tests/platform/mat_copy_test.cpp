@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -295,4 +297,28 @@ TEST_F(MatCopyFolder, ASaveWhoseCopyCannotBeMadeSaysSoAndKeepsThePreviousFile) {
     std::vector<fs::path> left;
     for (const auto& e : fs::directory_iterator(tmp)) left.push_back(e.path());
     EXPECT_EQ(left, std::vector<fs::path>{file}) << "a temporary was left";
+}
+
+// Without an in-memory file, a folder for temporary files that is full is
+// passed over for /tmp: the copy takes its room before anything is written.
+// The full folder is a tmpfs of 8 KB mounted in a mount namespace of the
+// child's own, where the system lets the tests make one (root's here).
+TEST_F(MatCopyFolder, AFullFolderForTemporaryFilesIsPassedOverForTmp) {
+    const fs::path full = tmp / "full";
+    fs::create_directory(full);
+    const std::string out = testsupport::inChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=8k,mode=0700") != 0)
+            return std::string("(no mount)");
+        platform::mat_hooks::setCopyInMemory(false);
+        ::setenv("TMPDIR", full.c_str(), 1);
+        ::unsetenv("XDG_RUNTIME_DIR");
+        std::string out = testsupport::errorOf([] { (void)platform::loadMat(kProject); }) + "; " +
+                          testsupport::errorOf([&] { platform::saveMat(tmp / "q.mat", {{"v", platform::Value(2.5)}}); });
+        if (!filesUnder(full).empty()) out += " (a file left in the full folder)";
+        platform::gui::removeResourceCopiesAtOnce();
+        return out;
+    });
+    if (out == "(no mount)") GTEST_SKIP() << "no mount namespace may be made here";
+    EXPECT_EQ(out, "(no error); (no error)");
 }
