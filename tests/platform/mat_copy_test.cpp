@@ -27,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,16 @@ int lowestFreeDescriptor() {
     return fd;
 }
 
+// Whether the tests run under the sanitizers, whose checks of a dynamic
+// type (UBSan's vptr) open a pipe of their own and misreport every object
+// once no descriptor is left: a test that leaves none runs only in the
+// plain build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // In a child: no more descriptors than `count`.
 void limitDescriptors(rlim_t count) {
     const rlimit lim{count, count};
@@ -152,6 +163,7 @@ bool privateToThisUser(const fs::path& folder) {
 // libmatio) libmatio cannot open the copy: said as that, with the
 // system's reason, not as a file that is no MAT-file.
 TEST(MatCopy, ACopyLibmatioCannotOpenIsSaidToBeThat) {
+    if (kSanitized) GTEST_SKIP() << "no descriptor may be left short under the sanitizers";
     const std::string error = testsupport::inChild([] {
         limitDescriptors(static_cast<rlim_t>(lowestFreeDescriptor()) + 1);
         return testsupport::errorOf([] { (void)platform::loadMat(kProject); });
@@ -170,15 +182,24 @@ TEST_F(MatCopyFolder, ACopyWithANameIsMadeOnlyInAFolderOfTheProcesssOwn) {
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> prepare;
-        fs::path base; // where the copy's folder is made; "" for the test's TMPDIR
+        fs::path base;  // where the copy's folder is made; "" for the test's TMPDIR
+        bool needsRoot; // to give the folder to another user
     };
     const Case cases[] = {
-        {"TMPDIR this user's alone", [](const fs::path&) {}, ""},
-        {"TMPDIR another user's", [](const fs::path& t) { ASSERT_EQ(::chown(t.c_str(), 65534, 65534), 0); }, "/tmp"},
-        {"TMPDIR open to all, not sticky", [](const fs::path& t) { ASSERT_EQ(::chmod(t.c_str(), 0777), 0); }, "/tmp"},
+        {"TMPDIR this user's alone", [](const fs::path&) {}, "", false},
+        {"TMPDIR another user's", [](const fs::path& t) { ASSERT_EQ(::chown(t.c_str(), 65534, 65534), 0); }, "/tmp",
+         true},
+        {"TMPDIR open to all, not sticky", [](const fs::path& t) { ASSERT_EQ(::chmod(t.c_str(), 0777), 0); }, "/tmp",
+         false},
     };
+    const uid_t me = ::geteuid();
+    const gid_t group = ::getegid();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.needsRoot && me != 0) {
+            std::cout << "[ skipped  ] " << c.what << ": only root can give a folder to another user\n";
+            continue;
+        }
         c.prepare(tmp);
         const fs::path base = c.base.empty() ? tmp : c.base;
         const std::string out = testsupport::inChild([&] {
@@ -208,7 +229,7 @@ TEST_F(MatCopyFolder, ACopyWithANameIsMadeOnlyInAFolderOfTheProcesssOwn) {
         });
         EXPECT_EQ(out, "copied in a folder of its own");
         fs::permissions(tmp, fs::perms::owner_all);
-        ASSERT_EQ(::chown(tmp.c_str(), 0, 0), 0);
+        ASSERT_EQ(::chown(tmp.c_str(), me, group), 0);
     }
 }
 
@@ -233,16 +254,21 @@ TEST_F(MatCopyFolder, ACopyThatKeepsANameAfterItsRemovalIsRefused) {
 
 // Without an in-memory file, a folder for temporary files this user may
 // not write in is passed over for /tmp, as the resource copies do: the
-// project opens and saves (its proof reads it back through a copy).
+// project opens and saves (its proof reads it back through a copy). Root,
+// whom no mode bit stops, becomes another user for it.
 TEST_F(MatCopyFolder, AFolderForTemporaryFilesThatCannotBeWrittenIsPassedOverForTmp) {
+    const bool root = ::geteuid() == 0;
     ASSERT_EQ(::chmod(tmp.c_str(), 0755), 0);
     const fs::path mine = tmp / "mine";
     fs::create_directory(mine);
-    ASSERT_EQ(::chown(mine.c_str(), 65534, 65534), 0);
+    if (root) {
+        ASSERT_EQ(::chown(mine.c_str(), 65534, 65534), 0);
+    }
     fs::copy_file(kProject, mine / "p.mat");
     ASSERT_EQ(::chmod((mine / "p.mat").c_str(), 0644), 0);
-    const fs::path unwritable = tmp / "root";
+    const fs::path unwritable = tmp / "closed";
     fs::create_directory(unwritable);
+    ASSERT_EQ(::chmod(unwritable.c_str(), 0555), 0);
     const std::string out = testsupport::inChild([&] {
         testsupport::becomeAnotherUser();
         platform::mat_hooks::setCopyInMemory(false);
@@ -261,6 +287,7 @@ TEST_F(MatCopyFolder, AFolderForTemporaryFilesThatCannotBeWrittenIsPassedOverFor
 // cannot be made or opened, says so, not that the disk may be full, and
 // keeps the previous file.
 TEST_F(MatCopyFolder, ASaveWhoseCopyCannotBeMadeSaysSoAndKeepsThePreviousFile) {
+    if (kSanitized) GTEST_SKIP() << "no descriptor may be left short under the sanitizers";
     const fs::path file = tmp / "p.mat";
     platform::saveMat(file, {{"v", platform::Value(1.0)}});
     struct Case {
