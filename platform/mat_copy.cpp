@@ -3,66 +3,155 @@
 
 #include "platform/error.hpp"
 #include "platform/matfile.hpp"
+#include "platform/own_folder.hpp"
 #include "platform/read_file.hpp"
+#include "platform/replace_file.hpp"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <functional>
+#include <random>
 #include <sys/mman.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::mat_detail {
 
 thread_local std::size_t copiedBytes = 0;
+thread_local std::string copyRefusal;
 
 bool copyInMemory = true;
+bool copyUnnamed = true;
 
 namespace {
 
-// The soft file-size limit, 0 where there is none.
-std::uint64_t fileSizeLimit() {
-    rlimit lim{};
-    if (::getrlimit(RLIMIT_FSIZE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return 0;
-    return lim.rlim_cur;
+std::function<void(const std::filesystem::path&)>& beforeCopyUnlinked() {
+    static std::function<void(const std::filesystem::path&)> hook;
+    return hook;
 }
 
-// An unnamed file only this user can reach, where no in-memory file may be
-// made: O_TMPFILE in the folder for temporary files, or a fresh name
-// removed at once where the file system lacks it.
-int privateFile() {
+// The folders a copy that cannot be in memory may go in, in the order the
+// resource copies take them: the user's runtime folder where it is the
+// user's alone, the folder for temporary files, /tmp. In each the copy goes
+// into the process's own folder (platform/own_folder.hpp), never beside
+// another user's files.
+std::vector<std::filesystem::path> copyBases() {
+    std::vector<std::filesystem::path> bases;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/' && ownPrivateFolder(runtime))
+        bases.emplace_back(runtime);
     std::error_code ec;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-    const std::string folder = ec ? std::string("/tmp") : dir.string();
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC | O_EXCL, 0600);
-    if (fd >= 0) return fd;
-    std::string name = folder + "/tovra-checked-mat.XXXXXX";
-    const int made = ::mkostemp(name.data(), O_CLOEXEC);
-    if (made >= 0) ::unlink(name.c_str());
-    return made;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (!ec) bases.push_back(temp);
+    if (std::find(bases.begin(), bases.end(), "/tmp") == bases.end()) bases.emplace_back("/tmp");
+    return bases;
+}
+
+// "tovra-checked-mat." and six characters no other process can foresee.
+std::string freshCopyName() {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        std::random_device device;
+        for (unsigned char& r : random) r = static_cast<unsigned char>(device());
+    }
+    std::string name = "tovra-checked-mat.";
+    for (const unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+    return name;
 }
 
 } // namespace
 
 CheckedCopy::CheckedCopy(const std::filesystem::path& file) : file_(file.string()) {
-    fd_ = copyInMemory ? ::memfd_create("tovra-checked-mat", MFD_CLOEXEC | MFD_ALLOW_SEALING) : -1;
-    if (fd_ < 0 && (!copyInMemory || errno == EPERM || errno == ENOSYS || errno == EACCES)) {
-        sealable_ = false;
-        fd_ = privateFile();
+    if (copyInMemory) {
+        fd_ = ::memfd_create("tovra-checked-mat", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        if (fd_ >= 0) return;
+        if (errno != EPERM && errno != ENOSYS && errno != EACCES)
+            refuse(std::string("its checked copy cannot be made in memory: ") + std::strerror(errno));
     }
-    if (fd_ < 0) fail();
+    // Where memfd_create is refused (sandboxes that filter it), a file in a
+    // folder of the process's own.
+    sealable_ = false;
+    bases_ = copyBases();
+    makeInFolder();
+}
+
+void CheckedCopy::makeInFolder() {
+    for (; next_ < bases_.size(); ++next_) {
+        std::string why;
+        const std::optional<OwnFolder> folder = ownFolderIn(bases_[next_], why);
+        if (folder) {
+            fd_ = fileIn(*folder, why);
+            if (fd_ >= 0) {
+                where_ = folder->path.string();
+                ++next_;
+                return;
+            }
+        }
+        // Two bases may fail at one folder on their way (too few descriptors).
+        if (passedOver_.find(why) == std::string::npos) passedOver_ += (passedOver_.empty() ? "" : "; ") + why;
+    }
+    refuse("its checked copy cannot be made: " + passedOver_);
+}
+
+int CheckedCopy::fileIn(const OwnFolder& folder, std::string& why) const {
+    // Unnamed where the file system allows it.
+    if (copyUnnamed) {
+        const int fd = ::openat(folder.fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC | O_EXCL, 0600);
+        if (fd >= 0) return fd;
+    }
+    // Else under a fresh name, removed at once. The folder is this
+    // process's own, so no other user can move the file away before its
+    // removal; and a file that still has a name after it (another name
+    // linked to it) is not used, since the name would keep the copy of the
+    // whole file.
+    int fd = -1;
+    std::string name;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        name = freshCopyName();
+        fd = ::openat(folder.fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        why = "no file can be made in " + folder.path.string() + " (" + std::strerror(errno) + ")";
+        return -1;
+    }
+    if (beforeCopyUnlinked()) beforeCopyUnlinked()(folder.path / name);
+    (void)::unlinkat(folder.fd, name.c_str(), 0);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_nlink != 0) {
+        ::close(fd);
+        refuse("its checked copy in " + folder.path.string() +
+               " still has a name after it was removed (another name was linked to it, or it was moved), "
+               "and is not used");
+    }
+    return fd;
 }
 
 void CheckedCopy::expect(std::size_t bytes) {
     needs_ = bytes;
     const std::uint64_t limit = fileSizeLimit();
     if (limit && bytes > limit) tooLarge(bytes, limit);
+    // A copy on a file system takes its room before anything is written,
+    // so that a full folder is passed over for the next one.
+    while (!sealable_ && bytes > 0 && ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0) {
+        if (errno == EINTR) continue;
+        // A file system that cannot reserve room is written as it comes.
+        if (errno != ENOSPC && errno != EDQUOT) return;
+        passedOver_ += (passedOver_.empty() ? "" : "; ") + std::string("no room for ") + sizeText(bytes) + " in " +
+                       where_ + " (" + std::strerror(errno) + ")";
+        ::close(fd_);
+        fd_ = -1;
+        makeInFolder();
+    }
 }
 
 void CheckedCopy::tooLarge(std::size_t bytes, std::uint64_t limit) const {
-    TOVRA_RAISE("The MAT-file '" + file_ + "' cannot be read: its checked copy needs " + sizeText(bytes) +
-                ", more than the file-size limit of " + sizeText(limit) + " (ulimit -f) lets a file take.");
+    refuse("its checked copy needs " + sizeText(bytes) + ", more than " + fileSizeLimitText(limit) +
+           " lets a file take");
 }
 
 CheckedCopy::~CheckedCopy() {
@@ -76,29 +165,41 @@ void CheckedCopy::append(const unsigned char* data, std::size_t size) {
         // The limit met while writing (lowered since, or the copy larger
         // than it was told) gives the same reason.
         if (n < 0 && errno == EFBIG) tooLarge(std::max(needs_, copiedBytes + size - done), fileSizeLimit());
-        if (n <= 0) fail();
+        if (n <= 0)
+            refuse("its checked copy cannot be made " + (sealable_ ? std::string("in memory") : "in " + where_) + ": " +
+                   (n < 0 ? std::strerror(errno) : "the system took no more bytes"));
         done += static_cast<std::size_t>(n);
         copiedBytes += static_cast<std::size_t>(n);
     }
 }
 
 mat_t* CheckedCopy::open() const {
-    if (sealable_ && ::fcntl(fd_, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) fail();
+    if (sealable_ && ::fcntl(fd_, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0)
+        refuse(std::string("its checked copy cannot be sealed: ") + std::strerror(errno));
     for (const char* dir : {"/proc/self/fd/", "/dev/fd/"}) {
         const std::string name = dir + std::to_string(fd_);
         if (::access(name.c_str(), R_OK) != 0) continue;
+        // The header was checked: libmatio's refusal is its open's (too
+        // few descriptors left, no memory), not the file's.
+        errno = 0;
         if (mat_t* m = Mat_Open(name.c_str(), MAT_ACC_RDONLY)) return m;
-        TOVRA_RAISE("The file '" + file_ + "' is not a MAT-file.");
+        const int error = errno;
+        refuse(std::string("libmatio cannot open its checked copy") + (error ? ": " + std::string(std::strerror(error)) : ""));
     }
-    TOVRA_RAISE("The MAT-file '" + file_ + "' cannot be read: its checked copy cannot be opened (neither "
-                "/proc/self/fd nor /dev/fd is mounted).");
+    refuse("its checked copy cannot be opened (neither /proc/self/fd nor /dev/fd is mounted)");
 }
 
-void CheckedCopy::fail() const {
-    TOVRA_RAISE("The MAT-file '" + file_ + "' cannot be read: no copy of it can be held in memory: " +
-                std::strerror(errno) + ".");
+void CheckedCopy::refuse(const std::string& why) const {
+    copyRefusal = why;
+    TOVRA_RAISE("The MAT-file '" + file_ + "' cannot be read: " + why + ".");
 }
 
 } // namespace platform::mat_detail
 
 void platform::mat_hooks::setCopyInMemory(bool inMemory) { mat_detail::copyInMemory = inMemory; }
+
+void platform::mat_hooks::setCopyUnnamed(bool unnamed) { mat_detail::copyUnnamed = unnamed; }
+
+void platform::mat_hooks::setBeforeCopyUnlinked(std::function<void(const std::filesystem::path&)> hook) {
+    mat_detail::beforeCopyUnlinked() = std::move(hook);
+}

@@ -17,6 +17,10 @@
 #include <utility>
 #include <vector>
 
+namespace platform {
+struct OwnFolder;
+}
+
 namespace platform::mat_detail {
 
 // --- the file's structure, checked before libmatio reads it ----------------
@@ -284,7 +288,9 @@ std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size,
 // libmatio, which trusts the sizes a file declares; and libmatio inflates
 // nothing the check did not see inflated (its own inflation, some 2 us an
 // array more, is not paid either). Sealed, the copy can no longer change,
-// even through another process's view of /proc.
+// even through another process's view of /proc. Where no in-memory file may
+// be made, a file in a folder of the process's own (platform/own_folder.hpp)
+// that has no name: unnamed from the start, or removed at once.
 class CheckedCopy {
 public:
     explicit CheckedCopy(const std::filesystem::path& file);
@@ -293,7 +299,7 @@ public:
     ~CheckedCopy();
 
     // Refuses a copy of `bytes` that would pass the file-size limit, before
-    // any of it is written.
+    // any of it is written, and takes its room in a folder that has it.
     void expect(std::size_t bytes);
     void append(const unsigned char* data, std::size_t size);
 
@@ -301,17 +307,33 @@ public:
     mat_t* open() const;
 
 private:
-    [[noreturn]] void fail() const;
+    // Raises "cannot be read: <why>", and keeps `why` for a save's proof.
+    [[noreturn]] void refuse(const std::string& why) const;
     [[noreturn]] void tooLarge(std::size_t bytes, std::uint64_t limit) const;
+    // The copy made in the next folder that takes it; refuses with the
+    // reasons of all passed over where none does.
+    void makeInFolder();
+    int fileIn(const OwnFolder& folder, std::string& why) const;
 
     std::string file_;
     int fd_ = -1;
     bool sealable_ = true;
     std::size_t needs_ = 0;
+    std::vector<std::filesystem::path> bases_; // where a copy on a file system may go
+    std::size_t next_ = 0;                     // the base to try next
+    std::string where_;                        // the folder of the copy on a file system
+    std::string passedOver_;                   // why the folders before it were passed over
 };
 
-// Whether the copy is made with memfd_create (the test hook's setting).
+// Whether the copy is made with memfd_create, and where not, whether
+// unnamed (O_TMPFILE): the test hooks' settings.
 extern bool copyInMemory;
+extern bool copyUnnamed;
+
+// Why the last load on this thread could not make or open its checked
+// copy, empty where it could: a save's proof tells that cause, not a disk
+// that may be full.
+extern thread_local std::string copyRefusal;
 
 // The message refusing a file whose 128-byte header is not a level-5
 // MAT-file's; empty for one that is.

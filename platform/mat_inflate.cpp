@@ -104,9 +104,14 @@ std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size,
     const Walk tag(out.data(), swap);
     if (tag.u32(0) != miMATRIX) damaged("a compressed element holds no array");
     const std::size_t declared = std::size_t{8} + tag.u32(4);
+    // A bound, not damage: a genuine file may be compressed further (a
+    // large array of zeros), and is refused for what it would cost.
     if (declared > budget)
-        damaged("a compressed element declares " + megabytes(declared) + " of data, more than the " +
-                megabytes(budget) + " this file may inflate to");
+        throw Damage{"is refused: a compressed element declares " + megabytes(declared) + " of data, more than the " +
+                         megabytes(budget) + " this file may inflate to (its compressed elements may inflate to " +
+                         std::to_string(kMaxInflationRatio) + " times their bytes, and to " +
+                         megabytes(kMinInflationBudget) + " at least, so that a small file cannot take gigabytes)",
+                     false};
     // The header: flags, dimensions and the start of the name lie in the
     // first few dozen bytes.
     z.fill(out, std::min<std::size_t>(declared, 4096));

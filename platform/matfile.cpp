@@ -387,9 +387,9 @@ std::string writeFailure(const std::filesystem::path& fresh) {
     std::string why;
     for (int i = 0; i < 16 && why.empty(); ++i) {
         const ssize_t n = ::write(fd, block.data(), block.size());
-        if (n < 0 && errno != EINTR) why = std::strerror(errno);
+        if (n < 0 && errno != EINTR) why = writeFailureReason(errno);
     }
-    if (why.empty() && ::fsync(fd) != 0) why = std::strerror(errno);
+    if (why.empty() && ::fsync(fd) != 0) why = writeFailureReason(errno);
     ::close(fd);
     return why;
 }
@@ -403,7 +403,7 @@ void saveMat(const std::filesystem::path& path, const NamedValues& variables) {
         if (!isVariableName(name)) TOVRA_RAISE("'" + name + "' is not a valid variable name.");
     // libmatio reports a failure without its reason; the system's, left in
     // errno by the call that failed, is named where there is one.
-    auto reason = [] { return errno ? std::string(": ") + std::strerror(errno) : std::string(); };
+    auto reason = [] { return errno ? ": " + writeFailureReason(errno) : std::string(); };
     auto write = [&path, &variables, &reason](const std::filesystem::path& fresh) {
         errno = 0;
         FilePtr mat(Mat_CreateVer(fresh.c_str(), nullptr, MAT_FT_MAT5));
@@ -432,6 +432,12 @@ void saveMat(const std::filesystem::path& path, const NamedValues& variables) {
         try {
             back = loadMat(fresh);
         } catch (const std::exception&) {
+            // The proof reads the file back through a checked copy of its
+            // own: where that copy cannot be made, the file is not known to
+            // be whole, and the cause is the copy's, not the disk's.
+            if (!copyRefusal.empty())
+                TOVRA_RAISE("The file '" + path.string() + "' is not written: it cannot be read back to prove it: " +
+                            copyRefusal + ".");
             // Only a structure of no elements naming many short fields (none
             // of the program's records) can pass the bound: every array
             // written takes at least 48 bytes, twice what the bound asks, and
@@ -463,6 +469,7 @@ NamedValues loadMat(const std::filesystem::path& path) {
     copiedBytes = 0;
     refusedAtBound = 0;
     refusedAtBytes = 0;
+    copyRefusal.clear();
     try {
         return readAll(path);
     } catch (const std::bad_alloc&) {
@@ -478,6 +485,7 @@ Value loadMatVariable(const std::filesystem::path& path, const std::string& name
     copiedBytes = 0;
     refusedAtBound = 0;
     refusedAtBytes = 0;
+    copyRefusal.clear();
     try {
         return readOne(path, name);
     } catch (const std::bad_alloc&) {

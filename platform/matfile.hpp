@@ -50,9 +50,20 @@ namespace mat_hooks {
 void setAfterCheck(std::function<void(const std::filesystem::path& file)> hook);
 
 // For tests only: false makes the checked copy take the way it takes where
-// memfd_create is refused (an unnamed private file in the folder for
-// temporary files), as in sandboxes that filter it.
+// memfd_create is refused (a private file without a name in a folder of
+// the process's own, platform/own_folder.hpp), as in sandboxes that filter
+// it.
 void setCopyInMemory(bool inMemory);
+
+// For tests only: false refuses the unnamed file (O_TMPFILE) as file
+// systems without it do, so the copy takes the last way, a file created
+// under a fresh name and removed at once.
+void setCopyUnnamed(bool unnamed);
+
+// For tests: runs with the name of that file between its creation and its
+// removal, the moment another user who could rename in its folder would
+// move it away. An empty function (the default) runs nothing.
+void setBeforeCopyUnlinked(std::function<void(const std::filesystem::path& copy)> hook);
 } // namespace mat_hooks
 
 } // namespace platform

@@ -12,8 +12,8 @@ namespace platform {
 // What the process settles before its first write (`main`'s first call,
 // before the QApplication, whose start may already write): SIGXFSZ no
 // longer ends it. A write past the file-size limit (`ulimit -f`,
-// RLIMIT_FSIZE) then fails with EFBIG, "File too large", which every writer
-// reports as its reason, keeping the previous file and removing its
+// RLIMIT_FSIZE) then fails with EFBIG, which every writer reports naming
+// the limit (`writeFailureReason`), keeping the previous file and removing its
 // temporary, where the signal's default action would end the program and
 // lose the unsaved work. A program started from this one (exec) begins
 // with the signal's default action again.

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -242,6 +243,23 @@ std::function<void(const fs::path&)>& beforeWrite() {
 
 } // namespace
 
+std::uint64_t fileSizeLimit() {
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_FSIZE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return 0;
+    return lim.rlim_cur;
+}
+
+std::string fileSizeLimitText(std::uint64_t limit) {
+    return "the file-size limit of " + sizeText(limit) + " (ulimit -f)";
+}
+
+std::string writeFailureReason(int error) {
+    if (error == EFBIG)
+        if (const std::uint64_t limit = fileSizeLimit())
+            return "it would take more than " + fileSizeLimitText(limit) + " lets a file take";
+    return std::strerror(error);
+}
+
 void replace_hooks::setBeforeWrite(std::function<void(const fs::path& fresh)> hook) { beforeWrite() = std::move(hook); }
 
 namespace {
@@ -286,7 +304,7 @@ void replaceIn(const Folder& folder, const fs::path& dir, const std::string& lea
     if (::fstat(fresh.fd(), &ours) != 0 || ::fstatat(folder.fd(), fresh.name().c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         ours.st_ino != named.st_ino || ours.st_dev != named.st_dev || !S_ISREG(named.st_mode))
         fail("the temporary file was replaced while it was written");
-    if (::fsync(fresh.fd()) != 0) fail(std::strerror(errno));
+    if (::fsync(fresh.fd()) != 0) fail(writeFailureReason(errno));
     prove(through);
     if (::renameat(folder.fd(), fresh.name().c_str(), folder.fd(), leaf.c_str()) != 0)
         TOVRA_RAISE("The file '" + name + "' cannot be replaced: " + std::strerror(errno) + ".");
@@ -303,13 +321,13 @@ void writeText(const fs::path& fresh, const std::string& text, const std::functi
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            const std::string why = n < 0 ? std::strerror(errno) : "the system took no more bytes";
+            const std::string why = n < 0 ? writeFailureReason(errno) : "the system took no more bytes";
             ::close(fd);
             fail(why);
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::close(fd) != 0) fail(std::strerror(errno));
+    if (::close(fd) != 0) fail(writeFailureReason(errno));
 }
 
 // A full disk can still hand back a short file.

@@ -1,6 +1,7 @@
 // Writing a file that replaces another only once it is known to be whole.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -29,6 +30,21 @@ void replaceWithText(const std::filesystem::path& target, const std::string& tex
 // is the file's name in messages and in the hook's argument.
 void replaceWithTextIn(int folder, const std::string& file, const std::filesystem::path& shown,
                        const std::string& text);
+
+// The soft file-size limit (`ulimit -f`, RLIMIT_FSIZE) in bytes, 0 where
+// there is none.
+std::uint64_t fileSizeLimit();
+
+// "the file-size limit of 8192 bytes (ulimit -f)": the limit as every
+// writer's message, and the MAT loader's for its checked copy, names it.
+std::string fileSizeLimitText(std::uint64_t limit);
+
+// Why a write failed with the system's `error` (an errno value): the
+// system's reason, but where the file-size limit stopped it (EFBIG with a
+// limit set), the limit, which is then the cause: "it would take more than
+// the file-size limit of 8192 bytes (ulimit -f) lets a file take". The
+// system's "File too large" reads as a file too large for the program.
+std::string writeFailureReason(int error);
 
 // Removes the fresh files of the writes under way, for a signal handler
 // that ends the program at once: async-signal-safe (unlinkat through the

@@ -4,6 +4,7 @@
 #include "platform/error.hpp"
 #include "platform/graphics/callback.hpp"
 #include "platform/read_file.hpp"
+#include "platform/own_folder.hpp"
 #include "platform/replace_file.hpp"
 
 #include <nlohmann/json.hpp>
@@ -227,205 +228,21 @@ std::optional<std::string> readFile(const std::filesystem::path& path) { return 
 
 namespace {
 
-// Whether no user but this one (and root) can rename anything in the
-// folder open on `fd`: it is this user's or root's, and no one else may
-// write in it, or it is sticky (a sticky folder lets a user rename only
-// what is theirs, and the entries the copies reach through are this user's
-// or root's). `why` says what fails.
-bool closedToRenames(int fd, const std::filesystem::path& folder, std::string& why) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        why = folder.string() + " cannot be examined (" + std::strerror(errno) + ")";
-        return false;
-    }
-    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
-        why = folder.string() + " belongs to another user, who can rename what is in it";
-        return false;
-    }
-    if ((st.st_mode & 022) != 0 && (st.st_mode & S_ISVTX) == 0) {
-        why = folder.string() + " may be written by other users, who can rename what is in it";
-        return false;
-    }
-    return true;
-}
-
-// The folder `base` held open, walked from the root one folder at a time
-// (no link followed on the way), where no other user can rename anything
-// in it or along its path: another user who could would move the folder of
-// copies (or one above it) away and put a link to a folder of theirs at its
-// name. -1 with `why` otherwise; `real` is the path walked.
-int openClosedFolder(const std::filesystem::path& base, std::filesystem::path& real, std::string& why) {
-    char* resolved = ::realpath(base.c_str(), nullptr);
-    if (!resolved) {
-        why = base.string() + " cannot be used (" + std::strerror(errno) + ")";
-        return -1;
-    }
-    real = resolved;
-    std::free(resolved);
-    int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    std::filesystem::path reached = "/";
-    if (fd < 0 || !closedToRenames(fd, reached, why)) {
-        if (fd < 0) why = std::string("/ cannot be opened (") + std::strerror(errno) + ")";
-        if (fd >= 0) ::close(fd);
-        return -1;
-    }
-    for (const auto& part : real.relative_path()) {
-        reached /= part;
-        const int next = ::openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        ::close(fd);
-        if (next < 0) {
-            why = reached.string() + " cannot be used (" + std::strerror(errno) + ")";
-            return -1;
-        }
-        fd = next;
-        if (!closedToRenames(fd, reached, why)) {
-            ::close(fd);
-            return -1;
-        }
-    }
-    return fd;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// Whether the name `path` still reaches the very file or folder open on `fd`.
-bool nameReaches(const std::filesystem::path& path, int fd) {
-    struct stat named {}, held {};
-    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &held) == 0 && sameFile(named, held);
-}
-
-// The folders of copies as a signal handler that ends the program at once
-// finds them: each one's descriptors and name written here when it is made,
-// before `held` is set, and `held` cleared before its descriptors close, so
-// a handler interrupting either sees a whole entry or none. More folders
-// than places (each a folder for temporary files the process used, or one
-// moved away) are removed by the normal end only.
-struct HeldFolder {
-    std::atomic<bool> held{false};
-    int fd = -1;
-    int base = -1;
-    char leaf[NAME_MAX + 1] = {};
-};
-HeldFolder heldFolders[16];
-static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler reads it");
-
-void holdForSignals(int fd, int base, const std::string& leaf) {
-    if (leaf.size() > NAME_MAX) return;
-    for (HeldFolder& h : heldFolders) {
-        if (h.held.load()) continue;
-        h.fd = fd;
-        h.base = base;
-        std::memcpy(h.leaf, leaf.c_str(), leaf.size() + 1);
-        h.held.store(true);
-        return;
-    }
-}
-
-void releaseForSignals(int fd) {
-    for (HeldFolder& h : heldFolders)
-        if (h.held.load() && h.fd == fd) h.held.store(false);
-}
-
-// A folder for copies: made fresh by mkdtemp (mode 0700) in a base folder
-// held open, and itself held open. The copies are written, found and
-// removed through the descriptor; the name is handed on only while it still
-// reaches the folder.
-struct CopyFolder {
-    std::filesystem::path path;
-    int base = -1;
-    int fd = -1;
-};
-
-// The folders the resource copies go into, one per folder for temporary
-// files the process has used, each removed with what it holds when the
-// program ends. Each is made by mkdtemp (a fresh name, mode 0700), so no
-// other user can have made it first, and only in a folder where no other
-// user can rename it away and put a link to a folder of theirs at its name.
-class CopyFolders {
-public:
-    CopyFolders() = default;
-    CopyFolders(const CopyFolders&) = delete;
-    CopyFolders& operator=(const CopyFolders&) = delete;
-    ~CopyFolders() {
-        for (auto& [base, folder] : made_) remove(folder);
-        for (CopyFolder& folder : lost_) remove(folder);
-    }
-    // The folder for copies under `base`, made the first time (and again
-    // where the name no longer reaches it); `why` names what stopped it
-    // otherwise.
-    const CopyFolder* in(const std::filesystem::path& base, std::string& why) {
-        if (auto it = made_.find(base); it != made_.end()) {
-            if (nameReaches(it->second.path, it->second.fd)) return &it->second;
-            // Moved away: its copies still go when the program ends.
-            lost_.push_back(it->second);
-            made_.erase(it);
-        }
-        std::filesystem::path real;
-        const int baseFd = openClosedFolder(base, real, why);
-        if (baseFd < 0) return nullptr;
-        std::string pattern = (real / "tovra-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            why = "no folder of its own can be made in " + base.string() + " (" + std::strerror(errno) + ")";
-            ::close(baseFd);
-            return nullptr;
-        }
-        CopyFolder folder{pattern, baseFd, -1};
-        folder.fd = ::openat(baseFd, folder.path.filename().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (folder.fd < 0 || !ownPrivateFolder(folder.path) || !nameReaches(folder.path, folder.fd)) {
-            why = folder.path.string() + " is not a folder of this user's alone";
-            if (folder.fd >= 0) ::close(folder.fd);
-            ::close(baseFd);
-            return nullptr;
-        }
-        holdForSignals(folder.fd, folder.base, folder.path.filename().string());
-        return &(made_[base] = folder);
-    }
-
-private:
-    // What the folder holds goes through its descriptor; the folder itself
-    // by its name in its base, where the name still reaches it.
-    static void remove(CopyFolder& folder) {
-        if (DIR* listing = ::fdopendir(::dup(folder.fd))) {
-            std::vector<std::string> names;
-            while (const dirent* e = ::readdir(listing))
-                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-            ::closedir(listing);
-            for (const std::string& n : names) ::unlinkat(folder.fd, n.c_str(), 0);
-        }
-        struct stat named {}, held {};
-        const std::string leaf = folder.path.filename().string();
-        if (::fstatat(folder.base, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(folder.fd, &held) == 0 &&
-            sameFile(named, held))
-            ::unlinkat(folder.base, leaf.c_str(), AT_REMOVEDIR);
-        releaseForSignals(folder.fd);
-        ::close(folder.fd);
-        ::close(folder.base);
-    }
-
-    std::map<std::filesystem::path, CopyFolder> made_;
-    std::vector<CopyFolder> lost_;
-};
-
-CopyFolders& copyFolders() {
-    static CopyFolders folders;
-    return folders;
-}
-
 // The folder for copies: under the user's runtime folder where the session
 // has one that is the user's alone, otherwise under the folder for
 // temporary files (TMPDIR, /tmp), and under /tmp where TMPDIR is a folder
 // in which another user can rename.
-const CopyFolder& copyFolder(const std::string& name) {
+OwnFolder copyFolder(const std::string& name) {
     std::string why;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/' && ownPrivateFolder(runtime))
-        if (const CopyFolder* folder = copyFolders().in(runtime, why)) return *folder;
+        if (const std::optional<OwnFolder> folder = ownFolderIn(runtime, why)) return *folder;
     std::error_code ec;
     const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
     if (ec) TOVRA_RAISE("The resource " + name + " cannot be copied out: there is no folder for temporary files (" + ec.message() + ").");
-    if (const CopyFolder* folder = copyFolders().in(temp, why)) return *folder;
+    if (const std::optional<OwnFolder> folder = ownFolderIn(temp, why)) return *folder;
     std::string whyNot = why;
     if (temp != "/tmp") {
-        if (const CopyFolder* folder = copyFolders().in("/tmp", why)) return *folder;
+        if (const std::optional<OwnFolder> folder = ownFolderIn("/tmp", why)) return *folder;
         whyNot += "; " + why;
     }
     TOVRA_RAISE("The resource " + name + " cannot be copied out: " + whyNot + ".");
@@ -433,37 +250,7 @@ const CopyFolder& copyFolder(const std::string& name) {
 
 } // namespace
 
-void removeResourceCopiesAtOnce() noexcept {
-    for (HeldFolder& h : heldFolders) {
-        if (!h.held.load()) continue;
-        // A listing of its own: the folder's descriptor shares its offset
-        // with the listing the normal end may be in the middle of.
-        const int listing = ::openat(h.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (listing >= 0) {
-            alignas(dirent64) char buf[4096];
-            for (ssize_t n; (n = ::getdents64(listing, buf, sizeof buf)) > 0;) {
-                for (ssize_t at = 0; at < n;) {
-                    const auto* e = reinterpret_cast<const dirent64*>(buf + at);
-                    at += e->d_reclen;
-                    const char* name = e->d_name;
-                    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-                    ::unlinkat(h.fd, name, 0);
-                }
-            }
-            ::close(listing);
-        }
-        struct stat named {}, held {};
-        if (::fstatat(h.base, h.leaf, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(h.fd, &held) == 0 &&
-            sameFile(named, held))
-            ::unlinkat(h.base, h.leaf, AT_REMOVEDIR);
-    }
-}
-
-bool ownPrivateFolder(const std::filesystem::path& folder) {
-    struct stat st {};
-    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           (st.st_mode & 077) == 0;
-}
+void removeResourceCopiesAtOnce() noexcept { removeOwnFoldersAtOnce(); }
 
 std::filesystem::path resourceOnDisk(const std::string& name) {
     const std::filesystem::path source = resourceDir() / name;
@@ -486,7 +273,7 @@ std::filesystem::path resourceOnDisk(const std::string& name) {
     }
     const std::optional<std::string> bytes = readFile(source);
     if (!bytes) TOVRA_RAISE("The resource " + name + " cannot be read.");
-    const CopyFolder& folder = copyFolder(name);
+    const OwnFolder folder = copyFolder(name);
     const std::filesystem::path target = folder.path / file;
     // Written whole or not at all, through the folder's descriptor, and a
     // failure names the system's reason.

@@ -38,11 +38,10 @@ std::filesystem::path resourceOnDisk(const std::string& name);
 // Removes the folders of copies made so far with what they hold, by the
 // descriptors held open on them, calling only what a signal handler may
 // (openat, getdents64, unlinkat, fstatat): for a handler that ends the
-// program at once, so that no folder of copies is left behind.
+// program at once, so that no folder of copies is left behind. The MAT
+// loader's folders for its checked copy (platform/own_folder.hpp) go with
+// them.
 void removeResourceCopiesAtOnce() noexcept;
-// True when `folder` is a folder itself (not a link), this user's, and
-// closed to everyone else.
-bool ownPrivateFolder(const std::filesystem::path& folder);
 
 enum class OpenPolicy { New, Reuse };
 enum class Visibility { AsLaid, Invisible, Visible };

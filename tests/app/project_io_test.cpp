@@ -388,7 +388,8 @@ TEST_F(ProjectIoTest, ASaveAsPastTheFileSizeLimitKeepsThePreviousFile) {
         saveAs(file);
         return lastErrorOrNone() + "\n" + std::to_string(global("Save_project").scalar()) + "\n" + title();
     });
-    EXPECT_EQ(left, "The file '" + file.string() + "' could not be written completely: File too large.\n" +
+    EXPECT_EQ(left, "The file '" + file.string() + "' could not be written completely: it would take more than the file-size limit of 8192 bytes "
+                        "(ulimit -f) lets a file take.\n" +
                         std::to_string(1.0) + "\n" + titled);
     EXPECT_EQ(testsupport::readAll(file), previous);
     std::vector<std::string> entries;

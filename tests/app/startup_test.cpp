@@ -217,7 +217,8 @@ TEST(StartUnderAFileSizeLimit, StartsAndTheIconItCannotCopyNamesTheLimit) {
     EXPECT_NE(verdict.find("tovra: start-up check failed (the question icon not readable: The file '"),
               std::string::npos)
         << verdict;
-    EXPECT_NE(verdict.find("/dialogicons.mat' could not be written completely: File too large; exit status 0)"),
+    EXPECT_NE(verdict.find("/dialogicons.mat' could not be written completely: it would take more than the file-size limit of "
+                            "16384 bytes (ulimit -f) lets a file take; exit status 0)"),
               std::string::npos)
         << verdict;
     // Qt makes a runtime folder of its own there without XDG_RUNTIME_DIR;

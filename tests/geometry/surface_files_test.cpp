@@ -3,6 +3,7 @@
 #include "geometry/surface_files.hpp"
 
 #include "platform/error.hpp"
+#include "platform/program.hpp"
 
 #include "../support/in_child.hpp"
 #include "../support/sparse_file.hpp"
@@ -210,6 +211,27 @@ TEST(SurfaceFiles, FilesOnDisk) {
         EXPECT_EQ(std::string(e.what()), dir.string() + " is a folder, not a node file.");
     }
     EXPECT_THROW(geometry::writeTextFile(dir / "no_such_folder" / "x.txt", "x"), platform::RuntimeError);
+    std::filesystem::remove_all(dir);
+}
+
+// A surface file past the file-size limit (`ulimit -f`) is refused naming
+// the limit, which is the cause, not as a file "too large"; the previous
+// file stays.
+TEST(SurfaceFiles, AFileSizeLimitThatStopsAWriteIsNamed) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tovra_surface_limit_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "nodes.txt";
+    std::ofstream(path) << "previous";
+    const std::string message = testsupport::inChild([&] {
+        testsupport::limitFileSize(1000);
+        platform::setStartDispositions();
+        return testsupport::errorOf([&] { geometry::writeTextFile(path, std::string(5000, 'x')); });
+    });
+    EXPECT_EQ(message, "The file '" + path.string() +
+                           "' could not be written completely: it would take more than the file-size limit of 1000 "
+                           "bytes (ulimit -f) lets a file take.");
+    std::ifstream in(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "previous");
     std::filesystem::remove_all(dir);
 }
 

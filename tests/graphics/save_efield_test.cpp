@@ -1,10 +1,12 @@
 // The field export dialog and the field text file.
 #include "fixture.hpp"
 #include "../support/file_text.hpp"
+#include "../support/in_child.hpp"
 
 #include "graphics/records.hpp"
 
 #include "platform/error.hpp"
+#include "platform/program.hpp"
 #include "platform/graphics/events.hpp"
 #include "platform/gui/scripted.hpp"
 
@@ -47,6 +49,26 @@ TEST(FieldFile, TextOfTablesOfNoneOneAndSeveralRows) {
     };
     for (const auto& c : cases) EXPECT_EQ(graphics::fieldFileText(c.table), c.text) << platform::describe(c.table);
     EXPECT_THROW(graphics::fieldFileText(Value::matrix({{1, 2, 3}})), platform::RuntimeError);
+}
+
+// A field text past the file-size limit (`ulimit -f`) is refused naming
+// the limit, which is the cause; the previous file stays.
+TEST(FieldFile, AFileSizeLimitThatStopsTheWriteIsNamed) {
+    const fs::path dir = fs::path(::testing::TempDir()) / ("field_limit_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path file = dir / "field.txt";
+    std::ofstream(file) << "previous";
+    Value table = Value::zeros(200, 4);
+    const std::string message = testsupport::inChild([&] {
+        testsupport::limitFileSize(1000);
+        platform::setStartDispositions();
+        return testsupport::errorOf([&] { graphics::writeFieldFile(file.string(), table); });
+    });
+    EXPECT_EQ(message, "The file '" + file.string() +
+                           "' could not be written completely: it would take more than the file-size limit of 1000 "
+                           "bytes (ulimit -f) lets a file take.");
+    EXPECT_EQ(readAll(file), "previous");
+    fs::remove_all(dir);
 }
 
 class SaveEfieldTest : public GraphicsTest {

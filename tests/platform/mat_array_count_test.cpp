@@ -102,7 +102,7 @@ TEST_F(MatArrayCount, SmallFilesOfManyArraysAreRefusedBeforeTheyAreRead) {
         // compressed element may inflate to: only compressed bytes do.
         {"random doubles beside 2.3e6 empty doubles",
          {randomDoubles(287500), compressedCell(emptyDouble(), 2300000)}, 2800 << 10, 64 << 10,
-         "is damaged: a compressed element declares 123 MB of data, more than the 64 MB this file may inflate to"},
+         "is refused: a compressed element declares 123 MB of data, more than the 64 MB this file may inflate to"},
         // Few arrays in the outer cell, each a cell of many: the count is
         // reached by the walk of what was inflated (200 cells of 56 048
         // bytes: 100 000 + 87 575, fewer than the 200 201 arrays).

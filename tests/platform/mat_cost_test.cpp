@@ -202,3 +202,22 @@ TEST_F(MatCost, ASaveThatWouldCostTooMuchToReadKeepsThePreviousFile) {
         << error;
     EXPECT_EQ(platform::loadMatVariable(p, "v"), Value(1.0));
 }
+
+// A genuine compressed file beyond the inflation bound, as a level-5
+// writer that compresses writes zeros(1, 1e7) (an 80 MB array in a file of
+// some 80 KB; zeros(1, 4e7), 311 KB, is refused as well, only slower to
+// make), is refused by that bound, with its figures and why it exists, not
+// called damaged: nothing in it is. 8e7 bytes and the array's 56 of head
+// and tag, in megabytes begun: 77 MB.
+TEST_F(MatCost, AGenuineFileCompressedPastTheInflationBoundIsRefusedNotDamaged) {
+    const fs::path p = write("zeros.mat", {compressedZeros(kDouble, 0, miDOUBLE, 8, 1, 10000000)});
+    EXPECT_LT(fs::file_size(p), std::size_t{100} << 10);
+    const std::string error = errorOf(p);
+    EXPECT_NE(error.find("The MAT-file '" + p.string() +
+                         "' is refused: a compressed element declares 77 MB of data, more than the 64 MB this "
+                         "file may inflate to ("),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(error.find("damaged"), std::string::npos) << error;
+    EXPECT_LT(platform::inflatedByLastLoad(), std::size_t{64} << 10);
+}

@@ -108,7 +108,7 @@ TEST_F(ReplaceFile, AFailedWriteNamesItsReason) {
              return f / "out";
          },
          {}, true},
-        {"a file size limit", "File too large", [](const fs::path& f) { return f / "out"; },
+        {"a file size limit", "it would take more than the file-size limit of 1000 bytes (ulimit -f) lets a file take.", [](const fs::path& f) { return f / "out"; },
          [](const fs::path&) {
              testsupport::limitFileSize(1000);
              platform::setStartDispositions();

@@ -229,7 +229,8 @@ TEST_F(ResourceCopies, ACopyPastTheFileSizeLimitSaysWhyAndLeavesNothing) {
     for (const auto& e : fs::directory_iterator(scratch)) folders.push_back(e.path());
     ASSERT_EQ(folders.size(), 1u) << left;
     EXPECT_EQ(left, "The file '" + (folders[0] / "large.html").string() +
-                        "' could not be written completely: File too large.");
+                        "' could not be written completely: it would take more than the file-size limit of 1000 bytes (ulimit -f) "
+                        "lets a file take.");
     EXPECT_TRUE(fs::is_empty(folders[0])) << "a part of the copy was left";
 }
 

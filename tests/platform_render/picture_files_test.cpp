@@ -162,7 +162,7 @@ TEST_F(PictureFiles, AFailedSaveSaysWhyAndKeepsThePreviousFile) {
         std::function<std::string(const fs::path& target)> save;
     };
     const Condition conditions[] = {
-        {"a file size limit", std::strerror(EFBIG),
+        {"a file size limit", "it would take more than the file-size limit of 4096 bytes (ulimit -f) lets a file take.",
          [&](const fs::path& target) {
              return errorUnderSizeLimit(kLimit, [&] { r::saveFigurePicture(fig, target.string()); });
          }},

@@ -1,0 +1,49 @@
+// Folders of the process's own, for files no other user may reach or move:
+// the resource copies and, where no in-memory file may be made, the MAT
+// loader's checked copy.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// A folder made fresh by mkdtemp (mode 0700) in a base folder held open,
+// and itself held open. What it holds is written, found and removed through
+// the descriptor; its name is handed on only while it still reaches it.
+struct OwnFolder {
+    std::filesystem::path path;
+    int base = -1;
+    int fd = -1;
+};
+
+// The folder of the process's own under `base`, made the first time (and
+// again where its name no longer reaches it), and removed with what it
+// holds when the program ends. Made only where no other user can rename
+// anything in `base` or along its path (each folder on the way this user's
+// or root's, and closed to others' writes or sticky), walked from the root
+// without following links: another user who could would move the folder
+// away and put a link to a folder of theirs at its name. Null with `why`
+// (naming the folder and the cause) where it cannot be made. Its
+// descriptors stay open until the program ends, even where the folder is
+// made again meanwhile.
+std::optional<OwnFolder> ownFolderIn(const std::filesystem::path& base, std::string& why);
+
+// Removes the folders made so far with what they hold, by the descriptors
+// held open on them, calling only what a signal handler may (openat,
+// getdents64, unlinkat, fstatat).
+void removeOwnFoldersAtOnce() noexcept;
+
+// True when `folder` is a folder itself (not a link), this user's, and
+// closed to everyone else.
+bool ownPrivateFolder(const std::filesystem::path& folder);
+
+bool sameFile(const struct stat& a, const struct stat& b);
+
+// Whether the name `path` still reaches the very file or folder open on `fd`.
+bool nameReaches(const std::filesystem::path& path, int fd);
+
+} // namespace platform
