@@ -6,6 +6,7 @@
 // project holds stays finite, so a saved project reads back as it was held.
 #include "main_window_fixture.hpp"
 
+#include "app/project_file.hpp"
 #include "app/project_io.hpp"
 #include "app/register_all.hpp"
 
@@ -194,6 +195,10 @@ TEST_F(ExtremeSizes, AGregorianOf1e300IsRefusedAtItsSizeAndTheFeedStoresOnlyFini
     ASSERT_TRUE(feedOk(3));
     EXPECT_EQ(errorDialogs(), 1u);
     expectAllFinite("after the feed's OK");
+    // The project saved reads back as the program holds it.
+    const std::filesystem::path file = dir_ / "walk.mat";
+    app::save_projectm(file.string());
+    EXPECT_TRUE(app::readProjectFile(file) == app::gatherProject());
 }
 
 // Each length of each design at each extreme size: refused with a message
@@ -306,39 +311,47 @@ TEST_F(ExtremeSizes, DesignsAtTheEndsOfTheRangeAreCommittedAndTheirCurrentsFinit
 
 // Every design at every extreme size typed into its lengths, committed, then
 // every feed kind's OK: every number held is finite, and every length the
-// window did not take was refused with a message.
-TEST_F(ExtremeSizes, EveryDesignAtEveryExtremeSizeThroughEveryFeedKindHoldsOnlyFiniteNumbers) {
-    for (const Design& d : kDesigns)
-        for (const Size& size : kExtremeSizes) {
-            openDesign(d.kind);
-            const std::size_t before = errorDialogs();
-            std::size_t refused = 0;
-            std::vector<const char*> lengths = {"focal", "sizex", "sizey"};
-            if (d.kind != 2) lengths.push_back("interfocal");
-            for (const char* tag : lengths) {
-                const std::string shown = textIn("parabolic", tag);
-                typeIn("parabolic", tag, size.text);
-                if (textIn("parabolic", tag) == shown) ++refused;
-            }
-            EXPECT_EQ(errorDialogs() - before, refused) << d.name << " at " << size.text << ": each refusal says why";
-            pressIn("parabolic", "pushokparabolic");
-            ASSERT_EQ(window("parabolic"), 0) << d.name << " at " << size.text << ": " << lastError();
-            // The new geometry brings back the window of the feed whose
-            // currents it cleared.
-            leaveFeedWindow();
-            for (const FeedKind& f : kFeeds) {
-                SCOPED_TRACE(std::string(d.name) + " at " + size.text + ", " + f.name);
-                const Value held = app::gatherProject();
-                const std::size_t shown = errorDialogs();
-                if (!feedOk(f.kind)) {
-                    EXPECT_GT(errorDialogs(), shown) << "a refusal says why";
-                    EXPECT_EQ(app::gatherProject(), held) << "a refused OK stores nothing";
-                    leaveFeedWindow();
-                }
-                expectAllFinite("after the feed's OK");
-            }
+// window did not take was refused with a message. One test a design.
+class ExtremeSizesOfADesign : public ExtremeSizes, public ::testing::WithParamInterface<Design> {};
+
+TEST_P(ExtremeSizesOfADesign, ThroughEveryFeedKindHoldOnlyFiniteNumbers) {
+    const Design& d = GetParam();
+    for (const Size& size : kExtremeSizes) {
+        openDesign(d.kind);
+        const std::size_t before = errorDialogs();
+        std::size_t refused = 0;
+        std::vector<const char*> lengths = {"focal", "sizex", "sizey"};
+        if (d.kind != 2) lengths.push_back("interfocal");
+        for (const char* tag : lengths) {
+            const std::string shown = textIn("parabolic", tag);
+            typeIn("parabolic", tag, size.text);
+            if (textIn("parabolic", tag) == shown) ++refused;
         }
+        EXPECT_EQ(errorDialogs() - before, refused) << d.name << " at " << size.text << ": each refusal says why";
+        pressIn("parabolic", "pushokparabolic");
+        ASSERT_EQ(window("parabolic"), 0) << d.name << " at " << size.text << ": " << lastError();
+        // The new geometry brings back the window of the feed whose
+        // currents it cleared.
+        leaveFeedWindow();
+        for (const FeedKind& f : kFeeds) {
+            SCOPED_TRACE(std::string(d.name) + " at " + size.text + ", " + f.name);
+            const Value held = app::gatherProject();
+            const std::size_t shown = errorDialogs();
+            if (!feedOk(f.kind)) {
+                EXPECT_GT(errorDialogs(), shown) << "a refusal says why";
+                EXPECT_EQ(app::gatherProject(), held) << "a refused OK stores nothing";
+                leaveFeedWindow();
+            }
+            expectAllFinite("after the feed's OK");
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Designs, ExtremeSizesOfADesign, ::testing::ValuesIn(kDesigns),
+                         [](const ::testing::TestParamInfo<Design>& i) {
+                             return std::string(i.param.kind == 2 ? "Single" : i.param.kind == 3 ? "Cassegrain"
+                                                                                                  : "Gregorian");
+                         });
 
 // A file-defined surface keeps any finite coordinates, so the feed's OK is
 // the step that meets a dish it cannot compute: it says why and stores
