@@ -262,15 +262,15 @@ TEST_F(ExtremeSizes, DesignsAtTheEndsOfTheRangeAreCommittedAndTheirCurrentsFinit
         std::string main; // focal length and both sizes
         std::string interfocal;
     };
-    // Halving (or doubling) the lengths, the interfocal distance first on
-    // the way down and last on the way up, keeps every step a design: it
-    // stays between 0.45 f and 0.9 f, where the Cassegrain's hyperboloid
+    // Quartering (or quadrupling) the lengths, the interfocal distance first
+    // on the way down and last on the way up, keeps every step a design: it
+    // stays between 0.225 f and 0.9 f, where the Cassegrain's hyperboloid
     // meets every ray.
     auto steps = [](bool smaller) {
         std::vector<Step> out;
         const double last = smaller ? 1e-6 / 0.9 : 1e6;
         for (double s = 1;;) {
-            s = smaller ? std::max(s * 0.5, last) : std::min(s / 0.5, last);
+            s = smaller ? std::max(s * 0.25, last) : std::min(s / 0.25, last);
             const bool end = s == last;
             out.push_back({platform::shortestText(s), end && smaller ? "1e-06" : platform::shortestText(0.9 * s)});
             if (end) return out;
