@@ -236,7 +236,8 @@ ApertureModel aperture_model(const ApertureInput& in, const NearFieldKernel& ker
     m.Epo = nf.E;
     if (m.Hpo.rows() != m.Pcobs.rows() || m.Epo.rows() != m.Pcobs.rows() || !m.Hpo.allFinite() || !m.Epo.allFinite())
         TOVRA_RAISE("The aperture gives no finite field on the first surface: a point of the surface lies on the "
-                    "aperture.");
+                    "aperture, or the surface is too small or too large for its field to be computed in double "
+                    "precision.");
     if (largest_row_norm(m.Hpo) == 0) TOVRA_RAISE("The aperture gives no field on the first surface.");
     m.Poyn.resize(m.Pcobs.rows(), 3);
     for (Eigen::Index i = 0; i < m.Pcobs.rows(); ++i) {

@@ -220,6 +220,12 @@ Illumination illumination(const Eigen::MatrixXcd& sampled, int pol, double lambd
         ri(r) = v.norm();
         out.p.row(r) = (v / ri(r)).transpose();
     }
+    // A file-defined surface may hold any finite coordinates: where their
+    // squares leave double precision (or a centroid lies on the feed) the
+    // directions are not numbers, and no pattern can be read at them.
+    if (!out.p.allFinite() || !ri.allFinite())
+        TOVRA_RAISE("The directions from the feed to the first surface are not finite numbers: the surface is too "
+                    "small, too large or too near the feed point for its field to be computed in double precision.");
     const Fields E = efield_sampled(out.p, sampled, out.frame, pol);
     out.H.resize(nt, 3);
     for (Eigen::Index r = 0; r < nt; ++r) {

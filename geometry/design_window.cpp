@@ -73,6 +73,7 @@ void showDesign(const Design& r) {
 } // namespace
 
 void set_parabolic(double f, double hoff, double dx, double dy) {
+    requireMainReflectorLengths(f, hoff, dx, dy);
     SetParabolicInput in;
     in.f = f;
     in.hoff = hoff;
@@ -88,6 +89,7 @@ void set_parabolic(double f, double hoff, double dx, double dy) {
 }
 
 void set_subreflector(double fs, double e, double tilt, const std::string& type) {
+    requireInterfocalLength(fs);
     SetSubreflectorInput in;
     in.fs = fs;
     in.e = e;

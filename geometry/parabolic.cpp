@@ -267,7 +267,14 @@ Results pushokparabolic_Callback(int, const Args&) {
     const gw::Handle fig = gw::requireWindow();
     // Everything that can fail comes before the first write, so a refused
     // commit leaves the project and the window as they were.
-    const TrianSurfacesResult mesh = trian_surfaces_core(detail::trianSurfacesInput());
+    // A stored design reopened for editing shows its lengths as they were
+    // saved, unchecked: the commit refuses one outside the range as an edit
+    // does, before it is meshed.
+    const TrianSurfacesInput input = detail::trianSurfacesInput();
+    requireMainReflectorLengths(input.focal, input.offset, input.sizex, input.sizey);
+    const auto designed = subreflectorTypeFromCode(input.popsubreflector);
+    if (designed && *designed != SubreflectorType::None) requireInterfocalLength(input.subreflector.interfocal);
+    const TrianSurfacesResult mesh = trian_surfaces_core(input);
     const double unit = gw::value("popunits");
     const int type = gw::subreflectorTypeCode();
     const double kind = gw::workingKind();

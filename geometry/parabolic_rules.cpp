@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <limits>
 #include <numbers>
 
@@ -25,7 +27,42 @@ void refuseConicAtOne(double e, int type) {
                     "for a paraboloidal subreflector, or a value farther from 1.");
 }
 
+// Lengths and range ends in messages: short, and the same whichever the
+// size ("1e-300", "1e+06"), where num2str would write every digit of 1e30.
+std::string shortLength(double x) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.5g", x);
+    return buf;
+}
+
+[[noreturn]] void refuseLength(double value, std::string_view label, const std::string& range) {
+    TOVRA_RAISE(std::string(label) + ": " + shortLength(value) + " is outside the range of a length, " + range +
+                " in the project's unit. The mesh and the fields of a dish beyond it cannot be computed in double "
+                "precision.");
+}
+
 } // namespace
+
+void requireLengthInRange(double value, std::string_view label) {
+    if (!std::isfinite(value)) return;
+    if (value < kLengthMin || value > kLengthMax)
+        refuseLength(value, label, "from " + shortLength(kLengthMin) + " to " + shortLength(kLengthMax));
+}
+
+void requireOffsetInRange(double value, std::string_view label) {
+    if (!std::isfinite(value)) return;
+    if (std::abs(value) > kLengthMax)
+        refuseLength(value, label, "from " + shortLength(-kLengthMax) + " to " + shortLength(kLengthMax));
+}
+
+void requireMainReflectorLengths(double f, double hoff, double dx, double dy) {
+    requireLengthInRange(f, "Focal length f");
+    requireOffsetInRange(hoff, "Offset height");
+    requireLengthInRange(dx, "Aperture size along x");
+    requireLengthInRange(dy, "Aperture size along y");
+}
+
+void requireInterfocalLength(double fs) { requireLengthInRange(fs, "Interfocal distance"); }
 
 std::optional<double> oneNumber(const platform::Value& v) {
     if (!v.isDouble() || !v.isReal() || v.numel() != 1) return std::nullopt;

@@ -33,6 +33,28 @@ int geometryKind(SubreflectorType type);
 inline constexpr double kTiltMinGregInv = 130;
 inline constexpr double kTiltMin = -50;
 
+// --- the range of a length ------------------------------------------------
+
+// Every length the window designs with (focal length, aperture sizes,
+// interfocal distance) lies between kLengthMin and kLengthMax in the
+// project's unit, and the offset height, which may be 0 or negative, lies
+// within kLengthMax of the axis: beyond these the mesh's areas and the
+// fields' products of them leave double precision (geometry/README.md,
+// "The range of a length").
+inline constexpr double kLengthMin = 1e-6;
+inline constexpr double kLengthMax = 1e6;
+
+// Refuse (RuntimeError naming the field by its label and the range) a finite
+// value outside its range. Values that are no finite number are left to the
+// design equations, which refuse them with their own message.
+void requireLengthInRange(double value, std::string_view label);
+void requireOffsetInRange(double value, std::string_view label);
+
+// The four main-reflector lengths in the order of their fields, by label.
+void requireMainReflectorLengths(double f, double hoff, double dx, double dy);
+// The interfocal distance of a dual system.
+void requireInterfocalLength(double fs);
+
 // --- main reflector ------------------------------------------------------
 
 struct MainReflector {

@@ -2,6 +2,7 @@
 
 #include "platform/error.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace solver::detail {
@@ -42,9 +43,29 @@ Eigen::MatrixXd poyntingDirections(const Eigen::MatrixXcd& E, const Eigen::Matri
         const double pz = (e1.real() * h2.real() - e1.imag() * h2.imag()) -
                           (e2.real() * h1.real() - e2.imag() * h1.imag());
         const double mod = std::sqrt(px * px + py * py + pz * pz);
-        P(i, 0) = px / mod;
-        P(i, 1) = py / mod;
-        P(i, 2) = pz / mod;
+        if (mod > 0.0 && std::isfinite(mod)) {
+            P(i, 0) = px / mod;
+            P(i, 1) = py / mod;
+            P(i, 2) = pz / mod;
+            continue;
+        }
+        // Squares of a flow below 1e-154 or above 1e154 leave double
+        // precision though the flow is finite: it is scaled to its largest
+        // component first. A point no power reaches (a flow of exactly 0:
+        // every path to it blocked, or a field too weak to be represented)
+        // has no direction: its row is 0, which lights nothing and carries
+        // no phase. A flow that is not finite stays NaN for the caller to
+        // refuse.
+        const double top = std::max({std::abs(px), std::abs(py), std::abs(pz)});
+        if (top == 0.0) {
+            P.row(i).setZero();
+            continue;
+        }
+        const double x = px / top, y = py / top, z = pz / top;
+        const double m = std::sqrt(x * x + y * y + z * z);
+        P(i, 0) = x / m;
+        P(i, 1) = y / m;
+        P(i, 2) = z / m;
     }
     return P;
 }

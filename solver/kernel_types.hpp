@@ -46,7 +46,9 @@ std::vector<int> nodeIndices(RealIn T, Eigen::Index nodeCount);
 void requireRows3(Eigen::Index rows, Eigen::Index mRows, Eigen::Index mCols);
 void requireCols3(Eigen::Index mCols);
 
-// Re(E x conj(H)) per row, divided by its length (0/0 gives NaN).
+// Re(E x conj(H)) per row, divided by its length: a unit vector for every
+// finite flow however weak or strong, the zero row where no power flows
+// (E x conj(H) exactly 0), NaN where the flow is not finite.
 Eigen::MatrixXd poyntingDirections(const Eigen::MatrixXcd& E, const Eigen::MatrixXcd& H);
 
 } // namespace detail

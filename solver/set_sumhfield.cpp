@@ -65,7 +65,7 @@ Eigen::MatrixXcd litTest(const Eigen::MatrixXcd& H, const Eigen::MatrixXd& poyn,
 
 // Whether the power arriving at a surface meets it only from behind: some
 // row's direction of travel runs along its normal (d > 0) and none against
-// it. Rows that no power reaches (no finite direction) count neither way, so
+// it. Rows that no power reaches (the zero direction) count neither way, so
 // a surface left dark by its source is not taken for one facing away.
 bool facesAway(const Eigen::MatrixXd& dir, const Eigen::MatrixXd& normal) {
     bool back = false;
@@ -113,11 +113,19 @@ public:
         };
         if (nsurf_ >= 1 && nsource_ >= 1) {
             for (std::size_t s = 1; s <= nsource_; ++s) {
+                const std::string feed = nsource_ > 1 ? "feed element " + num(s) : std::string("the feed");
                 const Eigen::MatrixXd p_i = platform::toMatrix(incident_.cell(platform::Dims{1, s, 2}));
+                // The feed windows compute this row; a surface they cannot
+                // represent (a file-defined one may hold any finite
+                // coordinates) is refused here, before anything is built on it.
+                if (!p_i.allFinite() ||
+                    !platform::toComplexMatrix(incident_.cell(platform::Dims{1, s, 1})).allFinite())
+                    TOVRA_RAISE("The field of " + feed +
+                                " on surface 1 is not a finite number: the surface is too small, too large or too "
+                                "near the feed point for its field to be computed in double precision.");
                 if (p_i.rows() != first->normal.rows() || p_i.cols() != 3) continue; // the kernels say what is wrong
                 if (facesAway(p_i, first->normal))
-                    TOVRA_RAISE("Surface 1 faces away from " +
-                                (nsource_ > 1 ? "feed element " + num(s) : std::string("the feed")) +
+                    TOVRA_RAISE("Surface 1 faces away from " + feed +
                                 ": the feed sees only the back of its triangles, so none of them is lit. Reverse the "
                                 "node order of its triangles, or put the feed on the side their normals point to.");
             }
@@ -190,7 +198,9 @@ private:
             const FieldsEHP ptd = ptd_sup_radiada_near(ind_Te, Aristas, rad.P, rad.T, p_i, Hi, obs.Pc, wavelength_);
             Hpo += litTest(ptd.H, ptd.Poyn, obs.normal);
         }
-        if (!Hpo.allFinite())
+        // The directions are stored beside the field and give the next
+        // surface its phases: neither may hold a number that is not finite.
+        if (!Hpo.allFinite() || !po.Poyn.allFinite())
             TOVRA_RAISE("The field that surface " + num(r) + " radiates onto surface " + num(o) +
                         " for feed source " + num(s) + " is not a finite number.");
         incident_.setCell(platform::Dims{row, s, 1}, platform::fromMatrix(Hpo));

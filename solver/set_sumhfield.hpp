@@ -34,8 +34,10 @@ struct SolverHooks {
 // of the rim of surface i when ptdOn(), becomes incident{i + 1, s, 1}; the PO
 // Poynting directions become incident{i + 1, s, 2}. Back pass (n_surf >= 2,
 // no blockage): surface n_surf onto surface n_surf - 1, stored as row
-// n_surf + 1. A non-finite field raises an error naming the surfaces and the
-// source; the records stored before it stay, and the progress dialog closes.
+// n_surf + 1. A feed field on surface 1 (field or directions) that is not
+// finite is refused before any pass, and a field or direction of a pass that
+// is not finite raises an error naming the surfaces and the source; the
+// records stored before it stay, and the progress dialog closes.
 // Returns the final geometry record.
 platform::Value set_sumhfield(const platform::Value& surfacedata, const platform::Value& feeddata,
                               const SolverHooks& hooks);

@@ -11,14 +11,15 @@ namespace apptest {
 // The paraboloid z = (x^2 + y^2) / 8 (focus at z = 2) over a 9 x 9 grid, x
 // and y from -2 to 2: dish_nodes.txt and dish_triangles.txt in `dir`. The
 // triangles' normals point up, towards the focus, unless `woundBackwards`.
-inline void writeDish(const std::filesystem::path& dir, bool woundBackwards = false) {
+// Every coordinate is multiplied by `scale` (the focus moves to z = 2 scale).
+inline void writeDish(const std::filesystem::path& dir, bool woundBackwards = false, double scale = 1) {
     std::ofstream n(dir / "dish_nodes.txt");
     n << "// dish\nnode=\n";
     for (int j = 0; j < 9; ++j)
         for (int i = 0; i < 9; ++i) {
             const double x = -2 + 0.5 * i, y = -2 + 0.5 * j;
-            n << platform::shortestText(x) << " " << platform::shortestText(y) << " "
-              << platform::shortestText((x * x + y * y) / 8) << "\n";
+            n << platform::shortestText(scale * x) << " " << platform::shortestText(scale * y) << " "
+              << platform::shortestText(scale * ((x * x + y * y) / 8)) << "\n";
         }
     n << "endnode;";
     std::ofstream t(dir / "dish_triangles.txt");

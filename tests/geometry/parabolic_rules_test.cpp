@@ -25,6 +25,52 @@ TEST(ParabolicRules, OnlyOneFiniteRealNumberCounts) {
     for (const Case& c : cases) EXPECT_EQ(oneNumberInText(c.text), c.want) << c.text;
 }
 
+// Lengths from 1e-6 to 1e6, the ends included; the offset within 1e6 of
+// the axis, 0 and either sign included. A refusal names the field by its
+// label and the range; what is no finite number is left to the design.
+TEST(ParabolicRules, TheRangeOfALength) {
+    struct Case {
+        double value;
+        bool offset; // checked as the offset height
+        bool refused;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {{1e-6, false, false},     {1e6, false, false},      {1, false, false},
+                          {0.999999e-6, false, true}, {1.000001e6, false, true}, {1e-300, false, true},
+                          {1e300, false, true},     {nan, false, false},      {0, true, false},
+                          {-1e6, true, false},      {1e-300, true, false},    {1e6, true, false},
+                          {-1.000001e6, true, true}, {1e30, true, true},       {nan, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.value) + (c.offset ? " as the offset" : " as a length"));
+        try {
+            if (c.offset) requireOffsetInRange(c.value, "Offset height");
+            else requireLengthInRange(c.value, "Interfocal distance");
+            EXPECT_FALSE(c.refused) << "not refused";
+        } catch (const platform::RuntimeError& e) {
+            EXPECT_TRUE(c.refused) << e.what();
+            const std::string m = e.what();
+            EXPECT_EQ(m.rfind(c.offset ? "Offset height: " : "Interfocal distance: ", 0), 0u) << m;
+            EXPECT_NE(m.find(c.offset ? "from -1e+06 to 1e+06" : "from 1e-06 to 1e+06"), std::string::npos) << m;
+        }
+    }
+    // Each main-reflector length by its own label, in the order of the fields.
+    EXPECT_NO_THROW(requireMainReflectorLengths(1, 0, 1, 1));
+    auto refusal = [](double f, double hoff, double dx, double dy) {
+        try {
+            requireMainReflectorLengths(f, hoff, dx, dy);
+        } catch (const platform::RuntimeError& e) {
+            const std::string m = e.what();
+            return m.substr(0, m.find(':'));
+        }
+        return std::string("none");
+    };
+    EXPECT_EQ(refusal(1e-7, 2e6, 1e-7, 1e7), "Focal length f");
+    EXPECT_EQ(refusal(1, 2e6, 1e-7, 1e7), "Offset height");
+    EXPECT_EQ(refusal(1, 0, 1e-7, 1e7), "Aperture size along x");
+    EXPECT_EQ(refusal(1, 0, 1, 1e7), "Aperture size along y");
+    EXPECT_EQ(refusal(1, 0, 1, nan), "none") << "a NaN is the design's to refuse";
+}
+
 TEST(ParabolicRules, MainReflectorReplacements) {
     // fdoff: focal length and x width positive, else 1; offset any number,
     // else 0; the y width passes as read.

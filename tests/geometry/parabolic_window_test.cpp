@@ -8,6 +8,7 @@
 #include "geometry/surface_record.hpp"
 #include "geometry/trian_subreflector.hpp"
 #include "geometry/trian_surfaces.hpp"
+#include "geometry/typed_record.hpp"
 
 #include "platform/error.hpp"
 
@@ -583,6 +584,41 @@ TEST_F(GeometryWindow, AStoredDesignReopensForEditing) {
     openEdit();
     EXPECT_EQ(value("popsubreflector"), 1.0);
     for (const char* tag : kGroup) EXPECT_EQ(enable(tag), "off") << tag;
+}
+
+// A project saved before lengths had a range opens and its design reopens
+// for editing as saved, but its OK refuses a length outside the range, as
+// an edit would, naming the field; nothing is stored and the window stays.
+TEST_F(GeometryWindow, AStoredLengthOutsideTheRangeIsRefusedAtOk) {
+    struct Case {
+        std::size_t position; // in the main reflector's typed record
+        const char* text;
+        const char* label;
+    };
+    const Case cases[] = {{1, "1e-300", "Focal length f"},
+                          {2, "-2e6", "Offset height"},
+                          {4, "1e-7", "Aperture size along x"},
+                          {5, "1e300", "Aperture size along y"}};
+    openNew(2);
+    press("pushokparabolic");
+    const Value good = mainGet("text_properties", "UserData");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Value prop = good;
+        prop.cellMut(1).setCell(c.position, Value(c.text));
+        setMain("text_properties", "UserData", prop);
+        const std::vector<Value> before = holders();
+        const std::size_t shown = errorDialogs();
+        openEdit();
+        EXPECT_EQ(platform::str2double(text(geometry::typed_main::kTextTags[c.position - 1])), platform::str2double(c.text))
+            << "reopened as saved";
+        press("pushokparabolic");
+        ASSERT_EQ(errorDialogs(), shown + 1);
+        EXPECT_EQ(lastError().rfind(std::string(c.label) + ": ", 0), 0u) << lastError();
+        EXPECT_NE(window(), 0.0) << "the window stays for the user to mend the length";
+        expectHolders(before);
+        press("close_parabolic");
+    }
 }
 
 TEST_F(GeometryWindow, ADamagedStoredDesignIsRefusedBeforeAnythingChanges) {

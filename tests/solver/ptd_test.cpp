@@ -353,11 +353,11 @@ TEST(PtdRim, FarFieldOfTheRim) {
                                            r, 0.3)
                    .E;
     EXPECT_LT(relativeToPeak(sum, f.E), 1e-13);
-    // No rim: zero fields, NaN directions.
+    // No rim: zero fields, and no flow, so zero directions.
     const solver::FieldsEHP none = solver::ptd_sup_radiada_far(Eigen::MatrixXd(1, 0), Eigen::MatrixXd(0, 2), p.m.P,
                                                                p.m.T, p.in.dir, p.in.H, r, 0.3);
     EXPECT_TRUE(none.E.isZero(0.0) && none.H.isZero(0.0));
-    EXPECT_TRUE(allNaN(none.Poyn, 0));
+    EXPECT_TRUE(none.Poyn.isZero(0.0));
 }
 
 TEST(PtdRim, RejectsRimRecordsOutOfRange) {

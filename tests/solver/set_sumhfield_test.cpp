@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -289,10 +291,11 @@ TEST(SetSumhfield, BlockageOfAnyFlaggedElementAppliesToAllSources) {
 // source named; the steps before it stay stored and the dialog closes.
 TEST(SetSumhfield, NonFiniteFieldIsAnError) {
     Chain c(2, 2);
-    // Source 2's field is broken on one triangle of surface 1.
+    // Source 2's field on one triangle of surface 1 is finite, but what
+    // that triangle radiates overflows.
     Value incident = c.surfacedata.cell(3);
     Eigen::MatrixXcd H = c.H(c.surfacedata, 1, 2);
-    H(1, 0) = cd(std::nan(""), 0);
+    H(1, 0) = cd(1e308, 0);
     incident.setCell(Dims{1, 2, 1}, platform::fromMatrix(H));
     Value rec = c.surfacedata;
     rec.setCell(3, incident);
@@ -311,6 +314,47 @@ TEST(SetSumhfield, NonFiniteFieldIsAnError) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_FALSE(stored[0].cell(3).cell(Dims{2, 1, 1}).isEmpty());
     EXPECT_EQ(progress.openCount, 0);
+}
+
+// The feed windows compute the field on surface 1; one that is not finite
+// there (a surface too small, too large or too near the feed point for
+// double precision) is refused before any pass, so nothing is stored and no
+// dialog opens.
+TEST(SetSumhfield, AFeedFieldOnSurfaceOneThatIsNotFiniteIsRefusedBeforeAnyPass) {
+    struct Case {
+        const char* what;
+        std::size_t part; // 1 the field, 2 its directions
+        double bad;
+    };
+    const Case cases[] = {{"a NaN field", 1, std::nan("")},
+                          {"an infinite field", 1, std::numeric_limits<double>::infinity()},
+                          {"a NaN direction", 2, std::nan("")},
+                          {"an infinite direction", 2, -std::numeric_limits<double>::infinity()}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Chain c(2, 2);
+        Value incident = c.surfacedata.cell(3);
+        Value part = incident.cell(Dims{1, 2, k.part});
+        part.set(2, 1, k.bad);
+        incident.setCell(Dims{1, 2, k.part}, part);
+        Value rec = c.surfacedata;
+        rec.setCell(3, incident);
+        RecordingProgress progress;
+        ProgressInstalled installed(progress);
+        std::vector<Value> stored;
+        solver::SolverHooks hooks;
+        hooks.storeSurfacedata = [&](const Value& v) { stored.push_back(v); };
+        try {
+            solver::set_sumhfield(rec, c.feeddata, hooks);
+            ADD_FAILURE() << "no error";
+        } catch (const platform::RuntimeError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The field of feed element 2 on surface 1 is not a finite number: the surface is too small, too "
+                      "large or too near the feed point for its field to be computed in double precision.");
+        }
+        EXPECT_TRUE(stored.empty());
+        EXPECT_EQ(progress.openCount, 0);
+    }
 }
 
 } // namespace

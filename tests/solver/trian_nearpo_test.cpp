@@ -130,7 +130,9 @@ TEST_P(NearPo, WeightsScaleEachPathAtItsPoint) {
     const FieldsEHP z = trian_nearpo_array(0.1, c.P, c.T, c.Hi, c.pi, c.Pcp, blo);
     EXPECT_TRUE(z.E.row(1).isZero(0.0));
     EXPECT_TRUE(z.H.row(1).isZero(0.0));
-    EXPECT_TRUE(allNaN(z.Poyn, 1));
+    // No power flows there, so no direction: the zero row, which lights
+    // nothing and carries no phase into the next surface's currents.
+    EXPECT_TRUE(z.Poyn.row(1).isZero(0.0));
     EXPECT_TRUE(z.E.row(0) == plain.E.row(0));
     blo << 1, 1e-6, 1, 1e-6;
     const FieldsEHP s = trian_nearpo_array(0.1, c.P, c.T, c.Hi, c.pi, c.Pcp, blo);
@@ -154,7 +156,25 @@ TEST_P(NearPo, SingularPointsAndEmptyLists) {
     const FieldsEHP empty =
         trian_nearpo(0.1, c.P, Eigen::MatrixXd(0, 3), Eigen::MatrixXcd(0, 3), Eigen::MatrixXd(0, 3), c.Pcp);
     EXPECT_TRUE(empty.E.isZero(0.0) && empty.H.isZero(0.0));
-    EXPECT_TRUE(allNaN(empty.Poyn, 0) && allNaN(empty.Poyn, 1));
+    EXPECT_TRUE(empty.Poyn.isZero(0.0)) << "no current, no flow, no direction";
+}
+
+// The direction of the power flow does not depend on the field's strength.
+// Fields of 1e-100 or 1e100 times a plain one give flows of 1e-200 or 1e200,
+// whose squares leave double precision: the direction is still the plain
+// field's (it was Inf or NaN for the weak field and the zero row for the
+// strong one).
+TEST_P(NearPo, WeakAndStrongFieldsFlowInThePlainFieldsDirection) {
+    const TwoTriangles c;
+    const FieldsEHP plain = trian_nearpo(0.1, c.P, c.T, c.Hi, c.pi, c.Pcp);
+    for (double scale : {1e-100, 1e100}) {
+        SCOPED_TRACE(scale);
+        const Eigen::MatrixXcd Hi = c.Hi * scale;
+        const FieldsEHP f = trian_nearpo(0.1, c.P, c.T, Hi, c.pi, c.Pcp);
+        ASSERT_TRUE(f.E.allFinite() && f.H.allFinite());
+        EXPECT_TRUE(rowsNear(f.Poyn, plain.Poyn, 1e-12)) << f.Poyn;
+        for (Eigen::Index r = 0; r < f.Poyn.rows(); ++r) EXPECT_NEAR(f.Poyn.row(r).norm(), 1.0, 1e-15);
+    }
 }
 
 // Node order: a rotation keeps a triangle's contribution, a reversal negates
