@@ -431,7 +431,7 @@ void saveMat(const std::filesystem::path& path, const NamedValues& variables) {
         NamedValues back;
         try {
             back = loadMat(fresh);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             // Only a structure of no elements naming many short fields (none
             // of the program's records) can pass the bound: every array
             // written takes at least 48 bytes, twice what the bound asks, and
@@ -445,9 +445,11 @@ void saveMat(const std::filesystem::path& path, const NamedValues& variables) {
             if (const std::size_t bound = refusedAtBytes)
                 TOVRA_RAISE("The file '" + path.string() + "' is not written: it would hold values that would take "
                             "more than " + megabytes(bound) + " once read, and could not be opened again.");
+            // A write that failed shows where more is written; where more
+            // is written, the file is whole and the loader's reason is the cause.
             const std::string why = writeFailure(fresh);
-            TOVRA_RAISE("The file '" + path.string() + "' could not be written completely" +
-                        (why.empty() ? std::string(" (the disk may be full)") : ": " + why) + ".");
+            if (!why.empty()) TOVRA_RAISE("The file '" + path.string() + "' could not be written completely: " + why + ".");
+            TOVRA_RAISE("The file '" + path.string() + "' is not written: it could not be opened again: " + e.what());
         }
         bool same = back.size() == variables.size();
         for (std::size_t i = 0; same && i < back.size(); ++i)
@@ -463,6 +465,7 @@ NamedValues loadMat(const std::filesystem::path& path) {
     copiedBytes = 0;
     refusedAtBound = 0;
     refusedAtBytes = 0;
+    chargedBytes = 0;
     try {
         return readAll(path);
     } catch (const std::bad_alloc&) {
@@ -478,6 +481,7 @@ Value loadMatVariable(const std::filesystem::path& path, const std::string& name
     copiedBytes = 0;
     refusedAtBound = 0;
     refusedAtBytes = 0;
+    chargedBytes = 0;
     try {
         return readOne(path, name);
     } catch (const std::bad_alloc&) {
@@ -490,6 +494,8 @@ Value loadMatVariable(const std::filesystem::path& path, const std::string& name
 std::size_t inflatedByLastLoad() { return inflatedBytes; }
 
 std::size_t copiedByLastLoad() { return copiedBytes; }
+
+std::size_t chargedByLastLoad() { return chargedBytes; }
 
 void mat_hooks::setAfterCheck(std::function<void(const std::filesystem::path& file)> hook) {
     afterCheck() = std::move(hook);
