@@ -105,7 +105,8 @@ struct Cost {
 // What an array costs once read beyond its data, measured
 // (platform/README.md): libmatio's variable (its matvar_t, internal part
 // and dimensions), 272 bytes and 8 a dimension, and its name as stored
-// (libmatio's copy of it); the program's value (its shared payload and
+// (libmatio's copy of it; a structure's field also its copy of the field's
+// name, nameCopyBytes); the program's value (its shared payload and
 // dimensions), 208 bytes and 8 a dimension. An empty 0 x 0 number shares
 // the one empty payload and costs libmatio's part alone, the least an
 // array costs.

@@ -27,6 +27,7 @@ protected:
     MatPeak() : MatFolder("tovra_matpeak_") {}
 };
 
+#if !defined(__SANITIZE_ADDRESS__)
 // What the probe prints for `args`: the MB of the rise of its resident
 // high-water mark, of the checked copy and of the charge.
 struct Probed {
@@ -43,6 +44,7 @@ Probed probe(const std::vector<std::string>& args) {
     EXPECT_EQ(status, 0) << out;
     return p;
 }
+#endif
 
 } // namespace
 
