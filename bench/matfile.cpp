@@ -32,6 +32,7 @@
 #include <functional>
 #include <filesystem>
 #include <iterator>
+#include <random>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -289,7 +290,7 @@ void BM_SaveFewSources(benchmark::State& state) {
     const fs::path f = folder() / ("few" + std::to_string(n) + "x" + std::to_string(r) + ".mat");
     benchcase::report(state, [&f, n, r] { platform::saveMat(f, {{"project_data", projectValue(n, r)}}); }, false);
     std::error_code ec;
-    state.counters["file_MB"] = static_cast<double>(fs::file_size(f, ec)) / 1e6;
+    if (const std::uintmax_t size = fs::file_size(f, ec); !ec) state.counters["file_MB"] = static_cast<double>(size) / 1e6;
     fs::remove(f, ec);
 }
 BENCHMARK(BM_SaveFewSources)->Args({1, 30000})->Args({4, 20000})->Unit(benchmark::kMillisecond)->Iterations(1)
@@ -336,13 +337,20 @@ BENCHMARK(BM_LoadPaddedCell)->ArgNames({"padding", "arrays"})
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // A compressed 1 x n cell of 0 x 0 doubles each named with 80 characters
-// (136 bytes an array): 1 735 000 of them are 236 MB inflated in a 3.9 MB
-// file. No writer names a cell's arrays; each name counts as a field name
-// of its width does.
+// (136 bytes an array), the last three letters of each name random, so
+// that the file packs some 60-fold: 1 735 000 of them are 236 MB inflated
+// in some 4 MB, inside the inflation budget. No writer names a cell's
+// arrays; each name counts as a field name of its width does.
 void BM_LoadNamedCell(benchmark::State& state) {
     const auto n = static_cast<std::uint32_t>(state.range(0));
     const fs::path p = file("named_cell" + std::to_string(n) + ".mat", [n](const fs::path& f) {
-        writeFile(f, {compressedCell(emptyDouble(std::string(80, 'n')), n)});
+        std::mt19937 random(5);
+        Bytes unit = emptyDouble(std::string(80, 'n'));
+        writeFile(f, {compressedCellOf(n, [&](std::uint32_t) {
+                      for (std::size_t at = 8 + 16 + 16 + 8 + 77; at < 8 + 16 + 16 + 8 + 80; ++at)
+                          unit[at] = static_cast<unsigned char>('a' + random() % 26);
+                      return unit;
+                  })});
     });
     loadWhole(state, p);
 }
