@@ -22,11 +22,17 @@
 #include <benchmark/benchmark.h>
 
 #include <matio.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <filesystem>
 #include <iterator>
+#include <random>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -37,10 +43,30 @@ namespace {
 
 const fs::path& folder() { return benchfiles::folder(); }
 
-// A file made once per name (bench/bench_files.hpp).
+// A file made once per name (bench/bench_files.hpp), in a forked child:
+// the values and bytes it is made of, freed in this process, would leave
+// its heap holding free memory that the loads' children inherit and fill
+// first, and a load that reuses less of what libmatio gives back rises
+// further (the peak of a project of one source and 30 000 held results by
+// some 80 MB).
 template <class Make>
 fs::path file(const std::string& name, Make make) {
-    return benchfiles::made(name, make);
+    return benchfiles::made(name, [&make](const fs::path& p) {
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            try {
+                make(p);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            std::abort();
+    });
 }
 
 // The MB one load takes at its peak, its checked copy counted, run in a
@@ -250,6 +276,25 @@ BENCHMARK(BM_SaveProject)->Args({64, 100})->Args({16, 500})->Args({64, 500})->Ar
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenProject)->Args({64, 100})->Args({64, 150})->Args({16, 500})->Args({64, 500})->Args({64, 1000})
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+// Few sources and many held results, most of their arrays empty unit-field
+// cells: 1 x 25 000 (43 MB saved), 1 x 30 000 (51 MB) and 4 x 20 000
+// (78 MB) were refused at Open and at Save by a charge of libmatio's
+// variable and the values' whole at once. The save is timed with the
+// making of the value (both in the child, so that this process keeps no
+// freed heap of them), its peak the save's and its proof's without the
+// proof's copy.
+BENCHMARK(BM_OpenProject)->Args({1, 25000})->Args({1, 30000})->Args({4, 20000})
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+void BM_SaveFewSources(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0)), r = static_cast<std::size_t>(state.range(1));
+    const fs::path f = folder() / ("few" + std::to_string(n) + "x" + std::to_string(r) + ".mat");
+    benchcase::report(state, [&f, n, r] { platform::saveMat(f, {{"project_data", projectValue(n, r)}}); }, false);
+    std::error_code ec;
+    if (const std::uintmax_t size = fs::file_size(f, ec); !ec) state.counters["file_MB"] = static_cast<double>(size) / 1e6;
+    fs::remove(f, ec);
+}
+BENCHMARK(BM_SaveFewSources)->Args({1, 30000})->Args({4, 20000})->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->UseManualTime();
 // 64 x 150 holds 101 005 arrays, 64 x 1000 some 654 000.
 BENCHMARK(BM_OpenCompressedProject)->Args({64, 150})->Args({64, 1000})->Unit(benchmark::kMillisecond)
     ->Iterations(1)->UseManualTime();
@@ -290,6 +335,48 @@ void BM_LoadPaddedCell(benchmark::State& state) {
 BENCHMARK(BM_LoadPaddedCell)->ArgNames({"padding", "arrays"})
     ->Args({0, 1843750})->Args({1, 1843750})->Args({2, 1843750})->Args({0, 8388608})
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// A compressed 1 x n cell of 0 x 0 doubles each named with 80 characters
+// (136 bytes an array), the last three letters of each name random, so
+// that the file packs some 60-fold: 1 735 000 of them are 236 MB inflated
+// in some 4 MB, inside the inflation budget. No writer names a cell's
+// arrays; each name counts as a field name of its width does.
+void BM_LoadNamedCell(benchmark::State& state) {
+    const auto n = static_cast<std::uint32_t>(state.range(0));
+    const fs::path p = file("named_cell" + std::to_string(n) + ".mat", [n](const fs::path& f) {
+        std::mt19937 random(5);
+        Bytes unit = emptyDouble(std::string(80, 'n'));
+        writeFile(f, {compressedCellOf(n, [&](std::uint32_t) {
+                      for (std::size_t at = 8 + 16 + 16 + 8 + 77; at < 8 + 16 + 16 + 8 + 80; ++at)
+                          unit[at] = static_cast<unsigned char>('a' + random() % 26);
+                      return unit;
+                  })});
+    });
+    loadWhole(state, p);
+}
+BENCHMARK(BM_LoadNamedCell)->ArgName("arrays")->Arg(1735000)->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->UseManualTime();
+
+// A plain 1 x 99 000 structure of one field whose value is a 0 x 0 double
+// in every element (5.6 MB), its field name `width` bytes wide: libmatio
+// copies the name into every element's field.
+void BM_LoadFieldNameCopies(benchmark::State& state) {
+    const auto width = static_cast<std::uint32_t>(state.range(0));
+    constexpr std::uint32_t n = 99000;
+    const fs::path p = file("field_name" + std::to_string(width) + ".mat", [width](const fs::path& f) {
+        const Bytes value = emptyDouble();
+        Bytes b = structHead(1, n, width, 1, std::size_t{n} * value.size());
+        Bytes name(width, 'n');
+        name.back() = 0;
+        name.resize((name.size() + 7) / 8 * 8, 0);
+        append(b, name);
+        for (std::uint32_t i = 0; i < n; ++i) append(b, value);
+        writeFile(f, {b});
+    });
+    loadWhole(state, p);
+}
+BENCHMARK(BM_LoadFieldNameCopies)->ArgName("width")->Arg(64)->Arg(4096)->Arg(32768)->Unit(benchmark::kMillisecond)
+    ->Iterations(1)->UseManualTime();
 
 // 64 MiB after the header: bare top-level matrix tags (8 bytes each, no
 // contents), and for comparison one plain double array of random numbers.

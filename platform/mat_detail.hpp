@@ -51,7 +51,8 @@ struct Damage {
 // of a structure an allocation of its own and a text, so a small compressed
 // file of empty arrays or of a structure naming millions of fields would
 // cost gigabytes however few bytes it inflates to. Arrays and field names
-// are counted together (a name one for every 64 bytes of width begun) and
+// are counted together (a name one for every 64 bytes of width begun, and
+// a named array as many as its name would, one at least) and
 // bounded before libmatio reads any of them: by one for every 24 bytes the
 // file holds outside compressed elements or, where that is more, by
 // 100 000 and one more for every 128 bytes its compressed elements inflate
@@ -70,7 +71,10 @@ constexpr std::size_t kNameBytesPerArray = 64;
 std::size_t arrayBound(std::size_t plain, std::size_t inflated);
 
 // What a structure's field names count: a name of `width` bytes counts one
-// for every kNameBytesPerArray begun.
+// for every kNameBytesPerArray begun. A named array counts nameCount(1,
+// its name's bytes): one, or more for a name of 65 bytes or more (no
+// writer names a cell's arrays, and a variable's name has 63 characters
+// at most).
 std::size_t nameCount(std::size_t fields, std::size_t width);
 
 // What a file costs once read is bounded, not only its bytes: its peak,
@@ -80,11 +84,18 @@ std::size_t nameCount(std::size_t fields, std::size_t width);
 // data), which the program converts into values, freeing libmatio's arrays
 // as it goes and all of them before the next variable is read; the copy is
 // held until the last variable is read and given back before it is
-// converted. So the peak is the larger of the copy with the values of the
-// variables before and libmatio's part of the largest variable, and of the
-// values of all with libmatio's part of the last (Tally). A compressed
-// file of millions of zero bytes, or of a cell of millions of small arrays,
-// is refused before its data are inflated.
+// converted. So the tally follows the peaks of each step: the copy with the
+// values of the variables before and libmatio's whole variable (reading),
+// and the conversion, without the copy for the last variable. A
+// conversion holds libmatio's whole variable at its start and gives back
+// what each array took as it is converted, but the allocator serves the
+// values made after it only from what libmatio gave back for arrays that
+// became the shared empty value (runs of headers, the sizes the values'
+// headers take; measured, platform/README.md): what the values' headers
+// take beyond that, and all their data, are charged on top of libmatio's
+// whole variable. A compressed file of millions of zero bytes, or of a
+// cell of millions of small arrays, is refused before its data are
+// inflated.
 constexpr std::size_t kValueBytesPerByte = 4;
 constexpr std::size_t kMinValueBytes = std::size_t{100} << 20;
 
@@ -98,7 +109,8 @@ struct Cost {
 // What an array costs once read beyond its data, measured
 // (platform/README.md): libmatio's variable (its matvar_t, internal part
 // and dimensions), 272 bytes and 8 a dimension, and its name as stored
-// (libmatio's copy of it); the program's value (its shared payload and
+// (libmatio's copy of it; a structure's field also its copy of the field's
+// name, nameCopyBytes); the program's value (its shared payload and
 // dimensions), 208 bytes and 8 a dimension. An empty 0 x 0 number shares
 // the one empty payload and costs libmatio's part alone, the least an
 // array costs.
@@ -134,6 +146,12 @@ Cost dataBytes(unsigned cls, bool complex, bool logical, std::size_t n, std::siz
 // last load was not refused for it: a save tells its own message.
 extern thread_local std::size_t refusedAtBound;
 extern thread_local std::size_t refusedAtBytes;
+// The highest peak the tally of the last load on this thread reached.
+extern thread_local std::size_t chargedBytes;
+
+// What libmatio's copy of a name of `length` characters takes (its
+// terminator and the allocator's header, in 16-byte units, 32 at least).
+std::size_t nameCopyBytes(std::size_t length);
 
 // The arrays, field names and bytes met so far, against the file's bounds.
 class Tally {
@@ -146,26 +164,45 @@ public:
     void add(std::size_t more = 1);
 
     // The same for what the file costs once read, with `more` of the
-    // variable walked now.
+    // variable walked now still to come (at most one array's data and
+    // value, and libmatio's part of any number of arrays).
     void expectBytes(Cost more) const;
-    void addBytes(Cost more);
     // Both for `arrays` arrays of the least cost each, none read yet.
     void expectArrays(std::size_t arrays) const;
 
-    // A top-level variable begins: the one before is read and converted.
+    // An array that holds no arrays, read (its head and its data) and
+    // converted; `sharedEmpty` where its value is the one empty value, so
+    // what libmatio gave back for it serves values made after it.
+    void leaf(Cost head, Cost data, bool sharedEmpty);
+    // A cell or structure: libmatio's part read, and its value made before
+    // the arrays it holds are converted.
+    void container(Cost head);
+
+    // A top-level variable begins: the one before is read and converted,
+    // with the copy still held.
     void nextVariable();
 
 private:
-    // The peak with `more` of the variable walked now.
-    std::size_t peak(Cost more) const;
+    // The peak with libmatio's part of the variable walked now at
+    // `libmatio` and the most its conversion adds above that `above`.
+    std::size_t peak(std::size_t libmatio, std::size_t above) const;
+    void check(std::size_t libmatio, std::size_t above) const;
+    // What the conversion adds above libmatio's whole variable once the
+    // values made so far hold `headers` and `data` bytes more.
+    std::size_t above(std::size_t headers, std::size_t data) const;
+    // Refuses the file where a peak of `now` would pass the bound.
+    void refuseAbove(std::size_t now) const;
 
     std::size_t bound_;
     std::size_t holds_;
     std::size_t valueBound_;
     std::size_t met_ = 0;
-    Cost now_;                      // the variable walked now
+    // The variable walked now: libmatio's part, what it gave back for
+    // arrays that became the shared empty value, the values' headers and
+    // data made, and the most its conversion adds above libmatio's part.
+    std::size_t libmatio_ = 0, reusable_ = 0, headers_ = 0, data_ = 0, most_ = 0;
     std::size_t valuesBefore_ = 0;  // the values of the variables before it
-    std::size_t largestBefore_ = 0; // libmatio's part of the largest of them
+    std::size_t withCopyBefore_ = 0; // the highest peak of their conversions, the copy held
 };
 
 // The bytes of one element of a numeric data type; 0 for any other type.
@@ -219,8 +256,9 @@ public:
         return n;
     }
 
-    // The contents of one miMATRIX element.
-    void matrix(const Element& m, int depth) const;
+    // The contents of one miMATRIX element; `nameCopy` is what libmatio's
+    // copy of its structure field's name takes, for a field's array.
+    void matrix(const Element& m, int depth, std::size_t nameCopy = 0) const;
 
     // The head of an array element of `size` data bytes, of which the first
     // `have` are held: refuses what the walk of the whole element would

@@ -121,13 +121,14 @@ std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size,
         if (flags.type != miUINT32 || flags.size != 8) damaged("an array has no flags");
         const Walk::Element dims = header.element(flags.next, out.size());
         const std::size_t n = header.elementCount(dims);
-        // Every element of any class takes at least one byte.
-        if (n > declared - dims.next) damaged("an array declares more elements than the file holds");
+        const std::uint32_t word = header.u32(flags.begin);
+        const unsigned cls = word & 0xff;
+        // Every element of any class takes at least one byte, but for a
+        // structure of no fields (its fields are judged with its names).
+        if (cls != 2 && n > declared - dims.next) damaged("an array declares more elements than the file holds");
         // A cell's arrays, and a structure's names and fields, are counted
         // before the bytes that hold them are inflated: this array and every
         // one it holds.
-        const std::uint32_t word = header.u32(flags.begin);
-        const unsigned cls = word & 0xff;
         // The values' cost, before their data are inflated (a text at one
         // byte a character, the least it may be stored in).
         arrays.expectBytes(dataBytes(cls, word & 0x800, word & 0x200, n, 1));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace platform::mat_detail {
 
@@ -64,6 +65,7 @@ Cost arrayBytes(std::size_t rank, std::size_t nameBytes, bool sharedEmpty) {
 }
 
 thread_local std::size_t refusedAtBytes = 0;
+thread_local std::size_t chargedBytes = 0;
 
 namespace {
 
@@ -94,18 +96,30 @@ void Tally::add(std::size_t more) {
     met_ += more;
 }
 
-std::size_t Tally::peak(Cost more) const {
-    const std::size_t variable = plus(now_.variable, more.variable), value = plus(now_.value, more.value);
-    // The copy is held while any variable but the last is converted, and
-    // while the last is read; the last is converted without it.
-    const std::size_t withCopy = plus(plus(holds_, valuesBefore_), std::max(largestBefore_, variable));
-    const std::size_t last = plus(plus(variable, valuesBefore_), value);
-    return std::max(withCopy, last);
+std::size_t nameCopyBytes(std::size_t length) {
+    return std::max<std::size_t>(32, (plus(length, 1 + 8) + 15) / 16 * 16);
 }
 
-void Tally::expectBytes(Cost more) const {
-    if (peak(more) > valueBound_) {
+std::size_t Tally::above(std::size_t headers, std::size_t data) const {
+    const std::size_t all = plus(headers_, headers);
+    return plus(plus(data_, data), all > reusable_ ? all - reusable_ : 0);
+}
+
+std::size_t Tally::peak(std::size_t libmatio, std::size_t above) const {
+    // Reading the variable walked now, the copy held; converting it as the
+    // last, without the copy (as the one before the next, with it: charged
+    // when the next begins).
+    const std::size_t reading = plus(plus(holds_, valuesBefore_), libmatio);
+    const std::size_t converting = plus(plus(valuesBefore_, libmatio), above);
+    return std::max({withCopyBefore_, reading, converting});
+}
+
+void Tally::check(std::size_t libmatio, std::size_t above) const { refuseAbove(peak(libmatio, above)); }
+
+void Tally::refuseAbove(std::size_t now) const {
+    if (now > valueBound_) {
         refusedAtBytes = valueBound_;
+        chargedBytes = std::max(chargedBytes, now);
         throw Damage{"holds values that would take more than " + megabytes(valueBound_) +
                          " once read (numbers widened to doubles, characters to 16 bits): more than four "
                          "times the " + megabytes(holds_) + " it holds once inflated, and 100 MB, and is not read",
@@ -113,10 +127,8 @@ void Tally::expectBytes(Cost more) const {
     }
 }
 
-void Tally::addBytes(Cost more) {
-    expectBytes(more);
-    now_.variable = plus(now_.variable, more.variable);
-    now_.value = plus(now_.value, more.value);
+void Tally::expectBytes(Cost more) const {
+    check(plus(libmatio_, more.variable), std::max(most_, above(0, more.value)));
 }
 
 void Tally::expectArrays(std::size_t arrays) const {
@@ -124,10 +136,37 @@ void Tally::expectArrays(std::size_t arrays) const {
     expectBytes({arrays > SIZE_MAX / kLeastArrayBytes ? SIZE_MAX : arrays * kLeastArrayBytes, 0});
 }
 
+void Tally::leaf(Cost head, Cost data, bool sharedEmpty) {
+    const std::size_t libmatio = plus(libmatio_, plus(head.variable, data.variable));
+    // Its value is made while libmatio's array is still held.
+    const std::size_t most = std::max(most_, above(head.value, data.value));
+    check(libmatio, most);
+    libmatio_ = libmatio;
+    most_ = most;
+    headers_ = plus(headers_, head.value);
+    data_ = plus(data_, data.value);
+    if (sharedEmpty) reusable_ = plus(reusable_, plus(head.variable, data.variable));
+    chargedBytes = std::max(chargedBytes, peak(libmatio_, most_));
+}
+
+void Tally::container(Cost head) {
+    const std::size_t libmatio = plus(libmatio_, head.variable);
+    const std::size_t most = std::max(most_, above(head.value, 0));
+    check(libmatio, most);
+    libmatio_ = libmatio;
+    most_ = most;
+    headers_ = plus(headers_, head.value);
+    chargedBytes = std::max(chargedBytes, peak(libmatio_, most_));
+}
+
 void Tally::nextVariable() {
-    valuesBefore_ = plus(valuesBefore_, now_.value);
-    largestBefore_ = std::max(largestBefore_, now_.variable);
-    now_ = {};
+    // The variable before was not the last: it was converted with the copy held.
+    const std::size_t converted = plus(plus(plus(holds_, valuesBefore_), libmatio_), most_);
+    refuseAbove(converted);
+    withCopyBefore_ = std::max(withCopyBefore_, converted);
+    chargedBytes = std::max(chargedBytes, withCopyBefore_);
+    valuesBefore_ = plus(valuesBefore_, plus(headers_, data_));
+    libmatio_ = reusable_ = headers_ = data_ = most_ = 0;
 }
 
 std::size_t numericSize(std::uint32_t type) {
@@ -141,11 +180,11 @@ std::size_t numericSize(std::uint32_t type) {
 }
 
 // The contents of one miMATRIX element.
-void Walk::matrix(const Element& m, int depth) const {
+void Walk::matrix(const Element& m, int depth, std::size_t nameCopy) const {
     if (depth > kMaxDepth) damaged("cells are nested too deeply");
     if (arrays_) arrays_->add();
     if (m.size == 0) { // an empty array
-        if (arrays_) arrays_->addBytes({kLeastArrayBytes, depth == 0 ? kNamedValueBytes : 0});
+        if (arrays_) arrays_->leaf({kLeastArrayBytes + nameCopy, depth == 0 ? kNamedValueBytes : 0}, {}, false);
         return;
     }
     const std::size_t end = m.begin + m.size;
@@ -158,13 +197,17 @@ void Walk::matrix(const Element& m, int depth) const {
     const std::size_t n = elementCount(dims);
     const Element name = element(dims.next, end);
     if (name.type != miINT8) damaged("an array has no name");
+    // An empty 0 x 0 array of no class or a number's is the shared empty value.
+    const bool sharedEmpty = dims.size == 8 && u32(dims.begin) == 0 && u32(dims.begin + 4) == 0 &&
+                             (cls == 0 || (cls >= 6 && cls <= 15 && !logical));
+    Cost head;
     if (arrays_) {
-        // An empty 0 x 0 array of no class or a number's is the shared empty value.
-        const bool sharedEmpty = dims.size == 8 && u32(dims.begin) == 0 && u32(dims.begin + 4) == 0 &&
-                                 (cls == 0 || (cls >= 6 && cls <= 15 && !logical));
-        Cost cost = arrayBytes(dims.size / 4, name.size, sharedEmpty);
-        if (depth == 0) cost.value += kNamedValueBytes + name.size;
-        arrays_->addBytes(cost);
+        // A name costs what a field name of its width does: libmatio
+        // allocates it, whatever the array holds.
+        arrays_->add(nameCount(1, name.size) - 1);
+        head = arrayBytes(dims.size / 4, name.size, sharedEmpty);
+        head.variable += nameCopy;
+        if (depth == 0) head.value += kNamedValueBytes + name.size;
     }
     std::size_t at = name.next;
     // Every element needs at least its 8-byte tag, which bounds each count
@@ -185,15 +228,19 @@ void Walk::matrix(const Element& m, int depth) const {
     };
     // What the values take once read, charged before libmatio reads any.
     auto charge = [&](std::size_t stored) {
-        if (arrays_) arrays_->addBytes(dataBytes(cls, complex, logical, n, stored));
+        if (arrays_) arrays_->leaf(head, dataBytes(cls, complex, logical, n, stored), sharedEmpty);
     };
     switch (cls) {
     case 0: // empty
         if (n) damaged("an array of no class has elements");
+        charge(0);
         return;
     case 1: // cell
         fits(n);
-        if (arrays_) arrays_->expectArrays(n);
+        if (arrays_) {
+            arrays_->container(head);
+            arrays_->expectArrays(n);
+        }
         for (std::size_t i = 0; i < n; ++i) {
             const Element e = element(at, end);
             if (e.type != miMATRIX) damaged("a cell holds something other than an array");
@@ -212,16 +259,29 @@ void Walk::matrix(const Element& m, int depth) const {
         at = names.next;
         if (fields && n > SIZE_MAX / fields) damaged("a structure is too large");
         fits(n * fields);
+        // libmatio copies each field's name (to its first zero byte, the
+        // last of its width at the latest) into the field's array of every
+        // element.
+        std::vector<std::size_t> copies(fields);
+        std::size_t copied = 0;
+        for (std::size_t f = 0; f < fields; ++f) {
+            const unsigned char* text = data_ + names.begin + f * width;
+            copies[f] = nameCopyBytes(std::find(text, text + width - 1, 0) - text);
+            copied = plus(copied, copies[f]);
+        }
         if (arrays_) {
             arrays_->add(nameCount(fields, width));
             // libmatio's copy of each name and the program's.
-            arrays_->addBytes({fields * (16 + width), fields * (32 + width)});
+            head.variable += fields * (16 + width);
+            head.value += fields * (32 + width);
+            arrays_->container(head);
             arrays_->expectArrays(n * fields);
+            arrays_->expectBytes({n > SIZE_MAX / std::max<std::size_t>(copied, 1) ? SIZE_MAX : n * copied, 0});
         }
         for (std::size_t i = 0; i < n * fields; ++i) {
             const Element e = element(at, end);
             if (e.type != miMATRIX) damaged("a structure holds something other than an array");
-            matrix(e, depth + 1);
+            matrix(e, depth + 1, copies[i % fields]);
             at = e.next;
         }
         return;
@@ -229,7 +289,7 @@ void Walk::matrix(const Element& m, int depth) const {
     case 4: // char
         if (complex || logical) damaged("a text is flagged complex or logical");
         if (end - at > mostData(n, false)) damaged("an array declares more bytes than its data can take");
-        if (at < end || n) charge(data(true));
+        charge(at < end || n ? data(true) : 0);
         return;
     case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15:
         // A logical array has one part; reading it as split real and
@@ -267,8 +327,10 @@ void Walk::head(std::size_t have, std::size_t size, int depth) const {
         return;
     }
     const std::size_t n = elementCount(dims);
-    // Every element of any class takes at least one byte.
-    if (n > size - dims.next) damaged("an array declares more elements than the file holds");
+    // Every element of any class takes at least one byte, but for a
+    // structure's: it takes 8 for each field, and nothing where there are
+    // none (judged below, as the walk judges it).
+    if (cls != 2 && n > size - dims.next) damaged("an array declares more elements than the file holds");
     if (!held(dims.next, 8)) return;
     const Element name = element(dims.next, size);
     if (name.type != miINT8) damaged("an array has no name");
@@ -297,7 +359,10 @@ void Walk::head(std::size_t have, std::size_t size, int depth) const {
         const Element names = element(len.next, size);
         if (names.type != miINT8) damaged("a structure has no field names");
         if (width == 0 ? names.size != 0 : names.size % width) damaged("the field names of a structure are cut");
-        if (n && width && names.size) first(names.next, "a structure holds something other than an array");
+        const std::size_t fields = width ? names.size / width : 0;
+        if (fields && n > (size - std::min(names.next, size)) / 8 / fields)
+            damaged("an array declares more elements than the file holds");
+        if (n && fields) first(names.next, "a structure holds something other than an array");
         return;
     }
     case 4: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15:

@@ -431,7 +431,7 @@ void saveMat(const std::filesystem::path& path, const NamedValues& variables) {
         NamedValues back;
         try {
             back = loadMat(fresh);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             // The proof reads the file back through a checked copy of its
             // own: where that copy cannot be made, the file is not known to
             // be whole, and the cause is the copy's, not the disk's.
@@ -451,9 +451,11 @@ void saveMat(const std::filesystem::path& path, const NamedValues& variables) {
             if (const std::size_t bound = refusedAtBytes)
                 TOVRA_RAISE("The file '" + path.string() + "' is not written: it would hold values that would take "
                             "more than " + megabytes(bound) + " once read, and could not be opened again.");
+            // A write that failed shows where more is written; where more
+            // is written, the file is whole and the loader's reason is the cause.
             const std::string why = writeFailure(fresh);
-            TOVRA_RAISE("The file '" + path.string() + "' could not be written completely" +
-                        (why.empty() ? std::string(" (the disk may be full)") : ": " + why) + ".");
+            if (!why.empty()) TOVRA_RAISE("The file '" + path.string() + "' could not be written completely: " + why + ".");
+            TOVRA_RAISE("The file '" + path.string() + "' is not written: it could not be opened again: " + e.what());
         }
         bool same = back.size() == variables.size();
         for (std::size_t i = 0; same && i < back.size(); ++i)
@@ -470,6 +472,7 @@ NamedValues loadMat(const std::filesystem::path& path) {
     refusedAtBound = 0;
     refusedAtBytes = 0;
     copyRefusal.clear();
+    chargedBytes = 0;
     try {
         return readAll(path);
     } catch (const std::bad_alloc&) {
@@ -486,6 +489,7 @@ Value loadMatVariable(const std::filesystem::path& path, const std::string& name
     refusedAtBound = 0;
     refusedAtBytes = 0;
     copyRefusal.clear();
+    chargedBytes = 0;
     try {
         return readOne(path, name);
     } catch (const std::bad_alloc&) {
@@ -498,6 +502,8 @@ Value loadMatVariable(const std::filesystem::path& path, const std::string& name
 std::size_t inflatedByLastLoad() { return inflatedBytes; }
 
 std::size_t copiedByLastLoad() { return copiedBytes; }
+
+std::size_t chargedByLastLoad() { return chargedBytes; }
 
 void mat_hooks::setAfterCheck(std::function<void(const std::filesystem::path& file)> hook) {
     afterCheck() = std::move(hook);

@@ -43,6 +43,11 @@ std::size_t inflatedByLastLoad();
 // set): what a figure of its peak memory must add to VmHWM.
 std::size_t copiedByLastLoad();
 
+// The peak memory the structure check of the last load on this thread
+// charged it, its checked copy counted (the figure judged against the
+// bound): for tests and benchmarks, to hold against a measured peak.
+std::size_t chargedByLastLoad();
+
 namespace mat_hooks {
 // For tests: runs with the file's name once its bytes are checked and
 // before libmatio reads them, the moment another program could rename a

@@ -276,3 +276,48 @@ TEST_F(MatArrayCount, ASaveTheLoaderWouldRefuseKeepsThePreviousFile) {
         << error;
     EXPECT_EQ(platform::loadMatVariable(p, "v"), Value(1.0));
 }
+
+// A structure of no fields holds no arrays, whatever its size: libmatio
+// allocates nothing for its elements, and the walk accepts it. Its head was
+// refused for declaring more elements than the bytes left, so a 1 x 40
+// structure of no fields was saved and its save then said it "could not be
+// written completely (the disk may be full)". It saves and opens, and so
+// do a 1 x 10^6 one laid out by hand, plain and compressed.
+TEST_F(MatArrayCount, AStructureOfNoFieldsIsReadAtAnySize) {
+    const platform::NamedValues saved{{"s", Value::structArray(platform::Dims{1, 40}, {}, {})}};
+    ASSERT_NO_THROW(platform::saveMat(dir / "s.mat", saved));
+    EXPECT_EQ(platform::loadMat(dir / "s.mat"), saved);
+    const Bytes none = structHead(1, 1000000, 1, 0, 0);
+    const std::vector<std::pair<const char*, Bytes>> files{{"plain", none},
+                                                           {"compressed", compressed(none, Bytes{}, 0)}};
+    for (const auto& [what, element] : files) {
+        SCOPED_TRACE(what);
+        const fs::path p = write("none.mat", {element});
+        const Value x = platform::loadMatVariable(p, "x");
+        ASSERT_TRUE(x.isStruct());
+        EXPECT_EQ(x.dims(), (platform::Dims{1, 1000000}));
+        EXPECT_TRUE(x.fieldNames().empty());
+    }
+}
+
+// No writer names a cell's arrays, but libmatio reads any name it finds: a
+// name counts one for each 64 bytes begun, as a field name does. A
+// compressed cell of 100 000 empty doubles each named with 65 characters
+// (128 bytes each, 12.8 MB inflated: 100 000 and 100 000 more may be held)
+// holds 200 001 and is refused before libmatio reads it; named with 64
+// characters (120 bytes each, 193 750 allowed) it holds 100 001 and is
+// read. Counted as one array each, 1.7 million such arrays in a 3.9 MB file
+// took 8 s and 730 MB with the copy.
+TEST_F(MatArrayCount, NamedArraysCountAtTheirNames) {
+    constexpr std::uint32_t n = 100000;
+    const fs::path over = write("over.mat", {compressedCell(emptyDouble(std::string(65, 'a')), n)});
+    EXPECT_LT(fs::file_size(over), std::size_t{200} << 10);
+    const std::string error = errorOf(over);
+    EXPECT_NE(error.find("The MAT-file '" + over.string() + "' holds more than 200000 arrays and field names"),
+              std::string::npos)
+        << error;
+    const fs::path at = write("at.mat", {compressedCell(emptyDouble(std::string(64, 'a')), n)});
+    const Value x = platform::loadMatVariable(at, "x");
+    ASSERT_EQ(x.numel(), n);
+    EXPECT_TRUE(x.cells()[n - 1].isEmpty());
+}

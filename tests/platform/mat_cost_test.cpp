@@ -221,3 +221,43 @@ TEST_F(MatCost, AGenuineFileCompressedPastTheInflationBoundIsRefusedNotDamaged) 
     EXPECT_EQ(error.find("damaged"), std::string::npos) << error;
     EXPECT_LT(platform::inflatedByLastLoad(), std::size_t{64} << 10);
 }
+
+namespace {
+
+// A plain 1 x n structure x of one field, each element's value an empty
+// double, whose name is `width` bytes wide: width - 1 letters and its zero.
+Bytes oneFieldStructure(std::uint32_t n, std::uint32_t width) {
+    const Bytes value = emptyDouble();
+    Bytes b = structHead(1, n, width, 1, std::size_t{n} * value.size());
+    Bytes name(width, 'n');
+    name.back() = 0;
+    name.resize((name.size() + 7) / 8 * 8, 0);
+    append(b, name);
+    for (std::uint32_t i = 0; i < n; ++i) append(b, value);
+    return b;
+}
+
+} // namespace
+
+// libmatio copies a structure's field name into the field's array of every
+// element: a 1 x 30 000 structure of one field with a 4 095-character name
+// (1.7 MB) holds 30 000 copies of 4 096 bytes, 123 MB, more than the 107 MB
+// four times its bytes and 100 MB allow, and is refused before libmatio
+// reads it (it took some 125 MB and was read). With a 1 023-character name
+// the copies take 31 MB, and the file is read, charged every copy.
+TEST_F(MatCost, AFieldNameIsChargedOnceForEveryElement) {
+    const fs::path wide = write("wide.mat", {oneFieldStructure(30000, 4096)});
+    ASSERT_LT(fs::file_size(wide), std::size_t{1800} << 10);
+    const std::string error = errorOf(wide);
+    EXPECT_NE(error.find("The MAT-file '" + wide.string() + "' holds values that would take more than 107 MB once read"),
+              std::string::npos)
+        << error;
+
+    const fs::path narrower = write("narrower.mat", {oneFieldStructure(30000, 1024)});
+    const Value x = platform::loadMatVariable(narrower, "x");
+    ASSERT_TRUE(x.isStruct());
+    ASSERT_EQ(x.numel(), 30000u);
+    ASSERT_EQ(x.fieldNames().size(), 1u);
+    EXPECT_EQ(x.fieldNames()[0], std::string(1023, 'n'));
+    EXPECT_GE(platform::chargedByLastLoad(), std::size_t{30000} * 1024);
+}

@@ -1,0 +1,96 @@
+// The loader's charge against what a load really takes: the program's own
+// projects of 1 to 64 sources are charged their peak as measured in a
+// forked child, never less and not much more, so that the bound refuses
+// a project only where its peak passes it.
+#include "platform/matfile.hpp"
+
+#include <gtest/gtest.h>
+
+#include "../support/in_child.hpp"
+#include "mat_folder.hpp"
+#include "project_value.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kMB = 1024.0 * 1024.0;
+
+class MatPeak : public mattest::MatFolder {
+protected:
+    MatPeak() : MatFolder("tovra_matpeak_") {}
+};
+
+#if !defined(__SANITIZE_ADDRESS__)
+// What the probe prints for `args`: the MB of the rise of its resident
+// high-water mark, of the checked copy and of the charge.
+struct Probed {
+    double rise = 0, copy = 0, charged = 0;
+};
+
+Probed probe(const std::vector<std::string>& args) {
+    std::vector<const char*> argv{TOVRA_MAT_PEAK_PROBE};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    int status = 0;
+    const std::string out = testsupport::outputOfProgram(argv, [] {}, status);
+    Probed p;
+    EXPECT_EQ(std::sscanf(out.c_str(), "%lf %lf %lf", &p.rise, &p.copy, &p.charged), 3) << out;
+    EXPECT_EQ(status, 0) << out;
+    return p;
+}
+#endif
+
+} // namespace
+
+// Projects of n sources and r held results (tests/platform/project_value.hpp),
+// 1 to 3 MB saved. Their peak is measured in its steps, each in a process
+// of its own (tests/support/mat_peak_probe.cpp): the check holds the
+// file's bytes and the copy it writes (twice the file); libmatio reads the
+// variable whole with the copy held (the rise of a process reading the
+// file with libmatio alone, the copy added); the conversion, the copy
+// given back, frees libmatio's arrays as it makes the values (the rise of
+// a whole load, which counts no copy: it is shared memory VmHWM leaves
+// out, and adding it there would charge it to a step it is not held in).
+// The charge must not be below that peak, and within a quarter above it (a
+// charge of libmatio's part and the values' whole, as once, is 30 % above
+// it for a project of one source). A process of its own: what a heap
+// holds freed from earlier work changes where the values are made, and so
+// what the conversion adds (platform/README.md). Under AddressSanitizer
+// the allocator is its own, and nothing is measured.
+TEST_F(MatPeak, TheProgramsOwnProjectsAreChargedTheirMeasuredPeak) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the peak of a load is measured with the system's allocator only";
+#else
+    const struct {
+        std::size_t sources, results;
+    } layouts[] = {{1, 800}, {4, 300}, {16, 90}, {64, 30}};
+    const fs::path warm = dir / "warm.mat";
+    platform::saveMat(warm, {{"project_data", projectValue(2, 10)}});
+    for (const auto& [n, r] : layouts) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%zu sources, %zu held results", n, r);
+        SCOPED_TRACE(name);
+        std::snprintf(name, sizeof name, "p%zux%zu.mat", n, r);
+        const fs::path p = dir / name;
+        platform::saveMat(p, {{"project_data", projectValue(n, r)}});
+        const double file = static_cast<double>(fs::file_size(p)) / kMB;
+        const Probed read = probe({"matio", p.string(), warm.string()});
+        const Probed load = probe({"load", p.string(), "project_data", warm.string()});
+        EXPECT_NEAR(load.copy, file, 0.01);
+        const double peak = std::max({2 * file, read.rise + load.copy, load.rise});
+        char steps[160];
+        std::snprintf(steps, sizeof steps, "reading %.1f MB and the copy %.1f MB, converting %.1f MB", read.rise,
+                      load.copy, load.rise);
+        EXPECT_GE(load.charged, peak) << steps;
+        EXPECT_LE(load.charged, 1.25 * peak) << steps;
+        // The bound is far: these open.
+        EXPECT_LT(load.charged, 4 * file + 100);
+    }
+#endif
+}
