@@ -39,19 +39,21 @@ std::size_t readHeld(int fd, unsigned char* to, std::size_t n, std::uint64_t at)
 
 // The open file seen through one block of it: an 8-byte read for each
 // top-level tag once cost a call for every element, 800 000 calls for a
-// 6 MB file of bare tags.
+// 6 MB file of bare tags. A miss always reads a whole block from where it
+// is asked: a block cut to the one element asked for (its head and the
+// next tag) left every element after it a read of its own once a head
+// straddled the end of a block (930 000 doubles of 72 bytes, 929 093
+// calls).
 class Window {
 public:
     Window(int fd, std::uint64_t size) : fd_(fd), size_(size), block_(kBlock) {}
 
-    // The `n` bytes at `at` (at most a block), reading from there `ahead`
-    // bytes (at least `n`, at most a block) where they are not held; null
-    // where the file ends before them.
-    const unsigned char* view(std::uint64_t at, std::size_t n, std::uint64_t ahead) {
+    // The `n` bytes at `at` (at most a block), reading the block from there
+    // where they are not held; null where the file ends before them.
+    const unsigned char* view(std::uint64_t at, std::size_t n) {
         if (at >= start_ && at - start_ <= held_ && held_ - (at - start_) >= n) return block_.data() + (at - start_);
         if (at > size_ || size_ - at < n) return nullptr;
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>({std::max<std::uint64_t>(ahead, n), kBlock, size_ - at}));
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, size_ - at));
         start_ = at;
         held_ = readHeld(fd_, block_.data(), want, at);
         return held_ >= n ? block_.data() : nullptr;
@@ -102,7 +104,7 @@ public:
         while (z_.avail_out > 0) {
             if (z_.avail_in == 0 && fed_ < size_) {
                 const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size_ - fed_, kBlock));
-                const unsigned char* in = file_->view(at_ + fed_, n, n);
+                const unsigned char* in = file_->view(at_ + fed_, n);
                 if (!in) damaged("a compressed element is cut or corrupt");
                 z_.next_in = const_cast<unsigned char*>(in);
                 z_.avail_in = static_cast<uInt>(n);
@@ -159,15 +161,14 @@ std::string outlineRefusal(const std::filesystem::path& path, int fd, std::uint6
         bool sized = true; // every compressed element's declared size is known
         std::uint64_t packed = 0, inflatedSize = 0;
         for (std::uint64_t at = 128; at < size;) {
-            const unsigned char* tag = file.view(at, 8, kBlock);
+            const unsigned char* tag = file.view(at, 8);
             if (!tag) damaged("an element runs past the end of the file");
             const Walk::Element e = Walk(tag, swap).element(0, static_cast<std::size_t>(size - at));
             if (e.type != miMATRIX && e.type != miCOMPRESSED) damaged("the file holds an element that is no array");
             ++count;
             if (e.type == miMATRIX) {
-                // Read on to the next tag, which a small element's block holds.
                 const std::size_t have = std::min(e.size, kHead);
-                const unsigned char* body = file.view(at + e.begin, have, e.next - e.begin + 8);
+                const unsigned char* body = file.view(at + e.begin, have);
                 if (!body) damaged("an element runs past the end of the file");
                 Walk(body, swap).head(have, e.size, 0);
             } else {

@@ -111,6 +111,39 @@ TEST_F(MatOutline, TopLevelElementsAreReadAndCopiedInBlocks) {
     EXPECT_EQ(values.back().second.scalar(), static_cast<double>((mb << 14) - 1));
 }
 
+// Elements whose size does not divide the 64 KB block: one of them straddles
+// the end of every block. Where the block read for it held that element
+// alone, every element after it took a read of its own (1 MB of 72-byte
+// doubles, some 14 000 calls); a block read from wherever it is asked
+// keeps the calls at some 16 a megabyte for the outline. 64-byte elements
+// fill each block exactly.
+TEST_F(MatOutline, ElementsAcrossTheEndOfABlockAreReadInBlocks) {
+    const std::uint64_t mb = 1;
+    struct Case {
+        const char* what;
+        std::size_t bytes;
+        std::size_t numbers; // in each element
+        Bytes (*element)(std::uint32_t i);
+    };
+    const Case cases[] = {
+        {"1 x 1 doubles of four-character names", 64, 1, [](std::uint32_t i) { return scalar(shortName(i), i); }},
+        {"1 x 1 doubles of five-character names", 72, 1, [](std::uint32_t i) { return scalar('v' + shortName(i), i); }},
+        {"1 x 10 doubles", 136, 10, [](std::uint32_t) { return randomDoubles(10, 'r'); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Bytes> elements;
+        const auto n = static_cast<std::uint32_t>((mb << 20) / c.bytes);
+        for (std::uint32_t i = 0; i < n; ++i) elements.push_back(c.element(i));
+        ASSERT_EQ(elements.back().size(), c.bytes);
+        const fs::path p = write("elements.mat", elements);
+        EXPECT_LT(callsToCheck(p), 64 * mb + 64);
+        const auto values = platform::loadMat(p);
+        ASSERT_EQ(values.size(), n);
+        EXPECT_EQ(values.back().second.numel(), c.numbers);
+    }
+}
+
 // A sound header and a sound top-level tag over 2 GB of holes (a sync cut
 // short, a file of another kind under a MAT-file's head): the head of the
 // element shows it is no array, or that its body cannot be what it
