@@ -265,15 +265,16 @@ inline Bytes compressedZeros(std::uint32_t cls, std::uint32_t flags, std::uint32
     return compressedElement(z.finish());
 }
 
-// A file holding one plain 1 x n array named `name`, of class `cls` (flags
-// ORed in), whose data (n elements of `unit` bytes of the data type `type`)
-// are holes: gigabytes that take no disk. False where the file system
-// cannot hold it.
+// A file holding `before` and then one plain 1 x n array named `name`, of
+// class `cls` (flags ORed in), whose data (n elements of `unit` bytes of the
+// data type `type`) are holes: gigabytes that take no disk. False where the
+// file system cannot hold it.
 inline bool writeLargeArray(const std::filesystem::path& p, std::uint32_t cls, std::uint32_t type, std::size_t unit,
-                            std::uint32_t n, const std::string& name) {
+                            std::uint32_t n, const std::string& name, const std::vector<Bytes>& before = {}) {
     const std::uint64_t data = std::uint64_t{n} * unit, padded = (data + 7) / 8 * 8;
     const Bytes h = arrayHeader(cls, 1, n, name);
     Bytes file = header();
+    for (const Bytes& e : before) append(file, e);
     put(file, miMATRIX);
     put(file, static_cast<std::uint32_t>(h.size() + 8 + padded));
     append(file, h);
