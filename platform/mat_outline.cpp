@@ -187,7 +187,7 @@ Described describe(const unsigned char* bytes, bool swap, std::size_t have, std:
         d.name = std::string();
         return d;
     }
-    auto held = [have](std::size_t at, std::size_t bytes) { return at <= have && have - at >= bytes; };
+    auto held = [have](std::size_t at, std::size_t n) { return at <= have && have - at >= n; };
     const Walk w(bytes, swap);
     if (!held(0, 16)) return d;
     const Walk::Element flags = w.element(0, size);
@@ -332,4 +332,3 @@ OutlineRefusal outlineRefusal(const std::filesystem::path& path, int fd, std::ui
 }
 
 } // namespace platform::mat_detail
-
