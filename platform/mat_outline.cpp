@@ -4,6 +4,7 @@
 #include "platform/read_file.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 namespace platform::mat_detail {
 
@@ -140,9 +141,12 @@ constexpr std::size_t kHeadsInflated = std::size_t{16} << 20;
 
 // The outline prices the arrays whose data take at least this once read,
 // as the walk does; the walk prices every array. An element takes at least
-// a byte for each of its numbers, which cost at most 18 bytes once read, so
-// a file holds at most one such array for every 58 KB.
+// a byte for each of its numbers (the head's rule), which cost at most 32
+// bytes once read (a complex double's two parts, libmatio's and the
+// program's), so a file holds at most one such array for every 32 KB, and
+// an element smaller than that is none.
 constexpr std::size_t kPricedFromHead = std::size_t{1} << 20;
+constexpr std::size_t kMostBytesPerNumber = 32;
 
 // The kind of value a class (the flags' low byte) becomes; none for a
 // class the walk refuses.
@@ -171,20 +175,28 @@ const char* kindText(Kind kind) {
 }
 
 // What the head of a top-level array tells, where it holds it: the kind of
-// value it becomes, its name as libmatio reads it (to its first zero byte),
-// and what its data cost once read, priced as the walk prices them.
+// value it becomes, its name as libmatio reads it (to its first zero byte;
+// a view into the head, valid while the head is held), and what its data
+// cost once read, priced as the walk prices them.
 struct Described {
     std::optional<Kind> kind;
-    std::optional<std::string> name;
+    bool named = false;
+    std::string_view name;
     Cost cost;
 };
 
+// Whether the head of an element of `size` data bytes is described: where
+// its name and kind are `wanted`, or it may be large enough to be priced.
+// Most elements of a file of many are neither, and cost this comparison.
+bool describes(std::size_t size, bool wanted) { return wanted || size >= kPricedFromHead / kMostBytesPerNumber; }
+
 // The head of an array element of `size` data bytes, of which the first
-// `have` are held at `bytes`, once Walk::head has passed it.
+// `have` are held at `bytes`, once Walk::head has passed it. Nothing is
+// allocated.
 Described describe(const unsigned char* bytes, bool swap, std::size_t have, std::size_t size) {
     Described d;
-    if (size == 0) { // an array with no contents
-        d.name = std::string();
+    if (size == 0) { // an array with no contents, named nothing
+        d.named = true;
         return d;
     }
     auto held = [have](std::size_t at, std::size_t n) { return at <= have && have - at >= n; };
@@ -202,7 +214,8 @@ Described describe(const unsigned char* bytes, bool swap, std::size_t have, std:
     const Walk::Element name = w.element(dims.next, size);
     if (held(name.begin, name.size)) {
         const char* text = reinterpret_cast<const char*>(bytes + name.begin);
-        d.name = std::string(text, std::find(text, text + name.size, '\0'));
+        d.named = true;
+        d.name = std::string_view(text, static_cast<std::size_t>(std::find(text, text + name.size, '\0') - text));
     }
     // A text costs what its stored characters take; at least a byte each
     // where the head does not hold its data's tag.
@@ -252,8 +265,8 @@ OutlineRefusal outlineRefusal(const std::filesystem::path& path, int fd, std::ui
     std::optional<Kind> foundKind;
     auto look = [&](const Described& d) {
         if (!asked || found) return;
-        if (!d.name) unnamed = true;
-        else if (*d.name == asked->name) {
+        if (!d.named) unnamed = true;
+        else if (d.name == asked->name) {
             found = true;
             if (!unnamed) foundKind = d.kind;
         }
@@ -281,7 +294,7 @@ OutlineRefusal outlineRefusal(const std::filesystem::path& path, int fd, std::ui
                 const unsigned char* body = file.view(at + e.begin, have);
                 if (!body) damaged("an element runs past the end of the file");
                 Walk(body, swap).head(have, e.size, 0);
-                take(describe(body, swap, have, e.size));
+                if (describes(e.size, asked && !found)) take(describe(body, swap, have, e.size));
             } else {
                 packed += e.size;
                 if (headsInflated > kHeadsInflated) {
@@ -307,7 +320,7 @@ OutlineRefusal outlineRefusal(const std::filesystem::path& path, int fd, std::ui
                     damaged("a compressed element holds more bytes than its array can take compressed");
                 const std::size_t have = std::min(inner.size(), declared) - 8;
                 Walk(inner.data() + 8, swap).head(have, declared - 8, 0);
-                take(describe(inner.data() + 8, swap, have, declared - 8));
+                if (describes(declared - 8, asked && !found)) take(describe(inner.data() + 8, swap, have, declared - 8));
             }
             at += e.next;
         }
