@@ -49,9 +49,11 @@ private:
 // another. Both are told from the heads of the file's top-level elements
 // (the names and classes they declare, a compressed element's inflated
 // head) before the file is read whole or copied, so a large data file
-// picked by mistake costs what its heads take; only where a name before
-// the variable lies beyond its element's head is the whole file read
-// first. The length of the variable is not bounded by `kind`. Every bound
+// picked by mistake costs what its heads take; only where the heads do not
+// hold the name of an element before the variable (a name past the first
+// 4 KB of its element, a compressed element beyond the first 16 MB of
+// heads) is the file read and checked first, and the value read tells its
+// kind. The length of the variable is not bounded by `kind`. Every bound
 // of loadMat holds.
 Value loadMatVariable(const std::filesystem::path& path, const std::string& name,
                       std::optional<Kind> kind = std::nullopt);

@@ -309,6 +309,7 @@ TEST_F(MatOutline, TheKindOfTheVariableIsToldByItsHead) {
         body.resize((body.size() + 7) / 8 * 8, 0);
         return matrix(body);
     };
+    const std::string longName(5000, 'n');
     Bytes cell = cellHead(20, emptyDouble().size(), 'v');
     for (int i = 0; i < 20; ++i) append(cell, emptyDouble());
     Bytes structure = structHead(1, 1, 8, 1, emptyDouble().size());
@@ -333,6 +334,10 @@ TEST_F(MatOutline, TheKindOfTheVariableIsToldByItsHead) {
         {"a cell asked as numbers", {cell}, Kind::Double, Kind::Cell},
         {"a cell, then numbers of the same name", {cell, scalar("v", 1)}, Kind::Cell, std::nullopt},
         {"numbers, then a cell of the same name", {scalar("v", 1), cell}, Kind::Cell, Kind::Double},
+        // A name past the head's 4 KB: the outline cannot tell whether it is
+        // the one asked for, and the value read tells the kind.
+        {"a name past the head, then numbers", {scalar(longName, 1), scalar("v", 1)}, Kind::Cell, Kind::Double},
+        {"a name past the head, then a cell", {scalar(longName, 1), cell}, Kind::Cell, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
