@@ -15,6 +15,10 @@ using platform::Value;
 
 namespace {
 
+// The refusal of project data that is not a cell, told from the value or,
+// before it is read, from the head of its array.
+constexpr const char* kNotACell = "The project data is not a cell array.";
+
 bool realNumbers(const Value& v, std::size_t atLeast) {
     if (!v.isDouble() || !v.isReal() || v.numel() < atLeast) return false;
     for (double x : v.real())
@@ -164,7 +168,7 @@ std::string projectRecordsProblem(const Value& p) {
 }
 
 std::string projectDataProblem(const Value& p) {
-    if (!p.isCell()) return "The project data is not a cell array.";
+    if (!p.isCell()) return kNotACell;
     if (p.numel() < project::kElements) return "The project data has fewer than 11 elements.";
     const Value& report = p.cell(project::kReportData);
     if (!report.isCell() || report.numel() < project::kReportElements)
@@ -197,10 +201,17 @@ void writeProjectFile(const std::filesystem::path& path, const Value& projectDat
 }
 
 Value readProjectFile(const std::filesystem::path& path) {
-    Value p = platform::loadMatVariable(path, kProjectVariable);
+    const std::string name = path.filename().string();
+    Value p;
+    try {
+        // Asked for as a cell: a user's data file of numbers under the name
+        // is refused by the head of its array, however large the file.
+        p = platform::loadMatVariable(path, kProjectVariable, platform::Kind::Cell);
+    } catch (const platform::OtherKindOfVariable&) {
+        TOVRA_RAISE("'" + name + "' is not a project file: " + kNotACell);
+    }
     std::string problem = projectDataProblem(p);
     if (problem.empty()) problem = projectRecordsProblem(p);
-    const std::string name = path.filename().string();
     if (!problem.empty()) TOVRA_RAISE("'" + name + "' is not a project file: " + problem);
     return p;
 }

@@ -54,6 +54,17 @@ inline double statusKB(const char* key) {
     return -1;
 }
 
+// A line of /proc/self/io ("syscr:", the read calls made so far; "rchar:",
+// the bytes they read).
+inline double ioCount(const char* key) {
+    std::ifstream io("/proc/self/io");
+    std::string word;
+    double value = 0;
+    while (io >> word >> value)
+        if (word == key) return value;
+    return -1;
+}
+
 // A number of a v1 memory cgroup's file.
 inline double cgroupBytes(const std::string& dir, const char* file) {
     std::ifstream in(dir + "/" + file);
@@ -69,6 +80,8 @@ struct Outcome {
     double copyMB = 0;     // the checked copy, for a MAT-file
     double inflatedMB = 0; // what the check inflated, for a MAT-file
     double cgroupMB = -1;  // the cgroup's peak, where TOVRA_BENCH_CGROUP names one
+    double readCalls = 0;  // the read calls the load made (files, pipes, the copy)
+    double readMB = 0;     // the bytes they read
     bool refused = false;
     bool guardHit = false; // the load reached the address-space guard
     bool ended = false;    // the child ended as it should
@@ -108,6 +121,7 @@ inline Outcome runForked(const std::function<void()>& load, bool matFile) {
         const rlimit cap{limit, limit};
         ::setrlimit(RLIMIT_AS, &cap);
         const double before = statusKB("VmRSS:");
+        const double calls0 = ioCount("syscr:"), read0 = ioCount("rchar:");
         timespec cpu0{}, cpu1{};
         ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
         const auto t0 = std::chrono::steady_clock::now();
@@ -121,6 +135,8 @@ inline Outcome runForked(const std::function<void()>& load, bool matFile) {
         ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
         out.seconds = std::chrono::duration<double>(t1 - t0).count();
         out.cpuSeconds = static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) + 1e-9 * static_cast<double>(cpu1.tv_nsec - cpu0.tv_nsec);
+        out.readCalls = ioCount("syscr:") - calls0;
+        out.readMB = (ioCount("rchar:") - read0) / kMB;
         out.residentMB = (statusKB("VmHWM:") - before) / 1024.0;
         // The peak the child inherited counts too: true where the parent
         // never mapped more than it does now (a run of these cases alone).
@@ -189,6 +205,8 @@ inline void report(benchmark::State& state, const std::function<void()>& load, b
     if (matFile) {
         state.counters["copy_MB"] = worst.copyMB;
         state.counters["inflated_MB"] = worst.inflatedMB;
+        state.counters["read_calls"] = last.readCalls;
+        state.counters["read_MB"] = last.readMB;
     }
     if (worst.cgroupMB >= 0) state.counters["cgroup_MB"] = worst.cgroupMB;
     state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);

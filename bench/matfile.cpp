@@ -4,14 +4,18 @@
 // save and the opening of a project of n sources and r held results, laid
 // out as the far-field computation records them, saved and compressed, and
 // files that cost more than they hold: compressed cells of padded arrays,
-// bare top-level tags, a sound head over a body of gigabytes of zeros.
+// bare top-level tags, a sound head over a body of gigabytes of zeros,
+// small top-level elements of a size that does not divide the outline's
+// block, and large data files that are no project picked at Open Project.
 // A load measured for its memory runs once in a forked child
 // (bench/forked_case.hpp): peak_MB is the rise of the child's VmHWM
 // (resident_MB) and the checked copy the loader holds in memory beside it
-// (copy_MB), which VmHWM leaves out.
+// (copy_MB), which VmHWM leaves out; read_calls and read_MB are the read
+// calls the load made and the bytes they read (/proc/self/io).
 #include "bench_files.hpp"
 #include "forked_case.hpp"
 
+#include "app/project_file.hpp"
 #include "platform/error.hpp"
 #include "platform/matfile.hpp"
 
@@ -33,6 +37,7 @@
 #include <filesystem>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -418,6 +423,58 @@ void BM_LoadSoundTagOverZeros(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadSoundTagOverZeros)->ArgName("type")->Arg(miMATRIX)->Arg(miCOMPRESSED)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// 930 000 plain top-level 1 x 1 doubles of `bytes` bytes each: 64 (names of
+// four characters, in the small format; 64 divides the outline's 64 KB
+// block) or 72 (names of five), checked and copied, then stopped before
+// libmatio reads them (which takes some 3 us a variable, the same for
+// both).
+void BM_CheckSmallElements(benchmark::State& state) {
+    const auto bytes = static_cast<std::size_t>(state.range(0));
+    constexpr std::uint32_t kCount = 930000;
+    const fs::path p = file("small_elements" + std::to_string(bytes) + ".mat", [bytes](const fs::path& f) {
+        Bytes all = header();
+        all.reserve(128 + kCount * bytes);
+        const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+        for (std::uint32_t i = 0; i < kCount; ++i) {
+            std::string name(bytes == 64 ? 0 : 1, 'v');
+            for (std::uint32_t unit = 36 * 36 * 36; unit > 0; unit /= 36) name += digits[i / unit % 36];
+            const Bytes e = scalar(name, i);
+            if (e.size() != bytes) std::abort();
+            append(all, e);
+        }
+        std::ofstream(f, std::ios::binary)
+            .write(reinterpret_cast<const char*>(all.data()), static_cast<std::streamsize>(all.size()));
+    });
+    benchcase::report(state, [&p] {
+        platform::mat_hooks::setAfterCheck([](const fs::path&) { throw std::runtime_error("checked and copied"); });
+        (void)platform::loadMat(p);
+    }, true);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(p)) / 1e6;
+}
+BENCHMARK(BM_CheckSmallElements)->ArgName("bytes")->Arg(64)->Arg(72)->Unit(benchmark::kMillisecond)
+    ->Iterations(3)->UseManualTime();
+
+// A user's data file picked at Open Project (app::readProjectFile), its
+// numbers holes on disk: a 1 GB double x (no project_data); a 320 MB file
+// whose project_data is a 1 x 4e7 double (not a cell); and, loaded whole,
+// a plain 1 x 2.1e9 uint8 array, whose head prices it past the value bound.
+void BM_OpenDataFile(benchmark::State& state) {
+    const auto kind = state.range(0);
+    constexpr std::uint32_t miDOUBLE = 9, miUINT8 = 2, kUint8 = 9;
+    static const char* const kinds[] = {"data_x", "data_project_data", "data_uint8"};
+    const fs::path p = file(std::string(kinds[kind]) + ".mat", [kind](const fs::path& f) {
+        const bool made = kind == 0   ? writeLargeArray(f, kDouble, miDOUBLE, 8, 1u << 27, "x")
+                          : kind == 1 ? writeLargeArray(f, kDouble, miDOUBLE, 8, 40000000, "project_data")
+                                      : writeLargeArray(f, kUint8, miUINT8, 1, 2100000000, "x");
+        if (!made) std::abort();
+    });
+    if (kind < 2) benchcase::report(state, [&p] { (void)app::readProjectFile(p); }, true);
+    else benchcase::report(state, [&p] { (void)platform::loadMat(p); }, true);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(p)) / 1e6;
+}
+BENCHMARK(BM_OpenDataFile)->ArgName("file")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->UseManualTime();
 
 } // namespace
 

@@ -5,6 +5,8 @@
 // read. Private to those files.
 #pragma once
 
+#include "platform/value.hpp"
+
 #include <matio.h>
 #include <zlib.h>
 
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -377,9 +380,32 @@ extern thread_local std::string copyRefusal;
 // MAT-file's; empty for one that is.
 std::string headerRefusal(const std::filesystem::path& path, std::span<const unsigned char> bytes);
 
-// The message refusing the open file `fd` of `size` bytes by what can be
-// told without reading it whole (mat_outline.cpp); empty where it passes.
-std::string outlineRefusal(const std::filesystem::path& path, int fd, std::uint64_t size);
+// What a caller asks of a file: one variable by name, and where it takes
+// values of one kind only, that kind (Open Project reads a cell).
+struct Asked {
+    std::string name;
+    std::optional<Kind> kind;
+};
+
+// "The MAT-file '<path>' has no variable '<name>'."
+std::string noVariable(const std::filesystem::path& path, const std::string& name);
+// "The MAT-file '<path>' holds '<name>' as a numeric array, not as a cell
+// array."
+std::string otherKind(const std::filesystem::path& path, const std::string& name, Kind found, Kind asked);
+
+// The outline's verdict on a file: the message refusing it, empty where it
+// passes; `otherKind` the kind the variable asked for holds where that is
+// the refusal.
+struct OutlineRefusal {
+    std::string message;
+    std::optional<Kind> otherKind;
+};
+
+// The verdict on the open file `fd` of `size` bytes by what can be told
+// without reading it whole (mat_outline.cpp), for a caller that asks for
+// the variable `asked` (null: every variable).
+OutlineRefusal outlineRefusal(const std::filesystem::path& path, int fd, std::uint64_t size,
+                              const Asked* asked = nullptr);
 
 // Refuses a file that libmatio must not be handed: anything but a level-5
 // MAT-file whose elements are all whole. Gives the names of its variables,

@@ -4,6 +4,7 @@
 #include "platform/read_file.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 namespace platform::mat_detail {
 
@@ -39,19 +40,21 @@ std::size_t readHeld(int fd, unsigned char* to, std::size_t n, std::uint64_t at)
 
 // The open file seen through one block of it: an 8-byte read for each
 // top-level tag once cost a call for every element, 800 000 calls for a
-// 6 MB file of bare tags.
+// 6 MB file of bare tags. A miss always reads a whole block from where it
+// is asked: a block cut to the one element asked for (its head and the
+// next tag) left every element after it a read of its own once a head
+// straddled the end of a block (930 000 doubles of 72 bytes, 929 093
+// calls).
 class Window {
 public:
     Window(int fd, std::uint64_t size) : fd_(fd), size_(size), block_(kBlock) {}
 
-    // The `n` bytes at `at` (at most a block), reading from there `ahead`
-    // bytes (at least `n`, at most a block) where they are not held; null
-    // where the file ends before them.
-    const unsigned char* view(std::uint64_t at, std::size_t n, std::uint64_t ahead) {
+    // The `n` bytes at `at` (at most a block), reading the block from there
+    // where they are not held; null where the file ends before them.
+    const unsigned char* view(std::uint64_t at, std::size_t n) {
         if (at >= start_ && at - start_ <= held_ && held_ - (at - start_) >= n) return block_.data() + (at - start_);
         if (at > size_ || size_ - at < n) return nullptr;
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>({std::max<std::uint64_t>(ahead, n), kBlock, size_ - at}));
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, size_ - at));
         start_ = at;
         held_ = readHeld(fd_, block_.data(), want, at);
         return held_ >= n ? block_.data() : nullptr;
@@ -102,7 +105,7 @@ public:
         while (z_.avail_out > 0) {
             if (z_.avail_in == 0 && fed_ < size_) {
                 const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size_ - fed_, kBlock));
-                const unsigned char* in = file_->view(at_ + fed_, n, n);
+                const unsigned char* in = file_->view(at_ + fed_, n);
                 if (!in) damaged("a compressed element is cut or corrupt");
                 z_.next_in = const_cast<unsigned char*>(in);
                 z_.avail_in = static_cast<uInt>(n);
@@ -136,44 +139,167 @@ private:
 // holds each element to the file's inflation budget.
 constexpr std::size_t kHeadsInflated = std::size_t{16} << 20;
 
+// The outline prices the arrays whose data take at least this once read,
+// as the walk does; the walk prices every array. An element takes at least
+// a byte for each of its numbers (the head's rule), which cost at most 32
+// bytes once read (a complex double's two parts, libmatio's and the
+// program's), so a file holds at most one such array for every 32 KB, and
+// an element smaller than that is none.
+constexpr std::size_t kPricedFromHead = std::size_t{1} << 20;
+constexpr std::size_t kMostBytesPerNumber = 32;
+
+// The kind of value a class (the flags' low byte) becomes; none for a
+// class the walk refuses.
+std::optional<Kind> kindOf(unsigned cls, bool logical) {
+    switch (cls) {
+    case 0: return Kind::Double;
+    case 1: return Kind::Cell;
+    case 2: return Kind::Struct;
+    case 4: return Kind::Char;
+    case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 15:
+        return logical ? Kind::Logical : Kind::Double;
+    default: return std::nullopt;
+    }
+}
+
+// "a cell array": a kind, for a message.
+const char* kindText(Kind kind) {
+    switch (kind) {
+    case Kind::Double: return "a numeric array";
+    case Kind::Char: return "a text";
+    case Kind::Logical: return "a logical array";
+    case Kind::Cell: return "a cell array";
+    case Kind::Struct: return "a structure";
+    }
+    return "a value";
+}
+
+// What the head of a top-level array tells, where it holds it: the kind of
+// value it becomes, its name as libmatio reads it (to its first zero byte;
+// a view into the head, valid while the head is held), and what its data
+// cost once read, priced as the walk prices them.
+struct Described {
+    std::optional<Kind> kind;
+    bool named = false;
+    std::string_view name;
+    Cost cost;
+};
+
+// Whether the head of an element of `size` data bytes is described: where
+// its name and kind are `wanted`, or it may be large enough to be priced.
+// Most elements of a file of many are neither, and cost this comparison.
+bool describes(std::size_t size, bool wanted) { return wanted || size >= kPricedFromHead / kMostBytesPerNumber; }
+
+// The head of an array element of `size` data bytes, of which the first
+// `have` are held at `bytes`, once Walk::head has passed it. Nothing is
+// allocated.
+Described describe(const unsigned char* bytes, bool swap, std::size_t have, std::size_t size) {
+    Described d;
+    if (size == 0) { // an array with no contents, named nothing
+        d.named = true;
+        return d;
+    }
+    auto held = [have](std::size_t at, std::size_t n) { return at <= have && have - at >= n; };
+    const Walk w(bytes, swap);
+    if (!held(0, 16)) return d;
+    const Walk::Element flags = w.element(0, size);
+    const std::uint32_t word = w.u32(flags.begin);
+    const unsigned cls = word & 0xff;
+    const bool complex = word & 0x800, logical = word & 0x200;
+    d.kind = kindOf(cls, logical);
+    if (!held(flags.next, 8)) return d;
+    const Walk::Element dims = w.element(flags.next, size);
+    if (!held(dims.begin, dims.size) || !held(dims.next, 8)) return d;
+    const std::size_t n = w.elementCount(dims);
+    const Walk::Element name = w.element(dims.next, size);
+    if (held(name.begin, name.size)) {
+        const char* text = reinterpret_cast<const char*>(bytes + name.begin);
+        d.named = true;
+        d.name = std::string_view(text, static_cast<std::size_t>(std::find(text, text + name.size, '\0') - text));
+    }
+    // A text costs what its stored characters take; at least a byte each
+    // where the head does not hold its data's tag.
+    std::size_t stored = 1;
+    if (cls == 4 && held(name.next, 8)) {
+        const std::uint32_t type = w.element(name.next, size).type;
+        stored = type == miUTF16 ? 2 : type == miUTF8 ? 1 : std::max<std::size_t>(1, numericSize(type));
+    }
+    const Cost data = dataBytes(cls, complex, logical, n, stored);
+    if (data.variable + data.value < kPricedFromHead) return d;
+    const Cost array = arrayBytes(dims.size / 4, name.size, false);
+    d.cost = {array.variable + data.variable, array.value + kNamedValueBytes + name.size + data.value};
+    return d;
+}
+
 } // namespace
 
-// The message refusing the open file `fd` of `size` bytes by what can be
-// told without reading it whole: its header; the tags of its top-level
+std::string noVariable(const std::filesystem::path& path, const std::string& name) {
+    return "The MAT-file '" + path.string() + "' has no variable '" + name + "'.";
+}
+
+std::string otherKind(const std::filesystem::path& path, const std::string& name, Kind found, Kind asked) {
+    return "The MAT-file '" + path.string() + "' holds '" + name + "' as " + kindText(found) + ", not as " +
+           kindText(asked) + ".";
+}
+
+// The verdict on the open file `fd` of `size` bytes by what can be told
+// without reading it whole: its header; the tags of its top-level
 // elements, which must each be an array (plain or compressed) lying within
-// the file, and whose count must fit the bound on arrays; and the head of
-// each (Walk::head), a compressed one's first inflated bytes, where a tag
-// over a body of holes or of another kind shows. Empty where these pass.
-// The whole check follows on the bytes read; this spares reading a file
-// that cannot pass it.
-std::string outlineRefusal(const std::filesystem::path& path, int fd, std::uint64_t size) {
+// the file, and whose count must fit the bound on arrays; the head of each
+// (Walk::head), a compressed one's first inflated bytes, where a tag over a
+// body of holes or of another kind shows; what the arrays whose heads
+// declare large data cost once read, against the bound on that; and for a
+// caller that asks for one variable, whether the names of the heads hold
+// it, and of what kind it is. The whole check follows on the bytes read;
+// this spares reading a file that cannot pass it, or lacks what is asked.
+OutlineRefusal outlineRefusal(const std::filesystem::path& path, int fd, std::uint64_t size, const Asked* asked) {
     unsigned char head[128];
     const std::size_t got = readHeld(fd, head, sizeof head, 0);
     if (std::string refused = headerRefusal(path, std::span<const unsigned char>(head, got)); !refused.empty())
-        return refused;
+        return {refused, std::nullopt};
     const bool swap = head[126] == 'M' && head[127] == 'I';
+    // The variable asked for is the first of its name, as libmatio finds it;
+    // where an element before it has a name the heads do not hold, neither
+    // its absence nor its kind is told here.
+    bool found = false, unnamed = false;
+    std::optional<Kind> foundKind;
+    auto look = [&](const Described& d) {
+        if (!asked || found) return;
+        if (!d.named) unnamed = true;
+        else if (d.name == asked->name) {
+            found = true;
+            if (!unnamed) foundKind = d.kind;
+        }
+    };
     try {
         Window file(fd, size);
         HeadInflater inflater;
         std::size_t count = 0, headsInflated = 0;
         bool sized = true; // every compressed element's declared size is known
         std::uint64_t packed = 0, inflatedSize = 0;
+        // What the large arrays cost once read, in file order.
+        std::vector<Cost> priced;
+        auto take = [&](const Described& d) {
+            look(d);
+            if (d.cost.variable || d.cost.value) priced.push_back(d.cost);
+        };
         for (std::uint64_t at = 128; at < size;) {
-            const unsigned char* tag = file.view(at, 8, kBlock);
+            const unsigned char* tag = file.view(at, 8);
             if (!tag) damaged("an element runs past the end of the file");
             const Walk::Element e = Walk(tag, swap).element(0, static_cast<std::size_t>(size - at));
             if (e.type != miMATRIX && e.type != miCOMPRESSED) damaged("the file holds an element that is no array");
             ++count;
             if (e.type == miMATRIX) {
-                // Read on to the next tag, which a small element's block holds.
                 const std::size_t have = std::min(e.size, kHead);
-                const unsigned char* body = file.view(at + e.begin, have, e.next - e.begin + 8);
+                const unsigned char* body = file.view(at + e.begin, have);
                 if (!body) damaged("an element runs past the end of the file");
                 Walk(body, swap).head(have, e.size, 0);
+                if (describes(e.size, asked && !found)) take(describe(body, swap, have, e.size));
             } else {
                 packed += e.size;
                 if (headsInflated > kHeadsInflated) {
                     sized = false;
+                    look({});
                     at += e.next;
                     continue;
                 }
@@ -192,15 +318,29 @@ std::string outlineRefusal(const std::filesystem::path& path, int fd, std::uint6
                 // (zlib's own), and none twice them: the rest is no array's.
                 if (e.size > 2 * declared + kHead)
                     damaged("a compressed element holds more bytes than its array can take compressed");
-                Walk(inner.data() + 8, swap).head(std::min(inner.size(), declared) - 8, declared - 8, 0);
+                const std::size_t have = std::min(inner.size(), declared) - 8;
+                Walk(inner.data() + 8, swap).head(have, declared - 8, 0);
+                if (describes(declared - 8, asked && !found)) take(describe(inner.data() + 8, swap, have, declared - 8));
             }
             at += e.next;
         }
-        if (sized)
-            Tally(static_cast<std::size_t>(size - packed), static_cast<std::size_t>(inflatedSize)).expect(count);
+        if (sized) {
+            Tally tally(static_cast<std::size_t>(size - packed), static_cast<std::size_t>(inflatedSize));
+            tally.expect(count);
+            // Part of what the walk charges, in its order: what passes the
+            // bound here may still pass it there, and nothing refused here
+            // would pass it there.
+            for (const Cost& c : priced) {
+                tally.nextVariable();
+                tally.addBytes(c);
+            }
+        }
     } catch (const Damage& d) {
-        return "The MAT-file '" + path.string() + (d.damage ? "' is damaged: " : "' ") + d.why + ".";
+        return {"The MAT-file '" + path.string() + (d.damage ? "' is damaged: " : "' ") + d.why + ".", std::nullopt};
     }
+    if (asked && !found && !unnamed) return {noVariable(path, asked->name), std::nullopt};
+    if (asked && asked->kind && foundKind && *foundKind != *asked->kind)
+        return {otherKind(path, asked->name, *foundKind, *asked->kind), foundKind};
     return {};
 }
 

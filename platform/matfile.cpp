@@ -275,18 +275,21 @@ std::function<void(const std::filesystem::path&)>& afterCheck() {
     return hook;
 }
 
-Checked openForRead(const std::filesystem::path& path) {
+// `asked` is the variable the caller reads, null for every variable.
+Checked openForRead(const std::filesystem::path& path, const Asked* asked = nullptr) {
     // Anything but a regular file is refused here, with the system's reason
     // for a file that cannot be read.
-    std::string why, refused;
+    std::string why;
+    OutlineRefusal refused;
     // Judged by its header and its top-level element tags first, read where
-    // they lie: a large file of another kind, or one damaged early, is
-    // refused before the rest of it is read.
+    // they lie: a large file of another kind, one damaged early, or one that
+    // lacks the variable asked for, is refused before the rest of it is read.
     std::optional<std::string> file = readRegularFile(path, why, kMatFileBound, [&](int fd, std::uint64_t size) {
-        refused = outlineRefusal(path, fd, size);
-        return refused.empty() ? std::string() : std::string("it is no whole level-5 MAT-file");
+        refused = outlineRefusal(path, fd, size, asked);
+        return refused.message.empty() ? std::string() : std::string("it is no whole level-5 MAT-file");
     });
-    if (!refused.empty()) TOVRA_RAISE(refused);
+    if (refused.otherKind) throw OtherKindOfVariable(refused.message, *refused.otherKind, __FILE__, __LINE__);
+    if (!refused.message.empty()) TOVRA_RAISE(refused.message);
     if (!file) TOVRA_RAISE("The file '" + path.string() + "' cannot be read: " + why + ".");
     // Viewed as bytes where they lie: a large project is not copied for the check.
     CheckedCopy copy(path);
@@ -330,14 +333,20 @@ NamedValues readAll(const std::filesystem::path& path) {
     return out;
 }
 
-Value readOne(const std::filesystem::path& path, const std::string& name) {
-    Checked file = openForRead(path);
+Value readOne(const std::filesystem::path& path, const std::string& name, std::optional<Kind> kind) {
+    const Asked asked{name, kind};
+    Checked file = openForRead(path, &asked);
     if (std::find(file.names.begin(), file.names.end(), name) == file.names.end())
-        TOVRA_RAISE("The MAT-file '" + path.string() + "' has no variable '" + name + "'.");
+        TOVRA_RAISE(noVariable(path, name));
     VarPtr var(Mat_VarRead(file.mat.get(), name.c_str()));
     if (!var) TOVRA_RAISE("The MAT-file '" + path.string() + "' is damaged: '" + name + "' cannot be read.");
     file.mat.reset();
-    return fromVar(var.get(), path.string());
+    Value v = fromVar(var.get(), path.string());
+    // Where the outline could not tell (a name before it that its head
+    // does not hold), the value tells.
+    if (kind && v.kind() != *kind)
+        throw OtherKindOfVariable(otherKind(path, name, v.kind(), *kind), v.kind(), __FILE__, __LINE__);
+    return v;
 }
 
 // Equal as stored: like Value's ==, but a NaN equals a NaN in the same place,
@@ -482,7 +491,7 @@ NamedValues loadMat(const std::filesystem::path& path) {
     }
 }
 
-Value loadMatVariable(const std::filesystem::path& path, const std::string& name) {
+Value loadMatVariable(const std::filesystem::path& path, const std::string& name, std::optional<Kind> kind) {
     silenceMatio();
     inflatedBytes = 0;
     copiedBytes = 0;
@@ -491,7 +500,7 @@ Value loadMatVariable(const std::filesystem::path& path, const std::string& name
     copyRefusal.clear();
     chargedBytes = 0;
     try {
-        return readOne(path, name);
+        return readOne(path, name, kind);
     } catch (const std::bad_alloc&) {
         TOVRA_RAISE("The MAT-file '" + path.string() + "' is too large to read.");
     } catch (const std::length_error&) {

@@ -1,11 +1,13 @@
 // MAT-file (level 5) load and save of named values.
 #pragma once
 
+#include "platform/error.hpp"
 #include "platform/value.hpp"
 
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,8 +32,31 @@ void saveMat(const std::filesystem::path& path, const NamedValues& variables);
 // libmatio reads the bytes that were checked, never the file's name again.
 NamedValues loadMat(const std::filesystem::path& path);
 
-// One variable; raises RuntimeError when the file lacks it.
-Value loadMatVariable(const std::filesystem::path& path, const std::string& name);
+// Raised by loadMatVariable where the variable asked for holds another kind
+// of value than the caller takes: `found()` is the kind it holds.
+class OtherKindOfVariable : public RuntimeError {
+public:
+    OtherKindOfVariable(const std::string& message, Kind found, std::string file = {}, int line = 0)
+        : RuntimeError(message, std::move(file), line), found_(found) {}
+    Kind found() const { return found_; }
+
+private:
+    Kind found_;
+};
+
+// One variable; raises RuntimeError when the file lacks it, and, where the
+// caller states the `kind` it takes, OtherKindOfVariable when it holds
+// another. Both are told from the heads of the file's top-level elements
+// (the names and classes they declare, a compressed element's inflated
+// head) before the file is read whole or copied, so a large data file
+// picked by mistake costs what its heads take; only where the heads do not
+// hold the name of an element before the variable (a name past the first
+// 4 KB of its element, a compressed element beyond the first 16 MB of
+// heads) is the file read and checked first, and the value read tells its
+// kind. The length of the variable is not bounded by `kind`. Every bound
+// of loadMat holds.
+Value loadMatVariable(const std::filesystem::path& path, const std::string& name,
+                      std::optional<Kind> kind = std::nullopt);
 
 // Bytes the structure check of the last load on this thread inflated from
 // compressed elements (libmatio's own reading not counted): what a refused

@@ -7,6 +7,9 @@
 
 #include <unistd.h>
 
+#include "../platform/mat_bytes.hpp"
+#include "../support/sparse_file.hpp"
+
 #include <filesystem>
 #include <fstream>
 
@@ -75,6 +78,40 @@ TEST_F(ProjectFileTest, InvalidProjectsAreRefusedWithAReason) {
     EXPECT_THROW((void)app::readProjectFile(dir / "other.mat"), platform::RuntimeError);
     std::ofstream(dir / "text.mat") << "not a project";
     EXPECT_THROW((void)app::readProjectFile(dir / "text.mat"), platform::RuntimeError);
+}
+
+// A user's data file picked at Open Project, 512 MB of numbers under a
+// sound head (holes on disk): without project_data, or with numbers under
+// that name, it is refused with the message a small file of its kind
+// gives, by the heads of its arrays, before it is read.
+TEST_F(ProjectFileTest, ALargeDataFileIsRefusedByItsHeads) {
+    using namespace matbytes;
+    struct Case {
+        const char* what;
+        const char* name;
+    };
+    const Case cases[] = {{"numbers named x", "x"}, {"numbers named project_data", "project_data"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path p = dir / "data.mat";
+        platform::saveMat(p, {{c.name, Value::row({1, 2, 3})}});
+        std::string small;
+        try {
+            (void)app::readProjectFile(p);
+        } catch (const platform::RuntimeError& e) {
+            small = e.what();
+        }
+        ASSERT_FALSE(small.empty());
+        ASSERT_TRUE(writeLargeArray(p, kDouble, miDOUBLE, 8, 64u << 20, c.name));
+        const std::uint64_t before = testsupport::bytesReadSoFar();
+        try {
+            (void)app::readProjectFile(p);
+            ADD_FAILURE() << "opened";
+        } catch (const platform::RuntimeError& e) {
+            EXPECT_EQ(std::string(e.what()), small);
+        }
+        EXPECT_LT(testsupport::bytesReadSoFar() - before, testsupport::kReadBeforeRefusal);
+    }
 }
 
 TEST_F(ProjectFileTest, DamagedRecordsAreRefusedNamingThePart) {

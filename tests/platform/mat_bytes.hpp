@@ -2,6 +2,7 @@
 // Level-5 MAT-files laid out by hand from the format (128-byte header;
 // 8-byte tags; a matrix holds its flags, dimensions, name and data), so
 // that the loader's tests depend on no writer. Little-endian throughout.
+#include "../support/sparse_file.hpp"
 #include "../support/stream_deflater.hpp"
 
 #include <algorithm>
@@ -262,6 +263,25 @@ inline Bytes compressedZeros(std::uint32_t cls, std::uint32_t flags, std::uint32
         }
     }
     return compressedElement(z.finish());
+}
+
+// A file holding `before` and then one plain 1 x n array named `name`, of
+// class `cls` (flags ORed in), whose data (n elements of `unit` bytes of the
+// data type `type`) are holes: gigabytes that take no disk. False where the
+// file system cannot hold it.
+inline bool writeLargeArray(const std::filesystem::path& p, std::uint32_t cls, std::uint32_t type, std::size_t unit,
+                            std::uint32_t n, const std::string& name, const std::vector<Bytes>& before = {}) {
+    const std::uint64_t data = std::uint64_t{n} * unit, padded = (data + 7) / 8 * 8;
+    const Bytes h = arrayHeader(cls, 1, n, name);
+    Bytes file = header();
+    for (const Bytes& e : before) append(file, e);
+    put(file, miMATRIX);
+    put(file, static_cast<std::uint32_t>(h.size() + 8 + padded));
+    append(file, h);
+    put(file, type);
+    put(file, static_cast<std::uint32_t>(data));
+    return testsupport::makeSparseFile(p, file.size() + padded,
+                                       std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
 }
 
 inline void writeFile(const std::filesystem::path& p, const std::vector<Bytes>& elements) {
