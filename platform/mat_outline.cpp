@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform::mat_detail {
 
@@ -182,7 +184,10 @@ struct Described {
     std::optional<Kind> kind;
     bool named = false;
     std::string_view name;
-    Cost cost;
+    // Its head and its data, as the walk charges them; nothing where it is
+    // too small to be priced here.
+    Cost head, data;
+    bool priced() const { return data.variable || data.value; }
 };
 
 // Whether the head of an element of `size` data bytes is described: where
@@ -226,8 +231,9 @@ Described describe(const unsigned char* bytes, bool swap, std::size_t have, std:
     }
     const Cost data = dataBytes(cls, complex, logical, n, stored);
     if (data.variable + data.value < kPricedFromHead) return d;
-    const Cost array = arrayBytes(dims.size / 4, name.size, false);
-    d.cost = {array.variable + data.variable, array.value + kNamedValueBytes + name.size + data.value};
+    d.head = arrayBytes(dims.size / 4, name.size, false);
+    d.head.value += kNamedValueBytes + name.size;
+    d.data = data;
     return d;
 }
 
@@ -278,10 +284,10 @@ OutlineRefusal outlineRefusal(const std::filesystem::path& path, int fd, std::ui
         bool sized = true; // every compressed element's declared size is known
         std::uint64_t packed = 0, inflatedSize = 0;
         // What the large arrays cost once read, in file order.
-        std::vector<Cost> priced;
+        std::vector<std::pair<Cost, Cost>> priced; // head and data
         auto take = [&](const Described& d) {
             look(d);
-            if (d.cost.variable || d.cost.value) priced.push_back(d.cost);
+            if (d.priced()) priced.emplace_back(d.head, d.data);
         };
         for (std::uint64_t at = 128; at < size;) {
             const unsigned char* tag = file.view(at, 8);
@@ -330,9 +336,9 @@ OutlineRefusal outlineRefusal(const std::filesystem::path& path, int fd, std::ui
             // Part of what the walk charges, in its order: what passes the
             // bound here may still pass it there, and nothing refused here
             // would pass it there.
-            for (const Cost& c : priced) {
+            for (const auto& [head, data] : priced) {
                 tally.nextVariable();
-                tally.addBytes(c);
+                tally.leaf(head, data, false);
             }
         }
     } catch (const Damage& d) {
