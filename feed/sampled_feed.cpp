@@ -298,6 +298,10 @@ Fields efield_sampled(const Directions& p, const Eigen::MatrixXcd& sampled, cons
     Fields E(p.rows(), 3);
     for (Eigen::Index r = 0; r < p.rows(); ++r) {
         const Eigen::Vector3d u = p.row(r).transpose();
+        // Its angles would index the samples at a place that is none.
+        if (!u.allFinite())
+            TOVRA_RAISE("The sampled pattern cannot be read at direction " + std::to_string(r + 1) +
+                        ": it is not a finite number.");
         const double vx = u.dot(frame.col(0)), vy = u.dot(frame.col(1));
         const double vz = std::clamp(u.dot(frame.col(2)), -1.0, 1.0);
         const double th = std::acos(vz), sth = std::sin(th);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -311,6 +312,25 @@ TEST(EfieldSampled, NothingOutsideTheSampledThetaRange) {
     EXPECT_EQ(E.row(0).norm(), 0);
     EXPECT_EQ(E.row(1).norm(), 0);
     EXPECT_NEAR(E.row(2).norm(), 1, 1e-12);
+}
+
+// A direction that is not a number has no place among the samples: the
+// pattern is not read at it (its index would be undefined), whoever calls.
+TEST(EfieldSampled, ADirectionThatIsNotANumberIsRefused) {
+    const Eigen::MatrixXcd s =
+        feed::sampled_pattern(patternRows(4, 10, 10, 5, [](double, double) { return 1.0; }, none), 4, 10);
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (const Eigen::Vector3d& bad : {Eigen::Vector3d(nan, 0, 1), Eigen::Vector3d(0, 0, -inf)}) {
+        feed::Directions d(2, 3);
+        d.row(0) = direction(30, 0).transpose();
+        d.row(1) = bad.transpose();
+        try {
+            feed::efield_sampled(d, s, Eigen::Matrix3d::Identity(), 1);
+            ADD_FAILURE() << "read at " << bad.transpose();
+        } catch (const platform::RuntimeError& e) {
+            EXPECT_STREQ(e.what(), "The sampled pattern cannot be read at direction 2: it is not a finite number.");
+        }
+    }
 }
 
 // A file sampled every 2 degrees from the cos-q element of the same
