@@ -4,7 +4,7 @@
 // computes on a surface it cannot represent (a file-defined one keeps any
 // finite coordinates) is refused with its reason. Either way every number the
 // project holds stays finite, so a saved project reads back as it was held.
-#include "main_window_fixture.hpp"
+#include "window_walk.hpp"
 
 #include "app/project_file.hpp"
 #include "app/project_io.hpp"
@@ -75,30 +75,9 @@ struct FeedKind {
 };
 constexpr FeedKind kFeeds[] = {{2, "cos-q feed"}, {3, "feed pattern file"}, {4, "cos-q array"}, {5, "aperture feed"}};
 
-class ExtremeSizes : public MainWindowTest {
+class ExtremeSizes : public WindowWalk {
 protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        app::registerAll();
-        previous_ = platform::setProgress(&progress_);
-        dir_ = std::filesystem::temp_directory_path() /
-               ("tovra_extreme_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        startProject();
-    }
-    void TearDown() override {
-        platform::setProgress(previous_);
-        std::filesystem::remove_all(dir_);
-        MainWindowTest::TearDown();
-    }
-
-    static Handle window(const char* tag) { return gui::openWindow(tag); }
-    static Handle in(const char* win, const char* tag) { return gui::findInFigure(window(win), tag); }
-    static void pressIn(const char* win, const char* tag) { g::events::press(in(win, tag)); }
-    static void typeIn(const char* win, const char* tag, const std::string& s) { g::events::type(in(win, tag), s); }
-    static void chooseIn(const char* win, const char* tag, double v) { g::events::choose(in(win, tag), v); }
-    static std::string textIn(const char* win, const char* tag) { return g::get(in(win, tag), "String").str(); }
+    ExtremeSizes() : WindowWalk("tovra_extreme") {}
 
     // Every number of project_data is finite.
     static void expectAllFinite(const std::string& when) {
@@ -170,11 +149,6 @@ protected:
         return true;
     }
 
-    std::filesystem::path dir_;
-
-private:
-    gui::WaitbarProgress progress_;
-    platform::ProgressReporter* previous_ = nullptr;
 };
 
 // The walk that found the fault: a Gregorian whose x size is 1e-300, then

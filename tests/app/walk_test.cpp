@@ -2,7 +2,7 @@
 // function the program registers: design, feed and currents, far and near
 // fields in the graphics window, held results, and the project saved, closed
 // and opened again.
-#include "main_window_fixture.hpp"
+#include "window_walk.hpp"
 
 #include "../solver/aperture_theory.hpp"
 
@@ -73,32 +73,9 @@ std::string firstDifference(const Value& a, const Value& b, const std::string& a
     return a == b ? std::string() : at + " differs";
 }
 
-class Walk : public MainWindowTest {
+class Walk : public WindowWalk {
 protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        app::registerAll();
-        previous_ = platform::setProgress(&progress_);
-        dir_ = std::filesystem::temp_directory_path() /
-               ("tovra_walk_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        startProject();
-    }
-    void TearDown() override {
-        platform::setProgress(previous_);
-        std::filesystem::remove_all(dir_);
-        MainWindowTest::TearDown();
-    }
-
-    static Handle window(const char* tag) { return gui::openWindow(tag); }
-    static Handle in(const char* win, const char* tag) { return gui::findInFigure(window(win), tag); }
-    static void pressIn(const char* win, const char* tag) { g::events::press(in(win, tag)); }
-    static void typeIn(const char* win, const char* tag, const std::string& text) {
-        g::events::type(in(win, tag), text);
-    }
-    static void chooseIn(const char* win, const char* tag, double entry) { g::events::choose(in(win, tag), entry); }
-    static std::string textIn(const char* win, const char* tag) { return g::get(in(win, tag), "String").str(); }
+    Walk() : WindowWalk("tovra_walk") {}
 
     void expectNoErrors() const {
         const auto e = errors();
@@ -226,11 +203,6 @@ protected:
         return platform::str2double(s.substr(head.size(), s.size() - head.size() - tail.size()));
     }
 
-    std::filesystem::path dir_;
-
-private:
-    gui::WaitbarProgress progress_;
-    platform::ProgressReporter* previous_ = nullptr;
 };
 
 // The 3-D pictures of a u-v far field, saved from their windows as PNG, SVG
