@@ -99,6 +99,12 @@ std::size_t nameCount(std::size_t fields, std::size_t width);
 constexpr std::size_t kValueBytesPerByte = 4;
 constexpr std::size_t kMinValueBytes = std::size_t{100} << 20;
 
+// What a load holds besides the file, its copy and its arrays: libmatio's
+// and the loader's buffers, and the steps a heap grows by (128 KB at the
+// top, a page at a time), measured at 0.1 to 0.2 MB for a file of one
+// number and charged at 1 MB.
+constexpr std::size_t kLoaderBytes = std::size_t{1} << 20;
+
 // What reading an array costs: libmatio's part (its variable and its copy
 // of the data) and the program's (the value it becomes).
 struct Cost {
@@ -107,18 +113,35 @@ struct Cost {
 };
 
 // What an array costs once read beyond its data, measured
-// (platform/README.md): libmatio's variable (its matvar_t, internal part
-// and dimensions), 272 bytes and 8 a dimension, and its name as stored
-// (libmatio's copy of it; a structure's field also its copy of the field's
-// name, nameCopyBytes); the program's value (its shared payload and
-// dimensions), 208 bytes and 8 a dimension. An empty 0 x 0 number shares
-// the one empty payload and costs libmatio's part alone, the least an
-// array costs.
-constexpr std::size_t kVariableBytes = 272;
-constexpr std::size_t kValueArrayBytes = 208;
+// (glibc's bytes in use, mallinfo2, for cells of 100 000 arrays of each
+// kind, platform/README.md):
+// libmatio's variable (its matvar_t and internal part, and its place in
+// its parent's list), 184 bytes, its dimensions and its data each an
+// allocation of their own (heapBytes; a complex number's parts two, and
+// their pair 32 bytes more), and its name (libmatio's copy of
+// it; a structure's field also its copy of the field's name,
+// nameCopyBytes); the program's value (its shared payload and its place
+// in its parent's list), 224 bytes, its dimensions and each part of its
+// data an allocation of their own. An empty 0 x 0 number shares the one
+// empty payload and costs the program its place alone. A cell's or
+// structure's list of its arrays is charged to the arrays in it, its
+// allocation's rounding (32 bytes at most) to the container.
+constexpr std::size_t kVariableBytes = 184;
+constexpr std::size_t kValueArrayBytes = 224;
+constexpr std::size_t kValueSlotBytes = 16;
 constexpr std::size_t kDimensionBytes = 8;
+constexpr std::size_t kLeastAllocation = 32;
+// What an allocation of `bytes` takes from glibc's heap: its header,
+// rounded to 16 bytes, 32 at least.
+std::size_t heapBytes(std::size_t bytes);
+// libmatio's part and the program's of an array of `rank` dimensions and
+// a stored name of `nameBytes` bytes, its data's allocations aside.
 Cost arrayBytes(std::size_t rank, std::size_t nameBytes, bool sharedEmpty);
-inline constexpr std::size_t kLeastArrayBytes = kVariableBytes + 2 * kDimensionBytes;
+// The allocations of data of `data` bytes, a complex array's in two parts.
+Cost heldData(Cost data, bool complex, bool sharedEmpty);
+// An array with no content (libmatio's variable, its dimensions and its
+// data, each the least allocation), the least an array costs.
+inline constexpr std::size_t kLeastArrayBytes = kVariableBytes + 2 * kLeastAllocation;
 
 // What a top-level variable costs the program besides its value: its name
 // and its place among the named values.
@@ -201,7 +224,9 @@ private:
     // arrays that became the shared empty value, the values' headers and
     // data made, and the most its conversion adds above libmatio's part.
     std::size_t libmatio_ = 0, reusable_ = 0, headers_ = 0, data_ = 0, most_ = 0;
-    std::size_t valuesBefore_ = 0;  // the values of the variables before it
+    // The values of the variables before it, and from the start what any
+    // load holds besides its arrays (kLoaderBytes).
+    std::size_t valuesBefore_ = kLoaderBytes;
     std::size_t withCopyBefore_ = 0; // the highest peak of their conversions, the copy held
 };
 

@@ -57,13 +57,6 @@ Cost dataBytes(unsigned cls, bool complex, bool logical, std::size_t n, std::siz
 // last load was not refused for it: a save tells its own message.
 thread_local std::size_t refusedAtBound = 0;
 
-Cost arrayBytes(std::size_t rank, std::size_t nameBytes, bool sharedEmpty) {
-    const std::size_t dims = rank > SIZE_MAX / 64 ? SIZE_MAX / 8 : kDimensionBytes * rank;
-    Cost c{kVariableBytes + dims + (nameBytes + 15) / 16 * 16, 0};
-    if (!sharedEmpty) c.value = kValueArrayBytes + dims;
-    return c;
-}
-
 thread_local std::size_t refusedAtBytes = 0;
 thread_local std::size_t chargedBytes = 0;
 
@@ -72,6 +65,25 @@ namespace {
 std::size_t plus(std::size_t a, std::size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + b; }
 
 } // namespace
+
+std::size_t heapBytes(std::size_t bytes) {
+    return std::max(kLeastAllocation, plus(bytes, 8 + 15) / 16 * 16);
+}
+
+Cost arrayBytes(std::size_t rank, std::size_t nameBytes, bool sharedEmpty) {
+    const std::size_t dims = heapBytes(rank > SIZE_MAX / 64 ? SIZE_MAX / 8 : kDimensionBytes * rank);
+    Cost c{plus(kVariableBytes + dims, nameBytes ? nameCopyBytes(nameBytes) : 0), kValueSlotBytes};
+    if (!sharedEmpty) c.value = kValueArrayBytes + dims;
+    return c;
+}
+
+Cost heldData(Cost data, bool complex, bool sharedEmpty) {
+    // libmatio holds a complex array's parts apart, and their pair; the
+    // program's value holds each part in a vector of its own.
+    if (complex)
+        return {plus(kLeastAllocation, 2 * heapBytes(data.variable / 2)), 2 * heapBytes(data.value / 2)};
+    return {heapBytes(data.variable), sharedEmpty || data.value == 0 ? 0 : heapBytes(data.value)};
+}
 
 Tally::Tally(std::size_t plain, std::size_t inflated)
     : bound_(arrayBound(plain, inflated)), holds_(plain + inflated),
@@ -184,7 +196,9 @@ void Walk::matrix(const Element& m, int depth, std::size_t nameCopy) const {
     if (depth > kMaxDepth) damaged("cells are nested too deeply");
     if (arrays_) arrays_->add();
     if (m.size == 0) { // an empty array
-        if (arrays_) arrays_->leaf({kLeastArrayBytes + nameCopy, depth == 0 ? kNamedValueBytes : 0}, {}, false);
+        if (arrays_)
+            arrays_->leaf({kLeastArrayBytes + nameCopy, kValueSlotBytes + (depth == 0 ? kNamedValueBytes : 0)}, {},
+                          false);
         return;
     }
     const std::size_t end = m.begin + m.size;
@@ -228,7 +242,9 @@ void Walk::matrix(const Element& m, int depth, std::size_t nameCopy) const {
     };
     // What the values take once read, charged before libmatio reads any.
     auto charge = [&](std::size_t stored) {
-        if (arrays_) arrays_->leaf(head, dataBytes(cls, complex, logical, n, stored), sharedEmpty);
+        if (arrays_)
+            arrays_->leaf(head, heldData(dataBytes(cls, complex, logical, n, stored), complex, sharedEmpty),
+                          sharedEmpty);
     };
     switch (cls) {
     case 0: // empty
@@ -238,6 +254,9 @@ void Walk::matrix(const Element& m, int depth, std::size_t nameCopy) const {
     case 1: // cell
         fits(n);
         if (arrays_) {
+            // The lists of the cell's arrays, theirs but for the rounding.
+            head.variable += kLeastAllocation;
+            head.value += kLeastAllocation;
             arrays_->container(head);
             arrays_->expectArrays(n);
         }
@@ -272,8 +291,8 @@ void Walk::matrix(const Element& m, int depth, std::size_t nameCopy) const {
         if (arrays_) {
             arrays_->add(nameCount(fields, width));
             // libmatio's copy of each name and the program's.
-            head.variable += fields * (16 + width);
-            head.value += fields * (32 + width);
+            head.variable += kLeastAllocation + fields * (16 + width);
+            head.value += kLeastAllocation + fields * (32 + width);
             arrays_->container(head);
             arrays_->expectArrays(n * fields);
             arrays_->expectBytes({n > SIZE_MAX / std::max<std::size_t>(copied, 1) ? SIZE_MAX : n * copied, 0});
