@@ -101,9 +101,9 @@ constexpr std::size_t kMinValueBytes = std::size_t{100} << 20;
 
 // What a load holds besides the file, its copy and its arrays: libmatio's
 // and the loader's buffers, and the steps a heap grows by (128 KB at the
-// top, a page at a time), measured at 0.1 to 0.2 MB for a file of one
-// number and charged at 1 MB.
-constexpr std::size_t kLoaderBytes = std::size_t{1} << 20;
+// top, a page at a time), measured at 0.06 to 0.19 MB for a file of one
+// number (the rise of a fresh process's VmHWM) and charged at 256 KB.
+constexpr std::size_t kLoaderBytes = std::size_t{256} << 10;
 
 // What reading an array costs: libmatio's part (its variable and its copy
 // of the data) and the program's (the value it becomes).
