@@ -196,7 +196,10 @@ public:
     // An array that holds no arrays, read (its head and its data) and
     // converted; `sharedEmpty` where its value is the one empty value, so
     // what libmatio gave back for it serves values made after it.
-    void leaf(Cost head, Cost data, bool sharedEmpty);
+    // `small` its pieces of the least allocation: libmatio's, given back
+    // once it is converted, and its value's data's, served first from
+    // those given back before.
+    void leaf(Cost head, Cost data, bool sharedEmpty, Cost small = {});
     // A cell or structure: libmatio's part read, and its value made before
     // the arrays it holds are converted.
     void container(Cost head);
@@ -212,7 +215,7 @@ private:
     void check(std::size_t libmatio, std::size_t above) const;
     // What the conversion adds above libmatio's whole variable once the
     // values made so far hold `headers` and `data` bytes more.
-    std::size_t above(std::size_t headers, std::size_t data) const;
+    std::size_t above(std::size_t headers, std::size_t data, std::size_t small) const;
     // Refuses the file where a peak of `now` would pass the bound.
     void refuseAbove(std::size_t now) const;
 
@@ -224,6 +227,10 @@ private:
     // arrays that became the shared empty value, the values' headers and
     // data made, and the most its conversion adds above libmatio's part.
     std::size_t libmatio_ = 0, reusable_ = 0, headers_ = 0, data_ = 0, most_ = 0;
+    // The pieces of the least allocation libmatio gave back for arrays
+    // converted (not the shared empty value's, counted in reusable_), and
+    // those the values' data took.
+    std::size_t smallGiven_ = 0, smallData_ = 0;
     // The values of the variables before it, and from the start what any
     // load holds besides its arrays (kLoaderBytes).
     std::size_t valuesBefore_ = kLoaderBytes;
