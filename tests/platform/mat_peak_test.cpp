@@ -58,11 +58,12 @@ Probed probe(const std::vector<std::string>& args) {
 // a whole load, which counts no copy: it is shared memory VmHWM leaves
 // out, and adding it there would charge it to a step it is not held in).
 // The charge must not be below that peak, and within a tenth above it
-// (charged at the sizes glibc gives each allocation it is 3 to 7 %
-// above; the constants of before, fitted to a charge of libmatio's part
-// and the values' whole, 7 to 14 %, and that charge itself 30 %). A process of its own: what a heap
-// holds freed from earlier work changes where the values are made, and so
-// what the conversion adds (platform/README.md). Under AddressSanitizer
+// (each allocation charged at the size glibc gives it, and a load's fixed
+// 256 KB, it is 3 to 4 % above; the constants fitted to a charge of
+// libmatio's part and the values' whole, 7 to 14 %, and that charge
+// itself 30 %). A process of its own: what a heap holds freed from earlier
+// work changes where the values are made, and so what the conversion adds
+// (platform/README.md). Under AddressSanitizer
 // the allocator is its own, and nothing is measured.
 TEST_F(MatPeak, TheProgramsOwnProjectsAreChargedTheirMeasuredPeak) {
 #if defined(__SANITIZE_ADDRESS__)
