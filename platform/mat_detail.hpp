@@ -91,8 +91,10 @@ std::size_t nameCount(std::size_t fields, std::size_t width);
 // what each array took as it is converted, but the allocator serves the
 // values made after it only from what libmatio gave back for arrays that
 // became the shared empty value (runs of headers, the sizes the values'
-// headers take; measured, platform/README.md): what the values' headers
-// take beyond that, and all their data, are charged on top of libmatio's
+// headers take) and from the pieces of the least allocation any array
+// gave back, which serve requests of that size (measured,
+// platform/README.md): what the values' headers take beyond the first,
+// and their data beyond the second, are charged on top of libmatio's
 // whole variable. A compressed file of millions of zero bytes, or of a
 // cell of millions of small arrays, is refused before its data are
 // inflated.
