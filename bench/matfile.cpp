@@ -288,8 +288,11 @@ BENCHMARK(BM_OpenProject)->Args({64, 100})->Args({64, 150})->Args({16, 500})->Ar
 // making of the value (both in the child, so that this process keeps no
 // freed heap of them), its peak the save's and its proof's without the
 // proof's copy.
-BENCHMARK(BM_OpenProject)->Args({1, 25000})->Args({1, 30000})->Args({4, 20000})
-    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+// 1 x 60 000 (98 MB) and 4 x 35 000 (130 MB) were refused still by
+// constants fitted to that sum (from some 49 000 and 22 000 held results),
+// though their peaks are inside the bound.
+BENCHMARK(BM_OpenProject)->Args({1, 25000})->Args({1, 30000})->Args({4, 20000})->Args({1, 60000})
+    ->Args({4, 35000})->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 void BM_SaveFewSources(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0)), r = static_cast<std::size_t>(state.range(1));
     const fs::path f = folder() / ("few" + std::to_string(n) + "x" + std::to_string(r) + ".mat");

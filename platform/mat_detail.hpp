@@ -94,13 +94,21 @@ std::size_t nameCount(std::size_t fields, std::size_t width);
 // what each array took as it is converted, but the allocator serves the
 // values made after it only from what libmatio gave back for arrays that
 // became the shared empty value (runs of headers, the sizes the values'
-// headers take; measured, platform/README.md): what the values' headers
-// take beyond that, and all their data, are charged on top of libmatio's
+// headers take) and from the pieces of the least allocation any array
+// gave back, which serve requests of that size (measured,
+// platform/README.md): what the values' headers take beyond the first,
+// and their data beyond the second, are charged on top of libmatio's
 // whole variable. A compressed file of millions of zero bytes, or of a
 // cell of millions of small arrays, is refused before its data are
 // inflated.
 constexpr std::size_t kValueBytesPerByte = 4;
 constexpr std::size_t kMinValueBytes = std::size_t{100} << 20;
+
+// What a load holds besides the file, its copy and its arrays: libmatio's
+// and the loader's buffers, and the steps a heap grows by (128 KB at the
+// top, a page at a time), measured at 0.06 to 0.19 MB for a file of one
+// number (the rise of a fresh process's VmHWM) and charged at 256 KB.
+constexpr std::size_t kLoaderBytes = std::size_t{256} << 10;
 
 // What reading an array costs: libmatio's part (its variable and its copy
 // of the data) and the program's (the value it becomes).
@@ -110,18 +118,35 @@ struct Cost {
 };
 
 // What an array costs once read beyond its data, measured
-// (platform/README.md): libmatio's variable (its matvar_t, internal part
-// and dimensions), 272 bytes and 8 a dimension, and its name as stored
-// (libmatio's copy of it; a structure's field also its copy of the field's
-// name, nameCopyBytes); the program's value (its shared payload and
-// dimensions), 208 bytes and 8 a dimension. An empty 0 x 0 number shares
-// the one empty payload and costs libmatio's part alone, the least an
-// array costs.
-constexpr std::size_t kVariableBytes = 272;
-constexpr std::size_t kValueArrayBytes = 208;
+// (glibc's bytes in use, mallinfo2, for cells of 100 000 arrays of each
+// kind, platform/README.md):
+// libmatio's variable (its matvar_t and internal part, and its place in
+// its parent's list), 184 bytes, its dimensions and its data each an
+// allocation of their own (heapBytes; a complex number's parts two, and
+// their pair 32 bytes more), and its name (libmatio's copy of
+// it; a structure's field also its copy of the field's name,
+// nameCopyBytes); the program's value (its shared payload and its place
+// in its parent's list), 224 bytes, its dimensions and each part of its
+// data an allocation of their own. An empty 0 x 0 number shares the one
+// empty payload and costs the program its place alone. A cell's or
+// structure's list of its arrays is charged to the arrays in it, its
+// allocation's rounding (32 bytes at most) to the container.
+constexpr std::size_t kVariableBytes = 184;
+constexpr std::size_t kValueArrayBytes = 224;
+constexpr std::size_t kValueSlotBytes = 16;
 constexpr std::size_t kDimensionBytes = 8;
+constexpr std::size_t kLeastAllocation = 32;
+// What an allocation of `bytes` takes from glibc's heap: its header,
+// rounded to 16 bytes, 32 at least.
+std::size_t heapBytes(std::size_t bytes);
+// libmatio's part and the program's of an array of `rank` dimensions and
+// a stored name of `nameBytes` bytes, its data's allocations aside.
 Cost arrayBytes(std::size_t rank, std::size_t nameBytes, bool sharedEmpty);
-inline constexpr std::size_t kLeastArrayBytes = kVariableBytes + 2 * kDimensionBytes;
+// The allocations of data of `data` bytes, a complex array's in two parts.
+Cost heldData(Cost data, bool complex, bool sharedEmpty);
+// An array with no content (libmatio's variable, its dimensions and its
+// data, each the least allocation), the least an array costs.
+inline constexpr std::size_t kLeastArrayBytes = kVariableBytes + 2 * kLeastAllocation;
 
 // What a top-level variable costs the program besides its value: its name
 // and its place among the named values.
@@ -176,7 +201,10 @@ public:
     // An array that holds no arrays, read (its head and its data) and
     // converted; `sharedEmpty` where its value is the one empty value, so
     // what libmatio gave back for it serves values made after it.
-    void leaf(Cost head, Cost data, bool sharedEmpty);
+    // `small` its pieces of the least allocation: libmatio's, given back
+    // once it is converted, and its value's data's, served first from
+    // those given back before.
+    void leaf(Cost head, Cost data, bool sharedEmpty, Cost small = {});
     // A cell or structure: libmatio's part read, and its value made before
     // the arrays it holds are converted.
     void container(Cost head);
@@ -192,7 +220,7 @@ private:
     void check(std::size_t libmatio, std::size_t above) const;
     // What the conversion adds above libmatio's whole variable once the
     // values made so far hold `headers` and `data` bytes more.
-    std::size_t above(std::size_t headers, std::size_t data) const;
+    std::size_t above(std::size_t headers, std::size_t data, std::size_t small) const;
     // Refuses the file where a peak of `now` would pass the bound.
     void refuseAbove(std::size_t now) const;
 
@@ -204,7 +232,13 @@ private:
     // arrays that became the shared empty value, the values' headers and
     // data made, and the most its conversion adds above libmatio's part.
     std::size_t libmatio_ = 0, reusable_ = 0, headers_ = 0, data_ = 0, most_ = 0;
-    std::size_t valuesBefore_ = 0;  // the values of the variables before it
+    // The pieces of the least allocation libmatio gave back for arrays
+    // converted (not the shared empty value's, counted in reusable_), and
+    // those the values' data took.
+    std::size_t smallGiven_ = 0, smallData_ = 0;
+    // The values of the variables before it, and from the start what any
+    // load holds besides its arrays (kLoaderBytes).
+    std::size_t valuesBefore_ = kLoaderBytes;
     std::size_t withCopyBefore_ = 0; // the highest peak of their conversions, the copy held
 };
 

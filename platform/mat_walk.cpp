@@ -57,13 +57,6 @@ Cost dataBytes(unsigned cls, bool complex, bool logical, std::size_t n, std::siz
 // last load was not refused for it: a save tells its own message.
 thread_local std::size_t refusedAtBound = 0;
 
-Cost arrayBytes(std::size_t rank, std::size_t nameBytes, bool sharedEmpty) {
-    const std::size_t dims = rank > SIZE_MAX / 64 ? SIZE_MAX / 8 : kDimensionBytes * rank;
-    Cost c{kVariableBytes + dims + (nameBytes + 15) / 16 * 16, 0};
-    if (!sharedEmpty) c.value = kValueArrayBytes + dims;
-    return c;
-}
-
 thread_local std::size_t refusedAtBytes = 0;
 thread_local std::size_t chargedBytes = 0;
 
@@ -72,6 +65,44 @@ namespace {
 std::size_t plus(std::size_t a, std::size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + b; }
 
 } // namespace
+
+std::size_t heapBytes(std::size_t bytes) {
+    return std::max(kLeastAllocation, plus(bytes, 8 + 15) / 16 * 16);
+}
+
+Cost arrayBytes(std::size_t rank, std::size_t nameBytes, bool sharedEmpty) {
+    const std::size_t dims = heapBytes(rank > SIZE_MAX / 64 ? SIZE_MAX / 8 : kDimensionBytes * rank);
+    Cost c{plus(kVariableBytes + dims, nameBytes ? nameCopyBytes(nameBytes) : 0), kValueSlotBytes};
+    if (!sharedEmpty) c.value = kValueArrayBytes + dims;
+    return c;
+}
+
+// The pieces of 32 bytes, the least allocation, of an array of `rank`
+// dimensions and `data` bytes of data: libmatio's dimensions and data (and
+// a complex array's pair of parts), which it gives back once the array is
+// converted, and the value's data, which glibc serves first from the
+// pieces of their size given back before (its thread's cache and fast
+// bins hold them apart, whole).
+static Cost smallPieces(std::size_t rank, Cost data, bool complex) {
+    auto small = [](std::size_t bytes) { return heapBytes(bytes) == kLeastAllocation ? kLeastAllocation : 0; };
+    Cost c{small(rank > 3 ? 32 : kDimensionBytes * rank), 0};
+    if (complex) {
+        c.variable += kLeastAllocation + 2 * small(data.variable / 2);
+        c.value = 2 * small(data.value / 2);
+    } else {
+        c.variable += small(data.variable);
+        c.value = data.value ? small(data.value) : 0;
+    }
+    return c;
+}
+
+Cost heldData(Cost data, bool complex, bool sharedEmpty) {
+    // libmatio holds a complex array's parts apart, and their pair; the
+    // program's value holds each part in a vector of its own.
+    if (complex)
+        return {plus(kLeastAllocation, 2 * heapBytes(data.variable / 2)), 2 * heapBytes(data.value / 2)};
+    return {heapBytes(data.variable), sharedEmpty || data.value == 0 ? 0 : heapBytes(data.value)};
+}
 
 Tally::Tally(std::size_t plain, std::size_t inflated)
     : bound_(arrayBound(plain, inflated)), holds_(plain + inflated),
@@ -100,9 +131,10 @@ std::size_t nameCopyBytes(std::size_t length) {
     return std::max<std::size_t>(32, (plus(length, 1 + 8) + 15) / 16 * 16);
 }
 
-std::size_t Tally::above(std::size_t headers, std::size_t data) const {
+std::size_t Tally::above(std::size_t headers, std::size_t data, std::size_t small) const {
     const std::size_t all = plus(headers_, headers);
-    return plus(plus(data_, data), all > reusable_ ? all - reusable_ : 0);
+    const std::size_t held = plus(data_, data) - std::min(smallGiven_, plus(smallData_, small));
+    return plus(held, all > reusable_ ? all - reusable_ : 0);
 }
 
 std::size_t Tally::peak(std::size_t libmatio, std::size_t above) const {
@@ -128,7 +160,7 @@ void Tally::refuseAbove(std::size_t now) const {
 }
 
 void Tally::expectBytes(Cost more) const {
-    check(plus(libmatio_, more.variable), std::max(most_, above(0, more.value)));
+    check(plus(libmatio_, more.variable), std::max(most_, above(0, more.value, 0)));
 }
 
 void Tally::expectArrays(std::size_t arrays) const {
@@ -136,22 +168,26 @@ void Tally::expectArrays(std::size_t arrays) const {
     expectBytes({arrays > SIZE_MAX / kLeastArrayBytes ? SIZE_MAX : arrays * kLeastArrayBytes, 0});
 }
 
-void Tally::leaf(Cost head, Cost data, bool sharedEmpty) {
+void Tally::leaf(Cost head, Cost data, bool sharedEmpty, Cost small) {
     const std::size_t libmatio = plus(libmatio_, plus(head.variable, data.variable));
     // Its value is made while libmatio's array is still held.
-    const std::size_t most = std::max(most_, above(head.value, data.value));
+    const std::size_t most = std::max(most_, above(head.value, data.value, small.value));
     check(libmatio, most);
     libmatio_ = libmatio;
     most_ = most;
     headers_ = plus(headers_, head.value);
     data_ = plus(data_, data.value);
-    if (sharedEmpty) reusable_ = plus(reusable_, plus(head.variable, data.variable));
+    smallData_ = plus(smallData_, small.value);
+    if (sharedEmpty)
+        reusable_ = plus(reusable_, plus(head.variable, data.variable));
+    else
+        smallGiven_ = plus(smallGiven_, small.variable);
     chargedBytes = std::max(chargedBytes, peak(libmatio_, most_));
 }
 
 void Tally::container(Cost head) {
     const std::size_t libmatio = plus(libmatio_, head.variable);
-    const std::size_t most = std::max(most_, above(head.value, 0));
+    const std::size_t most = std::max(most_, above(head.value, 0, 0));
     check(libmatio, most);
     libmatio_ = libmatio;
     most_ = most;
@@ -166,7 +202,7 @@ void Tally::nextVariable() {
     withCopyBefore_ = std::max(withCopyBefore_, converted);
     chargedBytes = std::max(chargedBytes, withCopyBefore_);
     valuesBefore_ = plus(valuesBefore_, plus(headers_, data_));
-    libmatio_ = reusable_ = headers_ = data_ = most_ = 0;
+    libmatio_ = reusable_ = headers_ = data_ = most_ = smallGiven_ = smallData_ = 0;
 }
 
 std::size_t numericSize(std::uint32_t type) {
@@ -184,7 +220,9 @@ void Walk::matrix(const Element& m, int depth, std::size_t nameCopy) const {
     if (depth > kMaxDepth) damaged("cells are nested too deeply");
     if (arrays_) arrays_->add();
     if (m.size == 0) { // an empty array
-        if (arrays_) arrays_->leaf({kLeastArrayBytes + nameCopy, depth == 0 ? kNamedValueBytes : 0}, {}, false);
+        if (arrays_)
+            arrays_->leaf({kLeastArrayBytes + nameCopy, kValueSlotBytes + (depth == 0 ? kNamedValueBytes : 0)}, {},
+                          false);
         return;
     }
     const std::size_t end = m.begin + m.size;
@@ -228,7 +266,11 @@ void Walk::matrix(const Element& m, int depth, std::size_t nameCopy) const {
     };
     // What the values take once read, charged before libmatio reads any.
     auto charge = [&](std::size_t stored) {
-        if (arrays_) arrays_->leaf(head, dataBytes(cls, complex, logical, n, stored), sharedEmpty);
+        if (arrays_) {
+            const Cost bytes = dataBytes(cls, complex, logical, n, stored);
+            arrays_->leaf(head, heldData(bytes, complex, sharedEmpty), sharedEmpty,
+                          smallPieces(dims.size / 4, bytes, complex));
+        }
     };
     switch (cls) {
     case 0: // empty
@@ -238,6 +280,9 @@ void Walk::matrix(const Element& m, int depth, std::size_t nameCopy) const {
     case 1: // cell
         fits(n);
         if (arrays_) {
+            // The lists of the cell's arrays, theirs but for the rounding.
+            head.variable += kLeastAllocation;
+            head.value += kLeastAllocation;
             arrays_->container(head);
             arrays_->expectArrays(n);
         }
@@ -272,8 +317,8 @@ void Walk::matrix(const Element& m, int depth, std::size_t nameCopy) const {
         if (arrays_) {
             arrays_->add(nameCount(fields, width));
             // libmatio's copy of each name and the program's.
-            head.variable += fields * (16 + width);
-            head.value += fields * (32 + width);
+            head.variable += kLeastAllocation + fields * (16 + width);
+            head.value += kLeastAllocation + fields * (32 + width);
             arrays_->container(head);
             arrays_->expectArrays(n * fields);
             arrays_->expectBytes({n > SIZE_MAX / std::max<std::size_t>(copied, 1) ? SIZE_MAX : n * copied, 0});

@@ -182,13 +182,15 @@ TEST_F(MatCost, ArraysAreChargedWhatTheyCostOnceRead) {
 }
 
 // A save the loader would refuse for what it costs once read is not
-// written: a cell of 400 000 numbers (26 MB, some 200 MB once read, more
-// than the 198 MB four times its bytes and 100 MB allow) keeps the previous
-// file and says why.
+// written: a cell of 550 000 numbers (34 MB; 248 MB at its peak once read,
+// converting, measured in a process of its own, and charged 265 MB: more
+// than the 235 MB four times its bytes and 100 MB allow) keeps the previous
+// file and says why. 400 000 of them (180 MB at their peak, within their
+// 198 MB) save.
 TEST_F(MatCost, ASaveThatWouldCostTooMuchToReadKeepsThePreviousFile) {
     const fs::path p = dir / "p.mat";
     platform::saveMat(p, {{"v", Value(1.0)}});
-    Value many = Value::cellArray(1, 400000);
+    Value many = Value::cellArray(1, 550000);
     for (std::size_t i = 1; i <= many.numel(); ++i) many.setCell(i, Value(0.5));
     std::string error = "(no error)";
     try {
@@ -197,7 +199,7 @@ TEST_F(MatCost, ASaveThatWouldCostTooMuchToReadKeepsThePreviousFile) {
         error = e.what();
     }
     EXPECT_NE(error.find("The file '" + p.string() + "' is not written: it would hold values that would take more "
-                         "than 198 MB once read"),
+                         "than 235 MB once read"),
               std::string::npos)
         << error;
     EXPECT_EQ(platform::loadMatVariable(p, "v"), Value(1.0));

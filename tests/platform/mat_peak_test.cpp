@@ -49,7 +49,7 @@ Probed probe(const std::vector<std::string>& args) {
 } // namespace
 
 // Projects of n sources and r held results (tests/platform/project_value.hpp),
-// 1 to 3 MB saved. Their peak is measured in its steps, each in a process
+// 1.7 to 3.2 MB saved. Their peak is measured in its steps, each in a process
 // of its own (tests/support/mat_peak_probe.cpp): the check holds the
 // file's bytes and the copy it writes (twice the file); libmatio reads the
 // variable whole with the copy held (the rise of a process reading the
@@ -57,11 +57,13 @@ Probed probe(const std::vector<std::string>& args) {
 // given back, frees libmatio's arrays as it makes the values (the rise of
 // a whole load, which counts no copy: it is shared memory VmHWM leaves
 // out, and adding it there would charge it to a step it is not held in).
-// The charge must not be below that peak, and within a quarter above it (a
-// charge of libmatio's part and the values' whole, as once, is 30 % above
-// it for a project of one source). A process of its own: what a heap
-// holds freed from earlier work changes where the values are made, and so
-// what the conversion adds (platform/README.md). Under AddressSanitizer
+// The charge must not be below that peak, and within a tenth above it
+// (each allocation charged at the size glibc gives it, and a load's fixed
+// 256 KB, it is 3 to 4 % above; the constants fitted to a charge of
+// libmatio's part and the values' whole, 7 to 14 %, and that charge
+// itself 30 %). A process of its own: what a heap holds freed from earlier
+// work changes where the values are made, and so what the conversion adds
+// (platform/README.md). Under AddressSanitizer
 // the allocator is its own, and nothing is measured.
 TEST_F(MatPeak, TheProgramsOwnProjectsAreChargedTheirMeasuredPeak) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -69,7 +71,7 @@ TEST_F(MatPeak, TheProgramsOwnProjectsAreChargedTheirMeasuredPeak) {
 #else
     const struct {
         std::size_t sources, results;
-    } layouts[] = {{1, 800}, {4, 300}, {16, 90}, {64, 30}};
+    } layouts[] = {{1, 1200}, {4, 450}, {16, 130}, {64, 30}};
     const fs::path warm = dir / "warm.mat";
     platform::saveMat(warm, {{"project_data", projectValue(2, 10)}});
     for (const auto& [n, r] : layouts) {
@@ -88,7 +90,7 @@ TEST_F(MatPeak, TheProgramsOwnProjectsAreChargedTheirMeasuredPeak) {
         std::snprintf(steps, sizeof steps, "reading %.1f MB and the copy %.1f MB, converting %.1f MB", read.rise,
                       load.copy, load.rise);
         EXPECT_GE(load.charged, peak) << steps;
-        EXPECT_LE(load.charged, 1.25 * peak) << steps;
+        EXPECT_LE(load.charged, 1.10 * peak) << steps;
         // The bound is far: these open.
         EXPECT_LT(load.charged, 4 * file + 100);
     }
