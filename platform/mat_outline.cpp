@@ -233,7 +233,7 @@ Described describe(const unsigned char* bytes, bool swap, std::size_t have, std:
     if (data.variable + data.value < kPricedFromHead) return d;
     d.head = arrayBytes(dims.size / 4, name.size, false);
     d.head.value += kNamedValueBytes + name.size;
-    d.data = data;
+    d.data = heldData(data, complex, false);
     return d;
 }
 
