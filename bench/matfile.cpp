@@ -371,16 +371,8 @@ BENCHMARK(BM_LoadNamedCell)->ArgName("arrays")->Arg(1735000)->Unit(benchmark::kM
 void BM_LoadFieldNameCopies(benchmark::State& state) {
     const auto width = static_cast<std::uint32_t>(state.range(0));
     constexpr std::uint32_t n = 99000;
-    const fs::path p = file("field_name" + std::to_string(width) + ".mat", [width](const fs::path& f) {
-        const Bytes value = emptyDouble();
-        Bytes b = structHead(1, n, width, 1, std::size_t{n} * value.size());
-        Bytes name(width, 'n');
-        name.back() = 0;
-        name.resize((name.size() + 7) / 8 * 8, 0);
-        append(b, name);
-        for (std::uint32_t i = 0; i < n; ++i) append(b, value);
-        writeFile(f, {b});
-    });
+    const fs::path p = file("field_name" + std::to_string(width) + ".mat",
+                            [width](const fs::path& f) { writeFile(f, {oneFieldStructure(n, width)}); });
     loadWhole(state, p);
 }
 BENCHMARK(BM_LoadFieldNameCopies)->ArgName("width")->Arg(64)->Arg(4096)->Arg(32768)->Unit(benchmark::kMillisecond)

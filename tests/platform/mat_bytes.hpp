@@ -130,6 +130,19 @@ inline Bytes structHead(std::uint32_t rows, std::uint32_t cols, std::uint32_t wi
     return b;
 }
 
+// A plain 1 x n structure x of one field, each element's value an empty
+// double, whose name is `width` bytes wide: width - 1 letters and its zero.
+inline Bytes oneFieldStructure(std::uint32_t n, std::uint32_t width) {
+    const Bytes value = emptyDouble();
+    Bytes b = structHead(1, n, width, 1, std::size_t{n} * value.size());
+    Bytes name(width, 'n');
+    name.back() = 0;
+    name.resize((name.size() + 7) / 8 * 8, 0);
+    append(b, name);
+    for (std::uint32_t i = 0; i < n; ++i) append(b, value);
+    return b;
+}
+
 // The compressed element of a deflated stream.
 inline Bytes compressedElement(const Bytes& packed) { return tagged(miCOMPRESSED, packed); }
 

@@ -224,23 +224,6 @@ TEST_F(MatCost, AGenuineFileCompressedPastTheInflationBoundIsRefusedNotDamaged) 
     EXPECT_LT(platform::inflatedByLastLoad(), std::size_t{64} << 10);
 }
 
-namespace {
-
-// A plain 1 x n structure x of one field, each element's value an empty
-// double, whose name is `width` bytes wide: width - 1 letters and its zero.
-Bytes oneFieldStructure(std::uint32_t n, std::uint32_t width) {
-    const Bytes value = emptyDouble();
-    Bytes b = structHead(1, n, width, 1, std::size_t{n} * value.size());
-    Bytes name(width, 'n');
-    name.back() = 0;
-    name.resize((name.size() + 7) / 8 * 8, 0);
-    append(b, name);
-    for (std::uint32_t i = 0; i < n; ++i) append(b, value);
-    return b;
-}
-
-} // namespace
-
 // libmatio copies a structure's field name into the field's array of every
 // element: a 1 x 30 000 structure of one field with a 4 095-character name
 // (1.7 MB) holds 30 000 copies of 4 096 bytes, 123 MB, more than the 107 MB
