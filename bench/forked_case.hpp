@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/matfile.hpp"
+#include "tests/support/process_status.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -41,18 +42,7 @@ inline std::uint64_t guardBytes() {
     return kGuardBytes;
 }
 
-// kB of a line of /proc/self/status (VmRSS, VmHWM, VmSize, VmPeak).
-inline double statusKB(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == key) {
-            double kb = 0;
-            status >> kb;
-            return kb;
-        }
-    return -1;
-}
+using testsupport::statusKB;
 
 // A line of /proc/self/io ("syscr:", the read calls made so far; "rchar:",
 // the bytes they read).

@@ -8,6 +8,7 @@
 // file is loaded first, so that what any first load touches (code, the
 // allocator's arenas) is not counted.
 #include "platform/matfile.hpp"
+#include "process_status.hpp"
 
 #include <matio.h>
 
@@ -19,17 +20,7 @@
 
 namespace {
 
-double statusKB(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == key) {
-            double kb = 0;
-            status >> kb;
-            return kb;
-        }
-    return -1;
-}
+using testsupport::statusKB;
 
 } // namespace
 
