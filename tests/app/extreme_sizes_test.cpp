@@ -94,6 +94,22 @@ protected:
         if (kind != 2) chooseIn("parabolic", "nringssub", 1);
     }
 
+    // Each feed kind's OK on the geometry held: a refusal says why and
+    // stores nothing; what is stored is finite either way.
+    void everyFeedKind(const std::string& where) {
+        for (const FeedKind& f : kFeeds) {
+            SCOPED_TRACE(where + ", " + f.name);
+            const Value held = app::gatherProject();
+            const std::size_t shown = errorDialogs();
+            if (!feedOk(f.kind)) {
+                EXPECT_GT(errorDialogs(), shown) << "a refusal says why";
+                EXPECT_EQ(app::gatherProject(), held) << "a refused OK stores nothing";
+                leaveFeedWindow();
+            }
+            expectAllFinite("after the feed's OK");
+        }
+    }
+
     // A new feed of a kind with the window's presets, and its OK: true when
     // the OK closed the window.
     bool feedOk(double kind) {
@@ -307,17 +323,7 @@ TEST_P(ExtremeSizesOfADesign, ThroughEveryFeedKindHoldOnlyFiniteNumbers) {
         // The new geometry brings back the window of the feed whose
         // currents it cleared.
         leaveFeedWindow();
-        for (const FeedKind& f : kFeeds) {
-            SCOPED_TRACE(std::string(d.name) + " at " + size.text + ", " + f.name);
-            const Value held = app::gatherProject();
-            const std::size_t shown = errorDialogs();
-            if (!feedOk(f.kind)) {
-                EXPECT_GT(errorDialogs(), shown) << "a refusal says why";
-                EXPECT_EQ(app::gatherProject(), held) << "a refused OK stores nothing";
-                leaveFeedWindow();
-            }
-            expectAllFinite("after the feed's OK");
-        }
+        everyFeedKind(std::string(d.name) + " at " + size.text);
     }
 }
 
@@ -342,17 +348,7 @@ TEST_F(ExtremeSizes, AFileDefinedDishOfExtremeCoordinatesThroughEveryFeedKindIsR
             continue;
         }
         expectAllFinite(std::string("after the surface window, scale ") + size.text);
-        for (const FeedKind& f : kFeeds) {
-            SCOPED_TRACE(std::string("scale ") + size.text + ", " + f.name);
-            const Value held = app::gatherProject();
-            const std::size_t shown = errorDialogs();
-            if (!feedOk(f.kind)) {
-                EXPECT_GT(errorDialogs(), shown) << "a refusal says why";
-                EXPECT_EQ(app::gatherProject(), held) << "a refused OK stores nothing";
-                leaveFeedWindow();
-            }
-            expectAllFinite("after the feed's OK");
-        }
+        everyFeedKind(std::string("scale ") + size.text);
     }
 }
 
