@@ -120,10 +120,24 @@ std::optional<FieldCurves> readFieldLines(platform::TextLines lines, std::size_t
     return curves;
 }
 
-// Every row is followed by a line end and takes at least 8 bytes ("0 0 0 0"
-// and its LF), so a text holds no more rows than either allows.
-std::size_t rowsAtMost(std::string_view text) {
-    return std::min(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), text.size() / 8);
+// The rows the text `lines` walks may hold, counted without parsing them:
+// the lines after the comments and the header up to the first that cannot
+// be a row (shorter than "0 0 0 0", or beginning with what begins no
+// number), which ends the rows. So a file's rows are reserved for what may
+// be rows, not for whatever follows them.
+std::size_t rowsAtMost(platform::TextLines lines) {
+    auto line = lines.next();
+    while (line && line->substr(0, 2) == "//") line = lines.next();
+    if (!line) return 0;
+    std::size_t n = 0;
+    while ((line = lines.next())) {
+        const std::size_t first = line->find_first_not_of(" \t\r\v\f,");
+        if (line->size() < 7 || first == std::string_view::npos ||
+            std::string_view("0123456789+-.").find((*line)[first]) == std::string_view::npos)
+            break;
+        ++n;
+    }
+    return n;
 }
 
 // The header and the first row, on the file's head before the rest is
@@ -149,7 +163,7 @@ std::string judgeHead(std::string_view head, bool whole) {
 } // namespace
 
 std::optional<FieldCurves> readFieldText(std::string_view text, std::string* why) {
-    return readFieldLines(platform::TextLines(text), rowsAtMost(text), why);
+    return readFieldLines(platform::TextLines(text), rowsAtMost(platform::TextLines(text)), why);
 }
 
 std::optional<FieldCurves> readFieldTextFile(const std::filesystem::path& path, std::string* why) {
@@ -164,11 +178,9 @@ std::optional<FieldCurves> readFieldTextFile(const std::filesystem::path& path, 
         // The head's reasons are the reader's own sentences; the system's and
         // the bound's are closed here.
         if (!file) return failure(why, ofTheHead.empty() ? reason + "." : ofTheHead);
-        // Its lines, counted by a walk of their own, bound its rows, which
-        // are then reserved once (the file's text is not held beside them).
-        std::size_t lines = 0;
-        for (platform::TextLines walk = file->lines(); walk.next();) ++lines;
-        return readFieldLines(file->lines(), std::min<std::uint64_t>(lines, file->size() / 8), why);
+        // Its rows, counted by a walk of their own, are then reserved once
+        // (the file's text is not held beside them).
+        return readFieldLines(file->lines(), rowsAtMost(file->lines()), why);
     } catch (const platform::TextFileError& e) {
         return failure(why, std::string(e.what()) + ".");
     }

@@ -177,7 +177,8 @@ struct TextFile::Open {
     // The piece is read in blocks until it holds a piece's bytes, and cut
     // after the last line end of its last block, so that what is carried
     // to the next is less than a block; a block without one is part of a
-    // long line, which goes on in this piece.
+    // long line, which goes on in this piece (but for a line begun shortly
+    // before the piece's room ran out, which is carried whole).
     bool nextPiece(std::string& piece, std::uint64_t& at, std::string& carry) const {
         const std::size_t target = pieceBytes();
         const std::size_t block = std::min<std::size_t>(65536, target);
@@ -186,7 +187,12 @@ struct TextFile::Open {
             piece.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(left + carry.size(), target + block)));
         }
         piece.assign(carry);
-        carry.clear();
+        // A carry that a long line made large is not held beside the piece.
+        std::string().swap(carry);
+        // One past the piece's last line end; 0 while it holds none.
+        std::size_t lastEnd = 0;
+        if (const void* e = ::memrchr(piece.data(), '\n', piece.size()))
+            lastEnd = static_cast<std::size_t>(static_cast<const char*>(e) - piece.data()) + 1;
         char buf[65536];
         for (;;) {
             const ssize_t n = readAt(fd, buf, block, at);
@@ -198,6 +204,19 @@ struct TextFile::Open {
                                     bound.kind + " may hold");
             at += static_cast<std::uint64_t>(n);
             const auto got = static_cast<std::size_t>(n);
+            const void* nl = ::memrchr(buf, '\n', got);
+            // A full piece whose last line runs on past its room ends at its
+            // last line end where that line has begun not long before: the
+            // line goes on in the next piece, and the piece is not grown
+            // (held twice for a moment) for a line that is no longer than
+            // the others.
+            if (piece.size() + got > piece.capacity() && piece.size() >= target && lastEnd > 0 &&
+                piece.size() - lastEnd <= target / 8) {
+                carry.assign(piece, lastEnd);
+                carry.append(buf, got);
+                piece.resize(lastEnd);
+                return true;
+            }
             // A line longer than a piece grows it, to twice its room at a
             // time but not past what the file held after it when it was
             // opened, so that the piece of one long line is not much
@@ -209,11 +228,10 @@ struct TextFile::Open {
                 piece.reserve(static_cast<std::size_t>(
                     std::max(needed, rest > 0 ? std::min(doubled, needed + rest) : doubled)));
             }
+            if (nl) lastEnd = piece.size() + static_cast<std::size_t>(static_cast<const char*>(nl) - buf) + 1;
             piece.append(buf, got);
-            if (piece.size() < target) continue;
-            const void* nl = ::memrchr(buf, '\n', got);
-            if (!nl) continue;
-            const std::size_t cut = piece.size() - got + static_cast<std::size_t>(static_cast<const char*>(nl) - buf) + 1;
+            if (piece.size() < target || !nl) continue;
+            const std::size_t cut = lastEnd;
             carry.assign(piece, cut);
             piece.resize(cut);
             return true;

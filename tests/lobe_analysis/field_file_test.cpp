@@ -304,3 +304,30 @@ TEST(FieldText, CommentsLongerThanAPieceOfTextAreWalkedOver) {
     EXPECT_EQ(rows->cross, (std::vector<double>{3, -7}));
     fs::remove_all(dir);
 }
+
+// The rows are reserved for the lines that may be rows, not for what
+// follows the line that ends them: a file of two rows, its end line and
+// 4 MB of empty lines, or of long text lines, keeps room for a few curve
+// points, where it kept room for half a million (one for every 8 bytes of
+// the file) as long as the curves were loaded.
+TEST(FieldText, WhatFollowsTheRowsReservesNoRoomForThem) {
+    const auto dir = fs::temp_directory_path() / ("lobe_field_tail_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string rows = "Efar=\n1 2 3 4\n-5 6 -7 8\nendEfar;\n";
+    const struct {
+        const char* what;
+        std::string tail;
+    } cases[] = {{"empty lines", std::string(std::size_t{4} << 20, '\n')},
+                 {"text lines", testsupport::commentLines(std::size_t{4} << 20)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(dir / "field.txt", std::ios::binary | std::ios::trunc) << rows << c.tail;
+        std::string why;
+        const auto read = lobe_analysis::readFieldTextFile(dir / "field.txt", &why);
+        ASSERT_TRUE(read) << why;
+        EXPECT_EQ(read->co, (std::vector<double>{1, -5}));
+        EXPECT_LE(read->co.capacity(), 2u);
+        EXPECT_LE(read->cross.capacity(), 2u);
+    }
+    fs::remove_all(dir);
+}
