@@ -304,6 +304,8 @@ void Walk::matrix(const Element& m, int depth, std::size_t nameCopy) const {
         at = names.next;
         if (fields && n > SIZE_MAX / fields) damaged("a structure is too large");
         fits(n * fields);
+        // The names are counted before anything is made for them.
+        if (arrays_) arrays_->add(nameCount(fields, width));
         // libmatio copies each field's name (to its first zero byte, the
         // last of its width at the latest) into the field's array of every
         // element.
@@ -315,13 +317,17 @@ void Walk::matrix(const Element& m, int depth, std::size_t nameCopy) const {
             copied = plus(copied, copies[f]);
         }
         if (arrays_) {
-            arrays_->add(nameCount(fields, width));
             // libmatio's copy of each name and the program's.
             head.variable += kLeastAllocation + fields * (16 + width);
             head.value += kLeastAllocation + fields * (32 + width);
             arrays_->container(head);
             arrays_->expectArrays(n * fields);
             arrays_->expectBytes({n > SIZE_MAX / std::max<std::size_t>(copied, 1) ? SIZE_MAX : n * copied, 0});
+            // A structure of no fields holds nothing for its elements, but
+            // every walk over it (its conversion, a save's, a comparison)
+            // counts them: a byte each bounds them by what the file may
+            // cost, where its head would let it declare 4.6e18.
+            if (fields == 0) arrays_->expectBytes({0, n});
         }
         for (std::size_t i = 0; i < n * fields; ++i) {
             const Element e = element(at, end);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include "mat_bytes.hpp"
 #include "mat_folder.hpp"
+#include "../support/in_child.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -298,6 +299,41 @@ TEST_F(MatArrayCount, AStructureOfNoFieldsIsReadAtAnySize) {
         EXPECT_EQ(x.dims(), (platform::Dims{1, 1000000}));
         EXPECT_TRUE(x.fieldNames().empty());
     }
+}
+
+// But its elements are not free: every walk over the value (its conversion,
+// a save and the save's comparison) counts them, so a byte each is charged.
+// A 2^31 - 1 x 2^31 - 1 structure of no fields, a file of a few hundred
+// bytes, declares 4.6e18 elements and is refused before it is read; it was
+// read, and its save never ended.
+TEST_F(MatArrayCount, AStructureOfNoFieldsIsChargedItsElements) {
+    const fs::path p = write("huge.mat", {structHead(0x7fffffff, 0x7fffffff, 1, 0, 0)});
+    const std::string error = errorOf(p);
+    EXPECT_NE(error.find("The MAT-file '" + p.string() + "' holds values that would take more than"),
+              std::string::npos)
+        << error;
+}
+
+// The names of a structure are counted before anything is made for them: a
+// 0 x 0 structure of 16 Mi one-letter fields (16 MB of names) is refused by
+// their count within what its file and its copy take, where a table of 8
+// bytes a name (128 MB) was made first. Run under an address-space limit of
+// 96 MB beyond what the process maps, which only the plain build can set.
+TEST_F(MatArrayCount, TheNamesOfAStructureAreCountedBeforeAnythingIsMadeForThem) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+    constexpr std::size_t fields = std::size_t{16} << 20;
+    Bytes b = structHead(0, 0, 1, fields, 0);
+    b.resize(b.size() + fields, 'f');
+    const fs::path p = write("names.mat", {b});
+    const std::string error = testsupport::inChild([&] {
+        if (!testsupport::limitAddressSpace(std::size_t{96} << 20)) return std::string("(no limit)");
+        return errorOf(p);
+    });
+    EXPECT_NE(error.find("The MAT-file '" + p.string() + "' holds more than "), std::string::npos) << error;
+    EXPECT_NE(error.find(" arrays and field names"), std::string::npos) << error;
+#endif
 }
 
 // No writer names a cell's arrays, but libmatio reads any name it finds: a
