@@ -34,22 +34,6 @@ std::function<void(const std::filesystem::path&)>& beforeCopyUnlinked() {
     return hook;
 }
 
-// The folders a copy that cannot be in memory may go in, in the order the
-// resource copies take them: the user's runtime folder where it is the
-// user's alone, the folder for temporary files, /tmp. In each the copy goes
-// into the process's own folder (platform/own_folder.hpp), never beside
-// another user's files.
-std::vector<std::filesystem::path> copyBases() {
-    std::vector<std::filesystem::path> bases;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/' && ownPrivateFolder(runtime))
-        bases.emplace_back(runtime);
-    std::error_code ec;
-    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-    if (!ec) bases.push_back(temp);
-    if (std::find(bases.begin(), bases.end(), "/tmp") == bases.end()) bases.emplace_back("/tmp");
-    return bases;
-}
-
 // "tovra-checked-mat." and six characters no other process can foresee.
 std::string freshCopyName() {
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -75,7 +59,7 @@ CheckedCopy::CheckedCopy(const std::filesystem::path& file) : file_(file.string(
     // Where memfd_create is refused (sandboxes that filter it), a file in a
     // folder of the process's own.
     sealable_ = false;
-    bases_ = copyBases();
+    bases_ = ownFolderBases();
     makeInFolder();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/own_folder.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -227,6 +228,22 @@ void removeOwnFoldersAtOnce() noexcept {
             sameFile(named, held))
             ::unlinkat(h.base, h.leaf, AT_REMOVEDIR);
     }
+}
+
+std::vector<std::filesystem::path> ownFolderBases() {
+    std::vector<std::filesystem::path> bases;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/' && ownPrivateFolder(runtime))
+        bases.emplace_back(runtime);
+    std::error_code ec;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (!ec) bases.push_back(temp);
+    // "/tmp/" and "/tmp" are one folder.
+    auto same = [](const std::filesystem::path& a, const std::filesystem::path& b) {
+        return (a.lexically_normal() / "") == (b.lexically_normal() / "");
+    };
+    if (std::none_of(bases.begin(), bases.end(), [&](const auto& b) { return same(b, "/tmp"); }))
+        bases.emplace_back("/tmp");
+    return bases;
 }
 
 bool ownPrivateFolder(const std::filesystem::path& folder) {

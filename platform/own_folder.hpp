@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -31,6 +32,12 @@ struct OwnFolder {
 // descriptors stay open until the program ends, even where the folder is
 // made again meanwhile.
 std::optional<OwnFolder> ownFolderIn(const std::filesystem::path& base, std::string& why);
+
+// Where the MAT loader's checked copy seeks a folder of the process's own,
+// in the order the resource copies take them: $XDG_RUNTIME_DIR where it is
+// the user's alone, the folder for temporary files (where there is one),
+// and /tmp where that is another.
+std::vector<std::filesystem::path> ownFolderBases();
 
 // Removes the folders made so far with what they hold, by the descriptors
 // held open on them, calling only what a signal handler may (openat,

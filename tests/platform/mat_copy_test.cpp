@@ -7,6 +7,7 @@
 #include "platform/error.hpp"
 #include "platform/gui/layout.hpp"
 #include "platform/matfile.hpp"
+#include "platform/own_folder.hpp"
 #include "platform/program.hpp"
 #include "platform/value.hpp"
 #include "tovra_paths.hpp"
@@ -348,4 +349,18 @@ TEST_F(MatCopyFolder, AFullFolderForTemporaryFilesIsPassedOverForTmp) {
     });
     if (out == "(no mount)") GTEST_SKIP() << "no mount namespace may be made here";
     EXPECT_EQ(out, "(no error); (no error)");
+}
+
+// The folder for temporary files named with a closing slash is /tmp
+// itself: the copy's folders are sought in it once, not in /tmp twice (the
+// second time naming a second failure of the same folder).
+TEST(MatCopyFolders, TmpNamedWithAClosingSlashIsSoughtOnce) {
+    const std::string bases = testsupport::inChild([] {
+        ::setenv("TMPDIR", "/tmp/", 1);
+        ::unsetenv("XDG_RUNTIME_DIR");
+        std::string listed;
+        for (const auto& b : platform::ownFolderBases()) listed += b.string() + ";";
+        return listed;
+    });
+    EXPECT_EQ(bases, "/tmp/;");
 }
