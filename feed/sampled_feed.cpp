@@ -186,7 +186,8 @@ FeedPatternFile read_feed_pattern_file(const std::filesystem::path& path) {
         // pattern are read from the open file a piece at a time.
         const auto file = platform::openTextFile(path, why, kFeedPatternFileBound, judgeHead);
         if (!file) TOVRA_RAISE("The file '" + path.string() + "' cannot be read: " + why + ".");
-        return readPatternLines([&] { return file->lines(); });
+        return platform::readUnchanged(*file, [&] { return readPatternLines([&] { return file->lines(); }); },
+                                       changedWhileRead);
     } catch (const platform::TextFileError& e) {
         TOVRA_RAISE("The file '" + path.string() + "' cannot be read: " + e.what() + ".");
     } catch (const std::bad_alloc&) {

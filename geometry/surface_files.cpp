@@ -181,7 +181,8 @@ SurfaceBlock readSurfaceFile(const std::filesystem::path& path, SurfaceFileKind 
                                                      return std::string();
                                                  });
         if (!file) TOVRA_RAISE("Cannot read the file " + path.string() + ": " + why + ".");
-        return readSurfaceLines([&] { return file->lines(); }, kind);
+        return platform::readUnchanged(
+            *file, [&] { return readSurfaceLines([&] { return file->lines(); }, kind); }, [&] { changedWhileRead(m); });
     } catch (const platform::TextFileError& e) {
         TOVRA_RAISE("Cannot read the file " + path.string() + ": " + e.what() + ".");
     } catch (const std::bad_alloc&) {

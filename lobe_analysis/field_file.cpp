@@ -160,6 +160,9 @@ std::string judgeHead(std::string_view head, bool whole) {
     return {};
 }
 
+// A file that changed while it was read, thrown past the walks.
+struct ChangedWhileRead {};
+
 } // namespace
 
 std::optional<FieldCurves> readFieldText(std::string_view text, std::string* why) {
@@ -178,9 +181,19 @@ std::optional<FieldCurves> readFieldTextFile(const std::filesystem::path& path, 
         // The head's reasons are the reader's own sentences; the system's and
         // the bound's are closed here.
         if (!file) return failure(why, ofTheHead.empty() ? reason + "." : ofTheHead);
-        // Its rows, counted by a walk of their own, are then reserved once
-        // (the file's text is not held beside them).
-        return readFieldLines(file->lines(), rowsAtMost(file->lines()), why);
+        return platform::readUnchanged(
+            *file,
+            [&] {
+                // Its rows, counted by a walk of their own, are then reserved
+                // once (the file's text is not held beside them). The count
+                // is a statement of its own, so that its walk, and its piece,
+                // are gone before the rows are read.
+                const std::size_t rows = rowsAtMost(file->lines());
+                return readFieldLines(file->lines(), rows, why);
+            },
+            [] { throw ChangedWhileRead{}; });
+    } catch (const ChangedWhileRead&) {
+        return failure(why, "it changed while it was read; read it again once it is written.");
     } catch (const platform::TextFileError& e) {
         return failure(why, std::string(e.what()) + ".");
     }

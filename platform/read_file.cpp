@@ -159,17 +159,26 @@ std::size_t& pieceBytesSetting() {
 
 std::size_t pieceBytes() { return pieceBytesSetting() ? pieceBytesSetting() : kTextPieceBytes; }
 
+std::function<void(std::uint64_t)>& beforePiece() {
+    static std::function<void(std::uint64_t)> call;
+    return call;
+}
+
 } // namespace
 
 void text_hooks::setPieceBytes(std::size_t bytes) { pieceBytesSetting() = bytes; }
+void text_hooks::setBeforePiece(std::function<void(std::uint64_t at)> call) { beforePiece() = std::move(call); }
 
 struct TextFile::Open {
-    Open(int fd, std::uint64_t size, SizeBound bound) : fd(fd), size(size), bound(bound) {}
+    Open(int fd, const struct stat& st, SizeBound bound)
+        : fd(fd), size(static_cast<std::uint64_t>(st.st_size)), modified(st.st_mtim), bound(bound) {}
     Open(const Open&) = delete;
     Open& operator=(const Open&) = delete;
     ~Open() { ::close(fd); }
     const int fd;
     const std::uint64_t size;
+    // The modification time at the opening, which every write moves on.
+    const timespec modified;
     const SizeBound bound;
 
     // The piece after the text up to `at` into `piece`, `carry` being the
@@ -180,6 +189,7 @@ struct TextFile::Open {
     // long line, which goes on in this piece (but for a line begun shortly
     // before the piece's room ran out, which is carried whole).
     bool nextPiece(std::string& piece, std::uint64_t& at, std::string& carry) const {
+        if (beforePiece()) beforePiece()(at);
         const std::size_t target = pieceBytes();
         const std::size_t block = std::min<std::size_t>(65536, target);
         if (piece.capacity() < target + block) {
@@ -247,6 +257,16 @@ TextLines TextFile::lines() const {
 
 std::uint64_t TextFile::size() const { return file_->size; }
 
+bool TextFile::changed() const {
+    // The status-change time is not compared: a rename, a new permission
+    // or a new version renamed over the name (which unlinks this one) move
+    // it on, though the text read is the text opened.
+    struct stat st {};
+    if (::fstat(file_->fd, &st) != 0) return true;
+    return static_cast<std::uint64_t>(st.st_size) != file_->size || st.st_mtim.tv_sec != file_->modified.tv_sec ||
+           st.st_mtim.tv_nsec != file_->modified.tv_nsec;
+}
+
 std::optional<TextFile> openTextFile(const std::filesystem::path& path, std::string& why, SizeBound bound,
                                      const std::function<std::string(std::string_view head, bool whole)>& judge) {
     struct stat st {};
@@ -254,7 +274,7 @@ std::optional<TextFile> openTextFile(const std::filesystem::path& path, std::str
     if (fd < 0) return std::nullopt;
     std::shared_ptr<const TextFile::Open> file;
     try {
-        file = std::make_shared<const TextFile::Open>(fd, static_cast<std::uint64_t>(st.st_size), bound);
+        file = std::make_shared<const TextFile::Open>(fd, st, bound);
     } catch (...) {
         ::close(fd);
         throw;

@@ -88,6 +88,12 @@ public:
     TextLines lines() const;
     // The size the file had when it was opened.
     std::uint64_t size() const;
+    // Whether the open file is no longer as it was opened: its size or its
+    // modification time, as the system gives them now, differ from what
+    // they were at the opening (true where the system cannot say). A write
+    // or a cut changes them; a new version renamed over the name, a rename
+    // or new permissions leave the open file's text and these as they were.
+    bool changed() const;
 
     // The open file and its bound, shared by the walks (read_file.cpp).
     struct Open;
@@ -96,6 +102,26 @@ public:
 private:
     std::shared_ptr<const Open> file_;
 };
+
+// What `read` gives of the walks of `file`, unless the file changed
+// (TextFile::changed) between its opening and the end of `read`, whether
+// `read` returned or threw: then `refuse` is called, which throws the
+// reader's refusal, in place of what `read` gave. So every walk of a read
+// saw the text that was opened, and a file cut or written over while it
+// was read is refused for that, not for a line it no longer holds.
+template <class Read, class Refuse>
+auto readUnchanged(const TextFile& file, Read&& read, Refuse&& refuse) -> decltype(read()) {
+    auto out = [&]() -> decltype(read()) {
+        try {
+            return read();
+        } catch (...) {
+            if (file.changed()) refuse();
+            throw;
+        }
+    }();
+    if (file.changed()) refuse();
+    return out;
+}
 
 // A text file of a kind told by its first lines: readRegularFile's checks,
 // then `judge` sees the file's head (its first kTextHeadBytes, the whole
@@ -110,6 +136,10 @@ namespace text_hooks {
 // For tests only: the size of the pieces walks read (kTextPieceBytes when 0,
 // the default), so that a test passes pieces with a small file.
 void setPieceBytes(std::size_t bytes);
+// For tests only: called before a walk reads each piece, with the bytes of
+// the file the walk has read before it (0 before its first), so that a test
+// can change the file between two pieces; none while empty (the default).
+void setBeforePiece(std::function<void(std::uint64_t at)> call);
 } // namespace text_hooks
 
 // "a named pipe (FIFO)", "a character device", ...: what a name that is

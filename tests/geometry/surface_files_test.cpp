@@ -415,6 +415,56 @@ TEST(SurfaceFiles, CommentsLongerThanAPieceOfTextAreWalkedOver) {
     std::filesystem::remove_all(dir);
 }
 
+// A file written over in place or cut while it is read (here between two
+// pieces of the walk that parses its rows) is refused as changed, whatever
+// it keeps: written over, its size and its row count; cut, not for the
+// line the cut left last. A new version put at its name is not the open
+// file: what was opened is read whole.
+TEST(SurfaceFiles, AFileChangedWhileItIsReadIsRefused) {
+    using testsupport::FileChange;
+    const auto dir = std::filesystem::temp_directory_path() / ("tovra_surface_changed_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "surface.txt";
+    const std::string nodes = testsupport::rowsBetween("node=\n", "1 0 2\n", 4096, "endnode;\n");
+    const std::string newNodes = testsupport::rowsBetween("node=\n", "1 1 2\n", 4096, "endnode;\n");
+    const std::string triangles = testsupport::rowsBetween("triangle=\n", "1 2 3\n", 4096, "endtriangle;\n");
+    const std::string newTriangles = testsupport::rowsBetween("triangle=\n", "3 2 1\n", 4096, "endtriangle;\n");
+    const struct {
+        const char* name;
+        SurfaceFileKind kind;
+        FileChange change;
+        const char* message; // nullptr: read as opened
+    } cases[] = {
+        {"nodes written over", kNode, FileChange::WrittenOver,
+         "The node file changed while it was read; read it again once it is written."},
+        {"nodes cut", kNode, FileChange::Cut, "The node file changed while it was read; read it again once it is written."},
+        {"nodes cut to zero", kNode, FileChange::CutToZero,
+         "The node file changed while it was read; read it again once it is written."},
+        {"triangles written over", kTri, FileChange::WrittenOver,
+         "The triangle file changed while it was read; read it again once it is written."},
+        {"triangles cut", kTri, FileChange::Cut,
+         "The triangle file changed while it was read; read it again once it is written."},
+        {"nodes renamed over", kNode, FileChange::RenamedOver, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& text = c.kind == kNode ? nodes : triangles;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        const testsupport::ChangeBetweenPieces change(path, c.change, c.kind == kNode ? newNodes : newTriangles, 2,
+                                                      text.size() / 2);
+        geometry::SurfaceBlock block;
+        const std::string message = testsupport::errorOf([&] { block = geometry::readSurfaceFile(path, c.kind); });
+        EXPECT_TRUE(change.made());
+        if (!c.message) {
+            EXPECT_EQ(message, "(no error)");
+            EXPECT_EQ(block.rows, readSurfaceText(text, c.kind).rows);
+        } else {
+            EXPECT_EQ(message, c.message);
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
 // A line that cannot be a row (empty, or shorter than three numbers) is
 // refused where it stands, before anything is reserved for the lines after
 // it: `node=` and 8 MB of empty lines is refused for its line 2 within four

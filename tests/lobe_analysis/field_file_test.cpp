@@ -4,12 +4,14 @@
 
 #include "../support/comma_locale.hpp"
 #include "../support/file_text.hpp"
+#include "../support/in_child.hpp"
 #include "../support/sparse_file.hpp"
 #include "../support/text_pieces.hpp"
 
 #include <filesystem>
 #include <fstream>
 
+#include <malloc.h>
 #include <unistd.h>
 
 using namespace lobetest;
@@ -305,6 +307,48 @@ TEST(FieldText, CommentsLongerThanAPieceOfTextAreWalkedOver) {
     fs::remove_all(dir);
 }
 
+// A field text written over in place or cut while it is read (here between
+// two pieces of the walk that parses its rows) is refused as changed,
+// whatever it keeps: written over, its size and its row count; cut, not
+// read as the rows before the cut. A new version put at its name is not
+// the open file: what was opened is read whole.
+TEST(FieldText, AFileChangedWhileItIsReadIsRefused) {
+    using testsupport::FileChange;
+    const auto dir = fs::temp_directory_path() / ("lobe_field_changed_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const auto path = dir / "field.txt";
+    const std::string text = testsupport::rowsBetween("Efar=\n", "1 0 2 0\n", 4096, "endEfar;\n");
+    const std::string newText = testsupport::rowsBetween("Efar=\n", "1 1 2 0\n", 4096, "endEfar;\n");
+    const std::string changed = "it changed while it was read; read it again once it is written.";
+    const struct {
+        FileChange change;
+        const char* name;
+        std::string message; // empty: read as opened
+    } cases[] = {
+        {FileChange::WrittenOver, "written over", changed},
+        {FileChange::Cut, "cut", changed},
+        {FileChange::CutToZero, "cut to zero", changed},
+        {FileChange::RenamedOver, "renamed over", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        const testsupport::ChangeBetweenPieces change(path, c.change, newText, 2, text.size() / 2);
+        std::string why;
+        const auto read = lobe_analysis::readFieldTextFile(path, &why);
+        EXPECT_TRUE(change.made());
+        if (c.message.empty()) {
+            ASSERT_TRUE(read) << why;
+            EXPECT_EQ(read->co, std::vector<double>(4096, 1));
+            EXPECT_EQ(read->cross, std::vector<double>(4096, 2));
+        } else {
+            EXPECT_FALSE(read) << "read " << read->co.size() << " rows";
+            EXPECT_EQ(why, c.message);
+        }
+    }
+    fs::remove_all(dir);
+}
+
 // The rows are reserved for the lines that may be rows, not for what
 // follows the line that ends them: a file of two rows, its end line and
 // 4 MB of empty lines, or of long text lines, keeps room for a few curve
@@ -330,4 +374,41 @@ TEST(FieldText, WhatFollowsTheRowsReservesNoRoomForThem) {
         EXPECT_LE(read->cross.capacity(), 2u);
     }
     fs::remove_all(dir);
+}
+
+// The rows of a field text are read holding one piece of text beside them,
+// the count's walk ended and its piece given back before the rows are read:
+// 8 MB of "1 2 3 4" rows (16 bytes of curves for every 8 of the file), in
+// pieces of 8 MB, read in an address space of twice the file, a piece and
+// 4 MB, where the count's piece held on would take another 8 MB. The
+// sanitizers reserve terabytes of address space, so only the plain build
+// can set such a limit.
+TEST(FieldText, TheRowsOfAFileFitInTwiceItsSizeAndAPiece) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+    constexpr std::size_t kPiece = 8 * platform::kMiB, kRows = kPiece / 8;
+    const testsupport::SmallTextPieces pieces(kPiece);
+    const auto dir = fs::temp_directory_path() / ("lobe_field_peak_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const auto path = dir / "field.txt";
+    std::ofstream(path, std::ios::binary) << testsupport::rowsBetween("Efar=\n", "1 2 3 4\n", static_cast<int>(kRows), "endEfar;\n");
+    const std::uint64_t size = fs::file_size(path);
+    const std::string got = testsupport::inChild([&] {
+        // The heap the test freed (the text it wrote) is given back, so that
+        // the read cannot take it within the limit.
+        ::malloc_trim(0);
+        if (!testsupport::limitAddressSpace(2 * size + kPiece + 4 * platform::kMiB)) return std::string("(no limit)");
+        try {
+            std::string why;
+            const auto rows = lobe_analysis::readFieldTextFile(path, &why);
+            if (!rows) return why;
+            return rows->co.size() == kRows && rows->cross.back() == 3 ? std::string("read") : std::string("wrong rows");
+        } catch (const std::bad_alloc&) {
+            return std::string("out of memory");
+        }
+    });
+    EXPECT_EQ(got, "read");
+    fs::remove_all(dir);
+#endif
 }

@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -227,6 +228,53 @@ TEST_F(ReadRegularFile, ATextFileIsWalkedInPiecesOfWholeLines) {
     EXPECT_EQ(linesOf(shortFile->lines()), (std::vector<std::string>{"1:a", "2:b"}));
     EXPECT_EQ(seen, "a\nb");
     EXPECT_TRUE(wholeSeen);
+}
+
+// A text file is changed when what its descriptor reads is no longer what
+// was opened: a write, a growth or a cut, whatever the size it leaves. What
+// leaves the open file's text as it was (a walk, new permissions, a rename,
+// a second name, a new version renamed over the name) is no change. The
+// file is dated back first, as one written before it is picked, so that a
+// write shows in its time however coarse the clock's tick.
+TEST_F(ReadRegularFile, ATextFileIsChangedByAWriteAndByNothingElse) {
+    const fs::path p = dir / "text.txt";
+    auto writeOver = [&](const char* bytes) {
+        std::fstream(p, std::ios::in | std::ios::out | std::ios::binary) << bytes;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        bool changed;
+    } cases[] = {
+        {"walked", [] {}, false},
+        {"given new permissions", [&] { fs::permissions(p, fs::perms::owner_read); }, false},
+        {"renamed", [&] { fs::rename(p, dir / "renamed.txt"); }, false},
+        {"linked under a second name", [&] { fs::create_hard_link(p, dir / "second.txt"); }, false},
+        {"a new version renamed over its name",
+         [&] {
+             std::ofstream(dir / "new.txt", std::ios::binary) << "a\nc\n";
+             fs::rename(dir / "new.txt", p);
+         },
+         false},
+        {"written over, its size kept", [&] { writeOver("a\nc\n"); }, true},
+        {"written over with what it held", [&] { writeOver("a\nb\n"); }, true},
+        {"grown", [&] { std::ofstream(p, std::ios::binary | std::ios::app) << "c\n"; }, true},
+        {"cut", [&] { fs::resize_file(p, 2); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"renamed.txt", "second.txt"}) fs::remove(dir / name);
+        fs::remove(p);
+        std::ofstream(p, std::ios::binary) << "a\nb\n";
+        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::minutes(10));
+        std::string why;
+        const auto file = platform::openTextFile(p, why, kAnyFile, {});
+        ASSERT_TRUE(file) << why;
+        EXPECT_FALSE(file->changed());
+        c.act();
+        linesOf(file->lines());
+        EXPECT_EQ(file->changed(), c.changed);
+    }
 }
 
 // A file that grows past its bound between its opening and a walk is held
