@@ -324,6 +324,14 @@ private:
 constexpr std::size_t kMaxInflationRatio = 64;
 constexpr std::size_t kMinInflationBudget = std::size_t{64} << 20;
 
+// What a file's compressed elements may inflate to all together, and what
+// those inflated so far took of it: a refusal names the file's budget, not
+// what is left of it.
+struct InflationBudget {
+    std::size_t whole = 0;
+    std::size_t used = 0;
+};
+
 // Bytes inflated and bytes written into the checked copy by the last load
 // on this thread.
 extern thread_local std::size_t inflatedBytes;
@@ -352,9 +360,10 @@ std::size_t declaredSize(const unsigned char* data, std::size_t size, bool swap)
 // The one array a compressed element holds, inflated. Its tag and array
 // header are read first and held to the limits of an uncompressed element
 // (the dimensions must fit the bytes declared) and to what is left of
-// `budget`; then no more than the declared bytes are inflated.
-std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size, bool swap, std::size_t& budget,
-                                    const Tally& arrays);
+// what is left of `budget`; then no more than the declared bytes are
+// inflated.
+std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size, bool swap,
+                                    InflationBudget& budget, const Tally& arrays);
 
 // What libmatio reads: a sealed in-memory file, written as the structure
 // check passes each element, with every compressed element replaced by the

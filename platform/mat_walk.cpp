@@ -476,7 +476,7 @@ std::vector<std::string> checkLevel5(const std::filesystem::path& path, std::spa
         Tally arrays(bytes.size() - packed, inflatedSize);
         // Only compressed bytes raise the inflation budget: numbers stored
         // plainly beside a compressed element inflate to nothing.
-        std::size_t budget = std::max(kMinInflationBudget, kMaxInflationRatio * packed);
+        InflationBudget budget{std::max(kMinInflationBudget, kMaxInflationRatio * packed)};
         // Plain elements are copied as they lie, the header and every run of
         // them between compressed elements in one write.
         std::size_t plainFrom = 0;
