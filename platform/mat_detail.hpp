@@ -376,8 +376,7 @@ std::size_t declaredSize(const unsigned char* data, std::size_t size, bool swap)
 // The one array a compressed element holds, inflated. Its tag and array
 // header are read first and held to the limits of an uncompressed element
 // (the dimensions must fit the bytes declared) and to what is left of
-// what is left of `budget`; then no more than the declared bytes are
-// inflated.
+// `budget`; then no more than the declared bytes are inflated.
 std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size, bool swap,
                                     InflationBudget& budget, const Tally& arrays);
 
