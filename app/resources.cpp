@@ -70,10 +70,15 @@ int startupCheck(platform::qt::QtFrontend& front, std::ostream& out) {
         out << "tovra: the main window opened and its pictures read" << std::endl;
         return 0;
     }
-    out << "tovra: start-up check failed (" << (opened ? "" : gaveUp ? "no main window in 60 s; " : "no main window; ")
-        << (pictures ? "" : "pictures not readable; ")
-        << (icon ? "" : "the question icon not readable: " + iconWhy + "; ") << "exit status " << status << ")"
-        << std::endl;
+    // What failed, each cause once: the run's status only where it is no
+    // success, since the check's own status is 1 whatever failed.
+    std::string causes;
+    auto cause = [&causes](const std::string& what) { causes += (causes.empty() ? "" : "; ") + what; };
+    if (!opened) cause(gaveUp ? "no main window in 60 s" : "no main window");
+    if (!pictures) cause("pictures not readable");
+    if (!icon) cause("the question icon not readable: " + iconWhy);
+    if (status != 0) cause("the program ended with status " + std::to_string(status));
+    out << "tovra: start-up check failed (" << causes << ")" << std::endl;
     return 1;
 }
 

@@ -6,7 +6,8 @@
 // files that cost more than they hold: compressed cells of padded arrays,
 // bare top-level tags, a sound head over a body of gigabytes of zeros,
 // small top-level elements of a size that does not divide the outline's
-// block, and large data files that are no project picked at Open Project.
+// block, large data files that are no project picked at Open Project, and
+// a structure of many fields.
 // A load measured for its memory runs once in a forked child
 // (bench/forked_case.hpp): peak_MB is the rise of the child's VmHWM
 // (resident_MB) and the checked copy the loader holds in memory beside it
@@ -377,6 +378,25 @@ void BM_LoadFieldNameCopies(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadFieldNameCopies)->ArgName("width")->Arg(64)->Arg(4096)->Arg(32768)->Unit(benchmark::kMillisecond)
     ->Iterations(1)->UseManualTime();
+
+// A plain 1 x 1 cell `project_data` holding a 1 x 1 structure of `fields`
+// fields, each a 0 x 0 double, whose names have `length` characters in
+// `width` bytes: what a structure's names cost libmatio and the program
+// beside its fields.
+void BM_LoadStructureOfFields(benchmark::State& state) {
+    const auto fields = static_cast<std::uint32_t>(state.range(0));
+    const auto length = static_cast<std::size_t>(state.range(1));
+    const auto width = static_cast<std::uint32_t>(state.range(2));
+    const fs::path p = file("fields" + std::to_string(fields) + "_" + std::to_string(length) + "_" +
+                                std::to_string(width) + ".mat",
+                            [&](const fs::path& f) {
+                                writeFile(f, {cellOf("project_data", structureOfEmptyFields(fields, length, width))});
+                            });
+    loadWhole(state, p);
+}
+BENCHMARK(BM_LoadStructureOfFields)->ArgNames({"fields", "length", "width"})
+    ->Args({1000000, 63, 64})->Args({2100000, 63, 64})->Args({1000000, 8, 64})->Args({400000, 8, 9})
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // 64 MiB after the header: bare top-level matrix tags (8 bytes each, no
 // contents), and for comparison one plain double array of random numbers.

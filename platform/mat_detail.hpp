@@ -128,9 +128,12 @@ struct Cost {
 // nameCopyBytes); the program's value (its shared payload and its place
 // in its parent's list), 224 bytes, its dimensions and each part of its
 // data an allocation of their own. An empty 0 x 0 number shares the one
-// empty payload and costs the program its place alone. A cell's or
-// structure's list of its arrays is charged to the arrays in it, its
-// allocation's rounding (32 bytes at most) to the container.
+// empty payload and costs the program its place alone. libmatio's list of
+// a cell's or structure's arrays is charged to the arrays in it, its
+// allocation's rounding (32 bytes at most) to the container; the
+// program's list of their values, made whole before any of them is
+// converted, to the container (valueList), so that what libmatio gives
+// back for the arrays in it cannot serve it.
 constexpr std::size_t kVariableBytes = 184;
 constexpr std::size_t kValueArrayBytes = 224;
 constexpr std::size_t kValueSlotBytes = 16;
@@ -139,6 +142,8 @@ constexpr std::size_t kLeastAllocation = 32;
 // What an allocation of `bytes` takes from glibc's heap: its header,
 // rounded to 16 bytes, 32 at least.
 std::size_t heapBytes(std::size_t bytes);
+// The program's list of `count` values in a cell or structure.
+std::size_t valueList(std::size_t count);
 // libmatio's part and the program's of an array of `rank` dimensions and
 // a stored name of `nameBytes` bytes, its data's allocations aside.
 Cost arrayBytes(std::size_t rank, std::size_t nameBytes, bool sharedEmpty);
@@ -147,6 +152,12 @@ Cost heldData(Cost data, bool complex, bool sharedEmpty);
 // An array with no content (libmatio's variable, its dimensions and its
 // data, each the least allocation), the least an array costs.
 inline constexpr std::size_t kLeastArrayBytes = kVariableBytes + 2 * kLeastAllocation;
+
+// A structure's field name in the program: a std::string in the vector
+// of its names, 32 bytes, holding up to 15 characters itself and a longer
+// name on the heap (its characters and terminator, nameCopyBytes).
+constexpr std::size_t kStringBytes = 32;
+constexpr std::size_t kShortString = 15;
 
 // What a top-level variable costs the program besides its value: its name
 // and its place among the named values.
@@ -208,6 +219,11 @@ public:
     // A cell or structure: libmatio's part read, and its value made before
     // the arrays it holds are converted.
     void container(Cost head);
+
+    // What libmatio holds for a moment while it reads and gives back
+    // before it reads on (a structure's names, read whole before each is
+    // made): charged while it is held, the copy with it.
+    void passing(std::size_t bytes);
 
     // A top-level variable begins: the one before is read and converted,
     // with the copy still held.
@@ -324,6 +340,14 @@ private:
 constexpr std::size_t kMaxInflationRatio = 64;
 constexpr std::size_t kMinInflationBudget = std::size_t{64} << 20;
 
+// What a file's compressed elements may inflate to all together, and what
+// those inflated so far took of it: a refusal names the file's budget, not
+// what is left of it.
+struct InflationBudget {
+    std::size_t whole = 0;
+    std::size_t used = 0;
+};
+
 // Bytes inflated and bytes written into the checked copy by the last load
 // on this thread.
 extern thread_local std::size_t inflatedBytes;
@@ -353,8 +377,8 @@ std::size_t declaredSize(const unsigned char* data, std::size_t size, bool swap)
 // header are read first and held to the limits of an uncompressed element
 // (the dimensions must fit the bytes declared) and to what is left of
 // `budget`; then no more than the declared bytes are inflated.
-std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size, bool swap, std::size_t& budget,
-                                    const Tally& arrays);
+std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size, bool swap,
+                                    InflationBudget& budget, const Tally& arrays);
 
 // What libmatio reads: a sealed in-memory file, written as the structure
 // check passes each element, with every compressed element replaced by the

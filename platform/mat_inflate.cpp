@@ -95,8 +95,8 @@ std::size_t declaredSize(const unsigned char* data, std::size_t size, bool swap)
 // header are read first and held to the limits of an uncompressed element
 // (the dimensions must fit the bytes declared) and to what is left of
 // `budget`; then no more than the declared bytes are inflated.
-std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size, bool swap, std::size_t& budget,
-                                    const Tally& arrays) {
+std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size, bool swap,
+                                    InflationBudget& budget, const Tally& arrays) {
     Inflater z(data, size);
     std::vector<unsigned char> out;
     z.fill(out, 8);
@@ -106,12 +106,19 @@ std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size,
     const std::size_t declared = std::size_t{8} + tag.u32(4);
     // A bound, not damage: a genuine file may be compressed further (a
     // large array of zeros), and is refused for what it would cost.
-    if (declared > budget)
-        throw Damage{"is refused: a compressed element declares " + megabytes(declared) + " of data, more than the " +
-                         megabytes(budget) + " this file may inflate to (its compressed elements may inflate to " +
-                         std::to_string(kMaxInflationRatio) + " times their bytes, and to " +
-                         megabytes(kMinInflationBudget) + " at least, so that a small file cannot take gigabytes)",
+    if (declared > budget.whole - std::min(budget.used, budget.whole)) {
+        const std::string why = " (its compressed elements may inflate to " + std::to_string(kMaxInflationRatio) +
+                                " times their bytes, and to " + megabytes(kMinInflationBudget) +
+                                " at least, so that a small file cannot take gigabytes)";
+        if (declared > budget.whole)
+            throw Damage{"is refused: a compressed element declares " + megabytes(declared) +
+                             " of data, more than the " + megabytes(budget.whole) + " this file may inflate to" + why,
+                         false};
+        throw Damage{"is refused: its compressed elements would inflate to more than the " +
+                         megabytes(budget.whole) + " this file may inflate to: " + megabytes(budget.used) +
+                         " inflated and an element that declares " + megabytes(declared) + " of data" + why,
                      false};
+    }
     // The header: flags, dimensions and the start of the name lie in the
     // first few dozen bytes.
     z.fill(out, std::min<std::size_t>(declared, 4096));
@@ -154,7 +161,7 @@ std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size,
     if (out.size() > bound) damaged("a compressed element inflates to more than it declares");
     if (!z.ended()) damaged("a compressed element is cut or corrupt");
     if (out.size() < declared) damaged("a compressed element is cut or corrupt");
-    budget -= out.size();
+    budget.used += out.size();
     return out;
 }
 

@@ -70,6 +70,10 @@ std::size_t heapBytes(std::size_t bytes) {
     return std::max(kLeastAllocation, plus(bytes, 8 + 15) / 16 * 16);
 }
 
+std::size_t valueList(std::size_t count) {
+    return heapBytes(count > SIZE_MAX / kValueSlotBytes ? SIZE_MAX : count * kValueSlotBytes);
+}
+
 Cost arrayBytes(std::size_t rank, std::size_t nameBytes, bool sharedEmpty) {
     const std::size_t dims = heapBytes(rank > SIZE_MAX / 64 ? SIZE_MAX / 8 : kDimensionBytes * rank);
     Cost c{plus(kVariableBytes + dims, nameBytes ? nameCopyBytes(nameBytes) : 0), kValueSlotBytes};
@@ -195,6 +199,13 @@ void Tally::container(Cost head) {
     chargedBytes = std::max(chargedBytes, peak(libmatio_, most_));
 }
 
+void Tally::passing(std::size_t bytes) {
+    // Held while libmatio reads, the copy with it.
+    const std::size_t reading = plus(plus(plus(holds_, valuesBefore_), libmatio_), bytes);
+    refuseAbove(reading);
+    chargedBytes = std::max(chargedBytes, reading);
+}
+
 void Tally::nextVariable() {
     // The variable before was not the last: it was converted with the copy held.
     const std::size_t converted = plus(plus(plus(holds_, valuesBefore_), libmatio_), most_);
@@ -219,10 +230,12 @@ std::size_t numericSize(std::uint32_t type) {
 void Walk::matrix(const Element& m, int depth, std::size_t nameCopy) const {
     if (depth > kMaxDepth) damaged("cells are nested too deeply");
     if (arrays_) arrays_->add();
+    // A value's place: among the named values for a variable; in its cell's
+    // or structure's list otherwise, which is made whole before any of its
+    // arrays is converted and is charged to the container.
+    const std::size_t place = depth == 0 ? kValueSlotBytes + kNamedValueBytes : 0;
     if (m.size == 0) { // an empty array
-        if (arrays_)
-            arrays_->leaf({kLeastArrayBytes + nameCopy, kValueSlotBytes + (depth == 0 ? kNamedValueBytes : 0)}, {},
-                          false);
+        if (arrays_) arrays_->leaf({kLeastArrayBytes + nameCopy, place}, {}, false);
         return;
     }
     const std::size_t end = m.begin + m.size;
@@ -245,7 +258,8 @@ void Walk::matrix(const Element& m, int depth, std::size_t nameCopy) const {
         arrays_->add(nameCount(1, name.size) - 1);
         head = arrayBytes(dims.size / 4, name.size, sharedEmpty);
         head.variable += nameCopy;
-        if (depth == 0) head.value += kNamedValueBytes + name.size;
+        head.value = head.value - kValueSlotBytes + place;
+        if (depth == 0) head.value += name.size;
     }
     std::size_t at = name.next;
     // Every element needs at least its 8-byte tag, which bounds each count
@@ -280,9 +294,10 @@ void Walk::matrix(const Element& m, int depth, std::size_t nameCopy) const {
     case 1: // cell
         fits(n);
         if (arrays_) {
-            // The lists of the cell's arrays, theirs but for the rounding.
+            // libmatio's list of the cell's arrays, theirs but for the
+            // rounding; the value's, whole.
             head.variable += kLeastAllocation;
-            head.value += kLeastAllocation;
+            head.value += valueList(n);
             arrays_->container(head);
             arrays_->expectArrays(n);
         }
@@ -308,19 +323,27 @@ void Walk::matrix(const Element& m, int depth, std::size_t nameCopy) const {
         if (arrays_) arrays_->add(nameCount(fields, width));
         // libmatio copies each field's name (to its first zero byte, the
         // last of its width at the latest) into the field's array of every
-        // element.
+        // element; the program keeps it as a string, on the heap where it
+        // is too long for the string itself.
         std::vector<std::size_t> copies(fields);
-        std::size_t copied = 0;
+        std::size_t copied = 0, strings = 0;
         for (std::size_t f = 0; f < fields; ++f) {
             const unsigned char* text = data_ + names.begin + f * width;
-            copies[f] = nameCopyBytes(std::find(text, text + width - 1, 0) - text);
+            const std::size_t length = std::find(text, text + width - 1, 0) - text;
+            copies[f] = nameCopyBytes(length);
             copied = plus(copied, copies[f]);
+            if (length > kShortString) strings += copies[f];
         }
         if (arrays_) {
-            // libmatio's copy of each name and the program's.
-            head.variable += kLeastAllocation + fields * (16 + width);
-            head.value += kLeastAllocation + fields * (32 + width);
+            // libmatio's names, each an allocation of its width, in a list
+            // of pointers; the program's, a string of their vector each and
+            // what they hold on the heap; and the list of its values.
+            head.variable += kLeastAllocation + heapBytes(fields * sizeof(char*)) + fields * heapBytes(width);
+            head.value += heapBytes(fields * kStringBytes) + strings + valueList(n * fields);
             arrays_->container(head);
+            // libmatio reads the names whole into a buffer of their own,
+            // which it gives back once it has made each name.
+            arrays_->passing(heapBytes(fields * width + (8 - fields * width % 8) % 8));
             arrays_->expectArrays(n * fields);
             arrays_->expectBytes({n > SIZE_MAX / std::max<std::size_t>(copied, 1) ? SIZE_MAX : n * copied, 0});
             // A structure of no fields holds nothing for its elements, but
@@ -476,7 +499,7 @@ std::vector<std::string> checkLevel5(const std::filesystem::path& path, std::spa
         Tally arrays(bytes.size() - packed, inflatedSize);
         // Only compressed bytes raise the inflation budget: numbers stored
         // plainly beside a compressed element inflate to nothing.
-        std::size_t budget = std::max(kMinInflationBudget, kMaxInflationRatio * packed);
+        InflationBudget budget{std::max(kMinInflationBudget, kMaxInflationRatio * packed)};
         // Plain elements are copied as they lie, the header and every run of
         // them between compressed elements in one write.
         std::size_t plainFrom = 0;

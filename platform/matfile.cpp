@@ -188,7 +188,10 @@ Value fromVar(matvar_t* var, const std::string& file, int depth = 0) {
     case MAT_C_STRUCT: {
         const unsigned nf = Mat_VarGetNumberOfFields(var);
         char* const* names = Mat_VarGetStructFieldnames(var);
+        // Reserved: grown by doubling, the names' vector would take up to
+        // three times its size at once.
         std::vector<std::string> fields;
+        fields.reserve(nf);
         for (unsigned f = 0; f < nf; ++f) fields.emplace_back(names && names[f] ? names[f] : "");
         std::vector<Value> values;
         values.reserve(n * nf);

@@ -212,15 +212,17 @@ TEST(StartUnderAFileSizeLimit, StartsAndTheIconItCannotCopyNamesTheLimit) {
     }, status);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     // The check fails for the icon alone: the window opened, the pictures
-    // read and the run ended with status 0.
+    // read and the run ended with status 0, which the verdict does not name
+    // beside the check's own status of 1.
     EXPECT_EQ(WEXITSTATUS(status), 1) << verdict;
     EXPECT_NE(verdict.find("tovra: start-up check failed (the question icon not readable: The file '"),
               std::string::npos)
         << verdict;
     EXPECT_NE(verdict.find("/dialogicons.mat' could not be written completely: it would take more than the file-size limit of "
-                            "16384 bytes (ulimit -f) lets a file take; exit status 0)"),
+                            "16384 bytes (ulimit -f) lets a file take)\n"),
               std::string::npos)
         << verdict;
+    EXPECT_EQ(verdict.find("status"), std::string::npos) << verdict;
     // Qt makes a runtime folder of its own there without XDG_RUNTIME_DIR;
     // the folder of copies (the cut temporary with it) went with the program.
     for (const auto& e : fs::directory_iterator(scratch))

@@ -32,8 +32,16 @@ void roundTrip(double x) {
     if (!sameDouble(platform::str2double(shortest), x)) fuzzFinding("shortestText does not read back: " + shortest);
     const std::string shown = platform::num2str(x);
     const double back = platform::str2double(shown);
-    // Ten significant digits: the text is within half a unit of its last digit.
-    if (std::isfinite(x) ? !(std::fabs(back - x) <= 5e-10 * std::fabs(x) || back == x) : !sameDouble(back, x))
+    // Ten significant digits: the text is within half a unit of its last
+    // digit, at most 5e-10 of x. Read back, it is rounded to the double
+    // nearest it, half an ulp of `back` at most; `back - x` is then exact
+    // (the two are within a factor of two). So the distance allows that
+    // rounding too: 100000.00115 is shown as "100000.0011", 4.99999964e-5
+    // below it, within the 5.0000000575e-5, but reads back as a double
+    // 5.96e-12 below that text, 5.00000024e-5 below it.
+    const double readError = std::fabs(back) * DBL_EPSILON;
+    if (std::isfinite(x) ? !(std::fabs(back - x) <= 5e-10 * std::fabs(x) + readError || back == x)
+                         : !sameDouble(back, x))
         fuzzFinding("num2str does not read back: " + shown);
     // What was read back is shown as a text that reads back to it again
     // (whole numbers are then written out as integers).

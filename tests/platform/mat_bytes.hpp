@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -141,6 +142,35 @@ inline Bytes oneFieldStructure(std::uint32_t n, std::uint32_t width) {
     append(b, name);
     for (std::uint32_t i = 0; i < n; ++i) append(b, value);
     return b;
+}
+
+// A plain 1 x 1 structure, unnamed as an array in a cell is, of `fields`
+// fields each an empty double, whose names ("f0000001" ...) have `length`
+// characters each in `width` bytes (more than `length`).
+inline Bytes structureOfEmptyFields(std::uint32_t fields, std::size_t length, std::uint32_t width) {
+    const Bytes value = emptyDouble();
+    Bytes h = arrayHeader(kStruct, 1, 1);
+    put(h, 4u << 16 | miINT32);
+    put(h, width);
+    put(h, miINT8);
+    put(h, fields * width);
+    Bytes names(std::size_t{fields} * width, 0);
+    std::vector<char> name(length + 1);
+    for (std::uint32_t f = 0; f < fields; ++f) {
+        std::snprintf(name.data(), name.size(), "f%0*u", static_cast<int>(length - 1), f);
+        std::memcpy(names.data() + std::size_t{f} * width, name.data(), length);
+    }
+    names.resize((names.size() + 7) / 8 * 8, 0);
+    append(h, names);
+    for (std::uint32_t f = 0; f < fields; ++f) append(h, value);
+    return matrix(h);
+}
+
+// A plain 1 x 1 cell named `name` holding `element`.
+inline Bytes cellOf(const std::string& name, const Bytes& element) {
+    Bytes body = arrayHeader(kCell, 1, 1, name);
+    append(body, element);
+    return matrix(body);
 }
 
 // The compressed element of a deflated stream.

@@ -224,6 +224,35 @@ TEST_F(MatCost, AGenuineFileCompressedPastTheInflationBoundIsRefusedNotDamaged) 
     EXPECT_LT(platform::inflatedByLastLoad(), std::size_t{64} << 10);
 }
 
+// Where the elements before one took part of the file's budget, the
+// refusal names the budget and what they took, not what is left of it
+// ("more than the 0 MB this file may inflate to"): 65 compressed arrays
+// of zeros each inflating to 1 MB exactly (its 56 bytes of tags and head
+// and 1 048 520 of data), 64 of which take the 64 MB; five of 15 MB, four
+// of which take 60.
+TEST_F(MatCost, TheInflationRefusalNamesTheFilesBudget) {
+    const struct {
+        std::size_t elements;
+        std::uint32_t numbers; // of each 1 x n double
+        const char* why;
+    } cases[] = {
+        {65, (std::uint32_t{1} << 17) - 7,
+         "is refused: its compressed elements would inflate to more than the 64 MB this file may inflate to: "
+         "64 MB inflated and an element that declares 1 MB of data (its compressed elements may inflate to 64 "
+         "times their bytes, and to 64 MB at least, so that a small file cannot take gigabytes)."},
+        {5, 15 * (std::uint32_t{1} << 17) - 7,
+         "is refused: its compressed elements would inflate to more than the 64 MB this file may inflate to: "
+         "60 MB inflated and an element that declares 15 MB of data ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Bytes element = compressedZeros(kDouble, 0, miDOUBLE, 8, 1, c.numbers);
+        const fs::path p = write("parts.mat", std::vector<Bytes>(c.elements, element));
+        const std::string error = errorOf(p);
+        EXPECT_NE(error.find("The MAT-file '" + p.string() + "' " + c.why), std::string::npos) << error;
+    }
+}
+
 // libmatio copies a structure's field name into the field's array of every
 // element: a 1 x 30 000 structure of one field with a 4 095-character name
 // (1.7 MB) holds 30 000 copies of 4 096 bytes, 123 MB, more than the 107 MB

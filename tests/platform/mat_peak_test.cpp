@@ -44,6 +44,25 @@ Probed probe(const std::vector<std::string>& args) {
     EXPECT_EQ(status, 0) << out;
     return p;
 }
+
+// A load's peak measured in its steps, and what it was charged.
+struct Measured {
+    double peak = 0, charged = 0;
+    std::string steps; // the steps' figures, for a failure's message
+};
+
+// The peak of loading `variable` of `p` in its steps, each in a process of
+// its own (below), after a load of `warm`.
+Measured measure(const fs::path& p, const std::string& variable, const fs::path& warm) {
+    const double file = static_cast<double>(fs::file_size(p)) / kMB;
+    const Probed read = probe({"matio", p.string(), warm.string()});
+    const Probed load = probe({"load", p.string(), variable, warm.string()});
+    EXPECT_NEAR(load.copy, file, 0.01);
+    char steps[160];
+    std::snprintf(steps, sizeof steps, "reading %.1f MB and the copy %.1f MB, converting %.1f MB", read.rise,
+                  load.copy, load.rise);
+    return {std::max({2 * file, read.rise + load.copy, load.rise}), load.charged, steps};
+}
 #endif
 
 } // namespace
@@ -81,18 +100,50 @@ TEST_F(MatPeak, TheProgramsOwnProjectsAreChargedTheirMeasuredPeak) {
         std::snprintf(name, sizeof name, "p%zux%zu.mat", n, r);
         const fs::path p = dir / name;
         platform::saveMat(p, {{"project_data", projectValue(n, r)}});
-        const double file = static_cast<double>(fs::file_size(p)) / kMB;
-        const Probed read = probe({"matio", p.string(), warm.string()});
-        const Probed load = probe({"load", p.string(), "project_data", warm.string()});
-        EXPECT_NEAR(load.copy, file, 0.01);
-        const double peak = std::max({2 * file, read.rise + load.copy, load.rise});
-        char steps[160];
-        std::snprintf(steps, sizeof steps, "reading %.1f MB and the copy %.1f MB, converting %.1f MB", read.rise,
-                      load.copy, load.rise);
-        EXPECT_GE(load.charged, peak) << steps;
-        EXPECT_LE(load.charged, 1.10 * peak) << steps;
+        const Measured m = measure(p, "project_data", warm);
+        EXPECT_GE(m.charged, m.peak) << m.steps;
+        EXPECT_LE(m.charged, 1.10 * m.peak) << m.steps;
         // The bound is far: these open.
-        EXPECT_LT(load.charged, 4 * file + 100);
+        EXPECT_LT(m.charged, 4 * static_cast<double>(fs::file_size(p)) / kMB + 100);
+    }
+#endif
+}
+
+// A structure of many fields, as another writer may lay out a project
+// (a 1 x 1 cell `project_data` holding a 1 x 1 structure of 20 000 fields,
+// each an empty double; 1.3 to 2.4 MB), measured as above. Its names cost
+// what glibc gives them: libmatio allocates each name at its width (80
+// bytes for 64) in a list of pointers, and reads them all first into one
+// buffer it gives back; the program keeps each name as a string, on the
+// heap beyond 15 characters (80 bytes for 63), in a vector of 32 bytes a
+// name, reserved, and the structure's values in a list made before any
+// field is converted, which what libmatio gives back for the fields cannot
+// serve. Charged below that, the vector left to grow by doubling (up to
+// three times its size at once) and the list taken as served, the charge
+// was 2 to 5 % below the peak here, and 2.1 million fields of 63
+// characters (252 MB) were charged 1 058 MB and took 1 121 MB (they are
+// now refused, charged some 1 090 MB). Names of 63 characters in 64 bytes and
+// of 8 in 64, as a writer of 64-byte names lays them out, and of 8 in 9,
+// as libmatio's writer does (the width the longest name and its zero take).
+TEST_F(MatPeak, AStructureOfManyFieldsIsChargedItsMeasuredPeak) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the peak of a load is measured with the system's allocator only";
+#else
+    const struct {
+        std::size_t length;
+        std::uint32_t width;
+    } names[] = {{63, 64}, {8, 64}, {8, 9}};
+    const fs::path warm = dir / "warm.mat";
+    platform::saveMat(warm, {{"project_data", projectValue(2, 10)}});
+    for (const auto& [length, width] : names) {
+        char name[64];
+        std::snprintf(name, sizeof name, "names of %zu characters in %u bytes", length, width);
+        SCOPED_TRACE(name);
+        const fs::path p = write("fields.mat", {matbytes::cellOf("project_data",
+                                                                 matbytes::structureOfEmptyFields(20000, length, width))});
+        const Measured m = measure(p, "project_data", warm);
+        EXPECT_GE(m.charged, m.peak) << m.steps;
+        EXPECT_LE(m.charged, 1.10 * m.peak) << m.steps;
     }
 #endif
 }
