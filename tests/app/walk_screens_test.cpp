@@ -466,9 +466,9 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     // A feed from a sampled pattern file, its gain computed.
     press("tovra", "radiobutton_setfeed");
     choose("tovra", "popupmenu_choosefeed", 3);
-    // A damaged pattern file first: the file-error window, nothing loaded.
-    std::ofstream(dir_ / "damaged_pattern.txt") << "feedfile=\n0 0 0 0\n";
-    files_->answers = {dir_ / "damaged_pattern.txt"};
+    // A file that is no pattern first: the file-error window, nothing loaded.
+    std::ofstream(dir_ / "not_a_pattern.txt") << "not a pattern\n";
+    files_->answers = {dir_ / "not_a_pattern.txt"};
     press("feedfile", "b_openfeedfile");
     look("error_file", "32a_file_error");
     press("error_file", "pushbutton_ok");
