@@ -116,17 +116,20 @@ double wavelength() {
 void b_openfeedfile_Callback(const Args&) {
     const auto choice = gui::uigetfile({{"*.txt", "Text files"}}, "Pick a file");
     if (!choice) return;
-    // The window and what it holds stay as they were. The file-error
-    // window's text is general; the reason, with its line, goes to an
-    // error dialog beside it.
+    // The window and what it holds stay as they were. One window says why:
+    // the file-error window, whose text is general, for a file that is not
+    // a pattern at all; an error box naming the line for a damaged one.
     auto refuse = [](const std::string& message) {
         std::cerr << message << std::endl;
-        gui::callIfDefined("error_file");
         gui::errordlg(message, "File Error");
     };
     FeedPatternFile file;
     try {
         file = read_feed_pattern_file(choice->path());
+    } catch (const NotAFeedPatternFile& e) {
+        std::cerr << e.what() << std::endl;
+        gui::callIfDefined("error_file");
+        return;
     } catch (const platform::RuntimeError& e) {
         return refuse(e.what());
     } catch (const std::bad_alloc&) {

@@ -26,6 +26,11 @@ bool startsWith(std::string_view line, std::string_view marker) {
 
 std::string lineLabel(std::size_t n) { return "line " + std::to_string(n); }
 
+// A data line that is no row, in the words the surface readers use.
+[[noreturn]] void damagedAt(std::size_t line, const std::string& why) {
+    TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(line) + ": " + why);
+}
+
 // The cuts are placed at (k - 1) 360 / Nph whatever phi the file writes, so
 // a file whose phi values say otherwise (cuts from 0 to 180, a cut written
 // twice, cuts out of order) would be placed at angles it does not hold. Phi
@@ -55,7 +60,8 @@ void checkCutAngles(const Eigen::MatrixXd& rows, LineOf lineOf) {
 const std::string_view kHeader = "feedfile=";
 
 [[noreturn]] void notAPattern() {
-    TOVRA_RAISE("This is not a feed pattern file: its first line after the comments must begin with \"feedfile=\".");
+    throw NotAFeedPatternFile(
+        "This is not a feed pattern file: its first line after the comments must begin with \"feedfile=\".");
 }
 
 // The header, on the file's head before the rest is read. A header line
@@ -136,16 +142,17 @@ FeedPatternFile readPatternLines(const std::function<platform::TextLines()>& wal
                 ended = true;
                 break;
             }
-            if (isComment(*line)) continue;
             const std::size_t at = static_cast<std::size_t>(lines.number());
+            if (line->size() < 2) damagedAt(at, "an empty or one-character line among the data.");
+            if (isComment(*line)) continue;
             // The numbers a row needs; any more are only counted, for the
             // warning.
             std::array<double, 6> numbers{};
             const std::optional<std::size_t> held = platform::leadingNumbers(*line, numbers);
-            if (!held || *held < 6)
-                TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(at) +
-                            ": a data line holds six numbers (phi, theta, co-polar dB and phase, cross-polar dB and "
-                            "phase).");
+            if (!held || *held == 0) damagedAt(at, "not a list of numbers.");
+            if (*held < 6)
+                damagedAt(at, "it holds " + std::to_string(*held) +
+                        " numbers; 6 are needed (phi, theta, co-polar dB and phase, cross-polar dB and phase).");
             for (const double x : numbers)
                 if (!std::isfinite(x))
                     TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(at) + ": a value is not finite.");

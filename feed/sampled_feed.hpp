@@ -16,6 +16,7 @@
 
 #include "feed/f_cosq.hpp"
 
+#include "platform/error.hpp"
 #include "platform/read_file.hpp"
 #include "platform/value.hpp"
 
@@ -32,6 +33,14 @@ namespace feed {
 struct FeedPatternFile {
     Eigen::MatrixXd rows;
     int warnings = 0;
+};
+
+// Raised when the first line after the leading comments is not the header
+// line "feedfile=" (or there is none): the file is of another kind, not a
+// damaged pattern.
+class NotAFeedPatternFile : public platform::RuntimeError {
+public:
+    using platform::RuntimeError::RuntimeError;
 };
 
 // Reads the text of a feed pattern file: "//" comment lines, a header line

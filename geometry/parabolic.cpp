@@ -263,6 +263,23 @@ Value typeListText(int type) {
     return Value(std::string(t ? subreflectorTypeName(*t) : ""));
 }
 
+// The lengths the design derives from the typed ones, as the window shows
+// them, are held to the range of a length too: a focal length of 1e6 over
+// an aperture of 1 gives a subreflector of 2.25e-07, which the feed's OK
+// would refuse only as a pattern radiating no power.
+void requireDerivedLengths(bool dual) {
+    auto typed = [](const char* tag) { return gw::storedText(tag).str(); };
+    requireDerivedLengthInRange(gw::numberOrNaN("sizedish"), "Dish chord",
+                                "focal length " + typed("focal") + ", offset height " + typed("offset") +
+                                    ", aperture size along x " + typed("sizex"));
+    if (!dual) return;
+    const std::string from = "focal length " + typed("focal") + ", aperture sizes " + typed("sizex") + " and " +
+                             typed("sizey") + ", interfocal distance " + typed("interfocal");
+    requireDerivedLengthInRange(gw::numberOrNaN("sizexsub"), "Subreflector size across the axis", from);
+    requireDerivedLengthInRange(gw::numberOrNaN("sizeysub"), "Subreflector size along y", from);
+    requireDerivedLengthInRange(gw::numberOrNaN("sizedishsub"), "Subreflector chord", from);
+}
+
 Results pushokparabolic_Callback(int, const Args&) {
     const gw::Handle fig = gw::requireWindow();
     // Everything that can fail comes before the first write, so a refused
@@ -273,7 +290,9 @@ Results pushokparabolic_Callback(int, const Args&) {
     const TrianSurfacesInput input = detail::trianSurfacesInput();
     requireMainReflectorLengths(input.focal, input.offset, input.sizex, input.sizey);
     const auto designed = subreflectorTypeFromCode(input.popsubreflector);
-    if (designed && *designed != SubreflectorType::None) requireInterfocalLength(input.subreflector.interfocal);
+    const bool dual = designed && *designed != SubreflectorType::None;
+    if (dual) requireInterfocalLength(input.subreflector.interfocal);
+    requireDerivedLengths(dual);
     const TrianSurfacesResult mesh = trian_surfaces_core(input);
     const double unit = gw::value("popunits");
     const int type = gw::subreflectorTypeCode();

@@ -27,32 +27,57 @@ void refuseConicAtOne(double e, int type) {
                     "for a paraboloidal subreflector, or a value farther from 1.");
 }
 
-// Lengths and range ends in messages: short, and the same whichever the
-// size ("1e-300", "1e+06"), where num2str would write every digit of 1e30.
+// Range ends in messages: short, and the same whichever the size
+// ("1e-06", "1e+06"), where num2str would write every digit of 1e30.
 std::string shortLength(double x) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.5g", x);
     return buf;
 }
 
-[[noreturn]] void refuseLength(double value, std::string_view label, const std::string& range) {
-    TOVRA_RAISE(std::string(label) + ": " + shortLength(value) + " is outside the range of a length, " + range +
-                " in the project's unit. The mesh and the fields of a dish beyond it cannot be computed in double "
-                "precision.");
+// A derived length beyond its bound, in the fewest digits from the
+// window's five that tell it from the bound (1000001 does not show as
+// "1e+06"); rounding is monotone, so what differs lies beyond it too.
+std::string beyondBound(double x, double bound) {
+    for (int digits = 5; digits < 17; ++digits)
+        if (const std::string s = platform::num2str(x, digits); platform::str2double(s) != bound) return s;
+    return platform::shortestText(x);
+}
+
+// Why the range, as geometry/README.md ("The range of a length") argues it.
+constexpr const char* kWhyTheRange =
+    "The range is a margin kept well inside double precision for the mesh and the fields; dishes from millimetres "
+    "to hundreds of metres lie within it in any unit.";
+
+// The bound a value outside [lo, hi] passed.
+double passedBound(double value, double lo, double hi) { return value < lo ? lo : hi; }
+
+[[noreturn]] void refuseLength(const std::string& shown, std::string_view label, double lo, double hi,
+                               const std::string& from = {}) {
+    TOVRA_RAISE(std::string(label) + ": " + shown + " is outside the range of a length, from " + shortLength(lo) +
+                " to " + shortLength(hi) + " in the project's unit. " + from + kWhyTheRange);
 }
 
 } // namespace
 
+// A typed value keeps its digits: the shortest text that reads back to it
+// is what was typed, give or take its form ("2e6" shows "2e+06").
 void requireLengthInRange(double value, std::string_view label) {
     if (!std::isfinite(value)) return;
     if (value < kLengthMin || value > kLengthMax)
-        refuseLength(value, label, "from " + shortLength(kLengthMin) + " to " + shortLength(kLengthMax));
+        refuseLength(platform::shortestText(value), label, kLengthMin, kLengthMax);
 }
 
 void requireOffsetInRange(double value, std::string_view label) {
     if (!std::isfinite(value)) return;
-    if (std::abs(value) > kLengthMax)
-        refuseLength(value, label, "from " + shortLength(-kLengthMax) + " to " + shortLength(kLengthMax));
+    if (std::abs(value) > kLengthMax) refuseLength(platform::shortestText(value), label, -kLengthMax, kLengthMax);
+}
+
+void requireDerivedLengthInRange(double value, std::string_view label, std::string_view from) {
+    if (!std::isfinite(value)) return;
+    if (value < kLengthMin || value > kLengthMax)
+        refuseLength(beyondBound(value, passedBound(value, kLengthMin, kLengthMax)), label, kLengthMin, kLengthMax,
+                     "It follows from the typed design: " + std::string(from) + ". ");
 }
 
 void requireMainReflectorLengths(double f, double hoff, double dx, double dy) {

@@ -50,6 +50,12 @@ inline constexpr double kLengthMax = 1e6;
 void requireLengthInRange(double value, std::string_view label);
 void requireOffsetInRange(double value, std::string_view label);
 
+// A length the design derives from the typed ones (a chord, the
+// subreflector's sizes), by the label of the field that shows it, held to
+// the same range; the message says what it follows from (`from`, as
+// "focal length 1e6, aperture sizes 1 and 1").
+void requireDerivedLengthInRange(double value, std::string_view label, std::string_view from);
+
 // The four main-reflector lengths in the order of their fields, by label.
 void requireMainReflectorLengths(double f, double hoff, double dx, double dy);
 // The interfocal distance of a dual system.

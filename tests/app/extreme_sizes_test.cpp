@@ -244,9 +244,11 @@ TEST_F(ExtremeSizes, EveryLengthOfEveryDesignOutsideItsRangeIsRefusedNamingTheFi
 }
 
 // The ends of the range stay designable and computable: each design's
-// presets (f = dx = dy = 1, fs = 0.9) scaled by tens until the smallest
-// length is 1e-6 or the largest 1e6 are committed, and the feed's OK either
-// stores finite numbers or refuses with its reason.
+// presets (f = dx = dy = 1, fs = 0.9) scaled by fours until the smallest
+// length is 1e-6 or the largest 1e6, the lengths the design derives (the
+// chords, the subreflector's sizes) counted with the typed ones, are
+// committed, and the feed's OK either stores finite numbers or refuses with
+// its reason.
 TEST_F(ExtremeSizes, DesignsAtTheEndsOfTheRangeAreCommittedAndTheirCurrentsFiniteOrRefused) {
     struct Step {
         std::string main; // focal length and both sizes
@@ -255,28 +257,44 @@ TEST_F(ExtremeSizes, DesignsAtTheEndsOfTheRangeAreCommittedAndTheirCurrentsFinit
     // Quartering (or quadrupling) the lengths, the interfocal distance first
     // on the way down and last on the way up, keeps every step a design: it
     // stays between 0.225 f and 0.9 f, where the Cassegrain's hyperboloid
-    // meets every ray.
-    auto steps = [](bool smaller) {
+    // meets every ray. The design scales with its lengths, so the scale that
+    // takes the preset's smallest (largest) length to the end is known
+    // before the walk; a ten-thousandth inside the end keeps the derived
+    // lengths, which round as they are computed, inside it too.
+    auto steps = [](bool smaller, double last) {
         std::vector<Step> out;
-        const double last = smaller ? 1e-6 / 0.9 : 1e6;
         for (double s = 1;;) {
             s = smaller ? std::max(s * 0.25, last) : std::min(s / 0.25, last);
-            const bool end = s == last;
-            out.push_back({platform::shortestText(s), end && smaller ? "1e-06" : platform::shortestText(0.9 * s)});
-            if (end) return out;
+            out.push_back({platform::shortestText(s), platform::shortestText(0.9 * s)});
+            if (s == last) return out;
         }
+    };
+    auto presetLengths = [this](double kind) {
+        std::vector<const char*> tags = {"focal", "sizex", "sizey", "sizedish"};
+        if (kind != 2) tags.insert(tags.end(), {"interfocal", "sizexsub", "sizeysub", "sizedishsub"});
+        std::vector<double> out;
+        for (const char* tag : tags) out.push_back(platform::str2double(textIn("parabolic", tag)));
+        return out;
     };
     for (const Design& d : kDesigns)
         for (const bool smaller : {true, false}) {
-            const std::vector<Step> walk = steps(smaller);
-            SCOPED_TRACE(std::string(d.name) + " at " + walk.back().main);
             openDesign(d.kind);
+            const std::vector<double> preset = presetLengths(d.kind);
+            const double last = smaller ? 1.0001e-6 / *std::min_element(preset.begin(), preset.end())
+                                        : 0.9999e6 / *std::max_element(preset.begin(), preset.end());
+            const std::vector<Step> walk = steps(smaller, last);
+            SCOPED_TRACE(std::string(d.name) + " at " + walk.back().main);
             const std::size_t before = errorDialogs();
             for (const Step& step : walk) {
                 if (d.kind != 2 && smaller) typeIn("parabolic", "interfocal", step.interfocal);
                 for (const char* tag : {"focal", "sizex", "sizey"}) typeIn("parabolic", tag, step.main);
                 if (d.kind != 2 && !smaller) typeIn("parabolic", "interfocal", step.interfocal);
             }
+            const std::vector<double> shown = presetLengths(d.kind);
+            EXPECT_NEAR(smaller ? *std::min_element(shown.begin(), shown.end()) / 1e-6
+                                : *std::max_element(shown.begin(), shown.end()) / 1e6,
+                        1, 2e-4)
+                << "the walk ends at the end of the range";
             const double s = platform::str2double(walk.back().main);
             EXPECT_EQ(errorDialogs(), before) << lastError();
             EXPECT_NEAR(platform::str2double(textIn("parabolic", "sizex")) / s, 1, 1e-4) << "shown to 5 digits";

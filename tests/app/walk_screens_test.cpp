@@ -466,13 +466,19 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     // A feed from a sampled pattern file, its gain computed.
     press("tovra", "radiobutton_setfeed");
     choose("tovra", "popupmenu_choosefeed", 3);
-    // A damaged pattern file first: the file-error window, nothing loaded.
-    std::ofstream(dir_ / "damaged_pattern.txt") << "feedfile=\n0 0 0 0\n";
-    files_->answers = {dir_ / "damaged_pattern.txt"};
+    // A file that is no pattern first: the file-error window, nothing loaded.
+    std::ofstream(dir_ / "not_a_pattern.txt") << "not a pattern\n";
+    files_->answers = {dir_ / "not_a_pattern.txt"};
     press("feedfile", "b_openfeedfile");
     look("error_file", "32a_file_error");
     press("error_file", "pushbutton_ok");
     ASSERT_EQ(window("error_file"), 0);
+    // A damaged pattern then: an error box with its line, and no file-error
+    // window.
+    std::ofstream(dir_ / "damaged_pattern.txt") << "feedfile=\n0 0 0 0\n";
+    files_->answers = {dir_ / "damaged_pattern.txt"};
+    press("feedfile", "b_openfeedfile");
+    EXPECT_EQ(window("error_file"), 0);
     EXPECT_EQ(g::get(in("feedfile", "b_feedok"), "Enable").str(), "off");
     files_->answers = {std::filesystem::path(TOVRA_FIXTURES_DIR) / "feed_pattern_cos6.txt"};
     press("feedfile", "b_openfeedfile");
@@ -624,10 +630,10 @@ TEST_F(WalkOnScreen, EveryFurtherWindowIsDrawn) {
     EXPECT_EQ(*asked, 2u);
     EXPECT_NE(window("tovra"), 0);
 
-    // One error dialog on the way: beside the file-error window, whose text
-    // is general, the damaged pattern file's reason with its line.
+    // One error dialog on the way, the damaged pattern's reason with its
+    // line; the file that is no pattern opened the file-error window alone.
     const auto errors = files_->errors();
-    ASSERT_EQ(errors.size(), 1u) << errors.back();
+    ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors.front().find("The feed pattern file is damaged at line 2"), std::string::npos) << errors.front();
 }
 

@@ -181,10 +181,34 @@ TEST_F(FeedfileWindow, DamagedFilesAndCancelChangeNothing) {
     openFeedfile();
     load(write("good.txt", feed::feed_pattern_text(cosqRows(6, 6))));
     const std::string rows = ftext("e_numberopenfeedfile");
-    for (const char* text : {"not a pattern\n", "feedfile=\n0 0 0 0 0\nendfeedfile;\n", "feedfile=\n0 0 0 0 0 0\n"}) {
+    // One window for each refusal: the file-error window, whose text is
+    // general, for a file that does not begin as a pattern; for a damaged
+    // pattern the error box alone, naming the line and what is wrong there.
+    const struct {
+        const char* text;
+        const char* says; // nullptr: the file-error window
+    } cases[] = {
+        {"not a pattern\n", nullptr},
+        {"feedfile=\n0 0 0 0 -40 0\n0 10 0 0 -40 0\n\n0 20 0 0 -40 0\nendfeedfile;\n",
+         "The feed pattern file is damaged at line 4: an empty or one-character line among the data."},
+        {"feedfile=\n0 0 abc 0 -40 0\n0 10 0 0 -40 0\nendfeedfile;\n",
+         "The feed pattern file is damaged at line 2: not a list of numbers."},
+        {"feedfile=\n0 0 0 0 -40 0\n0 10 0 0 -40\nendfeedfile;\n",
+         "The feed pattern file is damaged at line 3: it holds 5 numbers; 6 are needed (phi, theta, co-polar dB "
+         "and phase, cross-polar dB and phase)."},
+        {"feedfile=\n0 0 0 0 0 0\n", "The feed pattern file is damaged: its end line \"endfeedfile;\" is missing."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         calls.clear();
-        load(write("bad.txt", text));
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "error_file"), 1) << text;
+        const std::size_t shown = script.shown.size(), boxes = errorDialogs();
+        load(write("bad.txt", c.text));
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "error_file"), c.says ? 0 : 1);
+        EXPECT_EQ(errorDialogs(), boxes + (c.says ? 1 : 0));
+        EXPECT_EQ(script.shown.size(), shown + (c.says ? 1 : 0)) << "no other dialog";
+        if (c.says) {
+            EXPECT_EQ(lastError(), c.says);
+        }
         EXPECT_EQ(ftext("e_nameopenfeedfile"), "good.txt");
         EXPECT_EQ(ftext("e_numberopenfeedfile"), rows);
     }
@@ -205,9 +229,9 @@ TEST_F(FeedfileWindow, DamagedFilesAndCancelChangeNothing) {
 }
 
 // Lines that are not numbers as written (a name, arithmetic, columns run
-// together, theta outside 0 to 180, a folder) are refused with the
-// file-error window and a message naming the line; the window keeps the
-// file it had.
+// together, theta outside 0 to 180, a folder) are refused with a message
+// naming the line, and no file-error window: the file is a pattern, damaged.
+// The window keeps the file it had.
 TEST_F(FeedfileWindow, LinesThatAreNotNumbersAsWrittenAreRefusedNamingTheLine) {
     commitGeometry(1);
     openFeedfile();
@@ -228,7 +252,7 @@ TEST_F(FeedfileWindow, LinesThatAreNotNumbersAsWrittenAreRefusedNamingTheLine) {
         calls.clear();
         const std::size_t before = errors().size();
         load(write("bad.txt", c.text));
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "error_file"), 1);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "error_file"), 0);
         ASSERT_EQ(errors().size(), before + 1);
         EXPECT_NE(errors().back().find(c.says), std::string::npos) << errors().back();
         EXPECT_EQ(ftext("e_nameopenfeedfile"), "good.txt");
@@ -249,8 +273,9 @@ TEST_F(FeedfileWindow, LinesThatAreNotNumbersAsWrittenAreRefusedNamingTheLine) {
 // A field that holds no number as written goes back to its previous value
 // with a message; so does a frequency whose wavelength overflows.
 // A file picked by mistake (a disk image) is refused by its size before a
-// byte of it is read, through the file-error window, naming the file, its
-// size and the bound; the window keeps the pattern it had.
+// byte of it is read, by an error box naming the file, its size and the
+// bound (its head unread, nothing says it is of another kind); the window
+// keeps the pattern it had.
 TEST_F(FeedfileWindow, AFileLargerThanAnyPatternIsRefusedAtOnce) {
     commitGeometry(1);
     openFeedfile();
@@ -262,7 +287,7 @@ TEST_F(FeedfileWindow, AFileLargerThanAnyPatternIsRefusedAtOnce) {
     const std::uint64_t before = testsupport::bytesReadSoFar();
     load(huge);
     EXPECT_LT(testsupport::bytesReadSoFar() - before, testsupport::kReadBeforeRefusal);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "error_file"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "error_file"), 0);
     ASSERT_EQ(errors().size(), messages + 1);
     EXPECT_EQ(errors().back(), "The file '" + huge.string() +
                                    "' cannot be read: it holds 2048 MB (2147483648 bytes), more than the 1024 MB "
@@ -272,8 +297,8 @@ TEST_F(FeedfileWindow, AFileLargerThanAnyPatternIsRefusedAtOnce) {
 
 // A file within the bound but of another kind (a disk image of 512 MB, a
 // file of empty lines) is refused by its first line, read from its head:
-// the reader's own message through the file-error window, having read a
-// few KB, not the file; the window keeps the pattern it had.
+// the file-error window alone, having read a few KB, not the file; the
+// window keeps the pattern it had.
 TEST_F(FeedfileWindow, AFileOfAnotherKindIsRefusedByItsHead) {
     commitGeometry(1);
     openFeedfile();
@@ -288,9 +313,7 @@ TEST_F(FeedfileWindow, AFileOfAnotherKindIsRefusedByItsHead) {
         load(big);
         EXPECT_LT(testsupport::bytesReadSoFar() - before, testsupport::kReadBeforeRefusal);
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "error_file"), 1);
-        ASSERT_EQ(errors().size(), messages + 1);
-        EXPECT_EQ(errors().back(), "This is not a feed pattern file: its first line after the comments must begin with "
-                                   "\"feedfile=\".");
+        EXPECT_EQ(errors().size(), messages);
         EXPECT_EQ(ftext("e_nameopenfeedfile"), "good.txt");
     }
 }

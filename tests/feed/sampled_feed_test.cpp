@@ -67,17 +67,22 @@ TEST(FeedPatternFile, ReadsRowsCommentsAndWarnings) {
     EXPECT_EQ(feed::read_feed_pattern("feedfile=\r\n1 2 3 4 5 6\r\nendfeedfile;\r\n").rows.rows(), 1);
 }
 
+// A file that does not begin as a pattern is of another kind
+// (NotAFeedPatternFile); every other refusal is of a damaged pattern.
 TEST(FeedPatternFile, RefusesDamagedFiles) {
     const std::pair<const char*, const char*> cases[] = {
         {"", "must begin with \"feedfile=\""},
         {"// only comments\n", "must begin with \"feedfile=\""},
         {" feedfile=\n0 0 0 0 0 0\nendfeedfile;\n", "must begin with \"feedfile=\""},
         {"feedfile\n0 0 0 0 0 0\nendfeedfile;\n", "must begin with \"feedfile=\""},
+        {"\nfeedfile=\n0 0 0 0 0 0\nendfeedfile;\n", "must begin with \"feedfile=\""},
         {"feedfile=\n0 0 0 0 0 0\n", "end line \"endfeedfile;\" is missing"},
-        {"feedfile=\n0 0 0 0 0\nendfeedfile;\n", "damaged at line 2"},
-        {"feedfile=\n0 0 0 0 0 0\n\nendfeedfile;\n", "damaged at line 3"},
-        {"feedfile=\n0 0 0 0 zero 0\nendfeedfile;\n", "damaged at line 2"},
-        {"feedfile=\n0 0 0 Inf 0 0\nendfeedfile;\n", "damaged at line 2: a data line holds six numbers"},
+        {"feedfile=\n0 0 0 0 0\nendfeedfile;\n", "damaged at line 2: it holds 5 numbers; 6 are needed"},
+        {"feedfile=\n0 0 0 0 0 0\n\nendfeedfile;\n", "damaged at line 3: an empty or one-character line among the data."},
+        {"feedfile=\n0 0 0 0 0 0\n7\nendfeedfile;\n", "damaged at line 3: an empty or one-character line among the data."},
+        {"feedfile=\n0 0 0 0 0 0\n   \nendfeedfile;\n", "damaged at line 3: not a list of numbers."},
+        {"feedfile=\n0 0 0 0 zero 0\nendfeedfile;\n", "damaged at line 2: not a list of numbers."},
+        {"feedfile=\n0 0 0 Inf 0 0\nendfeedfile;\n", "damaged at line 2: not a list of numbers."},
         {"feedfile=\n0 0 0 1+2i 0 0\nendfeedfile;\n", "damaged at line 2"},
         {"feedfile=\nendfeedfile;\n", "holds no data rows"},
         {"feedfile=\n0 0 0 0 0 0\nendfeedfile\n", "damaged at line 3"},
@@ -98,6 +103,9 @@ TEST(FeedPatternFile, RefusesDamagedFiles) {
             ADD_FAILURE() << "accepted";
         } catch (const platform::RuntimeError& e) {
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+            EXPECT_EQ(dynamic_cast<const feed::NotAFeedPatternFile*>(&e) != nullptr,
+                      std::string_view(message).starts_with("must begin"))
+                << e.what();
         }
     }
 }
@@ -519,8 +527,7 @@ TEST(FeedPatternFile, WhatLiesAmongTheRowsCostsNoMoreThanTheBound) {
     EXPECT_EQ(testsupport::errorOf([] {
                   feed::read_feed_pattern("feedfile=\n0 0 0 0 0 0\n0 x 0 0 0 0\n\n0 1 0 0 0 0\nendfeedfile;\n");
               }),
-              "The feed pattern file is damaged at line 3: a data line holds six numbers (phi, theta, co-polar dB and "
-              "phase, cross-polar dB and phase).");
+              "The feed pattern file is damaged at line 3: not a list of numbers.");
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
 #else
@@ -536,8 +543,7 @@ TEST(FeedPatternFile, WhatLiesAmongTheRowsCostsNoMoreThanTheBound) {
         const char* message;
     } cases[] = {
         {"empty lines", std::string(8 * platform::kMiB, '\n'),
-         "The feed pattern file is damaged at line 2: a data line holds six numbers (phi, theta, co-polar dB and "
-         "phase, cross-polar dB and phase)."},
+         "The feed pattern file is damaged at line 2: an empty or one-character line among the data."},
         {"comment lines", commentLines, "The feed pattern file holds no data rows."},
     };
     for (const auto& c : cases) {

@@ -621,6 +621,88 @@ TEST_F(GeometryWindow, AStoredLengthOutsideTheRangeIsRefusedAtOk) {
     }
 }
 
+// A length typed beyond the range is shown with the digits it was typed
+// with, not rounded onto the bound it passed, and the reason given is the
+// range's own: a margin well inside double precision, not a limit of it.
+TEST_F(GeometryWindow, ALengthOutsideTheRangeIsShownAsTypedWithTheRangesReason) {
+    openNew(2);
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"1000001", "1000001"},
+                 {"1000000.5", "1000000.5"},
+                 {"9.9999999e-07", "9.9999999e-07"},
+                 {"2e6", "2e+06"},
+                 {"1e-300", "1e-300"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::size_t shown = errorDialogs();
+        type("sizex", c.typed);
+        ASSERT_EQ(errorDialogs(), shown + 1);
+        EXPECT_EQ(lastError(), std::string("Aperture size along x: ") + c.shown +
+                                   " is outside the range of a length, from 1e-06 to 1e+06 in the project's unit. "
+                                   "The range is a margin kept well inside double precision for the mesh and the "
+                                   "fields; dishes from millimetres to hundreds of metres lie within it in any unit.");
+        EXPECT_EQ(text("sizex"), "1") << "the size in force";
+    }
+}
+
+// A subreflector the design derives from typed lengths that are each in
+// range can fall outside it: a focal length of 1e6 over an aperture of 1
+// sees the rim at 5e-7 rad from the axis. Foci 0.9 apart are c = 0.45 from
+// the centre, so a Cassegrain of eccentricity 2 (a = c / e = 0.225, vertex
+// c - a = 0.225 from the focus) or a Gregorian of eccentricity 0.5 (a = 0.9,
+// vertex a - c = 0.45 beyond it) has a subreflector of about
+// 2 x 0.225 x 5e-7 = 2.25e-7 or 2 x 0.45 x 5e-7 = 4.5e-7 across. The OK
+// refuses it by the name of the field that shows it, with the lengths it
+// follows from as the fields hold them, and stores nothing.
+TEST_F(GeometryWindow, ADerivedSubreflectorOutsideTheRangeIsRefusedAtOkByItsName) {
+    const struct {
+        int kind;
+        double across;
+    } cases[] = {{3, 2.25e-7}, {4, 4.5e-7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        openNew(c.kind);
+        type("focal", "1e6");
+        ASSERT_EQ(errorDialogs(), 0u) << lastError();
+        const std::string across = text("sizexsub");
+        EXPECT_NEAR(platform::str2double(across), c.across, 1e-3 * c.across) << "to first order in the angle";
+        const std::vector<Value> before = holders();
+        press("pushokparabolic");
+        ASSERT_EQ(errorDialogs(), 1u);
+        EXPECT_EQ(lastError().rfind("Subreflector size across the axis: " + across +
+                                        " is outside the range of a length, from 1e-06 to 1e+06 in the project's "
+                                        "unit. It follows from the typed design: focal length 1000000, aperture sizes 1 "
+                                        "and 1, interfocal distance 0.9.",
+                                    0),
+                  0u)
+            << lastError();
+        EXPECT_NE(window(), 0.0) << "the window stays for the user to mend the design";
+        expectHolders(before);
+        press("close_parabolic");
+        frontend->shown.clear();
+    }
+    // The main reflector's chord likewise: an aperture of 1e6 offset 1e6
+    // from the axis of a focal length of 1 spans x = 0.5e6 .. 1.5e6, and
+    // z = x^2 / 4 rises by (1.5e6^2 - 0.5e6^2) / 4 = 5e11 over it.
+    openNew(2);
+    type("offset", "1e6");
+    type("sizex", "1e6");
+    ASSERT_EQ(errorDialogs(), 0u) << lastError();
+    EXPECT_NEAR(platform::str2double(text("sizedish")), 5e11, 1e-4 * 5e11);
+    press("pushokparabolic");
+    ASSERT_EQ(errorDialogs(), 1u);
+    // In five digits, as the window shows small numbers.
+    EXPECT_EQ(lastError().rfind("Dish chord: 4.9999e+11 is outside the range of a length, from 1e-06 to 1e+06 in "
+                                "the project's unit. It follows from the typed design: focal length 1, offset "
+                                "height 1000000, aperture size along x 1000000.",
+                                0),
+              0u)
+        << lastError();
+    EXPECT_NE(window(), 0.0);
+}
+
 TEST_F(GeometryWindow, ADamagedStoredDesignIsRefusedBeforeAnythingChanges) {
     openNew(2);
     press("pushokparabolic");
