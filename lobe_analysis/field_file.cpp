@@ -30,9 +30,8 @@ namespace {
 std::vector<gui::FileFilter> textFilter() { return gui::fileFilters(Value::cellRow({Value("*.txt"), Value("Text files")})); }
 
 void fileError(const std::string& message) {
-    // The program's file-error window where there is one; its text is
-    // general, so the reason goes to the error dialog as well.
-    callIfDefined("error_file");
+    // One error box with the reason. The file-error window is the feed
+    // pattern and surface windows' own: its text speaks of their formats.
     gui::errordlg(message, "File Error");
 }
 

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 namespace apptest {
 namespace {
@@ -252,6 +253,18 @@ TEST_F(EveryCutKind, AFieldFileSavedByTheMainWindowLoadsInTheLobeWindow) {
         EXPECT_EQ(g::get(gui::findInFigure(lobe, tag), "Visible").str(), "on") << tag;
     ASSERT_TRUE(g::events::type(gui::findInFigure(lobe, "e_l_anle_min"), "-10"));
     ASSERT_TRUE(g::events::type(gui::findInFigure(lobe, "e_l_anle_max"), "10"));
+    // A file it refuses first: one error box naming the reason, and no
+    // file-error window, which only the feed pattern and surface windows
+    // open (its text would speak of another window's format).
+    const auto cut = dir / "cut.txt";
+    std::ofstream(cut) << "Efar=\n1 2 3 4\n";
+    frontend->answerFile(cut);
+    ASSERT_TRUE(g::events::press(gui::findInFigure(lobe, "p_load_file")));
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("ends without"), std::string::npos) << errors()[0];
+    EXPECT_EQ(g::findobj("Tag", Value("error_file")).numel(), 0u) << "no file-error window";
+    EXPECT_EQ(g::get(gui::findInFigure(lobe, "p_load_file"), "Enable").str(), "on");
+    frontend->shown.clear();
     frontend->answerFile(file);
     ASSERT_TRUE(g::events::press(gui::findInFigure(lobe, "p_load_file")));
     EXPECT_TRUE(errors().empty()) << errors().front();
