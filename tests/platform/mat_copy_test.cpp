@@ -284,6 +284,32 @@ TEST_F(MatCopyFolder, AFolderForTemporaryFilesThatCannotBeWrittenIsPassedOverFor
     EXPECT_TRUE(fs::is_regular_file(mine / "q.mat"));
 }
 
+// Linux refuses to seal the in-memory copy against writes (EBUSY) while a
+// page of it is still pinned beyond its mappings, which a loaded machine
+// can meet with a copy no one else holds. The copy is the process's own: a
+// seal refused once is tried again, one refused every time leaves the copy
+// read as it is, and a sound project opens and saves (its proof reads it
+// back through a copy) either way.
+TEST_F(MatCopyFolder, ACopyTheSystemWillNotSealRefusesNoFile) {
+    for (const unsigned refusals : {1u, 1000u}) {
+        SCOPED_TRACE(refusals);
+        platform::mat_hooks::setSealsRefused(refusals);
+        platform::NamedValues values;
+        const std::string opened = testsupport::errorOf([&values] { values = platform::loadMat(kProject); });
+        platform::mat_hooks::setSealsRefused(refusals);
+        const std::string saved =
+            testsupport::errorOf([&] { platform::saveMat(tmp / "q.mat", {{"v", platform::Value(2.5)}}); });
+        platform::mat_hooks::setSealsRefused(0);
+        EXPECT_EQ(opened, "(no error)");
+        ASSERT_FALSE(values.empty());
+        EXPECT_EQ(values[0].first, "project_data");
+        EXPECT_EQ(saved, "(no error)");
+        const platform::NamedValues back = platform::loadMat(tmp / "q.mat");
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0].second, platform::Value(2.5));
+    }
+}
+
 // A save whose proof cannot read the file back, because its checked copy
 // cannot be made or opened, says so, not that the disk may be full, and
 // keeps the previous file.
