@@ -79,11 +79,17 @@ CheckedCopy::CheckedCopy(const std::filesystem::path& file) : file_(file.string(
 void CheckedCopy::makeInFolder() {
     for (; next_ < bases_.size(); ++next_) {
         std::string why;
-        const std::optional<OwnFolder> folder = ownFolderIn(bases_[next_], why);
+        std::optional<OwnFolder> folder = folderForOneFileIn(bases_[next_], why);
         if (folder) {
+            // The folder goes as soon as the copy has no name, the copy
+            // refused or not: the copy lives on by its descriptor.
+            struct Removal {
+                OwnFolder& folder;
+                ~Removal() { removeFolderForOneFile(folder); }
+            } removal{*folder};
             fd_ = fileIn(*folder, why);
             if (fd_ >= 0) {
-                where_ = folder->path.string();
+                where_ = bases_[next_].string();
                 ++next_;
                 return;
             }

@@ -400,7 +400,7 @@ private:
     std::size_t needs_ = 0;
     std::vector<std::filesystem::path> bases_; // where a copy on a file system may go
     std::size_t next_ = 0;                     // the base to try next
-    std::string where_;                        // the folder of the copy on a file system
+    std::string where_;                        // the base folder of the copy on a file system
     std::string passedOver_;                   // why the folders before it were passed over
 };
 
