@@ -43,8 +43,9 @@ std::string compare(const fs::path& old, const fs::path& now, const fs::path& re
         q += '\'';
         return q;
     };
-    const std::string command = "TMPDIR=" + quoted(results) + ' ' + quoted(fs::path(TOVRA_SOURCE_DIR) / "scripts/compare-threads") +
-                                ' ' + quoted(old) + ' ' + quoted(now) + " 1 2>&1";
+    const fs::path script = fs::path(TOVRA_SOURCE_DIR) / "scripts/compare-threads";
+    const std::string command =
+        "TMPDIR=" + quoted(results) + ' ' + quoted(script) + ' ' + quoted(old) + ' ' + quoted(now) + " 1 2>&1";
     std::string text;
     if (std::FILE* p = popen(command.c_str(), "r")) {
         char buf[4096];
