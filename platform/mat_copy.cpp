@@ -8,6 +8,7 @@
 #include "platform/replace_file.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,8 @@ bool copyUnnamed = true;
 
 namespace {
 
+std::atomic<unsigned> sealsRefused{0};
+
 std::function<void(const std::filesystem::path&)>& beforeCopyUnlinked() {
     static std::function<void(const std::filesystem::path&)> hook;
     return hook;
@@ -45,6 +48,16 @@ std::string freshCopyName() {
     std::string name = "tovra-checked-mat.";
     for (const unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
     return name;
+}
+
+// The test hook's refusal of a seal: true (errno EBUSY) while refusals are left.
+bool takeRefusedSeal() {
+    for (unsigned left = sealsRefused.load(); left > 0;)
+        if (sealsRefused.compare_exchange_weak(left, left - 1)) {
+            errno = EBUSY;
+            return true;
+        }
+    return false;
 }
 
 } // namespace
@@ -66,11 +79,17 @@ CheckedCopy::CheckedCopy(const std::filesystem::path& file) : file_(file.string(
 void CheckedCopy::makeInFolder() {
     for (; next_ < bases_.size(); ++next_) {
         std::string why;
-        const std::optional<OwnFolder> folder = ownFolderIn(bases_[next_], why);
+        std::optional<OwnFolder> folder = folderForOneFileIn(bases_[next_], why);
         if (folder) {
+            // The folder goes as soon as the copy has no name, the copy
+            // refused or not: the copy lives on by its descriptor.
+            struct Removal {
+                OwnFolder& folder;
+                ~Removal() { removeFolderForOneFile(folder); }
+            } removal{*folder};
             fd_ = fileIn(*folder, why);
             if (fd_ >= 0) {
-                where_ = folder->path.string();
+                where_ = bases_[next_].string();
                 ++next_;
                 return;
             }
@@ -157,9 +176,22 @@ void CheckedCopy::append(const unsigned char* data, std::size_t size) {
     }
 }
 
+void CheckedCopy::seal() const {
+    // Linux refuses the write seal (EBUSY) while a page of the copy is
+    // still pinned beyond its mappings, once it has waited some 150 ms for
+    // it to go: a loaded machine meets it with a copy no one else holds.
+    // The copy is the process's own, so a seal it cannot add is no reason to
+    // refuse the file: tried again while it is busy, else read unsealed, as
+    // a copy on a file system is.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!takeRefusedSeal() && ::fcntl(fd_, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) == 0)
+            return;
+        if (errno != EBUSY) return;
+    }
+}
+
 mat_t* CheckedCopy::open() const {
-    if (sealable_ && ::fcntl(fd_, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0)
-        refuse(std::string("its checked copy cannot be sealed: ") + std::strerror(errno));
+    if (sealable_) seal();
     for (const char* dir : {"/proc/self/fd/", "/dev/fd/"}) {
         const std::string name = dir + std::to_string(fd_);
         if (::access(name.c_str(), R_OK) != 0) continue;
@@ -187,3 +219,5 @@ void platform::mat_hooks::setCopyUnnamed(bool unnamed) { mat_detail::copyUnnamed
 void platform::mat_hooks::setBeforeCopyUnlinked(std::function<void(const std::filesystem::path&)> hook) {
     mat_detail::beforeCopyUnlinked() = std::move(hook);
 }
+
+void platform::mat_hooks::setSealsRefused(unsigned times) { mat_detail::sealsRefused = times; }

@@ -387,9 +387,11 @@ std::vector<unsigned char> inflated(const unsigned char* data, std::size_t size,
 // libmatio, which trusts the sizes a file declares; and libmatio inflates
 // nothing the check did not see inflated (its own inflation, some 2 us an
 // array more, is not paid either). Sealed, the copy can no longer change,
-// even through another process's view of /proc. Where no in-memory file may
-// be made, a file in a folder of the process's own (platform/own_folder.hpp)
-// that has no name: unnamed from the start, or removed at once.
+// even through another process's view of /proc; a seal the system refuses
+// (busy) leaves it read as it is, a file of the process's own. Where no
+// in-memory file may be made, a file in a folder of the process's own
+// (platform/own_folder.hpp) that has no name: unnamed from the start, or
+// removed at once.
 class CheckedCopy {
 public:
     explicit CheckedCopy(const std::filesystem::path& file);
@@ -402,13 +404,15 @@ public:
     void expect(std::size_t bytes);
     void append(const unsigned char* data, std::size_t size);
 
-    // Seals the copy and opens it for libmatio through the descriptor's own name.
+    // Seals the copy where it can and opens it for libmatio through the
+    // descriptor's own name.
     mat_t* open() const;
 
 private:
     // Raises "cannot be read: <why>", and keeps `why` for a save's proof.
     [[noreturn]] void refuse(const std::string& why) const;
     [[noreturn]] void tooLarge(std::size_t bytes, std::uint64_t limit) const;
+    void seal() const;
     // The copy made in the next folder that takes it; refuses with the
     // reasons of all passed over where none does.
     void makeInFolder();
@@ -420,7 +424,7 @@ private:
     std::size_t needs_ = 0;
     std::vector<std::filesystem::path> bases_; // where a copy on a file system may go
     std::size_t next_ = 0;                     // the base to try next
-    std::string where_;                        // the folder of the copy on a file system
+    std::string where_;                        // the base folder of the copy on a file system
     std::string passedOver_;                   // why the folders before it were passed over
 };
 

@@ -94,6 +94,11 @@ void setCopyUnnamed(bool unnamed);
 // removal, the moment another user who could rename in its folder would
 // move it away. An empty function (the default) runs nothing.
 void setBeforeCopyUnlinked(std::function<void(const std::filesystem::path& copy)> hook);
+
+// For tests only: the next `times` seals of an in-memory copy fail with
+// EBUSY, as Linux fails a write seal while a page of the copy is still
+// pinned beyond its mappings after it has waited some 150 ms for it.
+void setSealsRefused(unsigned times);
 } // namespace mat_hooks
 
 } // namespace platform

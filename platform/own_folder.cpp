@@ -119,19 +119,70 @@ void releaseForSignals(int fd) {
         if (h.held.load() && h.fd == fd) h.held.store(false);
 }
 
-// The folders the resource copies (and the checked copies) go into, one per base
+// The loader may make a checked copy on any thread; the table of folders
+// for signals and the folders of copies are changed under it.
+std::mutex& folderGuard() {
+    static std::mutex guard;
+    return guard;
+}
+
+// A folder made fresh by mkdtemp (a name no other user can have made first,
+// mode 0700) in `base`, only where no other user can rename it away and put
+// a link to a folder of theirs at its name, and held for signals.
+std::optional<OwnFolder> makeFolder(const std::filesystem::path& base, std::string& why) {
+    std::filesystem::path real;
+    const int baseFd = openClosedFolder(base, real, why);
+    if (baseFd < 0) return std::nullopt;
+    std::string pattern = (real / "tovra-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        why = "no folder of its own can be made in " + base.string() + " (" + std::strerror(errno) + ")";
+        ::close(baseFd);
+        return std::nullopt;
+    }
+    OwnFolder folder{pattern, baseFd, -1};
+    folder.fd = ::openat(baseFd, folder.path.filename().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder.fd < 0 || !ownPrivateFolder(folder.path) || !nameReaches(folder.path, folder.fd)) {
+        why = folder.path.string() + " is not a folder of this user's alone";
+        if (folder.fd >= 0) ::close(folder.fd);
+        ::close(baseFd);
+        return std::nullopt;
+    }
+    holdForSignals(folder.fd, folder.base, folder.path.filename().string());
+    return folder;
+}
+
+// What the folder holds goes through its descriptor; the folder itself
+// by its name in its base, where the name still reaches it.
+void removeFolder(OwnFolder& folder) {
+    if (DIR* listing = ::fdopendir(::dup(folder.fd))) {
+        std::vector<std::string> names;
+        while (const dirent* e = ::readdir(listing))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+        ::closedir(listing);
+        for (const std::string& n : names) ::unlinkat(folder.fd, n.c_str(), 0);
+    }
+    struct stat named {}, held {};
+    const std::string leaf = folder.path.filename().string();
+    if (::fstatat(folder.base, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(folder.fd, &held) == 0 &&
+        sameFile(named, held))
+        ::unlinkat(folder.base, leaf.c_str(), AT_REMOVEDIR);
+    releaseForSignals(folder.fd);
+    ::close(folder.fd);
+    ::close(folder.base);
+}
+
+// The folders the resource copies go into, one per base
 // folder the process has used, each removed with what it holds when the
-// program ends. Each is made by mkdtemp (a fresh name, mode 0700), so no
-// other user can have made it first, and only in a folder where no other
-// user can rename it away and put a link to a folder of theirs at its name.
+// program ends.
 class OwnFolders {
 public:
     OwnFolders() = default;
     OwnFolders(const OwnFolders&) = delete;
     OwnFolders& operator=(const OwnFolders&) = delete;
     ~OwnFolders() {
-        for (auto& [base, folder] : made_) remove(folder);
-        for (OwnFolder& folder : lost_) remove(folder);
+        const std::lock_guard<std::mutex> lock(folderGuard());
+        for (auto& [base, folder] : made_) removeFolder(folder);
+        for (OwnFolder& folder : lost_) removeFolder(folder);
     }
     // The folder for copies under `base`, made the first time (and again
     // where the name no longer reaches it); `why` names what stopped it
@@ -143,48 +194,11 @@ public:
             lost_.push_back(it->second);
             made_.erase(it);
         }
-        std::filesystem::path real;
-        const int baseFd = openClosedFolder(base, real, why);
-        if (baseFd < 0) return nullptr;
-        std::string pattern = (real / "tovra-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            why = "no folder of its own can be made in " + base.string() + " (" + std::strerror(errno) + ")";
-            ::close(baseFd);
-            return nullptr;
-        }
-        OwnFolder folder{pattern, baseFd, -1};
-        folder.fd = ::openat(baseFd, folder.path.filename().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (folder.fd < 0 || !ownPrivateFolder(folder.path) || !nameReaches(folder.path, folder.fd)) {
-            why = folder.path.string() + " is not a folder of this user's alone";
-            if (folder.fd >= 0) ::close(folder.fd);
-            ::close(baseFd);
-            return nullptr;
-        }
-        holdForSignals(folder.fd, folder.base, folder.path.filename().string());
-        return &(made_[base] = folder);
+        const std::optional<OwnFolder> folder = makeFolder(base, why);
+        return folder ? &(made_[base] = *folder) : nullptr;
     }
 
 private:
-    // What the folder holds goes through its descriptor; the folder itself
-    // by its name in its base, where the name still reaches it.
-    static void remove(OwnFolder& folder) {
-        if (DIR* listing = ::fdopendir(::dup(folder.fd))) {
-            std::vector<std::string> names;
-            while (const dirent* e = ::readdir(listing))
-                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-            ::closedir(listing);
-            for (const std::string& n : names) ::unlinkat(folder.fd, n.c_str(), 0);
-        }
-        struct stat named {}, held {};
-        const std::string leaf = folder.path.filename().string();
-        if (::fstatat(folder.base, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(folder.fd, &held) == 0 &&
-            sameFile(named, held))
-            ::unlinkat(folder.base, leaf.c_str(), AT_REMOVEDIR);
-        releaseForSignals(folder.fd);
-        ::close(folder.fd);
-        ::close(folder.base);
-    }
-
     std::map<std::filesystem::path, OwnFolder> made_;
     std::vector<OwnFolder> lost_;
 };
@@ -197,11 +211,21 @@ OwnFolders& ownFolders() {
 } // namespace
 
 std::optional<OwnFolder> ownFolderIn(const std::filesystem::path& base, std::string& why) {
-    // The loader may make a checked copy on any thread.
-    static std::mutex guard;
-    const std::lock_guard<std::mutex> lock(guard);
+    // The guard first: made before the folders, it is still there when
+    // their destructor takes it at the program's end.
+    const std::lock_guard<std::mutex> lock(folderGuard());
     if (const OwnFolder* folder = ownFolders().in(base, why)) return *folder;
     return std::nullopt;
+}
+
+std::optional<OwnFolder> folderForOneFileIn(const std::filesystem::path& base, std::string& why) {
+    const std::lock_guard<std::mutex> lock(folderGuard());
+    return makeFolder(base, why);
+}
+
+void removeFolderForOneFile(OwnFolder& folder) {
+    const std::lock_guard<std::mutex> lock(folderGuard());
+    removeFolder(folder);
 }
 
 void removeOwnFoldersAtOnce() noexcept {

@@ -33,6 +33,18 @@ struct OwnFolder {
 // made again meanwhile.
 std::optional<OwnFolder> ownFolderIn(const std::filesystem::path& base, std::string& why);
 
+// A folder made as ownFolderIn makes one, for one file that is to have no
+// name (the MAT loader's checked copy: unnamed from the start, or removed
+// at once), which the caller removes with removeFolderForOneFile as soon
+// as the file has none: a folder that lived until the program's end would
+// be left behind by every process that ends without its exit handlers (a
+// child ended by _exit, a program killed). Until then a signal handler's
+// removeOwnFoldersAtOnce removes it too; only SIGKILL in between leaves it.
+std::optional<OwnFolder> folderForOneFileIn(const std::filesystem::path& base, std::string& why);
+
+// Removes such a folder with what it still holds, and closes its descriptors.
+void removeFolderForOneFile(OwnFolder& folder);
+
 // Where the MAT loader's checked copy seeks a folder of the process's own,
 // in the order the resource copies take them: $XDG_RUNTIME_DIR where it is
 // the user's alone, the folder for temporary files (where there is one),

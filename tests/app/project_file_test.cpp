@@ -9,6 +9,7 @@
 
 #include "../platform/mat_bytes.hpp"
 #include "../support/sparse_file.hpp"
+#include "../support/test_folder.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -37,8 +38,7 @@ Value sampleProject() {
 
 class ProjectFileTest : public ::testing::Test {
 protected:
-    fs::path dir = fs::temp_directory_path() /
-                   ("tovra_project_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::path dir = testsupport::folderForThisTest("tovra_project");
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
 };

@@ -5,6 +5,7 @@
 
 #include "../support/file_text.hpp"
 #include "../support/in_child.hpp"
+#include "../support/test_folder.hpp"
 #include "app/project_file.hpp"
 #include "app/project_io.hpp"
 #include "platform/matfile.hpp"
@@ -36,8 +37,7 @@ const std::pair<const char*, const char*> kSaved[] = {
 
 class ProjectIoTest : public MainWindowTest {
 protected:
-    fs::path dir = fs::temp_directory_path() /
-                   ("tovra_io_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::path dir = testsupport::folderForThisTest("tovra_io");
     void SetUp() override {
         MainWindowTest::SetUp();
         fs::create_directories(dir);

@@ -6,6 +6,8 @@
 #include "platform/graphics/graphics.hpp"
 #include "platform/registry.hpp"
 
+#include "../support/qt_runtime_folder.hpp"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -22,7 +24,10 @@ public:
         static int argc = 1;
         static char name[] = "tovra_app_tests";
         static char* argv[] = {name, nullptr};
-        if (!app_) app_ = new QApplication(argc, argv);
+        if (!app_) {
+            testsupport::removeQtsRuntimeFolderAtTheEnd();
+            app_ = new QApplication(argc, argv);
+        }
         return *app_;
     }
     void TearDown() override {

@@ -19,6 +19,7 @@
 
 #include "dish_files.hpp"
 #include "qt_application.hpp"
+#include "../support/test_folder.hpp"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -160,8 +161,7 @@ protected:
         files_ = std::make_unique<AnsweringFront>(front_.get());
         app::registerAll();
         if (const char* dir = std::getenv("TOVRA_SHOTS")) shots_ = dir;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("tovra_screens_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ = testsupport::folderForThisTest("tovra_screens");
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "main_window_fixture.hpp"
+#include "../support/test_folder.hpp"
 
 #include "app/register_all.hpp"
 #include "platform/gui/dialogs.hpp"
@@ -29,9 +30,7 @@ protected:
         MainWindowTest::SetUp();
         app::registerAll();
         previous_ = platform::setProgress(&progress_);
-        dir_ = std::filesystem::temp_directory_path() /
-               (folder_ + "_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = testsupport::folderForThisTest(folder_);
         std::filesystem::create_directories(dir_);
         startProject();
     }

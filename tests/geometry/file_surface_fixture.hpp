@@ -11,6 +11,7 @@
 #include "platform/text.hpp"
 
 #include "../support/main_window_fixture.hpp"
+#include "../support/test_folder.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -54,8 +55,7 @@ protected:
         stand.set("tag_text_feed", "Value", Value(3.0));
         stand.set("pushanalysis", "UserData", Value::cellRow({Value(7.0), Value::eye(3)}));
         platform::render::connectObjectModel();
-        dir = std::filesystem::temp_directory_path() /
-              ("tovra_fsw_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = testsupport::folderForThisTest("tovra_fsw");
         std::filesystem::create_directories(dir);
     }
     void TearDown() override {

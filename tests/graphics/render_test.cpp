@@ -1,5 +1,5 @@
-// Renders each far-field kind to an image; the images land in the test's
-// temporary folder (or TOVRA_PLOT_DIR) for a look by eye.
+// Renders each far-field kind to an image, kept in TOVRA_PLOT_DIR (where it
+// is set) for a look by eye.
 #include "fixture.hpp"
 
 #include "platform/graphics/events.hpp"
@@ -20,9 +20,11 @@ using namespace graphicstest;
 
 namespace {
 
-std::string outDir() {
-    const char* dir = std::getenv("TOVRA_PLOT_DIR");
-    return dir ? std::string(dir) + "/" : ::testing::TempDir();
+// The picture kept for a look by eye in TOVRA_PLOT_DIR, where that names a
+// folder; else none is written, so that a run leaves nothing behind.
+void keepForALook(const QImage& img, const std::string& name) {
+    if (const char* dir = std::getenv("TOVRA_PLOT_DIR"); dir && *dir)
+        platform::render::savePng(img, std::string(dir) + "/" + name + ".png");
 }
 
 Value uvTable(std::size_t nu, std::size_t nv, double lo, double hi) {
@@ -54,7 +56,7 @@ protected:
         for (int y = 0; y < img.height(); y += 4)
             for (int x = img.width() / 4; x < img.width() * 3 / 4; x += 4) colours.insert(img.pixel(x, y));
         EXPECT_GT(colours.size(), 10u) << name;
-        platform::render::savePng(img, outDir() + name + ".png");
+        keepForALook(img, name);
     }
 };
 

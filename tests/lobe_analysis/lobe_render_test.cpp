@@ -1,5 +1,5 @@
-// Pictures of the lobe window with one result of each kind drawn, written to
-// TOVRA_PLOT_DIR (or the test's temporary folder) for a look by eye.
+// Pictures of the lobe window with one result of each kind drawn, kept in
+// TOVRA_PLOT_DIR (where it is set) for a look by eye.
 #include "lobe_plots_fixture.hpp"
 
 #include "platform/render/paint/painter.hpp"
@@ -17,9 +17,11 @@ using namespace lobetest;
 
 namespace {
 
-std::string outDir() {
-    const char* dir = std::getenv("TOVRA_PLOT_DIR");
-    return dir ? std::string(dir) + "/" : ::testing::TempDir();
+// The picture kept for a look by eye in TOVRA_PLOT_DIR, where that names a
+// folder; else none is written, so that a run leaves nothing behind.
+void keepForALook(const QImage& img, const std::string& name) {
+    if (const char* dir = std::getenv("TOVRA_PLOT_DIR"); dir && *dir)
+        platform::render::savePng(img, std::string(dir) + "/" + name + ".png");
 }
 
 // A dish of radius 1 around the antenna axis (model x), its vertex at x = 0.
@@ -64,7 +66,7 @@ protected:
         for (int y = img.height() / 20; y < img.height() / 2; y += 3)
             for (int x = img.width() / 10; x < img.width() / 2; x += 3) colours.insert(img.pixel(x, y));
         EXPECT_GT(colours.size(), 10u) << name;
-        platform::render::savePng(img, outDir() + "lobe_" + name + ".png");
+        keepForALook(img, "lobe_" + name);
     }
 };
 

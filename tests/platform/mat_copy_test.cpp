@@ -64,41 +64,47 @@ TEST(MatCopy, AFileSizeLimitBelowTheCopyIsNamed) {
 
 // Where memfd_create is refused (some sandboxes filter it) the copy is an
 // unnamed private file in a folder of the process's own under the folder
-// for temporary files: MAT-files still open, and the copy leaves no name
-// behind (the folder, empty, goes when the program ends).
+// for temporary files: MAT-files still open, the file-size limit is named,
+// and nothing is left behind, not even the copy's folder, which goes once
+// the copy has no name (a child that ends by _exit runs no exit handler).
 TEST(MatCopy, WithoutAnInMemoryFileTheCopyIsAPrivateFile) {
-    const std::string out = testsupport::inChild([] {
-        platform::mat_hooks::setCopyInMemory(false);
-        // A folder for temporary files of its own: other tests make and
-        // remove files in the shared one meanwhile.
-        std::string folder = (fs::temp_directory_path() / "tovra-copy-XXXXXX").string();
-        if (!::mkdtemp(folder.data())) return std::string("(no folder)");
-        ::setenv("TMPDIR", folder.c_str(), 1);
-        const fs::path tmp = folder;
-        auto files = [&tmp] {
-            std::size_t n = 0;
-            for (const auto& e : fs::recursive_directory_iterator(tmp)) n += !e.is_directory();
-            return n;
-        };
-        const std::size_t before = files();
-        platform::NamedValues values;
-        const std::string error = testsupport::errorOf([&values] { values = platform::loadMat(kProject); });
-        const std::size_t after = files();
-        fs::remove_all(tmp);
-        if (error != "(no error)") return error;
-        if (values.empty() || values[0].first != "project_data") return std::string("(wrong values)");
-        return std::string(platform::copiedByLastLoad() > 0 ? "copied" : "(no copy)") +
-               (after == before ? "" : " (a name left behind)");
-    });
-    EXPECT_EQ(out, "copied");
-    EXPECT_EQ(testsupport::inChild([] {
-                  platform::mat_hooks::setCopyInMemory(false);
-                  testsupport::limitFileSize(8192);
-                  platform::setStartDispositions();
-                  const std::string e = testsupport::errorOf([] { (void)platform::loadMat(kProject); });
-                  return std::string(e.find("file-size limit") != std::string::npos ? "named" : e);
-              }),
-              "named");
+    struct Case {
+        const char* what;
+        rlim_t limit; // 0: none
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a load", 0, "copied"},
+        {"a load under a file-size limit", 8192, "named"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = testsupport::inChild([&c] {
+            platform::mat_hooks::setCopyInMemory(false);
+            // A folder for temporary files of its own: other tests make and
+            // remove files in the shared one meanwhile.
+            std::string folder = (fs::temp_directory_path() / "tovra-copy-XXXXXX").string();
+            if (!::mkdtemp(folder.data())) return std::string("(no folder)");
+            ::setenv("TMPDIR", folder.c_str(), 1);
+            ::unsetenv("XDG_RUNTIME_DIR");
+            if (c.limit) {
+                testsupport::limitFileSize(c.limit);
+                platform::setStartDispositions();
+            }
+            platform::NamedValues values;
+            const std::string error = testsupport::errorOf([&values] { values = platform::loadMat(kProject); });
+            std::string left;
+            for (const auto& e : fs::recursive_directory_iterator(folder)) left += " (" + e.path().string() + " left)";
+            fs::remove_all(folder);
+            std::string out;
+            if (c.limit) out = error.find("file-size limit") != std::string::npos ? "named" : error;
+            else if (error != "(no error)") out = error;
+            else if (values.empty() || values[0].first != "project_data") out = "(wrong values)";
+            else out = platform::copiedByLastLoad() > 0 ? "copied" : "(no copy)";
+            return out + left;
+        });
+        EXPECT_EQ(out, c.expected);
+    }
 }
 
 namespace {
@@ -127,11 +133,12 @@ void limitDescriptors(rlim_t count) {
 }
 
 // A folder of its own for each test, to stand for the folder for temporary
-// files (TMPDIR), removed after it.
+// files (TMPDIR), removed after it; where another user can reach it, for
+// the test that becomes one.
 class MatCopyFolder : public testing::Test {
 protected:
     void SetUp() override {
-        std::string t = (fs::temp_directory_path() / "tovra-copy-XXXXXX").string();
+        std::string t = (testsupport::tempFolderAnotherUserReaches() / "tovra-copy-XXXXXX").string();
         ASSERT_NE(::mkdtemp(t.data()), nullptr);
         tmp = t;
     }
@@ -222,10 +229,9 @@ TEST_F(MatCopyFolder, ACopyWithANameIsMadeOnlyInAFolderOfTheProcesssOwn) {
             std::string out = "copied " + where;
             if (fs::exists(named)) out += " (the copy left behind)";
             for (const fs::path& f : filesUnder(tmp)) out += " (" + f.string() + " left)";
-            // The copy's folder of its own goes with the program, which this
-            // child does not end: removed here, and it must be empty.
-            if (named.parent_path() != tmp && ::rmdir(named.parent_path().c_str()) != 0)
-                out += " (its folder not empty)";
+            // The copy's folder goes once the copy has no name, not with the
+            // program, which this child does not end.
+            if (named.parent_path() != tmp && fs::exists(named.parent_path())) out += " (its folder left)";
             return out;
         });
         EXPECT_EQ(out, "copied in a folder of its own");
@@ -235,7 +241,8 @@ TEST_F(MatCopyFolder, ACopyWithANameIsMadeOnlyInAFolderOfTheProcesssOwn) {
 }
 
 // A named copy that keeps a name after its removal (another name linked to
-// it between its creation and its removal) is refused, with what happened.
+// it between its creation and its removal) is refused, with what happened,
+// and its folder goes with that name at once.
 TEST_F(MatCopyFolder, ACopyThatKeepsANameAfterItsRemovalIsRefused) {
     const std::string out = testsupport::inChild([&] {
         platform::mat_hooks::setCopyInMemory(false);
@@ -244,8 +251,11 @@ TEST_F(MatCopyFolder, ACopyThatKeepsANameAfterItsRemovalIsRefused) {
         ::unsetenv("XDG_RUNTIME_DIR");
         platform::mat_hooks::setBeforeCopyUnlinked(
             [](const fs::path& copy) { (void)::link(copy.c_str(), (copy.string() + "-kept").c_str()); });
-        return testsupport::errorOf([] { (void)platform::loadMat(kProject); });
+        std::string out = testsupport::errorOf([] { (void)platform::loadMat(kProject); });
+        for (const auto& e : fs::recursive_directory_iterator(tmp)) out += " (" + e.path().string() + " left)";
+        return out;
     });
+    EXPECT_EQ(out.find(" left)"), std::string::npos) << out;
     EXPECT_NE(out.find("The MAT-file '" + kProject.string() + "' cannot be read: its checked copy in " + tmp.string() +
                        "/tovra-"),
               std::string::npos)
@@ -260,6 +270,7 @@ TEST_F(MatCopyFolder, ACopyThatKeepsANameAfterItsRemovalIsRefused) {
 TEST_F(MatCopyFolder, AFolderForTemporaryFilesThatCannotBeWrittenIsPassedOverForTmp) {
     const bool root = ::geteuid() == 0;
     ASSERT_EQ(::chmod(tmp.c_str(), 0755), 0);
+    ASSERT_TRUE(testsupport::anotherUserReaches(tmp));
     const fs::path mine = tmp / "mine";
     fs::create_directory(mine);
     if (root) {
@@ -282,6 +293,32 @@ TEST_F(MatCopyFolder, AFolderForTemporaryFilesThatCannotBeWrittenIsPassedOverFor
     });
     EXPECT_EQ(out, "(no error); (no error)");
     EXPECT_TRUE(fs::is_regular_file(mine / "q.mat"));
+}
+
+// Linux refuses to seal the in-memory copy against writes (EBUSY) while a
+// page of it is still pinned beyond its mappings, which a loaded machine
+// can meet with a copy no one else holds. The copy is the process's own: a
+// seal refused once is tried again, one refused every time leaves the copy
+// read as it is, and a sound project opens and saves (its proof reads it
+// back through a copy) either way.
+TEST_F(MatCopyFolder, ACopyTheSystemWillNotSealRefusesNoFile) {
+    for (const unsigned refusals : {1u, 1000u}) {
+        SCOPED_TRACE(refusals);
+        platform::mat_hooks::setSealsRefused(refusals);
+        platform::NamedValues values;
+        const std::string opened = testsupport::errorOf([&values] { values = platform::loadMat(kProject); });
+        platform::mat_hooks::setSealsRefused(refusals);
+        const std::string saved =
+            testsupport::errorOf([&] { platform::saveMat(tmp / "q.mat", {{"v", platform::Value(2.5)}}); });
+        platform::mat_hooks::setSealsRefused(0);
+        EXPECT_EQ(opened, "(no error)");
+        ASSERT_FALSE(values.empty());
+        EXPECT_EQ(values[0].first, "project_data");
+        EXPECT_EQ(saved, "(no error)");
+        const platform::NamedValues back = platform::loadMat(tmp / "q.mat");
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0].second, platform::Value(2.5));
+    }
 }
 
 // A save whose proof cannot read the file back, because its checked copy

@@ -16,6 +16,7 @@
 #include "../support/in_child.hpp"
 #include "../support/sparse_file.hpp"
 #include "../support/stream_deflater.hpp"
+#include "../support/test_folder.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -59,8 +60,7 @@ class MatDamageTest : public ::testing::Test {
 protected:
     fs::path dir;
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("tovra_matdamage_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = testsupport::folderForThisTest("tovra_matdamage");
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }

@@ -1,4 +1,5 @@
 #include "../support/in_child.hpp"
+#include "../support/test_folder.hpp"
 #include "platform/error.hpp"
 #include "tovra_paths.hpp"
 #include "platform/matfile.hpp"
@@ -47,8 +48,8 @@ class MatFileTest : public ::testing::Test {
 protected:
     fs::path dir;
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("tovra_mat_" + std::to_string(::getpid()) +
-                                           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A test becomes another user, who must reach the folder.
+        dir = testsupport::folderForThisTest("tovra_mat", testsupport::tempFolderAnotherUserReaches());
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -116,6 +117,8 @@ TEST_F(MatFileTest, AFileThatCannotBeReadSaysWhy) {
     platform::saveMat(dir / "locked.mat", {{"v", Value(1.0)}});
     ::chmod((dir / "locked.mat").c_str(), 0);
     ::chmod(dir.c_str(), 0755);
+    // Else another user is refused on the way, whatever the file's mode.
+    ASSERT_TRUE(testsupport::anotherUserReaches(dir));
     ASSERT_EQ(::mkfifo((dir / "pipe.mat").c_str(), 0600), 0);
     auto messageOf = [](const fs::path& p) -> std::string {
         try {

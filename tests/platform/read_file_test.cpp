@@ -65,7 +65,8 @@ int bindSocket(const fs::path& p) {
 class ReadRegularFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("tovra_read_" + std::to_string(::getpid()));
+        // Some cases are read as another user, who must reach the folder.
+        dir = testsupport::tempFolderAnotherUserReaches() / ("tovra_read_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         ::chmod(dir.c_str(), 0755);
     }
@@ -90,6 +91,8 @@ TEST_F(ReadRegularFile, GivesTheBytesOrTheSystemsReason) {
     fs::create_symlink(dir / "plain.txt", dir / "link");
     const int socket = bindSocket(dir / "socket");
     ASSERT_GE(socket, 0) << std::strerror(errno);
+    // Else another user is refused on the way, whatever the file's mode.
+    ASSERT_TRUE(testsupport::anotherUserReaches(dir));
 
     struct Case {
         const char* what;

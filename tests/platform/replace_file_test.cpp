@@ -4,6 +4,7 @@
 // forked child where it needs a limit or another user (the tests run as
 // root, whom no mode bit stops).
 #include "../support/in_child.hpp"
+#include "../support/test_folder.hpp"
 #include "platform/error.hpp"
 #include "platform/matfile.hpp"
 #include "platform/program.hpp"
@@ -55,9 +56,11 @@ class ReplaceFile : public ::testing::Test {
 protected:
     fs::path dir;
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("tovra_replace_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // Some cases become another user, who must reach the folder.
+        dir = testsupport::folderForThisTest("tovra_replace", testsupport::tempFolderAnotherUserReaches());
         fs::create_directories(dir);
+        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
     }
     void TearDown() override {
         platform::replace_hooks::setBeforeWrite({});
@@ -83,6 +86,8 @@ const Writer kWriters[] = {
 // Every failure names the file and the system's reason; the previous file
 // (where there is one) stays and no temporary is left.
 TEST_F(ReplaceFile, AFailedWriteNamesItsReason) {
+    // Else another user is refused on the way, whatever the file's mode.
+    ASSERT_TRUE(testsupport::anotherUserReaches(dir));
     struct Case {
         const char* what;
         const char* reason;
@@ -328,6 +333,8 @@ TEST_F(ReplaceFile, ALinkToARegularFileIsWritten) {
 // and a link into a folder that takes no new file, though the linked file
 // itself may be written (the temporary goes beside the file it replaces).
 TEST_F(ReplaceFile, ALinkThatCannotBeWrittenThroughIsRefusedAndStays) {
+    // Else another user is refused on the way to the link, not at its folder.
+    ASSERT_TRUE(testsupport::anotherUserReaches(dir));
     struct Case {
         const char* what;
         const char* reason;

@@ -34,10 +34,18 @@ void writeBench(const fs::path& path, const std::string& name, const std::string
     ASSERT_EQ(chmod(path.c_str(), 0755), 0);
 }
 
-// The script's output on `old` and `new` in one round, and its exit status.
-std::string compare(const fs::path& old, const fs::path& now, int& status) {
-    const std::string command = std::string(TOVRA_SOURCE_DIR) + "/scripts/compare-threads " + old.string() + ' ' +
-                                now.string() + " 1 2>&1";
+// The script's output on `old` and `new` in one round, its raw results kept
+// under `results`, and its exit status.
+std::string compare(const fs::path& old, const fs::path& now, const fs::path& results, int& status) {
+    auto quoted = [](const fs::path& p) {
+        std::string q(1, '\'');
+        q += p.string();
+        q += '\'';
+        return q;
+    };
+    const fs::path script = fs::path(TOVRA_SOURCE_DIR) / "scripts/compare-threads";
+    const std::string command =
+        "TMPDIR=" + quoted(results) + ' ' + quoted(script) + ' ' + quoted(old) + ' ' + quoted(now) + " 1 2>&1";
     std::string text;
     if (std::FILE* p = popen(command.c_str(), "r")) {
         char buf[4096];
@@ -61,8 +69,8 @@ std::string row(const std::string& table, const std::string& label, int busy) {
 std::string more(const std::string& line) { return line.size() >= 6 ? line.substr(line.size() - 6) : line; }
 
 TEST(ThreadComparison, ACaseOneBuildLacksIsShownMissingAndTheRestCompared) {
-    char dir[] = "/tmp/tovra-compare-threads-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string dir = (fs::temp_directory_path() / "tovra-compare-threads-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
     const fs::path root(dir), old = root / "old", now = root / "new";
     for (const fs::path& b : {old, now}) fs::create_directories(b / "bench");
     // The phi cut takes 10 ms before and 5 after: old / new 2.
@@ -72,8 +80,11 @@ TEST(ThreadComparison, ACaseOneBuildLacksIsShownMissingAndTheRestCompared) {
     writeBench(now / "bench/bench_po_kernels", "BM_trian_farpo_small/triangles:726/threads:%s/path:1/load:0", "1.5");
 
     int status = 0;
-    const std::string out = compare(old, now, status);
+    const std::string out = compare(old, now, root, status);
     EXPECT_EQ(status, 0) << out;
+    // The raw results are kept where the folder for temporary files is, and
+    // said to be there (the test's folder, removed with it).
+    EXPECT_NE(out.find("raw results in " + (root / "compare-threads.").string()), std::string::npos) << out;
     for (const int busy : {0, 4}) {
         SCOPED_TRACE(busy);
         const std::string phi = row(out, "phi cut, 361", busy);

@@ -1,4 +1,5 @@
 #include "../platform/demo_window.hpp"
+#include "../support/qt_runtime_folder.hpp"
 #include "tovra_paths.hpp"
 
 #include "platform/error.hpp"
@@ -70,7 +71,7 @@ QApplication& app() {
     static char name[] = "tovra_platform_qt_tests";
     static char* argv[] = {name, nullptr};
     // Never destroyed: Qt's own statics go first at process exit.
-    static QApplication* a = new QApplication(argc, argv);
+    static QApplication* a = (testsupport::removeQtsRuntimeFolderAtTheEnd(), new QApplication(argc, argv));
     return *a;
 }
 

@@ -4,6 +4,7 @@
 // directly (QTest, sendEvent) take a road no user takes and cannot show
 // what becomes of input waiting in the queue.
 #include "../platform/demo_window.hpp"
+#include "../support/qt_runtime_folder.hpp"
 #include "tovra_paths.hpp"
 
 #include "platform/graphics/callback.hpp"
@@ -56,6 +57,7 @@ public:
         static int argc = 1;
         static char name[] = "tovra_platform_qt_x11_tests";
         static char* argv[] = {name, nullptr};
+        testsupport::removeQtsRuntimeFolderAtTheEnd();
         app = new QApplication(argc, argv);
     }
     void TearDown() override {

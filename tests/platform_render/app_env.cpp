@@ -1,5 +1,7 @@
 // Drawing text needs a Qt application; one lives for the whole test run.
 // A widget application, so that the tests can also open real windows.
+#include "../support/qt_runtime_folder.hpp"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -16,7 +18,9 @@ public:
         static char name[] = "tovra_platform_render_tests";
         static char* argv[] = {name, nullptr};
         // Never destroyed: Qt's own statics go first at process exit.
-        if (!QCoreApplication::instance()) new QApplication(argc, argv);
+        if (QCoreApplication::instance()) return;
+        testsupport::removeQtsRuntimeFolderAtTheEnd();
+        new QApplication(argc, argv);
     }
 };
 

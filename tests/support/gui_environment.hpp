@@ -3,6 +3,8 @@
 // the program. Never destroyed: Qt's own statics go first at process exit.
 #pragma once
 
+#include "qt_runtime_folder.hpp"
+
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -15,7 +17,9 @@ public:
         static int argc = 1;
         static char name[] = "tovra_tests";
         static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+        if (QCoreApplication::instance()) return;
+        removeQtsRuntimeFolderAtTheEnd();
+        new QGuiApplication(argc, argv);
     }
 };
 

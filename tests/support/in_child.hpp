@@ -103,6 +103,25 @@ inline void becomeAnotherUser() {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
 }
 
+// Whether the user becomeAnotherUser makes may pass through every folder
+// on the way to `folder` (and `folder` itself).
+inline bool anotherUserReaches(const std::filesystem::path& folder) {
+    return inChild([&] {
+        becomeAnotherUser();
+        return std::string(::access(folder.c_str(), X_OK) == 0 ? "reached" : "not reached");
+    }) == "reached";
+}
+
+// Where a test makes the files another user is to reach: the folder for
+// temporary files, or /tmp where another user cannot pass through that (a
+// TMPDIR of the user's own, mode 0700, as a user's or a CI runner's often
+// is) but can through /tmp. (Where neither, the folder for temporary files:
+// a test that needs another user to reach it checks anotherUserReaches.)
+inline std::filesystem::path tempFolderAnotherUserReaches() {
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    return !anotherUserReaches(temp) && anotherUserReaches("/tmp") ? "/tmp" : temp;
+}
+
 // In a child: files may grow to `bytes` at most, and SIGXFSZ is at its
 // default action, as a shell's `ulimit -f` leaves a program it starts. A
 // write beyond the limit then ends the child, unless it has settled the
