@@ -482,35 +482,24 @@ TEST(FeedPatternFile, CommentsLongerThanAPieceOfTextAreWalkedOver) {
 // cut, not for the line the cut left last. A new version put at its name
 // is not the open file: what was opened is read whole.
 TEST(FeedPatternFile, AFileChangedWhileItIsReadIsRefused) {
-    using testsupport::FileChange;
     const auto dir = std::filesystem::temp_directory_path() / ("tovra_feed_changed_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto path = dir / "pattern.txt";
     const std::string text = testsupport::rowsBetween("feedfile=\n", "0 1 0 0 -30 0\n", 4096, "endfeedfile;\n");
     const std::string newText = testsupport::rowsBetween("feedfile=\n", "0 1 1 0 -30 0\n", 4096, "endfeedfile;\n");
     const std::string changed = "The feed pattern file changed while it was read; read it again once it is written.";
-    const struct {
-        FileChange change;
-        const char* name;
-        std::string message; // empty: read as opened
-    } cases[] = {
-        {FileChange::WrittenOver, "written over", changed},
-        {FileChange::Cut, "cut", changed},
-        {FileChange::CutToZero, "cut to zero", changed},
-        {FileChange::RenamedOver, "renamed over", ""},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : testsupport::kFileChanges) {
         SCOPED_TRACE(c.name);
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
         const testsupport::ChangeBetweenPieces change(path, c.change, newText, 2, text.size() / 2);
         feed::FeedPatternFile read;
         const std::string message = testsupport::errorOf([&] { read = feed::read_feed_pattern_file(path); });
         EXPECT_TRUE(change.made());
-        if (c.message.empty()) {
+        if (!c.refused) {
             EXPECT_EQ(message, "(no error)");
             EXPECT_EQ(read.rows, feed::read_feed_pattern(text).rows);
         } else {
-            EXPECT_EQ(message, c.message);
+            EXPECT_EQ(message, changed);
         }
     }
     std::filesystem::remove_all(dir);

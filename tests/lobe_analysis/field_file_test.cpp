@@ -313,37 +313,26 @@ TEST(FieldText, CommentsLongerThanAPieceOfTextAreWalkedOver) {
 // read as the rows before the cut. A new version put at its name is not
 // the open file: what was opened is read whole.
 TEST(FieldText, AFileChangedWhileItIsReadIsRefused) {
-    using testsupport::FileChange;
     const auto dir = fs::temp_directory_path() / ("lobe_field_changed_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const auto path = dir / "field.txt";
     const std::string text = testsupport::rowsBetween("Efar=\n", "1 0 2 0\n", 4096, "endEfar;\n");
     const std::string newText = testsupport::rowsBetween("Efar=\n", "1 1 2 0\n", 4096, "endEfar;\n");
     const std::string changed = "it changed while it was read; read it again once it is written.";
-    const struct {
-        FileChange change;
-        const char* name;
-        std::string message; // empty: read as opened
-    } cases[] = {
-        {FileChange::WrittenOver, "written over", changed},
-        {FileChange::Cut, "cut", changed},
-        {FileChange::CutToZero, "cut to zero", changed},
-        {FileChange::RenamedOver, "renamed over", ""},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : testsupport::kFileChanges) {
         SCOPED_TRACE(c.name);
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
         const testsupport::ChangeBetweenPieces change(path, c.change, newText, 2, text.size() / 2);
         std::string why;
         const auto read = lobe_analysis::readFieldTextFile(path, &why);
         EXPECT_TRUE(change.made());
-        if (c.message.empty()) {
+        if (!c.refused) {
             ASSERT_TRUE(read) << why;
             EXPECT_EQ(read->co, std::vector<double>(4096, 1));
             EXPECT_EQ(read->cross, std::vector<double>(4096, 2));
         } else {
             EXPECT_FALSE(read) << "read " << read->co.size() << " rows";
-            EXPECT_EQ(why, c.message);
+            EXPECT_EQ(why, changed);
         }
     }
     fs::remove_all(dir);

@@ -48,6 +48,21 @@ enum class FileChange {
     RenamedOver, // a new version put at its name, as programs save: the open file is left as it is
 };
 
+// Each change, and whether a reader must refuse the file for it: every
+// change of the open file is refused; a new version at its name is not
+// the open file, which is read whole.
+struct FileChangeCase {
+    FileChange change;
+    const char* name;
+    bool refused;
+};
+inline constexpr FileChangeCase kFileChanges[] = {
+    {FileChange::WrittenOver, "written over", true},
+    {FileChange::Cut, "cut", true},
+    {FileChange::CutToZero, "cut to zero", true},
+    {FileChange::RenamedOver, "renamed over", false},
+};
+
 // While the object lives, walks read pieces of `pieceBytes`, and `change`
 // is made once to the file at `path`, before the first piece of walk `walk`
 // (counted from 1, from the object's making) that begins `at` bytes or
