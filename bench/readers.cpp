@@ -25,6 +25,7 @@
 #include "platform/text.hpp"
 #include "platform/value.hpp"
 
+#include "tests/support/process_status.hpp"
 #include "tests/support/sparse_file.hpp"
 
 #include <benchmark/benchmark.h>
@@ -91,25 +92,12 @@ public:
     PeakMemory() {
         ::malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
-        start_ = status("VmRSS:");
+        start_ = testsupport::statusKB("VmRSS:");
     }
-    double megabytes() const { return static_cast<double>(status("VmHWM:") - start_) / 1024.0; }
+    double megabytes() const { return (testsupport::statusKB("VmHWM:") - start_) / 1024.0; }
 
 private:
-    static std::uint64_t status(const std::string& key) {
-        std::ifstream in("/proc/self/status");
-        std::string k;
-        std::uint64_t kb = 0;
-        while (in >> k) {
-            if (k == key) {
-                in >> kb;
-                return kb;
-            }
-            in.ignore(1 << 12, '\n');
-        }
-        return 0;
-    }
-    std::uint64_t start_ = 0;
+    double start_ = 0;
 };
 
 Value curvesNow(const fs::path& p) {

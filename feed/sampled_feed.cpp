@@ -24,11 +24,10 @@ bool startsWith(std::string_view line, std::string_view marker) {
     return line.size() >= marker.size() && line.substr(0, marker.size()) == marker;
 }
 
-std::string lineLabel(std::size_t n) { return "line " + std::to_string(n); }
-
-// A data line that is no row, in the words the surface readers use.
+// A data line that is no row, or a row out of place, in the words the
+// surface readers use.
 [[noreturn]] void damagedAt(std::size_t line, const std::string& why) {
-    TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(line) + ": " + why);
+    TOVRA_RAISE("The feed pattern file is damaged at line " + std::to_string(line) + ": " + why);
 }
 
 // The cuts are placed at (k - 1) 360 / Nph whatever phi the file writes, so
@@ -50,10 +49,10 @@ void checkCutAngles(const Eigen::MatrixXd& rows, LineOf lineOf) {
         if (d > 180) d -= 360;
         if (d < -180) d += 360;
         if (std::abs(d) > 1e-3 * step)
-            TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(lineOf(r)) +
-                        ": its " + std::to_string(nph) + " cuts lie every " + platform::shownNumber(step) +
-                        " degrees from phi 0, so cut " + std::to_string(cut + 1) + " lies at phi " +
-                        platform::shownNumber(expected) + ", not at " + platform::shownNumber(rows(r, 0)) + ".");
+            damagedAt(lineOf(r), "its " + std::to_string(nph) + " cuts lie every " + platform::shownNumber(step) +
+                                     " degrees from phi 0, so cut " + std::to_string(cut + 1) + " lies at phi " +
+                                     platform::shownNumber(expected) + ", not at " +
+                                     platform::shownNumber(rows(r, 0)) + ".");
     }
 }
 
@@ -155,14 +154,13 @@ FeedPatternFile readPatternLines(const std::function<platform::TextLines()>& wal
                         " numbers; 6 are needed (phi, theta, co-polar dB and phase, cross-polar dB and phase).");
             for (const double x : numbers)
                 if (!std::isfinite(x))
-                    TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(at) + ": a value is not finite.");
+                    damagedAt(at, "a value is not finite.");
             // A cut written from -90 to 90 would count its negative half as
             // negative power; such a cut is two cuts of this format.
             if (numbers[1] < 0 || numbers[1] > 180)
-                TOVRA_RAISE("The feed pattern file is damaged at " + lineLabel(at) + ": theta " +
-                            platform::shownNumber(numbers[1]) +
-                            " lies outside 0 to 180 degrees. Write a cut from -90 to 90 degrees as two cuts, "
-                            "phi and phi + 180, each from 0 to 90.");
+                damagedAt(at, "theta " + platform::shownNumber(numbers[1]) +
+                                  " lies outside 0 to 180 degrees. Write a cut from -90 to 90 degrees as two cuts, "
+                                  "phi and phi + 180, each from 0 to 90.");
             if (*held > 6) ++out.warnings;
             // The two walks see the same text unless the file changed
             // between them.

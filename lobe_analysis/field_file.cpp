@@ -141,17 +141,18 @@ std::size_t rowsAtMost(platform::TextLines lines) {
 
 // The header and the first row, on the file's head before the rest is
 // read. The header is passed over whatever it holds, but it is a line: one
-// that does not end within the head is no header. A first row the head
-// holds whole that is not four numbers ends the rows before any. Comments
-// that run past the head, or a first row the head cuts, leave it to the
-// whole text.
+// that does not end within the head, and takes half of it or more, is no
+// header (a shorter one the head cuts is one that comments have brought to
+// its edge). A first row the head holds whole that is not four numbers ends
+// the rows before any. Comments that run past the head, a header the head
+// cuts short, or a first row the head cuts, leave it to the whole text.
 std::string judgeHead(std::string_view head, bool whole) {
     platform::HeadLines lines(head, whole);
     auto line = lines.next();
     while (line && line->substr(0, 2) == "//") line = lines.next();
     if (!line) return {};
     if (lines.cut()) {
-        if (platform::mayBegin(*line, "//")) return {};
+        if (platform::mayBegin(*line, "//") || line->size() < platform::kTextHeadBytes / 2) return {};
         return "its header line does not end within its first " + platform::sizeText(platform::kTextHeadBytes) + ".";
     }
     line = lines.next();

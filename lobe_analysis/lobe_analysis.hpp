@@ -59,11 +59,11 @@ struct FieldCurves {
 };
 std::optional<FieldCurves> readFieldText(std::string_view text, std::string* why = nullptr);
 // The same on the file at `path`, read in pieces given back as they are
-// read: a file of another kind is refused by its head (a header line that
-// does not end within its first 64 KB, a first row that is not four
-// numbers), whatever its size; `why` also gives a folder ("it is a folder,
-// not a file.") and the reason a file cannot be read. A file whose curves
-// do not fit in memory raises std::bad_alloc.
+// read: a file of another kind is refused by its head (a header line of
+// 32 KB or more that does not end within its first 64 KB, a first row that
+// is not four numbers), whatever its size; `why` also gives a folder ("it
+// is a folder, not a file.") and the reason a file cannot be read. A file
+// whose curves do not fit in memory raises std::bad_alloc.
 std::optional<FieldCurves> readFieldTextFile(const std::filesystem::path& path, std::string* why = nullptr);
 // The numbers of one line when it is exactly four decimal numbers separated
 // by blanks or commas.

@@ -307,6 +307,27 @@ TEST(FieldText, CommentsLongerThanAPieceOfTextAreWalkedOver) {
     fs::remove_all(dir);
 }
 
+// Comments that end just before the edge of the head (the file's first
+// 64 KB) leave the header line "Efar=" cut by it, its line end a few bytes
+// past the edge: it is a header like any other, and the file is read.
+TEST(FieldText, AHeaderTheHeadsEdgeCutsAfterTheCommentsIsRead) {
+    const auto dir = fs::temp_directory_path() / ("lobe_field_edge_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const std::size_t before : {std::size_t{1}, std::size_t{3}, std::size_t{5}}) {
+        SCOPED_TRACE(before);
+        // Comments of 64 KB less `before` bytes, the last padded to fit.
+        std::string comments = testsupport::commentLines(platform::kTextHeadBytes - before - 200);
+        comments += "//" + std::string(platform::kTextHeadBytes - before - comments.size() - 3, 'x') + "\n";
+        ASSERT_EQ(comments.size(), platform::kTextHeadBytes - before);
+        std::ofstream(dir / "field.txt", std::ios::binary) << comments << "Efar=\n1 2 3 4\n-5 6 -7 8\nendEfar;\n";
+        std::string why;
+        const auto rows = lobe_analysis::readFieldTextFile(dir / "field.txt", &why);
+        ASSERT_TRUE(rows) << why;
+        EXPECT_EQ(rows->co, (std::vector<double>{1, -5}));
+    }
+    fs::remove_all(dir);
+}
+
 // A field text written over in place or cut while it is read (here between
 // two pieces of the walk that parses its rows) is refused as changed,
 // whatever it keeps: written over, its size and its row count; cut, not

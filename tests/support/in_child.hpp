@@ -5,6 +5,8 @@
 
 #include "platform/error.hpp"
 
+#include "process_status.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,7 +17,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -154,14 +155,11 @@ inline void fillTheDisk(const std::filesystem::path& fresh) {
 // reserve terabytes of address space: a test that needs this runs only in
 // the plain build.)
 inline bool limitAddressSpace(std::uint64_t more) {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    std::uint64_t kb = 0;
-    while (status >> key && key != "VmSize:") status.ignore(1 << 12, '\n');
-    if (!(status >> kb)) return false;
+    const double kb = statusKB("VmSize:");
+    if (kb < 0) return false;
     rlimit cap{};
     if (::getrlimit(RLIMIT_AS, &cap) != 0) return false;
-    cap.rlim_cur = kb * 1024 + more;
+    cap.rlim_cur = static_cast<std::uint64_t>(kb) * 1024 + more;
     return ::setrlimit(RLIMIT_AS, &cap) == 0;
 }
 
